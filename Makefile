@@ -1,0 +1,47 @@
+# Tavrix — build, run and test. Every target installs what is missing first.
+SHELL := /bin/bash
+ROOT := $(CURDIR)
+HOST_BUILD := $(ROOT)/build/host
+HOST_EXE := $(HOST_BUILD)/tavrix
+UI_DIST := $(ROOT)/ui/dist
+FUZZ_SECONDS ?= 60
+DEVSERVER_ARGS ?=
+
+.PHONY: all bootstrap ui host run web test bench fuzz install-desktop clean
+
+all: host
+
+bootstrap:
+	@scripts/bootstrap
+
+ui: bootstrap
+	npm run -s -w ui build
+
+host: ui
+	cmake -S host -B $(HOST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRIX_UI_DIST=$(UI_DIST) >/dev/null
+	cmake --build $(HOST_BUILD)
+
+# Registers the URL scheme (desktop entry + default handler) for this user.
+install-desktop: host
+	host/app/desktop/register.sh $(HOST_EXE)
+
+# devserver with its demo data in the background, then the application; the
+# devserver stops when the application ends.
+run: host install-desktop
+	@scripts/with-devserver $(DEVSERVER_ARGS) -- $(HOST_EXE)
+
+# devserver plus the web build, served for a browser at http://127.0.0.1:4173.
+web: ui
+	@scripts/with-devserver $(DEVSERVER_ARGS) -- node $$(node -p "require.resolve('vite/package.json').replace(/package\.json$$/, 'bin/vite.js')") preview --config ui/vite.config.ts ui
+
+test: host
+	@node scripts/test-all.mjs
+
+bench: host
+	@scripts/bench-all
+
+fuzz: bootstrap
+	host/tests/fuzz/run.sh $(FUZZ_SECONDS)
+
+clean:
+	rm -rf build ui/dist

@@ -1,0 +1,83 @@
+#!/usr/bin/env node
+// Runs every test layer, prints each layer's output, and ends with one line
+// "N passed, N failed". Exits non-zero when anything failed.
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+const root = new URL('..', import.meta.url).pathname;
+const out = mkdtempSync(join(tmpdir(), 'tavrix-test-'));
+let passed = 0;
+let failed = 0;
+const failures = [];
+
+function run(name, cmd, args, opts = {}) {
+  console.log(`\n=== ${name}: ${cmd} ${args.join(' ')}`);
+  const r = spawnSync(cmd, args, { cwd: root, stdio: opts.capture ? ['ignore', 'pipe', 'inherit'] : 'inherit', env: { ...process.env, ...opts.env }, encoding: 'utf8' });
+  if (opts.capture && r.stdout) process.stdout.write(r.stdout);
+  return { code: r.status ?? 1, stdout: r.stdout ?? '' };
+}
+
+function check(name, cmd, args) {
+  const { code } = run(name, cmd, args);
+  if (code === 0) passed += 1;
+  else { failed += 1; failures.push(name); }
+}
+
+function vitest(name, workspace) {
+  const file = join(out, `${workspace}-vitest.json`);
+  const { code } = run(name, 'npm', ['run', '-s', '-w', workspace, 'test', '--', '--reporter=default', '--reporter=json', `--outputFile=${file}`]);
+  if (!existsSync(file)) { failed += 1; failures.push(`${name} (no report, exit ${code})`); return; }
+  const r = JSON.parse(readFileSync(file, 'utf8'));
+  passed += r.numPassedTests;
+  failed += r.numFailedTests;
+  // A suite that fails to load has no tests but must still count as a failure.
+  const broken = r.testResults.filter((t) => t.status === 'failed' && t.assertionResults.length === 0).length;
+  failed += broken;
+  if (r.numFailedTests || broken || code !== 0) {
+    if (!r.numFailedTests && !broken) failed += 1;
+    failures.push(name);
+  }
+}
+
+function playwright(name) {
+  const file = join(out, 'e2e.json');
+  const { code } = run(name, 'npm', ['run', '-s', '-w', 'ui', 'e2e', '--', '--reporter=list,json'], { env: { PLAYWRIGHT_JSON_OUTPUT_NAME: file } });
+  if (!existsSync(file)) { failed += 1; failures.push(`${name} (no report, exit ${code})`); return; }
+  const s = JSON.parse(readFileSync(file, 'utf8')).stats;
+  passed += s.expected + (s.flaky ?? 0);
+  failed += s.unexpected;
+  if (s.unexpected || code !== 0) {
+    if (!s.unexpected) failed += 1;
+    failures.push(name);
+  }
+}
+
+function ctest(name, dir) {
+  const { code, stdout } = run(name, 'ctest', ['--test-dir', dir, '--output-on-failure', '--timeout', '600'], { capture: true });
+  const m = stdout.match(/(\d+) tests? failed out of (\d+)/);
+  if (!m) { failed += 1; failures.push(`${name} (no summary, exit ${code})`); return; }
+  const f = Number(m[1]);
+  const total = Number(m[2]);
+  passed += total - f;
+  failed += f;
+  if (f || code !== 0) {
+    if (!f) failed += 1;
+    failures.push(name);
+  }
+}
+
+check('ui type check', 'npm', ['run', '-s', '-w', 'ui', 'typecheck']);
+check('ui lint', 'npm', ['run', '-s', '-w', 'ui', 'lint']);
+vitest('ui unit tests', 'ui');
+if (existsSync(join(root, 'devserver/tsconfig.json'))) {
+  check('devserver type check', 'npm', ['run', '-s', '-w', 'devserver', 'typecheck']);
+  vitest('devserver tests', 'devserver');
+}
+playwright('ui end-to-end tests');
+if (existsSync(join(root, 'build/host/CTestTestfile.cmake'))) ctest('host tests', 'build/host');
+
+if (failures.length) console.log(`\nFailed layers: ${failures.join(', ')}`);
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);
