@@ -1,0 +1,44 @@
+// Everything the servers share inside the one process.
+import type { Clock } from './clock';
+import type { Store } from './db/store';
+import type { Secrets } from './secrets';
+
+export interface Settings {
+  host: string;
+  appId: string;
+  clientId: string;
+  demoPassword: string;
+  testMode: boolean;
+  /** The version the update manifest offers when no manifest file is present. */
+  version: string;
+  dataDir: string | null;
+  allowedOrigins: ReadonlySet<string>;
+  redirectUris: ReadonlySet<string>;
+}
+
+export interface HubEvent {
+  type: string;
+  data: Record<string, unknown>;
+}
+
+export interface HubApi {
+  /** Sends an event to every socket of the organization (or only to the given users). */
+  publish(orgId: string, event: HubEvent, onlyUserIds?: string[]): void;
+  closeAll(code?: number, reason?: string): void;
+  closeUser(userId: string, code?: number, reason?: string): void;
+  count(): number;
+}
+
+export interface Ctx {
+  store: Store;
+  clock: Clock;
+  secrets: Secrets;
+  settings: Settings;
+  hub: HubApi;
+  /** Base URL of the authentication server (known once it listens). */
+  authUrl(): string;
+  /** Base URL of tenant server i. */
+  tenantUrl(index: number): string;
+  tenantCount(): number;
+  log(line: string): void;
+}

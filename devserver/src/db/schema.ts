@@ -1,0 +1,305 @@
+// Schema and migrations. Each migration runs once, in order; the database's
+// user_version records how many have been applied.
+import type { Database } from 'better-sqlite3';
+
+const MIGRATIONS: string[] = [
+  `
+  CREATE TABLE users (
+    id TEXT PRIMARY KEY,
+    username TEXT NOT NULL UNIQUE COLLATE NOCASE,
+    email TEXT NOT NULL UNIQUE COLLATE NOCASE,
+    first_name TEXT NOT NULL DEFAULT '',
+    last_name TEXT NOT NULL DEFAULT '',
+    password_hash TEXT,
+    verified INTEGER NOT NULL DEFAULT 0,
+    role TEXT NOT NULL DEFAULT 'user',
+    phone TEXT NOT NULL DEFAULT '',
+    country_id TEXT,
+    avatar BLOB,
+    avatar_type TEXT,
+    avatar_version INTEGER NOT NULL DEFAULT 0,
+    token_generation INTEGER NOT NULL DEFAULT 0,
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL
+  );
+  CREATE TABLE token_families (
+    id TEXT PRIMARY KEY,
+    user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    client_id TEXT NOT NULL,
+    created_at INTEGER NOT NULL,
+    revoked_at INTEGER,
+    revoked_reason TEXT
+  );
+  CREATE TABLE refresh_tokens (
+    token_hash TEXT PRIMARY KEY,
+    family_id TEXT NOT NULL REFERENCES token_families(id) ON DELETE CASCADE,
+    status TEXT NOT NULL,
+    created_at INTEGER NOT NULL,
+    expires_at INTEGER NOT NULL
+  );
+  CREATE INDEX refresh_tokens_family ON refresh_tokens(family_id);
+  CREATE TABLE auth_codes (
+    code_hash TEXT PRIMARY KEY,
+    client_id TEXT NOT NULL,
+    redirect_uri TEXT NOT NULL,
+    code_challenge TEXT NOT NULL,
+    scope TEXT NOT NULL,
+    user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    created_at INTEGER NOT NULL,
+    expires_at INTEGER NOT NULL,
+    used_at INTEGER,
+    family_id TEXT
+  );
+  CREATE TABLE otps (
+    id TEXT PRIMARY KEY,
+    user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    purpose TEXT NOT NULL,
+    code_hash TEXT NOT NULL,
+    created_at INTEGER NOT NULL,
+    expires_at INTEGER NOT NULL,
+    attempts INTEGER NOT NULL DEFAULT 0,
+    used_at INTEGER
+  );
+  CREATE INDEX otps_user ON otps(user_id, purpose);
+  CREATE TABLE mailbox (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    to_email TEXT NOT NULL,
+    subject TEXT NOT NULL,
+    body TEXT NOT NULL,
+    created_at INTEGER NOT NULL
+  );
+  CREATE TABLE countries (
+    id TEXT PRIMARY KEY,
+    name TEXT NOT NULL,
+    iso TEXT NOT NULL,
+    phone_number_code TEXT NOT NULL,
+    phone_digit_count INTEGER NOT NULL,
+    region_type TEXT NOT NULL
+  );
+  CREATE TABLE account_attributes (
+    id TEXT PRIMARY KEY,
+    attribute_type INTEGER NOT NULL,
+    name TEXT NOT NULL
+  );
+  CREATE TABLE organizations (
+    id TEXT PRIMARY KEY,
+    app_id TEXT NOT NULL,
+    name TEXT NOT NULL,
+    nick_name TEXT NOT NULL UNIQUE COLLATE NOCASE,
+    tenant INTEGER NOT NULL,
+    email TEXT NOT NULL DEFAULT '',
+    phone_number TEXT NOT NULL DEFAULT '',
+    address TEXT NOT NULL DEFAULT '{}',
+    logo_url TEXT NOT NULL DEFAULT '',
+    plan_name TEXT NOT NULL DEFAULT 'Starter',
+    base_mb INTEGER NOT NULL DEFAULT 1024,
+    unlimited_storage INTEGER NOT NULL DEFAULT 0,
+    ticket_prefix TEXT NOT NULL,
+    next_ticket_number INTEGER NOT NULL DEFAULT 1001,
+    owner_user_id TEXT NOT NULL,
+    created_at INTEGER NOT NULL
+  );
+  CREATE TABLE roles (
+    id TEXT PRIMARY KEY,
+    org_id TEXT NOT NULL REFERENCES organizations(id) ON DELETE CASCADE,
+    name TEXT NOT NULL,
+    description TEXT NOT NULL DEFAULT '',
+    is_owner INTEGER NOT NULL DEFAULT 0
+  );
+  CREATE TABLE role_permissions (
+    role_id TEXT NOT NULL REFERENCES roles(id) ON DELETE CASCADE,
+    resource TEXT NOT NULL,
+    action TEXT NOT NULL,
+    PRIMARY KEY (role_id, resource, action)
+  );
+  CREATE TABLE agents (
+    id TEXT PRIMARY KEY,
+    org_id TEXT NOT NULL REFERENCES organizations(id) ON DELETE CASCADE,
+    user_id TEXT REFERENCES users(id) ON DELETE SET NULL,
+    email TEXT NOT NULL COLLATE NOCASE,
+    name TEXT NOT NULL DEFAULT '',
+    role_id TEXT REFERENCES roles(id) ON DELETE SET NULL,
+    participant_type INTEGER NOT NULL DEFAULT 2,
+    status INTEGER NOT NULL DEFAULT 0,
+    username TEXT NOT NULL DEFAULT '',
+    team TEXT NOT NULL DEFAULT '',
+    department TEXT NOT NULL DEFAULT '',
+    designation TEXT NOT NULL DEFAULT '',
+    phone TEXT NOT NULL DEFAULT '',
+    employee_id TEXT NOT NULL DEFAULT '',
+    joining_date TEXT NOT NULL DEFAULT '',
+    created_at INTEGER NOT NULL,
+    UNIQUE (org_id, email)
+  );
+  CREATE INDEX agents_user ON agents(user_id);
+  CREATE TABLE availability (
+    agent_id TEXT PRIMARY KEY REFERENCES agents(id) ON DELETE CASCADE,
+    org_id TEXT NOT NULL,
+    available INTEGER NOT NULL DEFAULT 0,
+    reason TEXT NOT NULL DEFAULT 'manual',
+    changed_at INTEGER
+  );
+  CREATE TABLE duty_sessions (
+    id TEXT PRIMARY KEY,
+    org_id TEXT NOT NULL,
+    agent_id TEXT NOT NULL REFERENCES agents(id) ON DELETE CASCADE,
+    started_at INTEGER NOT NULL,
+    ended_at INTEGER,
+    end_reason TEXT
+  );
+  CREATE TABLE ticket_statuses (
+    id TEXT PRIMARY KEY,
+    org_id TEXT NOT NULL REFERENCES organizations(id) ON DELETE CASCADE,
+    name TEXT NOT NULL,
+    order_number INTEGER NOT NULL,
+    system_status INTEGER NOT NULL,
+    entry_status INTEGER NOT NULL DEFAULT 0,
+    created_at INTEGER NOT NULL
+  );
+  CREATE TABLE sla_policies (
+    id TEXT PRIMARY KEY,
+    org_id TEXT NOT NULL REFERENCES organizations(id) ON DELETE CASCADE,
+    name TEXT NOT NULL,
+    priority INTEGER NOT NULL,
+    response_time INTEGER NOT NULL,
+    resolution_time INTEGER NOT NULL,
+    only_in_business_hours INTEGER NOT NULL DEFAULT 0,
+    warn_before_minutes INTEGER NOT NULL DEFAULT 60,
+    created_at INTEGER NOT NULL
+  );
+  CREATE TABLE contacts (
+    id TEXT PRIMARY KEY,
+    org_id TEXT NOT NULL REFERENCES organizations(id) ON DELETE CASCADE,
+    type INTEGER NOT NULL,
+    code TEXT NOT NULL,
+    title TEXT NOT NULL DEFAULT '',
+    first_name TEXT NOT NULL DEFAULT '',
+    last_name TEXT NOT NULL DEFAULT '',
+    display_name TEXT NOT NULL,
+    company_name TEXT NOT NULL DEFAULT '',
+    entry_status INTEGER NOT NULL DEFAULT 0,
+    logo_url TEXT NOT NULL DEFAULT '',
+    customer_id TEXT,
+    emails TEXT NOT NULL DEFAULT '[]',
+    phone_numbers TEXT NOT NULL DEFAULT '[]',
+    addresses TEXT NOT NULL DEFAULT '[]',
+    primary_email TEXT NOT NULL DEFAULT '',
+    primary_phone TEXT NOT NULL DEFAULT '',
+    created_by TEXT NOT NULL DEFAULT '',
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL
+  );
+  CREATE INDEX contacts_org ON contacts(org_id, type);
+  CREATE TABLE tickets (
+    id TEXT PRIMARY KEY,
+    org_id TEXT NOT NULL REFERENCES organizations(id) ON DELETE CASCADE,
+    ticket_number TEXT NOT NULL,
+    title TEXT NOT NULL,
+    description TEXT NOT NULL DEFAULT '',
+    priority INTEGER NOT NULL DEFAULT 0,
+    status_id TEXT NOT NULL REFERENCES ticket_statuses(id),
+    assigned_agent_id TEXT REFERENCES agents(id) ON DELETE SET NULL,
+    contact_id TEXT REFERENCES contacts(id) ON DELETE SET NULL,
+    customer_id TEXT REFERENCES contacts(id) ON DELETE SET NULL,
+    created_by_agent_id TEXT,
+    created_by_name TEXT NOT NULL DEFAULT '',
+    sla_policy_id TEXT REFERENCES sla_policies(id) ON DELETE SET NULL,
+    first_response_at INTEGER,
+    resolved_at INTEGER,
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL,
+    last_message_at INTEGER,
+    last_message_preview TEXT,
+    UNIQUE (org_id, ticket_number)
+  );
+  CREATE INDEX tickets_org_activity ON tickets(org_id, last_message_at);
+  CREATE INDEX tickets_assignee ON tickets(assigned_agent_id);
+  CREATE TABLE ticket_participants (
+    ticket_id TEXT NOT NULL REFERENCES tickets(id) ON DELETE CASCADE,
+    agent_id TEXT NOT NULL REFERENCES agents(id) ON DELETE CASCADE,
+    added_at INTEGER NOT NULL,
+    PRIMARY KEY (ticket_id, agent_id)
+  );
+  CREATE TABLE messages (
+    id TEXT PRIMARY KEY,
+    org_id TEXT NOT NULL,
+    ticket_id TEXT NOT NULL REFERENCES tickets(id) ON DELETE CASCADE,
+    sender_type TEXT NOT NULL,
+    sender_agent_id TEXT,
+    sender_contact_id TEXT,
+    sender_name TEXT NOT NULL,
+    content TEXT NOT NULL,
+    created_at INTEGER NOT NULL
+  );
+  CREATE INDEX messages_ticket ON messages(ticket_id, created_at);
+  CREATE TABLE ticket_reads (
+    ticket_id TEXT NOT NULL REFERENCES tickets(id) ON DELETE CASCADE,
+    agent_id TEXT NOT NULL REFERENCES agents(id) ON DELETE CASCADE,
+    last_read_at INTEGER NOT NULL,
+    PRIMARY KEY (ticket_id, agent_id)
+  );
+  CREATE TABLE status_history (
+    id TEXT PRIMARY KEY,
+    ticket_id TEXT NOT NULL REFERENCES tickets(id) ON DELETE CASCADE,
+    status_id TEXT NOT NULL,
+    status_name TEXT NOT NULL,
+    changed_at INTEGER NOT NULL,
+    changed_by_agent_id TEXT,
+    changed_by_name TEXT NOT NULL DEFAULT ''
+  );
+  CREATE INDEX status_history_ticket ON status_history(ticket_id, changed_at);
+  CREATE TABLE notifications (
+    id TEXT PRIMARY KEY,
+    org_id TEXT NOT NULL REFERENCES organizations(id) ON DELETE CASCADE,
+    user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    type TEXT NOT NULL,
+    title TEXT NOT NULL,
+    body TEXT NOT NULL DEFAULT '',
+    ticket_id TEXT,
+    created_at INTEGER NOT NULL,
+    read_at INTEGER
+  );
+  CREATE INDEX notifications_user ON notifications(org_id, user_id, created_at);
+  CREATE TABLE attachments (
+    id TEXT PRIMARY KEY,
+    org_id TEXT NOT NULL REFERENCES organizations(id) ON DELETE CASCADE,
+    ticket_id TEXT,
+    file_name TEXT NOT NULL,
+    mime_type TEXT NOT NULL,
+    size_bytes INTEGER,
+    created_at INTEGER NOT NULL
+  );
+  CREATE TABLE custom_field_values (
+    entity TEXT NOT NULL,
+    entity_id TEXT NOT NULL,
+    field_definition_id TEXT NOT NULL,
+    value TEXT NOT NULL,
+    PRIMARY KEY (entity, entity_id, field_definition_id)
+  );
+  CREATE TABLE sla_alerts (
+    ticket_id TEXT NOT NULL REFERENCES tickets(id) ON DELETE CASCADE,
+    clock TEXT NOT NULL,
+    kind TEXT NOT NULL,
+    sent_at INTEGER NOT NULL,
+    PRIMARY KEY (ticket_id, clock, kind)
+  );
+  `,
+];
+
+export function migrate(db: Database): void {
+  const current = db.pragma('user_version', { simple: true }) as number;
+  for (let v = current; v < MIGRATIONS.length; v++) {
+    db.transaction(() => {
+      db.exec(MIGRATIONS[v]);
+      db.pragma(`user_version = ${v + 1}`);
+    })();
+  }
+}
+
+/** Every table, children first, for clearing the data before a re-seed. */
+export const TABLES_CHILDREN_FIRST = [
+  'sla_alerts', 'custom_field_values', 'attachments', 'notifications', 'status_history', 'ticket_reads', 'messages',
+  'ticket_participants', 'tickets', 'contacts', 'sla_policies', 'ticket_statuses', 'duty_sessions', 'availability',
+  'agents', 'role_permissions', 'roles', 'organizations', 'account_attributes', 'countries', 'mailbox', 'otps',
+  'auth_codes', 'refresh_tokens', 'token_families', 'users',
+];

@@ -1,0 +1,38 @@
+// Signing secrets: one for the authentication server, one per tenant server.
+// Generated on first use of a data directory and kept there (owner-only file);
+// in memory mode they live only as long as the process.
+import { randomBytes } from 'node:crypto';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+
+export interface Secrets {
+  auth: Buffer;
+  tenants: Buffer[];
+}
+
+export function loadSecrets(dataDir: string | null, tenantCount: number): Secrets {
+  const fresh = () => randomBytes(32);
+  if (!dataDir) return { auth: fresh(), tenants: Array.from({ length: tenantCount }, fresh) };
+  const file = join(dataDir, 'secrets.json');
+  let stored: { auth?: string; tenants?: string[] } = {};
+  if (existsSync(file)) {
+    try {
+      stored = JSON.parse(readFileSync(file, 'utf8'));
+    } catch {
+      throw new Error(`Cannot read ${file}; remove it to generate new signing secrets`);
+    }
+  }
+  const auth = stored.auth ? Buffer.from(stored.auth, 'base64') : fresh();
+  const tenants = Array.from({ length: tenantCount }, (_, i) =>
+    stored.tenants?.[i] ? Buffer.from(stored.tenants[i], 'base64') : fresh(),
+  );
+  const changed = !stored.auth || (stored.tenants?.length ?? 0) < tenantCount;
+  if (changed) {
+    writeFileSync(
+      file,
+      JSON.stringify({ auth: auth.toString('base64'), tenants: tenants.map((t) => t.toString('base64')) }, null, 2),
+      { mode: 0o600 },
+    );
+  }
+  return { auth, tenants };
+}

@@ -1,0 +1,188 @@
+// startDevServer: the authentication server, the tenant servers, the hub and the
+// update manifest in one process.
+import { mkdirSync } from 'node:fs';
+import { createServer, type Server } from 'node:http';
+import type { AddressInfo } from 'node:net';
+import { homedir } from 'node:os';
+import { join } from 'node:path';
+import { registerAccounts } from './auth/accounts';
+import { registerDirectory } from './auth/directory';
+import { registerOAuth } from './auth/oauth';
+import { Clock } from './clock';
+import type { Ctx, Settings } from './context';
+import { clearAll, seed } from './db/seed';
+import { Store } from './db/store';
+import { APP_ORIGINS, WEB_ORIGINS } from './http/cors';
+import { ok } from './http/envelope';
+import { Router } from './http/router';
+import { createListener } from './http/server';
+import { TicketHub } from './hub/hub';
+import { loadSecrets } from './secrets';
+import { registerTenant } from './tenant/routes';
+import { startSlaWatch } from './tenant/sla';
+import { registerControls } from './testing/controls';
+import { Faults } from './testing/faults';
+import { registerUpdates, UpdateFiles } from './updates';
+
+export const DEFAULT_APP_ID = '6f1c2a4e-8b7d-4c3a-9e51-2d0b7a9c4f10';
+export const DEFAULT_DEMO_PASSWORD = 'tavrix-demo';
+export const VERSION = '0.1.20';
+
+export interface DevServerOptions {
+  host?: string;
+  /** Port of the authentication and update server (default 4800; 0 picks a free one). */
+  authPort?: number;
+  /** Ports of the tenant servers (default 4801 and 4802). */
+  tenantPorts?: number[];
+  /** Keep the data in memory (fresh demo seed, secrets per process). */
+  memory?: boolean;
+  /** Data directory (default $XDG_DATA_HOME/tavrix-devserver). */
+  dataDir?: string;
+  /** Mount the "/__test__/" controls. */
+  test?: boolean;
+  /** Extra origins admitted by CORS (only honoured in test mode). */
+  allowOrigins?: string[];
+  appId?: string;
+  demoPassword?: string;
+  /** Version offered by the generated update manifest. */
+  version?: string;
+  log?: (line: string) => void;
+}
+
+export interface DevServer {
+  host: string;
+  authPort: number;
+  tenantPorts: number[];
+  authUrl: string;
+  tenantUrls: string[];
+  dataDir: string | null;
+  /** Internals for in-process tests. */
+  ctx: Ctx;
+  close(): Promise<void>;
+}
+
+export function defaultDataDir(): string {
+  const xdg = process.env.XDG_DATA_HOME;
+  return join(xdg && xdg.trim() !== '' ? xdg : join(homedir(), '.local', 'share'), 'tavrix-devserver');
+}
+
+function listen(server: Server, port: number, host: string): Promise<number> {
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(port, host, () => {
+      server.off('error', reject);
+      resolve((server.address() as AddressInfo).port);
+    });
+  });
+}
+
+export async function startDevServer(options: DevServerOptions = {}): Promise<DevServer> {
+  const host = options.host ?? '127.0.0.1';
+  const tenantPorts = options.tenantPorts ?? [4801, 4802];
+  if (tenantPorts.length < 1) throw new Error('At least one tenant port is needed');
+  const log = options.log ?? ((line: string) => console.log(line));
+  const dataDir = options.memory ? null : (options.dataDir ?? defaultDataDir());
+  if (dataDir) mkdirSync(dataDir, { recursive: true, mode: 0o700 });
+
+  const webOrigins = [...WEB_ORIGINS, ...(options.test ? (options.allowOrigins ?? []) : [])];
+  const allowedOrigins = new Set<string>([...APP_ORIGINS, ...webOrigins]);
+  const settings: Settings = {
+    host,
+    appId: (options.appId ?? DEFAULT_APP_ID).toLowerCase(),
+    clientId: 'tavrix-front',
+    demoPassword: options.demoPassword ?? process.env.DEVSERVER_DEMO_PASSWORD ?? DEFAULT_DEMO_PASSWORD,
+    testMode: !!options.test,
+    version: options.version ?? VERSION,
+    dataDir,
+    allowedOrigins,
+    redirectUris: new Set(['io.omberly.tavrix://oauth/callback', ...webOrigins.map((o) => `${o}/auth/callback`)]),
+  };
+
+  const store = Store.open(dataDir ? join(dataDir, 'devserver.sqlite') : ':memory:');
+  const clock = new Clock();
+  const hub = new TicketHub();
+  const ports = { auth: 0, tenants: tenantPorts.map(() => 0) };
+  const ctx: Ctx = {
+    store,
+    clock,
+    secrets: loadSecrets(dataDir, tenantPorts.length),
+    settings,
+    hub,
+    authUrl: () => `http://${host}:${ports.auth}`,
+    tenantUrl: (i) => `http://${host}:${ports.tenants[i]}`,
+    tenantCount: () => tenantPorts.length,
+    log,
+  };
+  hub.bind(ctx);
+
+  const reseed = async () => {
+    clearAll(store);
+    await seed(store, { appId: settings.appId, demoPassword: settings.demoPassword, now: clock.now() });
+  };
+  const empty = store.get<{ n: number }>('SELECT COUNT(*) AS n FROM users')!.n === 0;
+  if (empty) await reseed();
+
+  const faults = new Faults();
+  const updates = new UpdateFiles();
+  const startedAt = Date.now();
+
+  const common = (r: Router, name: string) => {
+    r.get('/healthz', () => ok({ server: name, time: new Date(clock.now()).toISOString() }, 'ok'));
+    if (settings.testMode) registerControls(ctx, r, { faults, updates, reseed });
+  };
+
+  const authRouter = new Router();
+  common(authRouter, 'auth');
+  registerOAuth(ctx, authRouter);
+  registerAccounts(ctx, authRouter);
+  registerDirectory(ctx, authRouter);
+  registerUpdates(ctx, authRouter, updates, startedAt);
+
+  const servers: Server[] = [];
+  const authServer = createServer(createListener({ name: 'auth', router: authRouter, allowedOrigins, faults, log }));
+  servers.push(authServer);
+  const tenantServers = tenantPorts.map((_, i) => {
+    const r = new Router();
+    common(r, `tenant-${i + 1}`);
+    registerTenant(ctx, r, i);
+    const s = createServer(createListener({ name: `tenant-${i + 1}`, router: r, allowedOrigins, faults, log }));
+    hub.attach(s, i);
+    servers.push(s);
+    return s;
+  });
+
+  try {
+    ports.auth = await listen(authServer, options.authPort ?? 4800, host);
+    for (let i = 0; i < tenantServers.length; i++) ports.tenants[i] = await listen(tenantServers[i], tenantPorts[i], host);
+  } catch (e) {
+    for (const s of servers) s.close();
+    hub.shutdown();
+    store.close();
+    throw e;
+  }
+  const stopSla = startSlaWatch(ctx);
+
+  let closed = false;
+  return {
+    host,
+    authPort: ports.auth,
+    tenantPorts: [...ports.tenants],
+    authUrl: ctx.authUrl(),
+    tenantUrls: ports.tenants.map((_, i) => ctx.tenantUrl(i)),
+    dataDir,
+    ctx,
+    async close() {
+      if (closed) return;
+      closed = true;
+      stopSla();
+      hub.shutdown();
+      await Promise.all(
+        servers.map((s) => new Promise<void>((resolve) => {
+          s.close(() => resolve());
+          s.closeAllConnections();
+        })),
+      );
+      store.close();
+    },
+  };
+}

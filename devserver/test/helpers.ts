@@ -1,0 +1,97 @@
+import { createHash, randomBytes } from 'node:crypto';
+import { startDevServer, type DevServer } from '../src/server';
+
+export const NATIVE_REDIRECT = 'io.omberly.tavrix://oauth/callback';
+export const WEB_REDIRECT = 'http://127.0.0.1:5173/auth/callback';
+export const PASSWORD = 'test-password-1';
+
+export async function start(): Promise<DevServer> {
+  return startDevServer({ memory: true, test: true, authPort: 0, tenantPorts: [0, 0], demoPassword: PASSWORD, log: () => {} });
+}
+
+export function pkce() {
+  const verifier = randomBytes(32).toString('base64url');
+  return { verifier, challenge: createHash('sha256').update(verifier).digest('base64url') };
+}
+
+export function authorizeQuery(challenge: string, redirect = NATIVE_REDIRECT, state = 'st-' + randomBytes(6).toString('hex')) {
+  return new URLSearchParams({
+    response_type: 'code',
+    client_id: 'tavrix-front',
+    redirect_uri: redirect,
+    state,
+    scope: 'openid profile',
+    code_challenge: challenge,
+    code_challenge_method: 'S256',
+  });
+}
+
+/** Signs in on the authorization page and answers the code from the redirect. */
+export async function getCode(s: DevServer, challenge: string, o: { username?: string; password?: string; redirect?: string } = {}) {
+  const params = authorizeQuery(challenge, o.redirect);
+  params.set('username', o.username ?? 'demo');
+  params.set('password', o.password ?? PASSWORD);
+  const res = await fetch(`${s.authUrl}/oauth/authorize`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
+    body: params,
+    redirect: 'manual',
+  });
+  if (res.status !== 302) throw new Error(`authorize answered ${res.status}: ${await res.text()}`);
+  const location = new URL(res.headers.get('location')!);
+  if (location.searchParams.get('state') !== params.get('state')) throw new Error('state not echoed');
+  return location.searchParams.get('code')!;
+}
+
+export async function exchange(s: DevServer, code: string, verifier: string, redirect = NATIVE_REDIRECT) {
+  const res = await fetch(`${s.authUrl}/oauth/token`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
+    body: new URLSearchParams({ grant_type: 'authorization_code', code, redirect_uri: redirect, client_id: 'tavrix-front', code_verifier: verifier }),
+  });
+  return { status: res.status, body: (await res.json()) as Record<string, any> };
+}
+
+export async function signIn(s: DevServer, username = 'demo') {
+  const { verifier, challenge } = pkce();
+  const code = await getCode(s, challenge, { username });
+  const r = await exchange(s, code, verifier);
+  if (r.status !== 200) throw new Error(`token exchange failed: ${JSON.stringify(r.body)}`);
+  return { access: r.body.access_token as string, refresh: r.body.refresh_token as string };
+}
+
+export async function call(url: string, o: { method?: string; token?: string; body?: unknown; raw?: string; headers?: Record<string, string> } = {}) {
+  const headers: Record<string, string> = { Accept: 'application/json', ...(o.headers ?? {}) };
+  if (o.token) headers.Authorization = `Bearer ${o.token}`;
+  let body: string | undefined;
+  if (o.raw !== undefined) {
+    body = o.raw;
+    headers['Content-Type'] ??= 'application/json';
+  } else if (o.body !== undefined) {
+    body = JSON.stringify(o.body);
+    headers['Content-Type'] = 'application/json';
+  }
+  const res = await fetch(url, { method: o.method ?? (body ? 'POST' : 'GET'), headers, body });
+  const text = await res.text();
+  let json: any = null;
+  try {
+    json = JSON.parse(text);
+  } catch {
+    json = null;
+  }
+  return { status: res.status, body: json, headers: res.headers };
+}
+
+export async function directory(s: DevServer, access: string) {
+  const r = await call(`${s.authUrl}/api/organization/app/6f1c2a4e-8b7d-4c3a-9e51-2d0b7a9c4f10`, { token: access });
+  return r.body.data as { id: string; nick_name: string; server_url: string }[];
+}
+
+export async function orgToken(serverUrl: string, orgId: string, access: string) {
+  const r = await call(`${serverUrl}/api/auth/validate-user-details?organization_id=${orgId}`, { token: access });
+  return r.body.token as string;
+}
+
+export function claims(token: string): Record<string, any> {
+  return JSON.parse(Buffer.from(token.split('.')[1], 'base64url').toString('utf8'));
+}
