@@ -1,0 +1,19 @@
+#!/bin/sh
+# Host benchmark: medians over several launches under Xvfb; prints Markdown.
+# Usage: bench/host.sh [RUNS]   (builds build/host when needed)
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+runs=${1:-7}
+build="$root/build/host"
+if [ ! -f "$build/build.ninja" ]; then
+    cmake -S "$root/host" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DTAVRIX_UI_DIST="$root/ui/dist" >/dev/null
+fi
+cmake --build "$build" --target tavrix tavrix-test >/dev/null
+report=$(mktemp)
+trap 'rm -f "$report"' EXIT
+# Desktop services activated on the private bus print to stdout: keep them out of the report.
+xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
+    /usr/bin/python3 "$root/bench/host/bench.py" --build "$build" --runs "$runs" \
+    --out "$report" >/dev/null 2>&1
+cat "$report"

@@ -1,0 +1,34 @@
+#include "app/Run.hpp"
+
+#include "app/Configuration.hpp"
+#include "app/Setup.hpp"
+#include "app/ShowMain.hpp"
+#include "shell/ApplicationBuilder.hpp"
+#include "shell/gtk/GtkBackend.hpp"
+
+#include <cstdlib>
+#include <iostream>
+
+namespace tavrix::app {
+
+int run(int argc, char** argv, const RunOptions& options) {
+    shell::ApplicationBuilder builder;
+    builder.setup(setup);
+
+    auto app = builder.build(configuration(), embedded_assets(),
+                             shell::gtk::make_platform(argc, argv));
+    if (!app) {
+        std::cerr << "error while building the application: " << app.error().message << '\n';
+        std::exit(EXIT_FAILURE);
+    }
+    if (options.on_ready) {
+        (*app)->add_ready_hook(options.on_ready);
+    }
+    return (*app)->run([](shell::Application& running, const shell::RunEvent& event) {
+        if (std::holds_alternative<shell::ReopenEvent>(event)) {
+            show_main(running);
+        }
+    });
+}
+
+} // namespace tavrix::app

@@ -1,0 +1,3 @@
+#include "app/Run.hpp"
+
+int main(int argc, char** argv) { return tavrix::app::run(argc, argv); }

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "shell/Config.hpp"
+#include "shell/Result.hpp"
+#include "shell/RunEvent.hpp"
+#include "shell/Window.hpp"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tavrix::shell {
+
+class WebViewHost;
+
+// What the event loop reports to the core.
+struct PlatformCallbacks {
+    // The application became ready; `launch_urls` are the URLs it was started with.
+    std::function<void(std::vector<std::string> launch_urls)> ready;
+    std::function<void(const RunEvent&)> run_event;
+};
+
+// A desktop backend: event loop, windows and the operating-system services. Public calls forward
+// to per-backend `*_impl` hooks.
+class Platform {
+public:
+    Platform() = default;
+    virtual ~Platform() = default;
+    Platform(const Platform&) = delete;
+    Platform& operator=(const Platform&) = delete;
+    Platform(Platform&&) = delete;
+    Platform& operator=(Platform&&) = delete;
+
+    // Runs the event loop until `exit` is requested; returns the exit code.
+    int run(const AppConfig& config, PlatformCallbacks callbacks) {
+        return run_impl(config, std::move(callbacks));
+    }
+    // Queues a task on the main loop; safe to call from any thread.
+    void post(std::function<void()> task) { post_impl(std::move(task)); }
+    // Asks the event loop to end with `code` after an orderly shutdown.
+    void exit(int code) { exit_impl(code); }
+
+    Result<std::unique_ptr<Window>> create_window(const AppConfig& config,
+                                                  const WindowConfig& window, WebViewHost& host) {
+        return create_window_impl(config, window, host);
+    }
+
+protected:
+    virtual int run_impl(const AppConfig& config, PlatformCallbacks callbacks) = 0;
+    virtual void post_impl(std::function<void()> task) = 0;
+    virtual void exit_impl(int code) = 0;
+    virtual Result<std::unique_ptr<Window>> create_window_impl(const AppConfig& config,
+                                                               const WindowConfig& window,
+                                                               WebViewHost& host) = 0;
+};
+
+} // namespace tavrix::shell

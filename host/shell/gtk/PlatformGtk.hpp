@@ -1,0 +1,52 @@
+#pragma once
+
+#include "shell/Platform.hpp"
+#include "shell/WebViewHost.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+namespace tavrix::shell::gtk {
+
+class PlatformGtk final : public Platform {
+public:
+    PlatformGtk(int argc, char** argv) : m_argc(argc), m_argv(argv) {}
+    ~PlatformGtk() override;
+    PlatformGtk(const PlatformGtk&) = delete;
+    PlatformGtk& operator=(const PlatformGtk&) = delete;
+    PlatformGtk(PlatformGtk&&) = delete;
+    PlatformGtk& operator=(PlatformGtk&&) = delete;
+
+    [[nodiscard]] GtkApplication* native() const { return m_app; }
+
+protected:
+    int run_impl(const AppConfig& config, PlatformCallbacks callbacks) override;
+    void post_impl(std::function<void()> task) override;
+    void exit_impl(int code) override;
+    Result<std::unique_ptr<Window>> create_window_impl(const AppConfig& config,
+                                                       const WindowConfig& window,
+                                                       WebViewHost& host) override;
+
+private:
+    WebKitWebContext* web_context(const AppConfig& config, WebViewHost& host);
+    void arrive(std::vector<std::string> urls, bool reopen);
+
+    static void on_activate(GApplication* app, gpointer self);
+    static void on_open(GApplication* app, GFile** files, gint count, const gchar* hint,
+                        gpointer self);
+    static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+
+    int m_argc;
+    char** m_argv;
+    GtkApplication* m_app = nullptr;
+    WebKitWebContext* m_context = nullptr;
+    WebViewHost* m_host = nullptr;
+    PlatformCallbacks m_callbacks;
+    bool m_ready = false;
+    bool m_exit_requested = false;
+    int m_exit_code = 0;
+};
+
+} // namespace tavrix::shell::gtk

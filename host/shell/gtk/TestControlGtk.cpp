@@ -1,0 +1,179 @@
+#include "shell/gtk/TestControlGtk.hpp"
+
+#include "shell/gtk/WindowGtk.hpp"
+
+#include <gio/gio.h>
+#include <gio/gunixsocketaddress.h>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+#include <iostream>
+#include <memory>
+#include <string>
+
+namespace tavrix::shell::gtk {
+
+namespace {
+
+using nlohmann::json;
+
+struct Control {
+    Application* app = nullptr;
+    GSocketService* service = nullptr;
+};
+
+struct Session {
+    Control* control = nullptr;
+    GSocketConnection* connection = nullptr;
+    GDataInputStream* input = nullptr;
+};
+
+void read_next(Session* session);
+
+void close_session(Session* session) {
+    g_object_unref(session->input);
+    g_object_unref(session->connection);
+    delete session;
+}
+
+void send(Session* session, const json& reply) {
+    const std::string line = reply.dump() + "\n";
+    GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(session->connection));
+    g_output_stream_write_all(out, line.data(), line.size(), nullptr, nullptr, nullptr);
+    read_next(session);
+}
+
+WindowGtk* main_window(Control* control) {
+    return dynamic_cast<WindowGtk*>(control->app->window("main"));
+}
+
+struct EvalCall {
+    Session* session;
+};
+
+void on_eval_done(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<EvalCall> call(static_cast<EvalCall*>(data));
+    GError* error = nullptr;
+    JSCValue* value =
+        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    if (value == nullptr) {
+        send(call->session, {{"ok", false}, {"error", error != nullptr ? error->message : "failed"}});
+        g_clear_error(&error);
+        return;
+    }
+    json answer = nullptr;
+    if (!jsc_value_is_undefined(value)) {
+        gchar* text = jsc_value_to_json(value, 0);
+        if (text != nullptr) {
+            answer = json::parse(text, nullptr, false);
+            g_free(text);
+        }
+    }
+    g_object_unref(value);
+    send(call->session, {{"ok", true}, {"value", answer}});
+}
+
+void handle(Session* session, const std::string& line) {
+    const json request = json::parse(line, nullptr, false);
+    const std::string op = request.is_object() ? request.value("op", "") : "";
+    WindowGtk* window = main_window(session->control);
+    if (op == "eval" && window != nullptr) {
+        const std::string script = request.value("script", "");
+        webkit_web_view_call_async_javascript_function(
+            window->gtk_web_view().native(), script.c_str(), static_cast<gssize>(script.size()),
+            nullptr, nullptr, nullptr, nullptr, on_eval_done, new EvalCall{session});
+        return;
+    }
+    if (op == "window") {
+        if (window == nullptr) {
+            send(session, {{"ok", true}, {"value", nullptr}});
+            return;
+        }
+        const WindowState state = window->state();
+        json value = {{"title", state.title},
+                      {"visible", state.visible},
+                      {"minimized", state.minimized},
+                      {"focused", state.focused},
+                      {"width", state.inner_size.width},
+                      {"height", state.inner_size.height},
+                      {"url", window->web_view().url()},
+                      {"mapped_at_us", window->first_mapped_at()}};
+        send(session, {{"ok", true}, {"value", value}});
+        return;
+    }
+    if (op == "close" && window != nullptr) {
+        gtk_window_close(window->native());
+        send(session, {{"ok", true}, {"value", nullptr}});
+        return;
+    }
+    if (op == "minimize" && window != nullptr) {
+        gtk_window_iconify(window->native());
+        send(session, {{"ok", true}, {"value", nullptr}});
+        return;
+    }
+    if (op == "hide" && window != nullptr) {
+        (void)window->hide();
+        send(session, {{"ok", true}, {"value", nullptr}});
+        return;
+    }
+    if (op == "exit") {
+        send(session, {{"ok", true}, {"value", nullptr}});
+        session->control->app->exit(request.value("code", 0));
+        return;
+    }
+    if (op == "pid") {
+        send(session, {{"ok", true}, {"value", static_cast<long>(getpid())}});
+        return;
+    }
+    send(session, {{"ok", false}, {"error", "unknown operation: " + op}});
+}
+
+void on_line(GObject* /*source*/, GAsyncResult* result, gpointer data) {
+    auto* session = static_cast<Session*>(data);
+    gsize length = 0;
+    gchar* line = g_data_input_stream_read_line_finish_utf8(session->input, result, &length, nullptr);
+    if (line == nullptr) {
+        close_session(session);
+        return;
+    }
+    const std::string text{line, length};
+    g_free(line);
+    handle(session, text);
+}
+
+void read_next(Session* session) {
+    g_data_input_stream_read_line_async(session->input, G_PRIORITY_DEFAULT, nullptr, on_line,
+                                        session);
+}
+
+gboolean on_incoming(GSocketService* /*service*/, GSocketConnection* connection,
+                     GObject* /*source*/, gpointer data) {
+    auto* session = new Session{static_cast<Control*>(data), G_SOCKET_CONNECTION(g_object_ref(connection)), nullptr};
+    session->input = g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(connection)));
+    read_next(session);
+    return TRUE;
+}
+
+} // namespace
+
+void install_test_control(Application& app) {
+    const char* path = g_getenv("TAVRIX_TEST_CONTROL");
+    if (path == nullptr || *path == '\0') {
+        return;
+    }
+    auto* control = new Control{&app, g_socket_service_new()};
+    unlink(path);
+    GSocketAddress* address = g_unix_socket_address_new(path);
+    GError* error = nullptr;
+    if (g_socket_listener_add_address(G_SOCKET_LISTENER(control->service), address,
+                                      G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_DEFAULT, nullptr,
+                                      nullptr, &error) == FALSE) {
+        std::cerr << "test control: " << error->message << '\n';
+        g_clear_error(&error);
+    }
+    g_object_unref(address);
+    g_signal_connect(control->service, "incoming", G_CALLBACK(on_incoming), control);
+    g_socket_service_start(control->service);
+}
+
+} // namespace tavrix::shell::gtk

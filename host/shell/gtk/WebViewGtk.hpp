@@ -1,0 +1,39 @@
+#pragma once
+
+#include "shell/WebView.hpp"
+#include "shell/WebViewHost.hpp"
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+namespace tavrix::shell::gtk {
+
+class WebViewGtk final : public WebView {
+public:
+    WebViewGtk(std::string window_label, WebKitWebContext* context, WebViewHost& host,
+               const std::string& origin);
+    ~WebViewGtk() override;
+    WebViewGtk(const WebViewGtk&) = delete;
+    WebViewGtk& operator=(const WebViewGtk&) = delete;
+    WebViewGtk(WebViewGtk&&) = delete;
+    WebViewGtk& operator=(WebViewGtk&&) = delete;
+
+    [[nodiscard]] WebKitWebView* native() const { return m_view; }
+    void load(const std::string& url);
+
+protected:
+    void evaluate_script_impl(const std::string& script) override;
+    [[nodiscard]] std::string url_impl() const override;
+
+private:
+    static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* value,
+                                      WebKitScriptMessageReply* reply, gpointer self);
+    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+
+    WebViewHost& m_host;
+    WebKitUserContentManager* m_content_manager = nullptr;
+    WebKitWebView* m_view = nullptr;
+};
+
+} // namespace tavrix::shell::gtk

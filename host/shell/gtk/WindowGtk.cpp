@@ -1,0 +1,152 @@
+#include "shell/gtk/WindowGtk.hpp"
+
+namespace tavrix::shell::gtk {
+
+namespace {
+
+Error window_gone() { return Error{"the window no longer exists"}; }
+
+} // namespace
+
+WindowGtk::WindowGtk(GtkApplication* app, WebKitWebContext* context, const AppConfig& config,
+                     const WindowConfig& window, WebViewHost& host)
+    : Window(window.label) {
+    const std::string origin = config.asset_scheme + "://localhost";
+    m_web_view = std::make_unique<WebViewGtk>(window.label, context, host, origin);
+
+    m_window = GTK_WINDOW(gtk_application_window_new(app));
+    g_object_ref(m_window);
+    gtk_window_set_title(m_window, window.title.c_str());
+    gtk_window_set_default_size(m_window, window.width, window.height);
+    if (window.min_width > 0 || window.min_height > 0) {
+        GdkGeometry hints{};
+        hints.min_width = window.min_width;
+        hints.min_height = window.min_height;
+        gtk_window_set_geometry_hints(m_window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    }
+    gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_web_view->native()));
+    g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
+    g_signal_connect(m_window, "map-event", G_CALLBACK(on_map), this);
+    g_signal_connect(m_web_view->native(), "notify::title", G_CALLBACK(on_title), this);
+
+    // "index.html" is the origin's root: the interface's router must see "/".
+    const std::string path = window.url == "index.html" ? std::string{} : window.url;
+    m_web_view->load(origin + "/" + path);
+    gtk_widget_show(GTK_WIDGET(m_web_view->native()));
+    if (window.visible) {
+        gtk_widget_show(GTK_WIDGET(m_window));
+    }
+}
+
+WindowGtk::~WindowGtk() {
+    if (m_window != nullptr) {
+        g_signal_handlers_disconnect_by_data(m_window, this);
+        g_signal_handlers_disconnect_by_data(m_web_view->native(), this);
+        gtk_widget_destroy(GTK_WIDGET(m_window));
+        g_object_unref(m_window);
+    }
+}
+
+Result<void> WindowGtk::show_impl() {
+    if (m_window == nullptr) {
+        return std::unexpected(window_gone());
+    }
+    gtk_widget_show(GTK_WIDGET(m_window));
+    return {};
+}
+
+Result<void> WindowGtk::unminimize_impl() {
+    if (m_window == nullptr) {
+        return std::unexpected(window_gone());
+    }
+    gtk_window_deiconify(m_window);
+    return {};
+}
+
+Result<void> WindowGtk::focus_impl() {
+    if (m_window == nullptr) {
+        return std::unexpected(window_gone());
+    }
+    gtk_window_present_with_time(m_window, GDK_CURRENT_TIME);
+    return {};
+}
+
+Result<void> WindowGtk::hide_impl() {
+    if (m_window == nullptr) {
+        return std::unexpected(window_gone());
+    }
+    gtk_widget_hide(GTK_WIDGET(m_window));
+    return {};
+}
+
+WindowState WindowGtk::state_impl() const {
+    WindowState state;
+    if (m_window == nullptr) {
+        state.visible = false;
+        return state;
+    }
+    const char* title = gtk_window_get_title(m_window);
+    state.title = title == nullptr ? "" : title;
+    state.visible = gtk_widget_get_visible(GTK_WIDGET(m_window)) != FALSE;
+    if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(m_window))) {
+        const GdkWindowState flags = gdk_window_get_state(gdk_window);
+        state.minimized = (flags & GDK_WINDOW_STATE_ICONIFIED) != 0;
+        state.maximized = (flags & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+        state.fullscreen = (flags & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+        state.always_on_top = (flags & GDK_WINDOW_STATE_ABOVE) != 0;
+        GdkRectangle frame{};
+        gdk_window_get_frame_extents(gdk_window, &frame);
+        state.outer_position = {frame.x, frame.y};
+        state.outer_size = {frame.width, frame.height};
+        int x = 0;
+        int y = 0;
+        gdk_window_get_origin(gdk_window, &x, &y);
+        state.inner_position = {x, y};
+    }
+    state.focused = gtk_window_is_active(m_window) != FALSE;
+    state.decorated = gtk_window_get_decorated(m_window) != FALSE;
+    state.resizable = gtk_window_get_resizable(m_window) != FALSE;
+    state.closable = gtk_window_get_deletable(m_window) != FALSE;
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(m_window, &width, &height);
+    state.inner_size = {width, height};
+    state.scale_factor = gtk_widget_get_scale_factor(GTK_WIDGET(m_window));
+    GtkSettings* settings = gtk_settings_get_default();
+    gboolean dark = FALSE;
+    if (settings != nullptr) {
+        g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
+    }
+    state.theme = dark != FALSE ? "dark" : "light";
+    return state;
+}
+
+gboolean WindowGtk::on_delete(GtkWidget* /*widget*/, GdkEvent* /*event*/, gpointer self) {
+    return static_cast<WindowGtk*>(self)->close_prevented() ? TRUE : FALSE;
+}
+
+void WindowGtk::on_destroy(GtkWidget* /*widget*/, gpointer self) {
+    auto* window = static_cast<WindowGtk*>(self);
+    g_signal_handlers_disconnect_by_data(window->m_web_view->native(), window);
+    g_object_unref(window->m_window);
+    window->m_window = nullptr;
+}
+
+gboolean WindowGtk::on_map(GtkWidget* /*widget*/, GdkEvent* /*event*/, gpointer self) {
+    auto* window = static_cast<WindowGtk*>(self);
+    if (window->m_first_mapped_at == 0) {
+        window->m_first_mapped_at = g_get_real_time();
+    }
+    return FALSE;
+}
+
+void WindowGtk::on_title(GObject* view, GParamSpec* /*spec*/, gpointer self) {
+    auto* window = static_cast<WindowGtk*>(self);
+    const char* title = webkit_web_view_get_title(WEBKIT_WEB_VIEW(view));
+    if (window->m_window != nullptr && title != nullptr && *title != '\0') {
+        gtk_window_set_title(window->m_window, title);
+    }
+}
+
+} // namespace tavrix::shell::gtk

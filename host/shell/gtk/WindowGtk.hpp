@@ -1,0 +1,48 @@
+#pragma once
+
+#include "shell/Config.hpp"
+#include "shell/Window.hpp"
+#include "shell/gtk/WebViewGtk.hpp"
+
+#include <gtk/gtk.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace tavrix::shell::gtk {
+
+class WindowGtk final : public Window {
+public:
+    WindowGtk(GtkApplication* app, WebKitWebContext* context, const AppConfig& config,
+              const WindowConfig& window, WebViewHost& host);
+    ~WindowGtk() override;
+    WindowGtk(const WindowGtk&) = delete;
+    WindowGtk& operator=(const WindowGtk&) = delete;
+    WindowGtk(WindowGtk&&) = delete;
+    WindowGtk& operator=(WindowGtk&&) = delete;
+
+    [[nodiscard]] GtkWindow* native() const { return m_window; }
+    [[nodiscard]] WebViewGtk& gtk_web_view() { return *m_web_view; }
+    // Wall-clock time (µs since the epoch) at which the window was first mapped, 0 before.
+    [[nodiscard]] std::int64_t first_mapped_at() const { return m_first_mapped_at; }
+
+protected:
+    Result<void> show_impl() override;
+    Result<void> unminimize_impl() override;
+    Result<void> focus_impl() override;
+    Result<void> hide_impl() override;
+    [[nodiscard]] WindowState state_impl() const override;
+    WebView& web_view_impl() override { return *m_web_view; }
+
+private:
+    static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
+    static void on_destroy(GtkWidget* widget, gpointer self);
+    static gboolean on_map(GtkWidget* widget, GdkEvent* event, gpointer self);
+    static void on_title(GObject* view, GParamSpec* spec, gpointer self);
+
+    GtkWindow* m_window = nullptr;
+    std::unique_ptr<WebViewGtk> m_web_view;
+    std::int64_t m_first_mapped_at = 0;
+};
+
+} // namespace tavrix::shell::gtk

@@ -1,0 +1,75 @@
+"""Start-up, the embedded interface and single instance, on the real executable."""
+import json
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+from harness import Suite, collect, wait_until  # noqa: E402
+
+FETCH = """
+const r = await fetch(%s);
+return { status: r.status, type: r.headers.get('content-type'), text: await r.text() };
+"""
+
+
+def fetch(host, path):
+    return host.eval(FETCH % json.dumps(path))
+
+
+def test_entry_page_loads_in_the_configured_window(suite, env):
+    host = suite.start(env)
+    assert host.wait_for_page() == "Tavrix"
+    state = host.window()
+    assert state["visible"], state
+    assert (state["width"], state["height"]) == (1440, 900), state
+    assert state["url"] == "io.omberly.tavrix://localhost/", state
+    assert host.eval("return location.origin") == "io.omberly.tavrix://localhost"
+    assert host.eval("return window.isSecureContext") is True
+
+
+def test_routes_and_directories_are_answered_from_the_table(suite, env):
+    host = suite.start(env)
+    host.wait_for_page()
+    entry = fetch(host, "/")
+    assert entry["status"] == 200 and entry["type"].startswith("text/html"), entry
+    assert "<div id=\"root\">" in entry["text"]
+    route = fetch(host, "/acme/tickets/42")
+    assert route["status"] == 200 and route["text"] == entry["text"], route
+    directory = fetch(host, "/_app/")
+    assert directory["status"] == 200 and "app directory index" in directory["text"], directory
+    no_index = fetch(host, "/_app/immutable/")
+    assert no_index["text"] == entry["text"], no_index
+    for hostile in ["/%zz%4", "/..%2F..%2Fetc%2Fpasswd", "/%00", "/" + "a" * 20000]:
+        answer = fetch(host, hostile)
+        assert answer["status"] == 200 and answer["text"] == entry["text"], (hostile, answer["status"])
+    # A route opened directly shows the interface.
+    host.eval("location.href = '/acme/tickets/42'; return null")
+    wait_until(lambda: host.window()["url"].endswith("/acme/tickets/42"), what="navigation")
+    assert host.wait_for_page() == "Tavrix"
+
+
+def test_local_storage_survives_a_restart(suite, env):
+    host = suite.start(env)
+    host.wait_for_page()
+    host.eval("localStorage.setItem('restart-check', 'kept'); return null")
+    assert host.exit() == 0
+    again = suite.start(env)
+    again.wait_for_page()
+    assert again.eval("return localStorage.getItem('restart-check')") == "kept"
+    data_dir = os.path.join(env["XDG_DATA_HOME"], "io.omberly.tavrix")
+    assert os.path.isdir(data_dir), os.listdir(env["XDG_DATA_HOME"])
+
+
+def test_second_launch_shows_the_first_window(suite, env):
+    first = suite.start(env)
+    first.wait_for_page()
+    first.request(op="hide")
+    wait_until(lambda: not first.window()["visible"], what="window hidden")
+    second = suite.start(env, control=False)
+    assert second.wait(timeout=30) == 0, second.output()
+    wait_until(lambda: first.window()["visible"], what="window shown again")
+    assert first.process.poll() is None
+
+
+if __name__ == "__main__":
+    Suite().run(collect(dict(globals())))
