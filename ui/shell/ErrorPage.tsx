@@ -1,0 +1,50 @@
+import { useEffect } from 'react';
+import { isRouteErrorResponse, useNavigate, useRouteError } from 'react-router';
+import { Button } from '../kit/Button';
+
+/** Thrown by routes that do not exist. */
+export function notFound(): never {
+  throw new Response(null, { status: 404, statusText: 'Not Found' });
+}
+
+function describe(error: unknown): { status: number; message: string } {
+  if (isRouteErrorResponse(error)) {
+    const data: unknown = error.data;
+    const fromData =
+      typeof data === 'string' ? data : data && typeof data === 'object' && 'message' in data ? String((data as { message: unknown }).message) : '';
+    return { status: error.status, message: fromData };
+  }
+  if (error instanceof Error) return { status: 500, message: error.message };
+  return { status: 500, message: '' };
+}
+
+export function ErrorView({ status, message }: { status: number; message?: string }) {
+  const navigate = useNavigate();
+  const text = message || (status === 404 ? "The page you're looking for doesn't exist or was moved." : 'Something went wrong.');
+  return (
+    <main className="flex min-h-full flex-1 flex-col items-center justify-center gap-3 p-8 text-center">
+      <p className="text-7xl font-bold text-violet-600" aria-hidden="true">
+        {status}
+      </p>
+      <h1 className="text-2xl font-semibold">{status === 404 ? 'Page not found' : 'Something went wrong'}</h1>
+      <p className="max-w-md text-slate-600 dark:text-slate-300">{text}</p>
+      <div className="mt-2 flex gap-2">
+        <Button onClick={() => navigate(-1)}>Go back</Button>
+        <Button variant="primary" onClick={() => navigate('/')}>
+          Home
+        </Button>
+      </div>
+    </main>
+  );
+}
+
+/** The routes' error boundary: logs what went wrong and shows the error page. */
+export function ErrorPage() {
+  const error = useRouteError();
+  const { status, message } = describe(error);
+  useEffect(() => {
+    if (status === 404) console.warn('Page not found:', window.location.pathname);
+    else console.error('Navigation failed:', error);
+  }, [error, status]);
+  return <ErrorView status={status} message={message} />;
+}

@@ -1,0 +1,104 @@
+import { useEffect, useState, type ReactNode } from 'react';
+import { Link, useNavigate, useParams } from 'react-router';
+import { ShieldAlert } from 'lucide-react';
+import { getMyPermissions, isAllowed } from '../session/permissions';
+import { Button } from '../kit/Button';
+import { Spinner } from '../kit/Spinner';
+
+type Decision = 'checking' | 'allowed' | 'denied';
+
+/** Asks the tenant server whether the current user holds the permission; any failure counts as no. */
+export function usePermission(resource: string, action: string, enabled = true): Decision {
+  const nick = useParams().organization_nickname ?? '';
+  const [decision, setDecision] = useState<{ key: string; value: Decision }>({ key: '', value: 'checking' });
+  const key = `${nick}\u0000${resource}\u0000${action}`;
+  useEffect(() => {
+    if (!enabled) return;
+    const controller = new AbortController();
+    getMyPermissions(nick, { signal: controller.signal })
+      .then((answer) => {
+        if (controller.signal.aborted) return;
+        setDecision({ key, value: answer.success && isAllowed(answer.body.data, resource, action) ? 'allowed' : 'denied' });
+      })
+      .catch(() => {
+        if (!controller.signal.aborted) setDecision({ key, value: 'denied' });
+      });
+    return () => controller.abort();
+  }, [nick, resource, action, key, enabled]);
+  if (!enabled) return 'allowed';
+  return decision.key === key ? decision.value : 'checking';
+}
+
+export interface PermissionGateProps {
+  resource: string;
+  action?: string;
+  children: ReactNode;
+}
+
+/** Shows its content only to users holding the permission (owners always). */
+export function PermissionGate({ resource, action = 'read', children }: PermissionGateProps) {
+  const decision = usePermission(resource, action);
+  if (decision === 'checking') {
+    return (
+      <div className="flex justify-center p-12">
+        <Spinner label="Checking permissions" />
+      </div>
+    );
+  }
+  if (decision === 'denied') return <AccessDenied resource={resource} action={action} />;
+  return <>{children}</>;
+}
+
+export function AccessDenied({ resource, action }: { resource: string; action: string }) {
+  const nick = useParams().organization_nickname ?? '';
+  const navigate = useNavigate();
+  return (
+    <div className="mx-auto flex max-w-2xl flex-col gap-6 py-8">
+      <div className="flex flex-col items-start gap-3">
+        <span className="rounded-full bg-red-100 px-3 py-1 text-xs font-semibold text-red-700 dark:bg-red-900/40 dark:text-red-300">Access Control</span>
+        <h1 className="text-2xl font-semibold">Access Denied</h1>
+        <p className="text-slate-600 dark:text-slate-300">You don't have permission to view this page. Contact your administrator to request access.</p>
+        <div className="flex gap-2">
+          <Link
+            to={`/${encodeURIComponent(nick)}/dashboard`}
+            className="inline-flex h-10 items-center rounded-md bg-violet-600 px-4 text-sm font-medium text-white hover:bg-violet-700"
+          >
+            Go to Dashboard
+          </Link>
+          <Button onClick={() => navigate(-1)}>Go Back</Button>
+        </div>
+      </div>
+      <section className="rounded-lg border border-slate-200 bg-white p-5 dark:border-slate-800 dark:bg-slate-900" aria-labelledby="permission-required">
+        <div className="flex items-start gap-3">
+          <ShieldAlert className="mt-0.5 shrink-0 text-red-600" aria-hidden="true" />
+          <div>
+            <h2 id="permission-required" className="font-semibold">
+              Permission Required
+            </h2>
+            <p className="mt-1 text-sm text-slate-600 dark:text-slate-300">Your account does not have the necessary role or permission to access this section.</p>
+            <code className="mt-2 inline-block rounded bg-slate-100 px-2 py-0.5 text-xs dark:bg-slate-800">
+              {resource}:{action}
+            </code>
+          </div>
+        </div>
+        <div className="mt-4 grid gap-3 sm:grid-cols-3">
+          <div className="rounded-md bg-slate-50 p-3 dark:bg-slate-800/60">
+            <p className="text-xs font-semibold uppercase text-slate-500">What to do?</p>
+            <p className="mt-1 text-sm font-medium">Contact your administrator</p>
+            <p className="mt-1 text-xs text-slate-500">Ask them to grant you the {resource} permission for your role.</p>
+          </div>
+          <div className="rounded-md bg-slate-50 p-3 dark:bg-slate-800/60">
+            <p className="text-xs font-semibold uppercase text-slate-500">Resource</p>
+            <p className="mt-1 text-sm font-medium">{resource}</p>
+            <p className="mt-1 text-xs text-slate-500">Section requested</p>
+          </div>
+          <div className="rounded-md bg-slate-50 p-3 dark:bg-slate-800/60">
+            <p className="text-xs font-semibold uppercase text-slate-500">Action</p>
+            <p className="mt-1 text-sm font-medium">{action}</p>
+            <p className="mt-1 text-xs text-slate-500">Permission needed</p>
+          </div>
+        </div>
+      </section>
+    </div>
+  );
+}

@@ -1,0 +1,12 @@
+/** The gate of each protected page (resource, action). */
+export const pageGates = {
+  agents: { resource: 'agent', action: 'read' },
+  contacts: { resource: 'contact', action: 'read' },
+  organizations: { resource: 'contact', action: 'read' },
+  roles: { resource: 'role', action: 'read' },
+  ticketStatuses: { resource: 'ticket_status', action: 'read' },
+  insights: { resource: 'insights', action: 'read' },
+  knowledgeBase: { resource: 'knowledge_base', action: 'read' },
+  reports: { resource: 'report', action: 'read' },
+  settings: { resource: 'organization', action: 'read' },
+} as const;

@@ -1,0 +1,11 @@
+import type { RootPlugin } from '../extensions';
+import { startSessionWatch } from '../../session/watch';
+
+/**
+ * Services the root layout starts once per window, and banners shown above every screen.
+ * Add a feature here by importing its plugin object and listing it.
+ */
+export const rootPlugins: RootPlugin[] = [
+  // Web only: notices a server session that ended elsewhere.
+  { name: 'session watch', start: startSessionWatch },
+];

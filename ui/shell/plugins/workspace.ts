@@ -1,0 +1,10 @@
+import type { WorkspacePlugin, WorkspaceSlots } from '../extensions';
+
+/**
+ * Services the workspace layout runs: once per mount, per nickname, and on visibility and online
+ * changes. This file loads with the workspace layout's chunk, never with the first page.
+ */
+export const workspacePlugins: WorkspacePlugin[] = [];
+
+/** The notification centre and availability widgets; an empty slot renders nothing. */
+export const workspaceSlots: WorkspaceSlots = {};

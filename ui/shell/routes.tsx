@@ -1,0 +1,81 @@
+import { replace, type LoaderFunctionArgs, type RouteObject } from 'react-router';
+import { RootLayout, StartingUp } from './RootLayout';
+import { ErrorPage, notFound } from './ErrorPage';
+import { StartPlaceholder } from './StartPlaceholder';
+
+/*
+ * The route table. Every screen is its own lazily loaded module that exports `Component` (and may
+ * export `loader`, `ErrorBoundary` or `handle`), so the first page carries only the root layout.
+ * A feature adds its screens to one of the lists below; paths without a screen end on the 404 page.
+ */
+
+/** Screens outside the workspace, inside the root layout only ("/login", "/signup", …). */
+export const publicScreens: RouteObject[] = [];
+
+/** Workspace screens, relative to "/{nick}" ("dashboard", "tickets/:id", …). */
+export const workspaceScreens: RouteObject[] = [];
+
+/** Screens of the three settings sections and the other settings pages, relative to "/{nick}/settings/{section}". */
+export const settingsScreens: { contact: RouteObject[]; organization: RouteObject[]; ticket: RouteObject[]; other: RouteObject[] } = {
+  contact: [],
+  organization: [],
+  ticket: [],
+  // Relative to "/{nick}/settings": "attribute", "api-integration", "whatsapp".
+  other: [],
+};
+
+function redirectTo(section: string, page: string) {
+  return ({ params }: LoaderFunctionArgs) =>
+    replace(`/${encodeURIComponent(params.organization_nickname ?? '')}/settings/${section}/${page}`);
+}
+
+const section = (name: 'contact' | 'organization' | 'ticket') => async () => {
+  const { sectionLayouts } = await import('./settings/SectionLayout');
+  return { Component: sectionLayouts[name] };
+};
+
+export function buildRoutes(): RouteObject[] {
+  return [
+    {
+      id: 'root',
+      path: '/',
+      Component: RootLayout,
+      ErrorBoundary: ErrorPage,
+      HydrateFallback: StartingUp,
+      children: [
+        { index: true, Component: StartPlaceholder },
+        { path: 'contact', lazy: () => import('./ContactPage') },
+        ...publicScreens,
+        {
+          id: 'workspace',
+          path: ':organization_nickname',
+          lazy: () => import('./workspace/WorkspaceLayout'),
+          children: [
+            {
+              // Errors of workspace screens show inside the layout, so the navigation stays usable.
+              ErrorBoundary: ErrorPage,
+              children: [
+                { index: true, loader: notFound },
+                { path: 'account', lazy: () => import('./workspace/AccountPage') },
+                {
+                  path: 'settings',
+                  lazy: () => import('./settings/SettingsLayout'),
+                  children: [
+                    { index: true, loader: notFound },
+                    { path: 'contact', lazy: section('contact'), children: [{ index: true, loader: redirectTo('contact', 'custom-fields') }, ...settingsScreens.contact] },
+                    { path: 'organization', lazy: section('organization'), children: [{ index: true, loader: redirectTo('organization', 'profile') }, ...settingsScreens.organization] },
+                    { path: 'ticket', lazy: section('ticket'), children: [{ index: true, loader: redirectTo('ticket', 'general') }, ...settingsScreens.ticket] },
+                    ...settingsScreens.other,
+                  ],
+                },
+                ...workspaceScreens,
+                { path: '*', loader: notFound },
+              ],
+            },
+          ],
+        },
+        { path: '*', loader: notFound },
+      ],
+    },
+  ];
+}

@@ -1,0 +1,34 @@
+import { Link, useLocation, useParams } from 'react-router';
+import { Building2, LayoutDashboard, Ticket, User, Users } from 'lucide-react';
+import { cx } from '../../kit/cx';
+import { pathSegments } from '../titles';
+import { bottomBarEntries, isTicketDetail } from './navigation';
+
+const icons = [LayoutDashboard, Ticket, Users, Building2, User];
+
+/** The narrow layout's bottom navigation; hidden on a ticket's own page. */
+export function BottomBar() {
+  const { pathname } = useLocation();
+  const nick = useParams().organization_nickname ?? '';
+  if (isTicketDetail(pathname)) return null;
+  const segments = pathSegments(pathname);
+  return (
+    <nav aria-label="Bottom navigation" className="flex border-t border-slate-200 bg-white md:hidden dark:border-slate-800 dark:bg-slate-900">
+      {bottomBarEntries.map((entry, i) => {
+        const Icon = icons[i];
+        const active = entry.active(segments);
+        return (
+          <Link
+            key={entry.label}
+            to={`/${encodeURIComponent(nick)}${entry.to}`}
+            aria-current={active ? 'page' : undefined}
+            className={cx('flex flex-1 flex-col items-center gap-0.5 py-2 text-xs', active ? 'text-violet-700 dark:text-violet-300' : 'text-slate-500')}
+          >
+            <Icon size={20} aria-hidden="true" />
+            {entry.label}
+          </Link>
+        );
+      })}
+    </nav>
+  );
+}

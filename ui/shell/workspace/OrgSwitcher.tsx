@@ -1,0 +1,72 @@
+import { useEffect, useState } from 'react';
+import { useNavigate } from 'react-router';
+import { Building2, Check, Plus } from 'lucide-react';
+import { getOrganization } from '../../session/store';
+import type { OrganizationRecord } from '../../session/wire';
+import { Menu, MenuItem, MenuLabel, MenuSeparator } from '../../kit/Menu';
+import { readOrganizationDirectory, switchOrganization } from '../organizations';
+
+function Logo({ record, size }: { record: OrganizationRecord | null; size: number }) {
+  const [broken, setBroken] = useState(false);
+  if (record?.logo_url && !broken) {
+    return <img src={record.logo_url} alt="" width={size} height={size} className="rounded object-cover" onError={() => setBroken(true)} />;
+  }
+  return <Building2 size={size * 0.7} aria-hidden="true" />;
+}
+
+/** The user's organizations; empty while loading or when the directory cannot be read. */
+function useDirectory(nick: string): OrganizationRecord[] {
+  const [list, setList] = useState<OrganizationRecord[]>([]);
+  useEffect(() => {
+    const controller = new AbortController();
+    readOrganizationDirectory(controller.signal)
+      .then((found) => {
+        if (!controller.signal.aborted) setList(found);
+      })
+      .catch((error: unknown) => {
+        if (!controller.signal.aborted) console.warn('Organization directory unavailable:', error);
+      });
+    return () => controller.abort();
+  }, [nick]);
+  return list;
+}
+
+export function OrgSwitcher({ nick }: { nick: string }) {
+  const current = getOrganization(nick);
+  const organizations = useDirectory(nick);
+  const navigate = useNavigate();
+  return (
+    <Menu
+      side="right"
+      label="Organizations"
+      trigger={
+        <button
+          type="button"
+          aria-label={`Organization: ${current?.name ?? nick}`}
+          className="flex h-10 w-10 items-center justify-center rounded-lg bg-violet-100 text-violet-700 hover:bg-violet-200 dark:bg-violet-900/40 dark:text-violet-200"
+        >
+          <Logo record={current} size={32} />
+        </button>
+      }
+    >
+      <MenuLabel>Organizations</MenuLabel>
+      {organizations.map((org) => (
+        <MenuItem key={org.id || org.nick_name} onSelect={() => void switchOrganization(org)}>
+          <span className="flex h-7 w-7 shrink-0 items-center justify-center rounded bg-slate-100 dark:bg-slate-800">
+            <Logo record={org} size={28} />
+          </span>
+          <span className="min-w-0 flex-1">
+            <span className="block truncate font-medium">{org.name}</span>
+            <span className="block truncate text-xs text-slate-500">{org.nick_name}</span>
+          </span>
+          {org.nick_name === nick ? <Check size={16} className="text-violet-600" aria-label="Current organization" /> : null}
+        </MenuItem>
+      ))}
+      <MenuSeparator />
+      <MenuItem onSelect={() => void navigate('/organization/create')}>
+        <Plus size={16} aria-hidden="true" />
+        Add Organization
+      </MenuItem>
+    </Menu>
+  );
+}

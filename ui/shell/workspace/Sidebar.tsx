@@ -1,0 +1,42 @@
+import { Link, useLocation } from 'react-router';
+import { BarChart3, Building2, LayoutDashboard, Settings, Ticket, Users } from 'lucide-react';
+import { cx } from '../../kit/cx';
+import { pathSegments } from '../titles';
+import { sidebarEntries } from './navigation';
+import { OrgSwitcher } from './OrgSwitcher';
+import { StorageMeter } from './StorageMeter';
+import { AccountMenu } from './AccountMenus';
+
+const icons = [LayoutDashboard, Ticket, Users, Building2, BarChart3, Settings];
+
+/** The wide layout's left rail. */
+export function Sidebar({ nick }: { nick: string }) {
+  const segments = pathSegments(useLocation().pathname);
+  return (
+    <aside className="hidden w-20 shrink-0 flex-col items-center gap-4 border-r border-slate-200 bg-white py-4 md:flex dark:border-slate-800 dark:bg-slate-900">
+      <OrgSwitcher nick={nick} />
+      <nav aria-label="Main navigation" className="flex flex-1 flex-col items-center gap-1">
+        {sidebarEntries.map((entry, i) => {
+          const Icon = icons[i];
+          const active = entry.active(segments);
+          return (
+            <Link
+              key={entry.label}
+              to={`/${encodeURIComponent(nick)}${entry.to}`}
+              aria-current={active ? 'page' : undefined}
+              className={cx(
+                'flex w-16 flex-col items-center gap-1 rounded-lg py-2 text-[11px] font-medium',
+                active ? 'bg-violet-50 text-violet-700 dark:bg-violet-900/40 dark:text-violet-200' : 'text-slate-600 hover:bg-slate-100 dark:text-slate-300 dark:hover:bg-slate-800',
+              )}
+            >
+              <Icon size={20} aria-hidden="true" />
+              {entry.label}
+            </Link>
+          );
+        })}
+      </nav>
+      <StorageMeter nick={nick} />
+      <AccountMenu nick={nick} />
+    </aside>
+  );
+}

@@ -1,0 +1,112 @@
+import { useEffect, useRef, useState } from 'react';
+import { Outlet, useParams } from 'react-router';
+import { Tooltip } from 'radix-ui';
+import { waitForCatalogue } from '../i18n';
+import { ConfirmDialog } from '../confirm';
+import type { Stop } from '../extensions';
+import { workspacePlugins } from '../plugins/workspace';
+import { SearchPalette } from '../search/SearchPalette';
+import { Sidebar } from './Sidebar';
+import { Header } from './Header';
+import { BottomBar } from './BottomBar';
+
+/** The workspace renders only once the current language's catalogue is in. */
+export async function loader(): Promise<null> {
+  try {
+    await waitForCatalogue();
+  } catch (error) {
+    // Lookups still answer with their keys; a missing catalogue must not block the workspace.
+    console.warn('Message catalogue unavailable:', error);
+  }
+  return null;
+}
+
+function safely<T>(name: string, run: () => T): T | undefined {
+  try {
+    return run();
+  } catch (error) {
+    console.error(`Workspace service ${name} failed:`, error);
+    return undefined;
+  }
+}
+
+function runAll(stops: Array<Stop | void | undefined>): void {
+  for (const stop of stops) if (stop) safely('stop', stop);
+}
+
+/** True for ⌘K on macOS and Ctrl+K elsewhere (either is accepted everywhere). */
+export function isPaletteShortcut(event: KeyboardEvent): boolean {
+  return (event.metaKey || event.ctrlKey) && !event.altKey && !event.shiftKey && event.key.toLowerCase() === 'k';
+}
+
+/** Mount-time services: page lock, ⌘K, visibility and online listeners, and the plugins' own. */
+function useWorkspaceServices(nick: string, togglePalette: () => void): void {
+  const nickRef = useRef(nick);
+  useEffect(() => {
+    nickRef.current = nick;
+  }, [nick]);
+  const toggleRef = useRef(togglePalette);
+  useEffect(() => {
+    toggleRef.current = togglePalette;
+  }, [togglePalette]);
+
+  useEffect(() => {
+    document.documentElement.classList.add('workspace-locked');
+    const onKey = (event: KeyboardEvent) => {
+      if (!isPaletteShortcut(event)) return;
+      event.preventDefault();
+      toggleRef.current();
+    };
+    const onVisibility = () => {
+      if (document.visibilityState !== 'visible') return;
+      for (const plugin of workspacePlugins) if (plugin.visible) safely(plugin.name, () => plugin.visible!(nickRef.current));
+    };
+    const onOnline = () => {
+      for (const plugin of workspacePlugins) if (plugin.online) safely(plugin.name, () => plugin.online!(nickRef.current));
+    };
+    window.addEventListener('keydown', onKey);
+    document.addEventListener('visibilitychange', onVisibility);
+    window.addEventListener('online', onOnline);
+    const stops = workspacePlugins.map((plugin) => (plugin.mount ? safely(plugin.name, plugin.mount) : undefined));
+    return () => {
+      document.documentElement.classList.remove('workspace-locked');
+      window.removeEventListener('keydown', onKey);
+      document.removeEventListener('visibilitychange', onVisibility);
+      window.removeEventListener('online', onOnline);
+      runAll(stops);
+    };
+  }, []);
+
+  // Per nickname: hub, push registration, notification list, availability.
+  useEffect(() => {
+    if (!nick) return;
+    const stops = workspacePlugins.map((plugin) => (plugin.enter ? safely(plugin.name, () => plugin.enter!(nick)) : undefined));
+    return () => runAll(stops);
+  }, [nick]);
+}
+
+/** Every route of an organization renders inside this layout. */
+export function WorkspaceLayout() {
+  const nick = useParams().organization_nickname ?? '';
+  const [paletteOpen, setPaletteOpen] = useState(false);
+  useWorkspaceServices(nick, () => setPaletteOpen((open) => !open));
+  return (
+    <Tooltip.Provider delayDuration={300}>
+      <div className="flex h-full min-h-0 flex-1 bg-slate-50 dark:bg-slate-950">
+        <Sidebar nick={nick} />
+        <div className="flex min-w-0 flex-1 flex-col">
+          <Header nick={nick} onSearch={() => setPaletteOpen(true)} />
+          <main id="content" className="min-h-0 flex-1 overflow-y-auto p-4 md:p-6">
+            <Outlet />
+          </main>
+          <BottomBar />
+        </div>
+      </div>
+      <SearchPalette open={paletteOpen} onOpenChange={setPaletteOpen} />
+      <ConfirmDialog />
+      {workspacePlugins.map(({ name, Overlay }) => (Overlay ? <Overlay key={name} /> : null))}
+    </Tooltip.Provider>
+  );
+}
+
+export { WorkspaceLayout as Component };
