@@ -27,6 +27,8 @@ export interface HubApi {
   closeAll(code?: number, reason?: string): void;
   closeUser(userId: string, code?: number, reason?: string): void;
   count(): number;
+  /** Whether the user has a hub socket open for the organization. */
+  online(orgId: string, userId: string): boolean;
 }
 
 export interface Ctx {

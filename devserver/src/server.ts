@@ -19,7 +19,7 @@ import { createListener } from './http/server';
 import { TicketHub } from './hub/hub';
 import { loadSecrets } from './secrets';
 import { registerTenant } from './tenant/routes';
-import { startSlaWatch } from './tenant/sla';
+import { slaPass, startSlaWatch } from './tenant/sla';
 import { registerControls } from './testing/controls';
 import { Faults } from './testing/faults';
 import { registerUpdates, UpdateFiles } from './updates';
@@ -118,6 +118,8 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
   const reseed = async () => {
     clearAll(store);
     await seed(store, { appId: settings.appId, demoPassword: settings.demoPassword, now: clock.now() });
+    // Clocks already past due in the seed are not news.
+    slaPass(ctx, true);
   };
   const empty = store.get<{ n: number }>('SELECT COUNT(*) AS n FROM users')!.n === 0;
   if (empty) await reseed();
@@ -126,9 +128,10 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
   const updates = new UpdateFiles();
   const startedAt = Date.now();
 
+  const slaTick = { fn: () => 0 };
   const common = (r: Router, name: string) => {
     r.get('/healthz', () => ok({ server: name, time: new Date(clock.now()).toISOString() }, 'ok'));
-    if (settings.testMode) registerControls(ctx, r, { faults, updates, reseed });
+    if (settings.testMode) registerControls(ctx, r, { faults, updates, reseed, slaTick: () => slaTick.fn() });
   };
 
   const authRouter = new Router();
@@ -160,7 +163,8 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
     store.close();
     throw e;
   }
-  const stopSla = startSlaWatch(ctx);
+  const sla = startSlaWatch(ctx);
+  slaTick.fn = sla.tick;
 
   let closed = false;
   return {
@@ -174,7 +178,7 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
     async close() {
       if (closed) return;
       closed = true;
-      stopSla();
+      sla.stop();
       hub.shutdown();
       await Promise.all(
         servers.map((s) => new Promise<void>((resolve) => {

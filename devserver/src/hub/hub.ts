@@ -100,6 +100,11 @@ export class TicketHub implements HubApi {
     for (const c of this.clients) if (c.userId === userId) c.ws.close(code, reason);
   }
 
+  online(orgId: string, userId: string): boolean {
+    for (const c of this.clients) if (c.orgId === orgId && c.userId === userId) return true;
+    return false;
+  }
+
   count(): number {
     return this.clients.size;
   }

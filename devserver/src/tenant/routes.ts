@@ -1,8 +1,14 @@
 // Every endpoint family of a tenant server.
 import type { Ctx } from '../context';
 import type { Router } from '../http/router';
+import { registerPeople } from './people';
 import { registerSession } from './session';
+import { registerStatuses } from './statuses';
+import { registerTickets } from './tickets';
 
 export function registerTenant(ctx: Ctx, r: Router, tenant: number): void {
   registerSession(ctx, r, tenant);
+  registerTickets(ctx, r, tenant);
+  registerStatuses(ctx, r, tenant);
+  registerPeople(ctx, r, tenant);
 }

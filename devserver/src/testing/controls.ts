@@ -10,6 +10,8 @@ export interface ControlDeps {
   faults: Faults;
   updates: UpdateFiles;
   reseed: () => Promise<void>;
+  /** Runs the SLA watch at once (after the clock moved). */
+  slaTick: () => number;
 }
 
 export function registerControls(ctx: Ctx, r: Router, deps: ControlDeps): void {
@@ -63,7 +65,8 @@ export function registerControls(ctx: Ctx, r: Router, deps: ControlDeps): void {
       ctx.clock.set(t);
     }
     if (b.advance_ms !== undefined) ctx.clock.advance(b.advance_ms);
-    return ok({ now: new Date(ctx.clock.now()).toISOString(), now_ms: ctx.clock.now() }, 'Clock moved');
+    const raised = deps.slaTick();
+    return ok({ sla_events: raised, now: new Date(ctx.clock.now()).toISOString(), now_ms: ctx.clock.now() }, 'Clock moved');
   });
 
   r.post('/__test__/updates/manifest', (req) => {

@@ -1,0 +1,619 @@
+// Tickets: lists cut by filter type and conditions, counts, search, unread,
+// get, create, update, status, assignment, read marks, status history.
+import { newId } from '../auth/crypto';
+import { iso } from '../clock';
+import type { Ctx } from '../context';
+import { badRequest, conflict, created, HttpError, notFound, ok, pageOf } from '../http/envelope';
+import type { Request, Router } from '../http/router';
+import {
+  arrayOf, type Check, FieldError, intLike, nullable, object, oneOf, opt, optText, pageQuery, qBool, qEnum, qInt, qList, qStr, qUuid, str, uuid,
+  validateBody, validateParam, validateQuery,
+} from '../http/validate';
+import { caller, type Caller } from './caller';
+import { likePattern, memberUserIds, notify, ticketPeople } from './common';
+import { slaFields } from './sla';
+
+export const FILTER_TYPES = [
+  'my_tickets', 'participant_tickets', 'new', 'open_status', 'unread', 'recently', 'pending', 'high', 'urgent', 'resolved', 'closed',
+  'waiting_customer', 'open', 'all',
+] as const;
+export type FilterType = (typeof FILTER_TYPES)[number];
+
+const COUNT_KEYS: Record<FilterType, string> = {
+  my_tickets: 'my_tickets', participant_tickets: 'participant_tickets', new: 'new', open_status: 'open', unread: 'unread', recently: 'recently',
+  pending: 'pending', high: 'high', urgent: 'urgent', resolved: 'resolved', closed: 'closed', waiting_customer: 'waiting_customer',
+  open: 'all_active', all: 'all_tickets',
+};
+
+const DAY = 24 * 3600 * 1000;
+
+const UNREAD = `(SELECT COUNT(*) FROM messages m WHERE m.ticket_id = t.id
+  AND m.created_at > COALESCE((SELECT r.last_read_at FROM ticket_reads r WHERE r.ticket_id = t.id AND r.agent_id = @me), 0)
+  AND (m.sender_agent_id IS NULL OR m.sender_agent_id <> @me))`;
+const INVOLVED = `(t.assigned_agent_id = @me OR EXISTS (SELECT 1 FROM ticket_participants tp WHERE tp.ticket_id = t.id AND tp.agent_id = @me))`;
+// Personal lists show the caller's own tickets plus the unassigned ones anyone may pick up.
+const PERSONAL = `(${INVOLVED} OR t.assigned_agent_id IS NULL)`;
+const ACTIVE = 's.system_status < 3';
+
+const FILTER_SQL: Record<FilterType, string> = {
+  my_tickets: `t.assigned_agent_id = @me AND ${ACTIVE}`,
+  participant_tickets: `EXISTS (SELECT 1 FROM ticket_participants tp WHERE tp.ticket_id = t.id AND tp.agent_id = @me) AND ${ACTIVE}`,
+  new: `t.assigned_agent_id IS NULL AND ${ACTIVE}`,
+  open_status: `${PERSONAL} AND s.system_status = 0`,
+  unread: `${PERSONAL} AND ${UNREAD} > 0`,
+  recently: `${PERSONAL} AND COALESCE(t.last_message_at, t.updated_at) >= @recent`,
+  pending: `${PERSONAL} AND s.system_status = 1`,
+  high: `${PERSONAL} AND t.priority = 2 AND ${ACTIVE}`,
+  urgent: `${PERSONAL} AND t.priority = 3 AND ${ACTIVE}`,
+  resolved: `${PERSONAL} AND s.system_status = 3`,
+  closed: `${PERSONAL} AND s.system_status = 4`,
+  waiting_customer: `${PERSONAL} AND s.system_status = 2`,
+  open: ACTIVE,
+  all: '1 = 1',
+};
+const ORG_WIDE = new Set<FilterType>(['open', 'all']);
+
+const FROM = `FROM tickets t
+  JOIN ticket_statuses s ON s.id = t.status_id
+  LEFT JOIN agents a ON a.id = t.assigned_agent_id
+  LEFT JOIN contacts c ON c.id = t.contact_id
+  LEFT JOIN contacts cu ON cu.id = t.customer_id
+  LEFT JOIN sla_policies p ON p.id = t.sla_policy_id`;
+const SELECT = `SELECT t.*, s.name AS ticket_status_name, s.system_status, a.name AS assigned_agent_name, a.user_id AS assigned_agent_user_id,
+  c.display_name AS contact_name, cu.display_name AS customer_name, cu.code AS customer_code,
+  p.name AS sla_policy_name, p.response_time, p.resolution_time, ${UNREAD} AS unread_count ${FROM}`;
+
+const SORTS: Record<string, string> = {
+  last_message_at: 'COALESCE(t.last_message_at, t.updated_at)',
+  created_at: 't.created_at',
+  updated_at: 't.updated_at',
+  priority: 't.priority',
+  ticket_number: 't.ticket_number',
+  title: 't.title',
+};
+
+export interface TicketRow {
+  id: string;
+  org_id: string;
+  ticket_number: string;
+  title: string;
+  description: string;
+  priority: number;
+  status_id: string;
+  assigned_agent_id: string | null;
+  contact_id: string | null;
+  customer_id: string | null;
+  created_by_name: string;
+  sla_policy_id: string | null;
+  first_response_at: number | null;
+  resolved_at: number | null;
+  created_at: number;
+  updated_at: number;
+  last_message_at: number | null;
+  last_message_preview: string | null;
+  ticket_status_name: string;
+  system_status: number;
+  assigned_agent_name: string | null;
+  assigned_agent_user_id: string | null;
+  contact_name: string | null;
+  customer_name: string | null;
+  customer_code: string | null;
+  sla_policy_name: string | null;
+  response_time: number | null;
+  resolution_time: number | null;
+  unread_count: number;
+}
+
+export function ticketJson(ctx: Ctx, t: TicketRow) {
+  const values = ctx.store.all<{ field_definition_id: string; value: string }>(
+    "SELECT field_definition_id, value FROM custom_field_values WHERE entity = 'ticket' AND entity_id = ?", t.id,
+  );
+  return {
+    id: t.id,
+    ticket_number: t.ticket_number,
+    title: t.title,
+    description: t.description,
+    priority: t.priority,
+    ticket_status_id: t.status_id,
+    ticket_status_name: t.ticket_status_name,
+    system_status: t.system_status,
+    assigned_agent_id: t.assigned_agent_id,
+    assigned_agent_name: t.assigned_agent_name,
+    assigned_agent_user_id: t.assigned_agent_user_id,
+    contact_id: t.contact_id,
+    contact_name: t.contact_name ?? '',
+    customer_id: t.customer_id,
+    customer_name: t.customer_name ?? '',
+    code: t.customer_code ?? '',
+    created_by_name: t.created_by_name,
+    created_at: iso(t.created_at),
+    updated_at: iso(t.updated_at),
+    last_message_at: iso(t.last_message_at),
+    last_message_preview: t.last_message_preview,
+    unread_count: t.unread_count,
+    sla_policy_id: t.sla_policy_id,
+    sla_policy_name: t.sla_policy_name ?? '',
+    ...slaFields(t, ctx.clock.now()),
+    custom_field_values: values.map((v) => ({ field_definition_id: v.field_definition_id, field_label: '', value: v.value, display_value: v.value, display_color: '' })),
+  };
+}
+
+function loadTicket(ctx: Ctx, c: Caller, id: string): TicketRow {
+  const t = ctx.store.get<TicketRow>(`${SELECT} WHERE t.id = @id AND t.org_id = @org`, { id, org: c.org.id, me: c.agent.id });
+  if (!t) throw notFound('Ticket not found');
+  return t;
+}
+
+const CF_FILTER = object({
+  field_definition_id: str({ min: 1, max: 64 }),
+  value: str({ min: 1, max: 500 }),
+  op: oneOf(['eq', 'ilike'] as const),
+});
+
+const cfFilters: Check<{ field_definition_id: string; value: string; op: 'eq' | 'ilike' }[] | undefined> = (v, name) => {
+  if (v === undefined || v === '') return undefined;
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(String(v));
+  } catch {
+    throw new FieldError(`${name} must be a JSON list`);
+  }
+  return arrayOf(CF_FILTER, { max: 20 })(parsed, name);
+};
+
+const conditionQuery = {
+  sla_policy_id: qUuid(),
+  ticket_status_ids: qList(uuid(), { max: 50 }),
+  assigned_agent_id: qUuid(),
+  system_status: qList(intLike({ min: 0, max: 4 }), { max: 5 }),
+  sla_nearing: qEnum(['any'] as const),
+  sla_nearing_minutes: qInt({ min: 1, max: 100_000 }),
+  sla_breached: qEnum(['any'] as const),
+  participant_only: qBool(),
+  cf_filters: cfFilters,
+  sort_by: qEnum(Object.keys(SORTS) as (keyof typeof SORTS)[], 'last_message_at'),
+  sort_order: qEnum(['asc', 'desc'] as const, 'desc'),
+};
+
+interface Built {
+  where: string[];
+  params: Record<string, unknown>;
+}
+
+function baseConditions(ctx: Ctx, c: Caller): Built {
+  return { where: ['t.org_id = @org'], params: { org: c.org.id, me: c.agent.id, now: ctx.clock.now(), recent: ctx.clock.now() - 7 * DAY } };
+}
+
+function applyFilter(c: Caller, b: Built, filter: FilterType) {
+  if (ORG_WIDE.has(filter) && !(c.isOwner || c.can('insights', 'read')))
+    throw new HttpError(403, 'Organization-wide ticket lists need the insights permission');
+  b.where.push(`(${FILTER_SQL[filter]})`);
+}
+
+function applyConditions(b: Built, q: ReturnType<typeof validateQuery<typeof conditionQuery>>) {
+  if (q.sla_policy_id) {
+    b.where.push('t.sla_policy_id = @sla');
+    b.params.sla = q.sla_policy_id;
+  }
+  if (q.ticket_status_ids?.length) {
+    b.where.push(`t.status_id IN (${q.ticket_status_ids.map((_, i) => `@st${i}`).join(', ')})`);
+    q.ticket_status_ids.forEach((v, i) => (b.params[`st${i}`] = v));
+  }
+  if (q.assigned_agent_id) {
+    b.where.push('t.assigned_agent_id = @assignee');
+    b.params.assignee = q.assigned_agent_id;
+  }
+  if (q.system_status?.length) {
+    b.where.push(`s.system_status IN (${q.system_status.map((_, i) => `@ss${i}`).join(', ')})`);
+    q.system_status.forEach((v, i) => (b.params[`ss${i}`] = v));
+  }
+  if (q.sla_nearing) {
+    b.params.lead = (q.sla_nearing_minutes ?? 60) * 60_000;
+    b.where.push(`(${ACTIVE} AND t.resolved_at IS NULL AND p.id IS NOT NULL AND (
+      (t.created_at + p.resolution_time * 60000 - @now BETWEEN 0 AND @lead) OR
+      (t.first_response_at IS NULL AND t.created_at + p.response_time * 60000 - @now BETWEEN 0 AND @lead)))`);
+  }
+  if (q.sla_breached) {
+    b.where.push(`(p.id IS NOT NULL AND (
+      COALESCE(t.resolved_at, @now) - t.created_at > p.resolution_time * 60000 OR
+      (COALESCE(t.first_response_at, CASE WHEN ${ACTIVE} THEN @now ELSE NULL END) - t.created_at > p.response_time * 60000)))`);
+  }
+  if (q.participant_only) b.where.push(INVOLVED);
+  q.cf_filters?.forEach((f, i) => {
+    b.params[`cff${i}`] = f.field_definition_id;
+    b.params[`cfv${i}`] = f.op === 'eq' ? f.value : likePattern(f.value);
+    b.where.push(`EXISTS (SELECT 1 FROM custom_field_values v WHERE v.entity = 'ticket' AND v.entity_id = t.id AND v.field_definition_id = @cff${i}
+      AND ${f.op === 'eq' ? `v.value = @cfv${i}` : `v.value LIKE @cfv${i} ESCAPE '\\'`})`);
+  });
+}
+
+function runList(ctx: Ctx, b: Built, page: number, limit: number, sortBy = 'last_message_at', order: 'asc' | 'desc' = 'desc') {
+  const where = b.where.join(' AND ');
+  const total = ctx.store.get<{ n: number }>(`SELECT COUNT(*) AS n ${FROM} WHERE ${where}`, b.params)!.n;
+  const rows = ctx.store.all<TicketRow>(
+    `${SELECT} WHERE ${where} ORDER BY ${SORTS[sortBy] ?? SORTS.last_message_at} ${order === 'asc' ? 'ASC' : 'DESC'}, t.ticket_number DESC LIMIT @limit OFFSET @offset`,
+    { ...b.params, limit, offset: (page - 1) * limit },
+  );
+  return pageOf(rows.map((t) => ticketJson(ctx, t)), page, limit, total);
+}
+
+function publishTicket(ctx: Ctx, orgId: string, type: string, data: Record<string, unknown>) {
+  ctx.hub.publish(orgId, { type, data });
+}
+
+function changeStatus(ctx: Ctx, c: Caller, t: TicketRow, statusId: string) {
+  const status = ctx.store.get<{ id: string; name: string; system_status: number }>(
+    'SELECT id, name, system_status FROM ticket_statuses WHERE id = ? AND org_id = ?', statusId, c.org.id,
+  );
+  if (!status) throw notFound('Status not found in this organization');
+  if (status.id === t.status_id) return false;
+  const now = ctx.clock.now();
+  const resolvedAt = status.system_status >= 3 ? (t.resolved_at ?? now) : null;
+  ctx.store.run('UPDATE tickets SET status_id = ?, resolved_at = ?, updated_at = ? WHERE id = ?', status.id, resolvedAt, now, t.id);
+  ctx.store.run(
+    'INSERT INTO status_history (id, ticket_id, status_id, status_name, changed_at, changed_by_agent_id, changed_by_name) VALUES (?, ?, ?, ?, ?, ?, ?)',
+    newId(), t.id, status.id, status.name, now, c.agent.id, c.agent.name,
+  );
+  publishTicket(ctx, c.org.id, 'TICKET_STATUS', {
+    id: t.id, ticket_id: t.id, ticket_number: t.ticket_number, title: t.title, ticket_status_id: status.id, ticket_status_name: status.name,
+    previous_status_name: t.ticket_status_name, changed_by_name: c.agent.name,
+  });
+  notify(ctx, c.org.id, ticketPeople(ctx, t.id), {
+    type: 'TICKET_STATUS', title: `${t.ticket_number} → ${status.name}`, body: `${c.agent.name} moved it from ${t.ticket_status_name} to ${status.name}`, ticketId: t.id,
+  }, c.user.id);
+  return true;
+}
+
+function assignable(ctx: Ctx, c: Caller, agentId: string) {
+  const agent = ctx.store.get<{ id: string; name: string; user_id: string | null; participant_type: number; status: number }>(
+    'SELECT id, name, user_id, participant_type, status FROM agents WHERE id = ? AND org_id = ?', agentId, c.org.id,
+  );
+  if (!agent) throw notFound('Agent not found in this organization');
+  if (agent.status !== 0 || !agent.user_id) throw badRequest('This agent has not joined the organization yet');
+  if (agent.participant_type !== 2) throw badRequest('Watchers cannot be assigned tickets');
+  return agent;
+}
+
+function changeAssignee(ctx: Ctx, c: Caller, t: TicketRow, agentId: string | null) {
+  if ((t.assigned_agent_id ?? null) === agentId) return false;
+  const agent = agentId ? assignable(ctx, c, agentId) : null;
+  ctx.store.run('UPDATE tickets SET assigned_agent_id = ?, updated_at = ? WHERE id = ?', agentId, ctx.clock.now(), t.id);
+  ctx.store.run('DELETE FROM ticket_participants WHERE ticket_id = ? AND agent_id = ?', t.id, agentId);
+  publishTicket(ctx, c.org.id, 'TICKET_ASSIGNED', {
+    ticket_id: t.id, id: t.id, ticket_number: t.ticket_number, ticket_title: t.title, assigned_agent_id: agentId,
+    assigned_agent_name: agent?.name ?? null, assigned_agent_user_id: agent?.user_id ?? null, assigned_by_name: c.agent.name,
+  });
+  if (agent?.user_id && agent.user_id !== c.user.id)
+    notify(ctx, c.org.id, [agent.user_id], { type: 'TICKET_ASSIGNED', title: `${t.ticket_number} assigned to you`, body: `${t.title} · by ${c.agent.name}`, ticketId: t.id });
+  return true;
+}
+
+function contactOf(ctx: Ctx, c: Caller, id: string, type: number, what: string) {
+  const row = ctx.store.get<{ id: string; display_name: string; customer_id: string | null }>(
+    'SELECT id, display_name, customer_id FROM contacts WHERE id = ? AND org_id = ? AND type = ?', id, c.org.id, type,
+  );
+  if (!row) throw notFound(`${what} not found in this organization`);
+  return row;
+}
+
+const createShape = {
+  title: str({ min: 1, max: 200 }),
+  description: opt(str({ max: 20_000, trim: false })),
+  priority: opt(intLike({ min: 0, max: 3 })),
+  ticket_status_id: optText(uuid()),
+  contact_id: optText(uuid()),
+  customer_id: optText(uuid()),
+  assigned_agent_id: optText(uuid()),
+  ticket_number: optText(str({ max: 40 })),
+  organization_id: optText(uuid()),
+};
+
+function createTicket(ctx: Ctx, c: Caller, b: Record<string, unknown> & { title: string }, contactId?: string) {
+  c.need('ticket', 'create');
+  const now = ctx.clock.now();
+  const contact = contactId || b.contact_id ? contactOf(ctx, c, (contactId ?? b.contact_id) as string, 0, 'Contact') : null;
+  const customerId = (b.customer_id as string | undefined) ?? contact?.customer_id ?? null;
+  if (customerId) contactOf(ctx, c, customerId, 1, 'Customer');
+  const status = b.ticket_status_id
+    ? ctx.store.get<{ id: string; name: string }>('SELECT id, name FROM ticket_statuses WHERE id = ? AND org_id = ?', b.ticket_status_id, c.org.id)
+    : ctx.store.get<{ id: string; name: string }>('SELECT id, name FROM ticket_statuses WHERE org_id = ? AND system_status = 0 ORDER BY order_number LIMIT 1', c.org.id);
+  if (!status) throw notFound('Status not found in this organization');
+  const agentId = (b.assigned_agent_id as string | undefined) ?? null;
+  if (agentId) assignable(ctx, c, agentId);
+  const priority = (b.priority as number | undefined) ?? 1;
+  const sla = ctx.store.get<{ id: string }>('SELECT id FROM sla_policies WHERE org_id = ? AND priority = ? ORDER BY created_at LIMIT 1', c.org.id, priority);
+  const id = newId();
+  const description = ((b.description as string | undefined) ?? '').trim();
+  const number = ctx.store.tx(() => {
+    const org = ctx.store.get<{ ticket_prefix: string; next_ticket_number: number }>('SELECT ticket_prefix, next_ticket_number FROM organizations WHERE id = ?', c.org.id)!;
+    const ticketNumber = `${org.ticket_prefix}-${org.next_ticket_number}`;
+    ctx.store.run('UPDATE organizations SET next_ticket_number = next_ticket_number + 1 WHERE id = ?', c.org.id);
+    ctx.store.run(
+      `INSERT INTO tickets (id, org_id, ticket_number, title, description, priority, status_id, assigned_agent_id, contact_id, customer_id,
+        created_by_agent_id, created_by_name, sla_policy_id, created_at, updated_at, last_message_at, last_message_preview)
+       VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)`,
+      id, c.org.id, ticketNumber, b.title, description, priority, status.id, agentId, contact?.id ?? null, customerId, c.agent.id, c.agent.name,
+      sla?.id ?? null, now, now, description ? now : null, description ? description.slice(0, 120) : null,
+    );
+    if (description)
+      ctx.store.run(
+        `INSERT INTO messages (id, org_id, ticket_id, sender_type, sender_agent_id, sender_name, content, created_at) VALUES (?, ?, ?, 'agent', ?, ?, ?, ?)`,
+        newId(), c.org.id, id, c.agent.id, c.agent.name, description, now,
+      );
+    ctx.store.run('INSERT INTO ticket_reads (ticket_id, agent_id, last_read_at) VALUES (?, ?, ?)', id, c.agent.id, now);
+    ctx.store.run(
+      'INSERT INTO status_history (id, ticket_id, status_id, status_name, changed_at, changed_by_agent_id, changed_by_name) VALUES (?, ?, ?, ?, ?, ?, ?)',
+      newId(), id, status.id, status.name, now, c.agent.id, c.agent.name,
+    );
+    return ticketNumber;
+  });
+  const t = loadTicket(ctx, c, id);
+  publishTicket(ctx, c.org.id, 'NEW_TICKET', {
+    id, ticket_number: number, title: t.title, contact_name: t.contact_name ?? '', customer_name: t.customer_name ?? '', created_by_name: c.agent.name,
+  });
+  notify(ctx, c.org.id, memberUserIds(ctx, c.org.id, true), { type: 'NEW_TICKET', title: `New ticket ${number}`, body: t.title, ticketId: id }, c.user.id);
+  if (agentId) {
+    const a = assignable(ctx, c, agentId);
+    publishTicket(ctx, c.org.id, 'TICKET_ASSIGNED', {
+      ticket_id: id, id, ticket_number: number, ticket_title: t.title, assigned_agent_id: agentId, assigned_agent_name: a.name,
+      assigned_agent_user_id: a.user_id, assigned_by_name: c.agent.name,
+    });
+    if (a.user_id && a.user_id !== c.user.id)
+      notify(ctx, c.org.id, [a.user_id], { type: 'TICKET_ASSIGNED', title: `${number} assigned to you`, body: `${t.title} · by ${c.agent.name}`, ticketId: id });
+  }
+  return created({ id, ticket_number: number, ticket: ticketJson(ctx, t) }, 'Ticket created');
+}
+
+export function registerTickets(ctx: Ctx, r: Router, tenant: number): void {
+  const who = (req: Request) => {
+    const c = caller(ctx, tenant, req);
+    c.need('ticket', 'read');
+    return c;
+  };
+  const ticketId = (req: Request) => validateParam(req.params.id, uuid(), 'ticket id');
+
+  r.get('/api/tickets', (req) => {
+    const c = who(req);
+    const q = validateQuery(req.query, { ...pageQuery, filter_type: qEnum(FILTER_TYPES, 'my_tickets'), ...conditionQuery });
+    const b = baseConditions(ctx, c);
+    applyFilter(c, b, q.filter_type!);
+    applyConditions(b, q);
+    return ok(runList(ctx, b, q.page, q.limit, q.sort_by, q.sort_order), 'Tickets');
+  });
+
+  r.get('/api/tickets/search', (req) => {
+    const c = who(req);
+    const q = validateQuery(req.query, { ...pageQuery, q: qStr({ max: 200 }), filter_type: qEnum(FILTER_TYPES, 'all'), ...conditionQuery });
+    const b = baseConditions(ctx, c);
+    // Searching everything is limited to what the caller may list.
+    const filter = q.filter_type === 'all' && !(c.isOwner || c.can('insights', 'read')) ? 'recently' : q.filter_type!;
+    if (filter === 'recently' && q.filter_type === 'all') b.where.push(PERSONAL);
+    else applyFilter(c, b, filter);
+    applyConditions(b, q);
+    if (q.q) {
+      b.params.q = likePattern(q.q);
+      b.where.push(`(t.title LIKE @q ESCAPE '\\' OR t.ticket_number LIKE @q ESCAPE '\\' OR t.description LIKE @q ESCAPE '\\'
+        OR c.display_name LIKE @q ESCAPE '\\' OR cu.display_name LIKE @q ESCAPE '\\')`);
+    }
+    return ok(runList(ctx, b, q.page, q.limit, q.sort_by, q.sort_order), 'Search results');
+  });
+
+  r.get('/api/tickets/counts', (req) => {
+    const c = who(req);
+    const counts: Record<string, number> = {};
+    for (const f of FILTER_TYPES) {
+      if (ORG_WIDE.has(f) && !(c.isOwner || c.can('insights', 'read'))) continue;
+      const b = baseConditions(ctx, c);
+      applyFilter(c, b, f);
+      counts[COUNT_KEYS[f]] = ctx.store.get<{ n: number }>(`SELECT COUNT(*) AS n ${FROM} WHERE ${b.where.join(' AND ')}`, b.params)!.n;
+    }
+    return ok(counts, 'Counts');
+  });
+
+  r.get('/api/tickets/unread', (req) => {
+    const c = who(req);
+    const q = validateQuery(req.query, pageQuery);
+    const b = baseConditions(ctx, c);
+    applyFilter(c, b, 'unread');
+    return ok(runList(ctx, b, q.page, q.limit), 'Unread tickets');
+  });
+
+  r.get('/api/tickets/next-number', (req) => {
+    const c = who(req);
+    const org = ctx.store.get<{ ticket_prefix: string; next_ticket_number: number }>('SELECT ticket_prefix, next_ticket_number FROM organizations WHERE id = ?', c.org.id)!;
+    return ok({ code: `${org.ticket_prefix}-${org.next_ticket_number}` }, 'Next ticket number');
+  });
+
+  r.post('/api/tickets', (req) => {
+    const c = caller(ctx, tenant, req);
+    return createTicket(ctx, c, validateBody(req.json(), createShape));
+  });
+
+  r.get('/api/tickets/contact/:contactId', (req) => {
+    const c = who(req);
+    const contactId = validateParam(req.params.contactId, uuid(), 'contact id');
+    const q = validateQuery(req.query, pageQuery);
+    const b = baseConditions(ctx, c);
+    b.where.push('t.contact_id = @contact');
+    b.params.contact = contactId;
+    return ok(runList(ctx, b, q.page, q.limit), 'Tickets of the contact');
+  });
+
+  r.post('/api/tickets/contact/:contactId', (req) => {
+    const c = caller(ctx, tenant, req);
+    const contactId = validateParam(req.params.contactId, uuid(), 'contact id');
+    return createTicket(ctx, c, validateBody(req.json(), createShape), contactId);
+  });
+
+  r.get('/api/tickets/organization/:customerId', (req) => {
+    const c = who(req);
+    const customerId = validateParam(req.params.customerId, uuid(), 'customer id');
+    const q = validateQuery(req.query, pageQuery);
+    const b = baseConditions(ctx, c);
+    b.where.push('t.customer_id = @customer');
+    b.params.customer = customerId;
+    return ok(runList(ctx, b, q.page, q.limit), 'Tickets of the customer');
+  });
+
+  r.get('/api/tickets/:id', (req) => {
+    const c = who(req);
+    const t = loadTicket(ctx, c, ticketId(req));
+    const participants = ctx.store.all(
+      'SELECT a.id, a.name, a.email, a.user_id FROM ticket_participants p JOIN agents a ON a.id = p.agent_id WHERE p.ticket_id = ? ORDER BY p.added_at', t.id,
+    );
+    return ok({ ...ticketJson(ctx, t), participants }, 'Ticket');
+  });
+
+  r.put('/api/tickets/:id', (req) => {
+    const c = caller(ctx, tenant, req);
+    c.need('ticket', 'update');
+    const id = ticketId(req);
+    const b = validateBody(req.json(), {
+      title: opt(str({ min: 1, max: 200 })),
+      description: opt(str({ max: 20_000, trim: false })),
+      priority: opt(intLike({ min: 0, max: 3 })),
+      organization_id: optText(uuid()),
+      contact_id: nullable(uuid()),
+      customer_id: nullable(uuid()),
+      status_id: optText(uuid()),
+      assigned_agent_id: nullable(uuid()),
+    });
+    if (b.organization_id && b.organization_id !== c.org.id) throw badRequest('A ticket cannot move to another organization');
+    const fields = ['title', 'description', 'priority', 'contact_id', 'customer_id', 'status_id', 'assigned_agent_id'] as const;
+    if (fields.every((f) => b[f] === undefined)) throw badRequest('Nothing to update: send at least one field');
+    const t = loadTicket(ctx, c, id);
+    if (b.contact_id) contactOf(ctx, c, b.contact_id, 0, 'Contact');
+    if (b.customer_id) contactOf(ctx, c, b.customer_id, 1, 'Customer');
+    if (b.assigned_agent_id) assignable(ctx, c, b.assigned_agent_id);
+    if (b.status_id && !ctx.store.get('SELECT 1 FROM ticket_statuses WHERE id = ? AND org_id = ?', b.status_id, c.org.id))
+      throw notFound('Status not found in this organization');
+    const now = ctx.clock.now();
+    ctx.store.tx(() => {
+      const sla = b.priority !== undefined && b.priority !== t.priority
+        ? ctx.store.get<{ id: string }>('SELECT id FROM sla_policies WHERE org_id = ? AND priority = ? ORDER BY created_at LIMIT 1', c.org.id, b.priority)?.id ?? null
+        : t.sla_policy_id;
+      ctx.store.run(
+        'UPDATE tickets SET title = ?, description = ?, priority = ?, contact_id = ?, customer_id = ?, sla_policy_id = ?, updated_at = ? WHERE id = ?',
+        b.title ?? t.title, b.description ?? t.description, b.priority ?? t.priority,
+        b.contact_id === undefined ? t.contact_id : b.contact_id, b.customer_id === undefined ? t.customer_id : b.customer_id, sla, now, t.id,
+      );
+    });
+    if (b.status_id) changeStatus(ctx, c, t, b.status_id);
+    if (b.assigned_agent_id !== undefined) changeAssignee(ctx, c, t, b.assigned_agent_id);
+    publishTicket(ctx, c.org.id, 'TICKET_UPDATED', { id: t.id, ticket_id: t.id });
+    return ok(ticketJson(ctx, loadTicket(ctx, c, t.id)), 'Ticket updated');
+  });
+
+  r.put('/api/tickets/:id/read', (req) => {
+    const c = who(req);
+    const t = loadTicket(ctx, c, ticketId(req));
+    const now = ctx.clock.now();
+    ctx.store.run(
+      'INSERT INTO ticket_reads (ticket_id, agent_id, last_read_at) VALUES (?, ?, ?) ON CONFLICT (ticket_id, agent_id) DO UPDATE SET last_read_at = excluded.last_read_at',
+      t.id, c.agent.id, now,
+    );
+    ctx.hub.publish(c.org.id, { type: 'UNREAD_COUNT', data: { ticket_id: t.id, unread_count: 0, last_message_at: iso(t.last_message_at) } }, [c.user.id]);
+    return ok({ ticket_id: t.id, unread_count: 0 }, 'Marked as read');
+  });
+
+  r.post('/api/tickets/:id/open', (req) => {
+    const c = who(req);
+    const t = loadTicket(ctx, c, ticketId(req));
+    const isAgent = c.agent.participant_type === 2 && c.can('ticket', 'update');
+    return ok({ is_agent: isAgent, assigned: t.assigned_agent_id !== null, ticket: ticketJson(ctx, t) }, 'Ticket opened');
+  });
+
+  r.put('/api/tickets/:id/status/:statusId', (req) => {
+    const c = caller(ctx, tenant, req);
+    c.need('ticket', 'update');
+    const t = loadTicket(ctx, c, ticketId(req));
+    const statusId = validateParam(req.params.statusId, uuid(), 'status id');
+    changeStatus(ctx, c, t, statusId);
+    publishTicket(ctx, c.org.id, 'TICKET_UPDATED', { id: t.id, ticket_id: t.id });
+    const fresh = ticketJson(ctx, loadTicket(ctx, c, t.id));
+    return ok(fresh, 'Status updated');
+  });
+
+  r.put('/api/tickets/:id/assign/:agentId', (req) => {
+    const c = caller(ctx, tenant, req);
+    c.need('ticket', 'update');
+    const t = loadTicket(ctx, c, ticketId(req));
+    const agentId = validateParam(req.params.agentId, uuid(), 'agent id');
+    changeAssignee(ctx, c, t, agentId);
+    return ok(ticketJson(ctx, loadTicket(ctx, c, t.id)), 'Ticket assigned');
+  });
+
+  r.post('/api/tickets/:id/assign-self', (req) => {
+    const c = caller(ctx, tenant, req);
+    c.need('ticket', 'update');
+    const t = loadTicket(ctx, c, ticketId(req));
+    if (t.assigned_agent_id && t.assigned_agent_id !== c.agent.id) throw conflict(`This ticket is already assigned to ${t.assigned_agent_name ?? 'another agent'}`);
+    changeAssignee(ctx, c, t, c.agent.id);
+    return ok(ticketJson(ctx, loadTicket(ctx, c, t.id)), 'Ticket assigned to you');
+  });
+
+  r.get('/api/tickets/:id/status-history', (req) => {
+    const c = who(req);
+    const t = loadTicket(ctx, c, ticketId(req));
+    const rows = ctx.store.all<{ status_id: string; status_name: string; changed_at: number; changed_by_name: string }>(
+      'SELECT status_id, status_name, changed_at, changed_by_name FROM status_history WHERE ticket_id = ? ORDER BY changed_at, rowid', t.id,
+    );
+    return ok(rows.map((h) => ({ ticket_status_id: h.status_id, status_name: h.status_name, changed_at: iso(h.changed_at), changed_by_name: h.changed_by_name })), 'Status history');
+  });
+
+  // Conversation messages (enough for the hub's NEW_MESSAGE; the chat family grows later).
+  r.get('/api/chat/:id/messages', (req) => {
+    const c = who(req);
+    const t = loadTicket(ctx, c, ticketId(req));
+    const q = validateQuery(req.query, { ...pageQuery, limit: qInt({ min: 1, max: 500, def: 50 }) as Check<number> });
+    const total = ctx.store.get<{ n: number }>('SELECT COUNT(*) AS n FROM messages WHERE ticket_id = ?', t.id)!.n;
+    const rows = ctx.store.all<{ id: string; sender_type: string; sender_agent_id: string | null; sender_contact_id: string | null; sender_name: string; content: string; created_at: number }>(
+      'SELECT id, sender_type, sender_agent_id, sender_contact_id, sender_name, content, created_at FROM messages WHERE ticket_id = ? ORDER BY created_at, rowid LIMIT ? OFFSET ?',
+      t.id, q.limit, (q.page - 1) * q.limit,
+    );
+    const items = rows.map((m) => ({
+      id: m.id, ticket_id: t.id, sender_type: m.sender_type, sender_id: m.sender_agent_id ?? m.sender_contact_id, sender_name: m.sender_name,
+      content: m.content, created_at: iso(m.created_at), is_own_message: m.sender_agent_id === c.agent.id,
+    }));
+    return ok(pageOf(items, q.page, q.limit, total), 'Messages');
+  });
+
+  r.post('/api/chat/:id/messages', (req) => {
+    const c = caller(ctx, tenant, req);
+    c.need('ticket', 'read');
+    const t = loadTicket(ctx, c, ticketId(req));
+    const b = validateBody(req.json(), { content: str({ min: 1, max: 20_000 }) });
+    const now = ctx.clock.now();
+    const id = newId();
+    ctx.store.tx(() => {
+      ctx.store.run(
+        `INSERT INTO messages (id, org_id, ticket_id, sender_type, sender_agent_id, sender_name, content, created_at) VALUES (?, ?, ?, 'agent', ?, ?, ?, ?)`,
+        id, c.org.id, t.id, c.agent.id, c.agent.name, b.content, now,
+      );
+      ctx.store.run(
+        'UPDATE tickets SET last_message_at = ?, last_message_preview = ?, updated_at = ?, first_response_at = COALESCE(first_response_at, ?) WHERE id = ?',
+        now, b.content.slice(0, 120), now, now, t.id,
+      );
+      ctx.store.run(
+        'INSERT INTO ticket_reads (ticket_id, agent_id, last_read_at) VALUES (?, ?, ?) ON CONFLICT (ticket_id, agent_id) DO UPDATE SET last_read_at = excluded.last_read_at',
+        t.id, c.agent.id, now,
+      );
+    });
+    const preview = b.content.slice(0, 80);
+    const people = ticketPeople(ctx, t.id);
+    // Each recipient gets its own unread count.
+    for (const uid of memberUserIds(ctx, c.org.id)) {
+      const agentId = ctx.store.get<{ id: string }>('SELECT id FROM agents WHERE org_id = ? AND user_id = ?', c.org.id, uid)?.id;
+      const unread = agentId ? loadTicket(ctx, { ...c, agent: { ...c.agent, id: agentId } }, t.id).unread_count : 0;
+      ctx.hub.publish(c.org.id, {
+        type: 'NEW_MESSAGE',
+        data: {
+          ticket_id: t.id, ticket_number: t.ticket_number, ticket_title: t.title, message_id: id, sender_id: c.user.id, sender_name: c.agent.name,
+          preview, content: b.content, last_message_at: iso(now), unread_count: unread,
+        },
+      }, [uid]);
+    }
+    notify(ctx, c.org.id, people, { type: 'NEW_MESSAGE', title: `${t.ticket_number} · ${c.agent.name}`, body: `${t.title}: ${preview}`, ticketId: t.id }, c.user.id);
+    return created({ id, ticket_id: t.id, content: b.content, sender_name: c.agent.name, created_at: iso(now) }, 'Message sent');
+  });
+}
