@@ -1,6 +1,7 @@
 // Accounts: registration, one-time codes (written to the log and the development
 // mailbox), password reset and change, profile, avatar, account deletion.
 import { randomInt } from 'node:crypto';
+import type { UserRecord } from '../../../ui/session/wire';
 import type { Ctx } from '../context';
 import { conflict, created, HttpError, notFound, ok, badRequest } from '../http/envelope';
 import { readMultipart } from '../http/multipart';
@@ -20,7 +21,7 @@ const USERNAME = str({ min: 3, max: 40, pattern: /^[A-Za-z0-9._-]+$/, patternMes
 const PASSWORD = str({ min: 8, max: 200, trim: false });
 const NAME = str({ min: 1, max: 80 });
 
-export function userRecord(ctx: Ctx, u: UserRow) {
+export function userRecord(ctx: Ctx, u: UserRow): UserRecord & Record<string, unknown> {
   return {
     id: u.id,
     first_name: u.first_name,

@@ -1,5 +1,6 @@
 // Organization directory, organization creation, and the account-side lookup
 // lists (countries, attribute types).
+import type { OrganizationRecord } from '../../../ui/session/wire';
 import type { Ctx } from '../context';
 import { insertOrganization } from '../db/orgs';
 import { conflict, created, badRequest, notFound, ok } from '../http/envelope';
@@ -20,7 +21,7 @@ interface OrgRow {
   is_owner: number | null;
 }
 
-export function organizationRecord(ctx: Ctx, o: OrgRow) {
+export function organizationRecord(ctx: Ctx, o: OrgRow): OrganizationRecord {
   return {
     id: o.id,
     name: o.name,

@@ -1,5 +1,6 @@
 // Access tokens, refresh tokens with rotation and reuse detection, and the
 // check every authenticated request goes through.
+import type { TokenPairResponse } from '../../../ui/session/wire';
 import type { Ctx } from '../context';
 import { HttpError } from '../http/envelope';
 import type { Request } from '../http/router';
@@ -57,12 +58,7 @@ export function signAccessToken(ctx: Ctx, u: UserRow, familyId: string): string 
   );
 }
 
-export interface TokenPair {
-  access_token: string;
-  refresh_token: string;
-  token_type: 'Bearer';
-  expires_in: number;
-}
+export type TokenPair = Required<TokenPairResponse> & { token_type: 'Bearer' };
 
 function insertRefresh(ctx: Ctx, familyId: string): string {
   const token = randomToken(32);

@@ -1,5 +1,6 @@
 // Response envelope shared by every JSON answer: { success, message, data } or
 // { success: false, message, errors? }.
+import type { Pagination as WirePagination } from '../../../ui/session/wire';
 
 export class HttpError extends Error {
   constructor(
@@ -45,13 +46,7 @@ export const forbidden = (message = 'You do not have permission to do this') => 
 export const notFound = (message = 'Not found') => new HttpError(404, message);
 export const conflict = (message: string) => new HttpError(409, message);
 
-export interface Pagination {
-  page: number;
-  limit: number;
-  total: number;
-  totalPages: number;
-  total_pages: number;
-}
+export type Pagination = Required<WirePagination>;
 
 export function pagination(page: number, limit: number, total: number): Pagination {
   const pages = Math.max(1, Math.ceil(total / limit));

@@ -1,6 +1,7 @@
 // Organization tokens and the caller's permissions.
 import { signJwt } from '../auth/crypto';
 import { bearerOf, ORG_TOKEN_TTL_S, userClaims, verifyAccessToken } from '../auth/tokens';
+import type { PermissionsRecord } from '../../../ui/session/wire';
 import type { Ctx } from '../context';
 import { HttpError, ok } from '../http/envelope';
 import type { Router } from '../http/router';
@@ -41,6 +42,7 @@ export function registerSession(ctx: Ctx, r: Router, tenant: number): void {
 
   r.get('/api/permissions/me', (req) => {
     const c = caller(ctx, tenant, req);
-    return ok({ permissions: c.permissions, is_owner: c.isOwner, role: c.roleName, agent_id: c.agent.id }, 'Permissions');
+    const data: PermissionsRecord & Record<string, unknown> = { permissions: c.permissions, is_owner: c.isOwner, role: c.roleName, agent_id: c.agent.id };
+    return ok(data, 'Permissions');
   });
 }
