@@ -1,0 +1,41 @@
+import { tenantRequest, type RequestOptions, type TenantAnswer } from '../api';
+
+export interface TicketStatusBody {
+  name: string;
+  order_number: number;
+  system_status: number | null;
+  entry_status?: number;
+  organization_id?: string;
+}
+
+const seg = encodeURIComponent;
+
+/** The ticket status family; nickname first, each call abortable with `{ signal }`. */
+export const ticketStatuses = {
+  list(nick: string, page: number, limit: number, opts?: RequestOptions): Promise<TenantAnswer> {
+    return tenantRequest(nick, '/api/ticket-status', { ...opts, query: new URLSearchParams({ page: String(page), limit: String(limit) }).toString() });
+  },
+
+  filter(nick: string, page: number, limit: number, opts?: RequestOptions): Promise<TenantAnswer> {
+    return tenantRequest(nick, '/api/ticket-status/filter', {
+      ...opts,
+      query: new URLSearchParams({ page: String(page), limit: String(limit) }).toString(),
+    });
+  },
+
+  get(nick: string, id: string, opts?: RequestOptions): Promise<TenantAnswer> {
+    return tenantRequest(nick, `/api/ticket-status/${seg(id)}`, opts);
+  },
+
+  create(nick: string, body: TicketStatusBody, opts?: RequestOptions): Promise<TenantAnswer> {
+    return tenantRequest(nick, '/api/ticket-status/create', { ...opts, method: 'POST', body });
+  },
+
+  update(nick: string, id: string, body: TicketStatusBody, opts?: RequestOptions): Promise<TenantAnswer> {
+    return tenantRequest(nick, `/api/ticket-status/${seg(id)}`, { ...opts, method: 'PUT', body });
+  },
+
+  delete(nick: string, id: string, opts?: RequestOptions): Promise<TenantAnswer> {
+    return tenantRequest(nick, `/api/ticket-status/${seg(id)}`, { ...opts, method: 'DELETE' });
+  },
+};
