@@ -20,6 +20,8 @@ export function Menu({ trigger, children, align = 'start', side = 'bottom', clas
       <M.Portal>
         <M.Content
           aria-label={label}
+          // A given label names the menu instead of its trigger.
+          {...(label ? { 'aria-labelledby': undefined } : {})}
           align={align}
           side={side}
           sideOffset={6}
