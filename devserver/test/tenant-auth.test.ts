@@ -143,4 +143,38 @@ describe('accounts', () => {
     });
     expect(dup.status).toBe(409);
   });
+
+  it('creates an organization with the five system statuses, on a tenant server', async () => {
+    const countries = (await call(`${s.authUrl}/api/country/address_phone_filter`)).body.data;
+    const types = (await call(`${s.authUrl}/api/attribute/type?type=2`)).body.data;
+    const body = {
+      app_id: '6f1c2a4e-8b7d-4c3a-9e51-2d0b7a9c4f10', name: 'Acme Help', nick_name: 'acme', email: 'help@acme.test', phone_number: '2025550199',
+      address: { line1: '1 Main St', line2: '', city: 'Springfield', region: '', postal_code: '12345', country_id: countries[0].id, attribute_id: types.find((t: any) => t.name === 'Work').id, latitude: '', longitude: '' },
+    };
+    const r = await call(`${s.authUrl}/api/organization/create`, { token: demo.access, body });
+    expect(r.status).toBe(201);
+    expect(r.body.data).toMatchObject({ nick_name: 'acme', name: 'Acme Help' });
+    expect(s.tenantUrls).toContain(r.body.data.server_url);
+    expect((await call(`${s.authUrl}/api/organization/create`, { token: demo.access, body })).status).toBe(409);
+    expect((await call(`${s.authUrl}/api/organization/create`, { token: demo.access, body: { ...body, nick_name: 'abc' } })).body.message).toMatch(/nick_name must be at least 4/);
+    const dir = await directory(s, demo.access);
+    const acme = dir.find((o) => o.nick_name === 'acme')!;
+    const statuses = await call(`${acme.server_url}/api/ticket-status?organization_id=${acme.id}&page=1&limit=10`, { token: demo.access });
+    expect(statuses.body.data.items.map((x: any) => x.status_name)).toEqual(['Open', 'In Progress', 'Waiting for Customer', 'Resolved', 'Closed']);
+  });
+
+  it('resets a forgotten password with the mailed code and ends other sessions', async () => {
+    const before = await signIn(s, 'lena');
+    const f = await call(`${s.authUrl}/api/auth/forgot-password`, { body: { email: 'lena@northwind.test' } });
+    expect(f.body.message).toBe('If this email exists, an OTP has been sent');
+    const unknown = await call(`${s.authUrl}/api/auth/forgot-password`, { body: { email: 'nobody@nowhere.test' } });
+    expect(unknown.body).toEqual(f.body);
+    const mail = await call(`${s.authUrl}/dev/mailbox.json?to=lena@northwind.test`);
+    const code = /\b(\d{6})\b/.exec(mail.body.data[0].body)![1];
+    const r = await call(`${s.authUrl}/api/auth/reset-password`, { body: { email: 'lena@northwind.test', otp: code, new_password: 'brand-new-pass' } });
+    expect(r.status).toBe(200);
+    expect((await call(`${s.authUrl}/api/auth/refresh`, { body: { refresh_token: before.refresh } })).status).toBe(401);
+    const again = await call(`${s.authUrl}/api/auth/reset-password`, { body: { email: 'lena@northwind.test', otp: code, new_password: 'another-pass-1' } });
+    expect(again.status).toBe(400);
+  });
 });
