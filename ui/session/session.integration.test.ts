@@ -1,0 +1,181 @@
+// @vitest-environment node
+// The session against devserver: a real sign-in, refresh rotation and
+// organization-token minting on loopback, devserver running in this process.
+import { createHash, randomBytes } from 'node:crypto';
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { startDevServer, type DevServer } from '../../devserver/src/server';
+import type * as Session from './index';
+
+class MemoryStorage implements Storage {
+  private items = new Map<string, string>();
+  get length() {
+    return this.items.size;
+  }
+  clear() {
+    this.items.clear();
+  }
+  getItem(key: string) {
+    return this.items.get(key) ?? null;
+  }
+  key(index: number) {
+    return [...this.items.keys()][index] ?? null;
+  }
+  removeItem(key: string) {
+    this.items.delete(key);
+  }
+  setItem(key: string, value: string) {
+    this.items.set(key, String(value));
+  }
+}
+
+// The page's globals that the session reads: storage and the current address.
+const page = { pathname: '/', href: 'http://127.0.0.1:5173/', protocol: 'http:' };
+vi.stubGlobal('localStorage', new MemoryStorage());
+vi.stubGlobal('sessionStorage', new MemoryStorage());
+vi.stubGlobal('location', page);
+
+function goTo(path: string) {
+  page.pathname = path;
+  page.href = `http://127.0.0.1:5173${path}`;
+}
+
+const PASSWORD = 'integration-pass-1';
+const APP_ID = '6f1c2a4e-8b7d-4c3a-9e51-2d0b7a9c4f10';
+const REDIRECT = 'io.omberly.tavrix://oauth/callback';
+
+let server: DevServer;
+let s: typeof Session;
+
+/** The authorization-code flow with PKCE, as the sign-in screens run it. */
+async function signIn(username = 'demo'): Promise<{ access: string; refresh: string }> {
+  const verifier = randomBytes(32).toString('base64url');
+  const challenge = createHash('sha256').update(verifier).digest('base64url');
+  const form = new URLSearchParams({
+    response_type: 'code',
+    client_id: 'tavrix-front',
+    redirect_uri: REDIRECT,
+    state: 'integration-state',
+    scope: 'openid profile',
+    code_challenge: challenge,
+    code_challenge_method: 'S256',
+    username,
+    password: PASSWORD,
+  });
+  const authorized = await fetch(`${server.authUrl}/oauth/authorize`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
+    body: form,
+    redirect: 'manual',
+  });
+  expect(authorized.status).toBe(302);
+  const code = new URL(authorized.headers.get('location')!).searchParams.get('code')!;
+  const token = await fetch(`${server.authUrl}/oauth/token`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
+    body: new URLSearchParams({ grant_type: 'authorization_code', code, redirect_uri: REDIRECT, client_id: 'tavrix-front', code_verifier: verifier }),
+  });
+  expect(token.status).toBe(200);
+  const body = (await token.json()) as { access_token: string; refresh_token: string };
+  return { access: body.access_token, refresh: body.refresh_token };
+}
+
+beforeAll(async () => {
+  server = await startDevServer({ memory: true, test: true, authPort: 0, tenantPorts: [0, 0], demoPassword: PASSWORD, log: () => undefined });
+  // The authentication server's address is a build setting: set it before the
+  // session's modules read it.
+  vi.stubEnv('VITE_AUTH_SERVER_URL', server.authUrl);
+  vi.resetModules();
+  s = await import('./index');
+}, 60000);
+
+afterAll(async () => {
+  vi.unstubAllEnvs();
+  await server?.close();
+});
+
+beforeEach(async () => {
+  localStorage.clear();
+  goTo('/');
+  const { access, refresh } = await signIn();
+  s.storeTokens(access, refresh);
+});
+
+async function enterFirstOrganization(): Promise<Session.OrganizationRecord> {
+  const res = await s.authFetch(`/api/organization/app/${APP_ID}`);
+  expect(res.status).toBe(200);
+  const list = s.listItems<Session.OrganizationRecord>(await s.readBody(res));
+  expect(list.length).toBeGreaterThan(0);
+  for (const record of list) s.saveOrganization(record);
+  const record = list[0];
+  goTo(`/${record.nick_name}/tickets`);
+  return record;
+}
+
+describe('session against devserver', () => {
+  it('rotates the refresh token, once for simultaneous callers', async () => {
+    const before = s.getTokens()!;
+    const results = await Promise.all([s.refreshAccessToken(), s.refreshAccessToken(), s.refreshAccessToken(before.accessToken)]);
+    const after = s.getTokens()!;
+    expect(after.refreshToken).not.toBe(before.refreshToken);
+    expect(results).toEqual([after.accessToken, after.accessToken, after.accessToken]);
+    // A second POST with the spent token would have ended the session; the new pair works.
+    const user = await s.authFetch('/api/auth/user');
+    expect(user.status).toBe(200);
+    expect(s.claimsUserId(s.readTokenClaims(after.accessToken))).toBeTruthy();
+    // And it rotates again.
+    await s.refreshAccessToken();
+    expect(s.getTokens()!.refreshToken).not.toBe(after.refreshToken);
+  });
+
+  it('refuses a spent refresh token as a rejection', async () => {
+    const spent = s.getTokens()!;
+    await s.refreshAccessToken();
+    s.storeTokens(spent.accessToken, spent.refreshToken);
+    await expect(s.refreshAccessToken()).rejects.toBeInstanceOf(s.RefreshRejectedError);
+  });
+
+  it('mints a real organization token for the route organization and sends it', async () => {
+    const record = await enterFirstOrganization();
+    const token = await s.mintOrganizationToken();
+    expect(token).toBeTruthy();
+    expect(s.getOrganizationToken()).toBe(token);
+    expect(s.tokenOrganizationId(token)?.toLowerCase()).toBe(String(record.id).toLowerCase());
+    expect(s.currentBearer()).toBe(token);
+
+    const answer = await s.getMyPermissions(record.nick_name);
+    expect(answer.status).toBe(200);
+    expect(typeof answer.body.data?.is_owner).toBe('boolean');
+    expect(Array.isArray(answer.body.data?.permissions)).toBe(true);
+  });
+
+  it('recovers from expired tokens with one refresh, a new organization token and one retry', async () => {
+    const record = await enterFirstOrganization();
+    const minted = await s.mintOrganizationToken();
+    const before = s.getTokens()!;
+    const expired = await fetch(`${server.authUrl}/__test__/expire-tokens`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ username: 'demo' }),
+    });
+    expect(expired.status).toBe(200);
+
+    const answers = await Promise.all([s.getMyPermissions(record.nick_name), s.getMyPermissions(record.nick_name)]);
+    expect(answers.map((a) => a.status)).toEqual([200, 200]);
+    const after = s.getTokens()!;
+    expect(after.refreshToken).not.toBe(before.refreshToken);
+    const fresh = s.getOrganizationToken();
+    expect(fresh).toBeTruthy();
+    expect(fresh).not.toBe(minted);
+    expect(s.tokenOrganizationId(fresh)?.toLowerCase()).toBe(String(record.id).toLowerCase());
+  });
+
+  it('switches organizations through validateUserOrganization', async () => {
+    const record = await enterFirstOrganization();
+    const res = await s.validateUserOrganization(record.nick_name, String(record.id));
+    expect(res.status).toBe(200);
+    const body = (await res.json()) as { token?: string };
+    expect(body.token).toBe(s.getOrganizationToken());
+    const refused = await s.validateUserOrganization(record.nick_name, '00000000-0000-4000-8000-000000000000');
+    expect(refused.status).toBeGreaterThanOrEqual(400);
+  });
+});
