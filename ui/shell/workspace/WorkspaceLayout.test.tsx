@@ -1,0 +1,54 @@
+import { describe, expect, it, vi } from 'vitest';
+import { act, render, screen } from '@testing-library/react';
+import { createMemoryRouter, RouterProvider } from 'react-router';
+import { fakeFetch, json } from '../../session/testSupport';
+
+const calls: string[] = [];
+
+vi.mock('../plugins/workspace', () => ({
+  workspacePlugins: [
+    {
+      name: 'probe',
+      mount: () => {
+        calls.push('mount');
+        return () => calls.push('unmount');
+      },
+      enter: (nick: string) => {
+        calls.push(`enter ${nick}`);
+        return () => calls.push(`leave ${nick}`);
+      },
+      visible: (nick: string) => calls.push(`visible ${nick}`),
+      online: (nick: string) => calls.push(`online ${nick}`),
+      Overlay: () => <p>probe overlay</p>,
+    },
+  ],
+  workspaceSlots: {},
+}));
+
+const { buildRoutes } = await import('../routes');
+
+describe('workspace services', () => {
+  it('runs once per mount, again for each nickname, and stops everything when leaving', async () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    fakeFetch(() => json(404, {}));
+    calls.length = 0;
+    const router = createMemoryRouter(buildRoutes(), { initialEntries: ['/acme/account'] });
+    render(<RouterProvider router={router} />);
+    expect(await screen.findByText('probe overlay')).toBeTruthy();
+    expect(calls).toEqual(['mount', 'enter acme']);
+
+    await act(() => router.navigate('/acme/settings/whatsapp'));
+    expect(calls).toEqual(['mount', 'enter acme']);
+
+    await act(() => router.navigate('/globex/account'));
+    expect(calls).toEqual(['mount', 'enter acme', 'leave acme', 'enter globex']);
+
+    window.dispatchEvent(new Event('online'));
+    document.dispatchEvent(new Event('visibilitychange'));
+    expect(calls.slice(-2)).toEqual(['online globex', 'visible globex']);
+
+    await act(() => router.navigate('/'));
+    expect(calls.slice(-2).sort()).toEqual(['leave globex', 'unmount']);
+    expect(document.documentElement.classList.contains('workspace-locked')).toBe(false);
+  });
+});
