@@ -9,8 +9,11 @@ import { StartPlaceholder } from './StartPlaceholder';
  * A feature adds its screens to one of the lists below; paths without a screen end on the 404 page.
  */
 
-/** Screens outside the workspace, inside the root layout only ("/login", "/signup", …). */
+/** Screens outside the workspace, inside the root layout only ("/login", "/otp", …). */
 export const publicScreens: RouteObject[] = [];
+
+/** The sign-up screen ("signup"), inside its tooltip-timing layout. */
+export const signUpScreens: RouteObject[] = [];
 
 /** Workspace screens, relative to "/{nick}" ("dashboard", "tickets/:id", …). */
 export const workspaceScreens: RouteObject[] = [];
@@ -46,6 +49,7 @@ export function buildRoutes(): RouteObject[] {
         { index: true, Component: StartPlaceholder },
         { path: 'contact', lazy: () => import('./ContactPage') },
         ...publicScreens,
+        { lazy: () => import('./SignUpLayout'), children: signUpScreens },
         {
           id: 'workspace',
           path: ':organization_nickname',
