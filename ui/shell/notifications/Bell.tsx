@@ -1,0 +1,96 @@
+import { Bell as BellIcon } from 'lucide-react';
+import { Popover } from 'radix-ui';
+import { useEffect, useState } from 'react';
+import { useLocation } from 'react-router';
+import { countLabel, Sheet } from '../../kit';
+import { loadNotifications } from './centre';
+import { currentNickname } from './nickname';
+import { NotificationList } from './NotificationList';
+import { useUnreadCount } from './store';
+
+function bellLabel(unread: number): string {
+  return unread > 0 ? `Notifications, ${unread} unread` : 'Notifications';
+}
+
+function BellFace({ unread }: { unread: number }) {
+  return (
+    <>
+      <BellIcon size={18} aria-hidden />
+      {unread > 0 ? (
+        <span
+          data-testid="bell-badge"
+          aria-hidden
+          className="absolute -right-0.5 -top-0.5 flex h-4 min-w-4 items-center justify-center rounded-full bg-red-600 px-1 text-[10px] font-semibold leading-none text-white"
+        >
+          {countLabel(unread, 9)}
+        </span>
+      ) : null}
+    </>
+  );
+}
+
+const bellButton =
+  'relative inline-flex h-9 w-9 items-center justify-center rounded-md text-slate-700 hover:bg-slate-100 focus-visible:outline-2 focus-visible:outline-violet-500 dark:text-slate-200 dark:hover:bg-slate-800';
+
+/** The wide header's bell: a badge with the unread count and a popover with the list, loaded on opening. */
+export function NotificationBell() {
+  const unread = useUnreadCount();
+  const [open, setOpen] = useState(false);
+  const nick = currentNickname(useLocation().pathname);
+
+  const change = (next: boolean) => {
+    setOpen(next);
+    if (next) void loadNotifications(nick);
+  };
+
+  return (
+    <Popover.Root open={open} onOpenChange={change}>
+      <Popover.Trigger asChild>
+        <button type="button" aria-label={bellLabel(unread)} className={bellButton}>
+          <BellFace unread={unread} />
+        </button>
+      </Popover.Trigger>
+      <Popover.Portal>
+        <Popover.Content
+          align="end"
+          sideOffset={8}
+          className="z-50 w-[380px] max-w-[calc(100vw-1rem)] overflow-hidden rounded-lg border border-slate-200 bg-white text-slate-900 shadow-xl focus:outline-none dark:border-slate-700 dark:bg-slate-900 dark:text-slate-100"
+        >
+          <NotificationList onClose={() => setOpen(false)} variant="popover" />
+        </Popover.Content>
+      </Popover.Portal>
+    </Popover.Root>
+  );
+}
+
+export interface NotificationSheetProps {
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+}
+
+/** The narrow layout's right-hand sheet with the list; loads the list when it opens. */
+export function NotificationSheet({ open, onOpenChange }: NotificationSheetProps) {
+  const nick = currentNickname(useLocation().pathname);
+  useEffect(() => {
+    if (open) void loadNotifications(nick);
+  }, [open, nick]);
+  return (
+    <Sheet open={open} onOpenChange={onOpenChange} title="Notifications" description="Your recent ticket activity">
+      <NotificationList onClose={() => onOpenChange(false)} variant="sheet" />
+    </Sheet>
+  );
+}
+
+/** The narrow header's bell: opens the sheet. */
+export function MobileNotificationBell() {
+  const unread = useUnreadCount();
+  const [open, setOpen] = useState(false);
+  return (
+    <>
+      <button type="button" aria-label={bellLabel(unread)} className={bellButton} onClick={() => setOpen(true)}>
+        <BellFace unread={unread} />
+      </button>
+      <NotificationSheet open={open} onOpenChange={setOpen} />
+    </>
+  );
+}
