@@ -34,7 +34,7 @@ export async function switchOrganization(record: OrganizationRecord): Promise<vo
   const nick = record.nick_name;
   if (!nick) return;
   const current = pathSegments(window.location.pathname)[0];
-  if (current !== undefined && decodeURIComponent(current) === nick) return;
+  if (current === nick) return;
   saveOrganization(record);
   try {
     await validateUserOrganization(nick, record.id);

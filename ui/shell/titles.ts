@@ -1,6 +1,17 @@
-/** Splits a path into its non-empty segments. */
+function decode(segment: string): string {
+  try {
+    return decodeURIComponent(segment);
+  } catch {
+    return segment;
+  }
+}
+
+/** Splits a path into its non-empty, percent-decoded segments. */
 export function pathSegments(pathname: string): string[] {
-  return pathname.split('/').filter((s) => s !== '');
+  return pathname
+    .split('/')
+    .filter((s) => s !== '')
+    .map(decode);
 }
 
 /** Turns "help-support" or "api_integration" into "Help Support" / "Api Integration". */

@@ -21,6 +21,7 @@ describe('breadcrumbs', () => {
     expect(labels('/acme/help-support')).toEqual(['Help Support']);
     expect(labels('/acme/tickets/1234', '?number=T-12')).toEqual(['Tickets', '1234']);
     expect(labels('/acme/sla-policies/create')).toEqual(['SLA Policies', 'New']);
+    expect(breadcrumbs('/acme/knowledge-base/getting%20started', '')[1]).toEqual({ label: 'Getting Started', href: '/acme/knowledge-base/getting%20started' });
   });
 });
 

@@ -85,6 +85,7 @@ export interface Crumb {
 
 /** Breadcrumbs of a workspace path: the nickname and UUID-shaped segments are skipped. */
 export function breadcrumbs(pathname: string, search: string): Crumb[] {
+  const raw = pathname.split('/').filter((s) => s !== '');
   const segments = pathSegments(pathname);
   const query = new URLSearchParams(search);
   const number = query.get('number');
@@ -94,7 +95,7 @@ export function breadcrumbs(pathname: string, search: string): Crumb[] {
     if (index === 0 || UUID.test(segment)) return;
     let label = CRUMB_LABELS[segment];
     if (!label) label = number && title ? `${number} · ${title}` : humanize(segment, /-/g);
-    crumbs.push({ label, href: '/' + segments.slice(0, index + 1).join('/') });
+    crumbs.push({ label, href: '/' + raw.slice(0, index + 1).join('/') });
   });
   return crumbs;
 }
