@@ -2,6 +2,7 @@ import { replace, type LoaderFunctionArgs, type RouteObject } from 'react-router
 import { RootLayout, StartingUp } from './RootLayout';
 import { ErrorPage, notFound } from './ErrorPage';
 import { StartPlaceholder } from './StartPlaceholder';
+import { ticketStatusRoutes } from '../tickets/routes';
 
 /*
  * The route table. Every screen is its own lazily loaded module that exports `Component` (and may
@@ -16,7 +17,7 @@ export const publicScreens: RouteObject[] = [];
 export const signUpScreens: RouteObject[] = [];
 
 /** Workspace screens, relative to "/{nick}" ("dashboard", "tickets/:id", …). */
-export const workspaceScreens: RouteObject[] = [];
+export const workspaceScreens: RouteObject[] = [...ticketStatusRoutes];
 
 /** Screens of the three settings sections and the other settings pages, relative to "/{nick}/settings/{section}". */
 export const settingsScreens: { contact: RouteObject[]; organization: RouteObject[]; ticket: RouteObject[]; other: RouteObject[] } = {

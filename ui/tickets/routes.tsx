@@ -1,0 +1,12 @@
+import type { ComponentType } from 'react';
+import type { RouteObject } from 'react-router';
+
+// Each screen loads on first visit; only `Component` is taken from its module.
+const screen = (load: () => Promise<{ Component: ComponentType }>) => async () => ({ Component: (await load()).Component });
+
+/** Ticket status screens, relative to "/{nick}". */
+export const ticketStatusRoutes: RouteObject[] = [
+  { path: 'ticket-status', lazy: screen(() => import('./statuses/StatusListPage')) },
+  { path: 'ticket-status/new', lazy: screen(() => import('./statuses/NewStatusPage')) },
+  { path: 'ticket-status/:id', lazy: screen(() => import('./statuses/EditStatusPage')) },
+];
