@@ -1,0 +1,17 @@
+// How availability plugs into the workspace layout and the account menus.
+import type { AvailabilitySlot, WorkspacePlugin } from '../../shell/extensions';
+import { CheckInRow } from './CheckInRow';
+import { loadAvailability, startIdleWatch, useAvailabilityDot } from './state';
+
+export const availabilityPlugin: WorkspacePlugin = {
+  name: 'availability',
+  mount: () => startIdleWatch(),
+  enter(nick) {
+    void loadAvailability(nick);
+  },
+};
+
+export const availabilitySlot: AvailabilitySlot = {
+  CheckInRow,
+  useDot: useAvailabilityDot,
+};
