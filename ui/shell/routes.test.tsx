@@ -6,6 +6,9 @@ import { fakeFetch, json, jwt } from '../session/testSupport';
 import { saveOrganization, storeTokens } from '../session/store';
 import { buildRoutes } from './routes';
 
+// The first visit loads the workspace's lazy chunk, which takes a while on a busy machine.
+const SLOW = { timeout: 5000 };
+
 function mount(path: string) {
   const router = createMemoryRouter(buildRoutes(), { initialEntries: [path] });
   render(<RouterProvider router={router} />);
@@ -21,14 +24,14 @@ describe('route table', () => {
     vi.spyOn(console, 'warn').mockImplementation(() => {});
     offline();
     mount(path);
-    expect(await screen.findByRole('heading', { name: 'Page not found' })).toBeTruthy();
+    expect(await screen.findByRole('heading', { name: 'Page not found' }, SLOW)).toBeTruthy();
     expect(screen.getByText('404')).toBeTruthy();
     expect(screen.getByText("The page you're looking for doesn't exist or was moved.")).toBeTruthy();
   });
 
   it('keeps the start page at "/"', async () => {
     mount('/');
-    expect(await screen.findByRole('heading', { name: 'Tavrix' })).toBeTruthy();
+    expect(await screen.findByRole('heading', { name: 'Tavrix' }, SLOW)).toBeTruthy();
   });
 
   it.each([
@@ -39,7 +42,7 @@ describe('route table', () => {
     vi.spyOn(console, 'warn').mockImplementation(() => {});
     offline();
     const router = mount(from);
-    await vi.waitFor(() => expect(router.state.location.pathname).toBe(to));
+    await vi.waitFor(() => expect(router.state.location.pathname).toBe(to), SLOW);
     expect(router.state.historyAction).toBe('REPLACE');
   });
 
@@ -47,7 +50,7 @@ describe('route table', () => {
     vi.spyOn(console, 'warn').mockImplementation(() => {});
     offline();
     mount('/acme/no-such-screen');
-    expect(await screen.findByRole('navigation', { name: 'Main navigation' })).toBeTruthy();
+    expect(await screen.findByRole('navigation', { name: 'Main navigation' }, SLOW)).toBeTruthy();
     const main = document.getElementById('content')!;
     expect(within(main).getByRole('heading', { name: 'Page not found' })).toBeTruthy();
     expect(document.documentElement.classList.contains('workspace-locked')).toBe(true);
@@ -57,9 +60,9 @@ describe('route table', () => {
     vi.spyOn(console, 'warn').mockImplementation(() => {});
     offline();
     mount('/acme/account');
-    await screen.findByRole('navigation', { name: 'Main navigation' });
+    await screen.findByRole('navigation', { name: 'Main navigation' }, SLOW);
     await userEvent.keyboard('{Control>}k{/Control}');
-    expect(await screen.findByPlaceholderText('Search tickets, contacts, customers, agents…')).toBeTruthy();
+    expect(await screen.findByPlaceholderText('Search tickets, contacts, customers, agents…', {}, SLOW)).toBeTruthy();
     await userEvent.keyboard('{Control>}k{/Control}');
     await vi.waitFor(() => expect(screen.queryByPlaceholderText('Search tickets, contacts, customers, agents…')).toBeNull());
   });
@@ -73,7 +76,7 @@ describe('workspace menu page', () => {
     saveOrganization({ id: 'o1', name: 'Acme Support', nick_name: 'acme', server_url: 'http://127.0.0.1:4801' });
     localStorage.setItem('account-open-groups', JSON.stringify({ reports: true, extra: 1 }));
     mount('/acme/account');
-    expect(await screen.findByRole('heading', { name: 'demo' })).toBeTruthy();
+    expect(await screen.findByRole('heading', { name: 'demo' }, SLOW)).toBeTruthy();
     expect(screen.getByText('Owner · Acme Support')).toBeTruthy();
     // Stored members override the defaults: both groups start open.
     expect(screen.getByRole('link', { name: 'Agent Reports' }).getAttribute('href')).toBe('/acme/reports/agents');

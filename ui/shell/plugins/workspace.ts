@@ -1,10 +1,16 @@
 import type { WorkspacePlugin, WorkspaceSlots } from '../extensions';
+import { notificationsPlugin, notificationSlot } from '../notifications/plugin';
 
 /**
  * Services the workspace layout runs: once per mount, per nickname, and on visibility and online
  * changes. This file loads with the workspace layout's chunk, never with the first page.
  */
-export const workspacePlugins: WorkspacePlugin[] = [];
+export const workspacePlugins: WorkspacePlugin[] = [
+  // Permission request, chime unlock, the list per nickname, reload on return, toast stack.
+  notificationsPlugin,
+];
 
 /** The notification centre and availability widgets; an empty slot renders nothing. */
-export const workspaceSlots: WorkspaceSlots = {};
+export const workspaceSlots: WorkspaceSlots = {
+  notifications: notificationSlot,
+};

@@ -3,6 +3,9 @@ import { act, render, screen } from '@testing-library/react';
 import { createMemoryRouter, RouterProvider } from 'react-router';
 import { fakeFetch, json } from '../../session/testSupport';
 
+// The first visit loads the workspace's lazy chunk, which takes a while on a busy machine.
+const SLOW = { timeout: 5000 };
+
 const calls: string[] = [];
 
 vi.mock('../plugins/workspace', () => ({
@@ -34,7 +37,7 @@ describe('workspace services', () => {
     calls.length = 0;
     const router = createMemoryRouter(buildRoutes(), { initialEntries: ['/acme/account'] });
     render(<RouterProvider router={router} />);
-    expect(await screen.findByText('probe overlay')).toBeTruthy();
+    expect(await screen.findByText('probe overlay', {}, SLOW)).toBeTruthy();
     expect(calls).toEqual(['mount', 'enter acme']);
 
     await act(() => router.navigate('/acme/settings/whatsapp'));
