@@ -1,5 +1,6 @@
 import type { WorkspacePlugin, WorkspaceSlots } from '../extensions';
 import { notificationsPlugin, notificationSlot } from '../notifications/plugin';
+import { availabilityPlugin, availabilitySlot } from '../../session/availability/plugin';
 
 /**
  * Services the workspace layout runs: once per mount, per nickname, and on visibility and online
@@ -8,9 +9,12 @@ import { notificationsPlugin, notificationSlot } from '../notifications/plugin';
 export const workspacePlugins: WorkspacePlugin[] = [
   // Permission request, chime unlock, the list per nickname, reload on return, toast stack.
   notificationsPlugin,
+  // The idle watch while mounted, the agent's state per nickname.
+  availabilityPlugin,
 ];
 
 /** The notification centre and availability widgets; an empty slot renders nothing. */
 export const workspaceSlots: WorkspaceSlots = {
   notifications: notificationSlot,
+  availability: availabilitySlot,
 };
