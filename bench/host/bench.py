@@ -16,7 +16,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "host", "tests", "integration"
 from harness import Host, wait_until  # noqa: E402
 
 IDLE_SECONDS = 5.0
-ROUND_TRIPS = 200
+ROUND_TRIPS = 1000
 
 
 def descendants(pid):
@@ -87,11 +87,11 @@ def one_launch(exe, round_trips):
         if round_trips:
             result["round_trip_ms"] = host.eval(
                 "if (!window.__TAVRIX_IPC__) return null;"
-                f"const n = {round_trips}; const times = [];"
-                "for (let i = 0; i < n; i++) { const t = performance.now();"
-                "  await window.__TAVRIX_IPC__.invoke('plugin:app|version', {});"
-                "  times.push(performance.now() - t); }"
-                "times.sort((a, b) => a - b); return times[Math.floor(n / 2)];")
+                # The page's clock is coarse: time a run of sequential calls and average it.
+                f"const n = {round_trips}; const start = performance.now();"
+                "for (let i = 0; i < n; i++) {"
+                "  await window.__TAVRIX_IPC__.invoke('plugin:app|version', {}); }"
+                "return (performance.now() - start) / n;")
         host.exit()
         return result
     finally:
@@ -122,7 +122,7 @@ def main():
     trips = [r["round_trip_ms"] for r in results if r.get("round_trip_ms") is not None]
     if trips:
         value = statistics.median(trips)
-        rows.append(("Bridge round trip (plugin:app|version)", f"{value:.3f} ms", "< 1 ms", value < 1))
+        rows.append(("Bridge round trip of `plugin:app\\|version` (mean of 1000)", f"{value:.3f} ms", "< 1 ms", value < 1))
     lines = [f"### Host ({args.runs} launches under Xvfb, medians)", "",
              "| Measure | Median | Budget | Within |", "|---|---|---|---|"]
     for name, value, budget, ok in rows:

@@ -1,9 +1,13 @@
 #include "app/Run.hpp"
 
+#include "app/Capabilities.hpp"
 #include "app/Configuration.hpp"
 #include "app/Setup.hpp"
 #include "app/ShowMain.hpp"
+#include "plugins/push/PushService.hpp"
+#include "plugins/web-auth/WebAuthService.hpp"
 #include "shell/ApplicationBuilder.hpp"
+#include "shell/services/ShellServices.hpp"
 #include "shell/gtk/GtkBackend.hpp"
 
 #include <cstdlib>
@@ -13,6 +17,13 @@ namespace tavrix::app {
 
 int run(int argc, char** argv, const RunOptions& options) {
     shell::ApplicationBuilder builder;
+    // The bridge services, initialised in this order when the application is built.
+    builder.service(shell::make_opener_service());
+    builder.service(plugins::make_web_auth_service());
+    builder.service(plugins::make_push_service());
+    builder.capability(main_capability())
+        .manifest(plugins::web_auth_permissions())
+        .manifest(plugins::push_permissions());
     builder.setup(setup);
 
     auto app = builder.build(configuration(), embedded_assets(),

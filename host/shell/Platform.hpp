@@ -1,12 +1,14 @@
 #pragma once
 
 #include "shell/Config.hpp"
+#include "shell/PlatformTypes.hpp"
 #include "shell/Result.hpp"
 #include "shell/RunEvent.hpp"
 #include "shell/Window.hpp"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,21 @@ public:
         return create_window_impl(config, window, host);
     }
 
+    // Opens a URL with the desktop's default handler; `done` runs on the main thread.
+    void open_uri(const std::string& uri, std::function<void(Result<void>)> done) {
+        open_uri_impl(uri, std::move(done));
+    }
+    // Shows a file in the file manager.
+    void reveal_item(const std::string& path, std::function<void(Result<void>)> done) {
+        reveal_item_impl(path, std::move(done));
+    }
+    [[nodiscard]] std::vector<Monitor> monitors() const { return monitors_impl(); }
+    [[nodiscard]] std::optional<Position> cursor_position() const { return cursor_position_impl(); }
+    [[nodiscard]] std::optional<std::string> user_directory(UserDirectory kind,
+                                                            const std::string& identifier) const {
+        return user_directory_impl(kind, identifier);
+    }
+
 protected:
     virtual int run_impl(const AppConfig& config, PlatformCallbacks callbacks) = 0;
     virtual void post_impl(std::function<void()> task) = 0;
@@ -53,6 +70,13 @@ protected:
     virtual Result<std::unique_ptr<Window>> create_window_impl(const AppConfig& config,
                                                                const WindowConfig& window,
                                                                WebViewHost& host) = 0;
+    virtual void open_uri_impl(const std::string& uri, std::function<void(Result<void>)> done) = 0;
+    virtual void reveal_item_impl(const std::string& path,
+                                  std::function<void(Result<void>)> done) = 0;
+    [[nodiscard]] virtual std::vector<Monitor> monitors_impl() const = 0;
+    [[nodiscard]] virtual std::optional<Position> cursor_position_impl() const = 0;
+    [[nodiscard]] virtual std::optional<std::string>
+    user_directory_impl(UserDirectory kind, const std::string& identifier) const = 0;
 };
 
 } // namespace tavrix::shell

@@ -33,7 +33,7 @@ public:
     // A new document was committed in the view: everything the old page registered is void.
     virtual void document_changed(WebView& view) = 0;
     // The scripts injected at document start into pages of the application origin.
-    [[nodiscard]] virtual std::string injected_script() const = 0;
+    [[nodiscard]] virtual std::string injected_script(const std::string& window_label) const = 0;
 };
 
 } // namespace tavrix::shell

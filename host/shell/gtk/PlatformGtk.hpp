@@ -28,6 +28,13 @@ protected:
     Result<std::unique_ptr<Window>> create_window_impl(const AppConfig& config,
                                                        const WindowConfig& window,
                                                        WebViewHost& host) override;
+    void open_uri_impl(const std::string& uri, std::function<void(Result<void>)> done) override;
+    void reveal_item_impl(const std::string& path,
+                          std::function<void(Result<void>)> done) override;
+    [[nodiscard]] std::vector<Monitor> monitors_impl() const override;
+    [[nodiscard]] std::optional<Position> cursor_position_impl() const override;
+    [[nodiscard]] std::optional<std::string>
+    user_directory_impl(UserDirectory kind, const std::string& identifier) const override;
 
 private:
     WebKitWebContext* web_context(const AppConfig& config, WebViewHost& host);

@@ -14,7 +14,7 @@ WebViewGtk::WebViewGtk(std::string window_label, WebKitWebContext* context, WebV
                        const std::string& origin)
     : WebView(std::move(window_label)), m_host(host) {
     m_content_manager = webkit_user_content_manager_new();
-    const std::string script = host.injected_script();
+    const std::string script = host.injected_script(this->window_label());
     if (!script.empty()) {
         // Only documents of the application's own origin get the bridge.
         const std::string pattern = origin + "/*";

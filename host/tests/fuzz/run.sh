@@ -15,10 +15,16 @@ build() {
 build asset_resolver "$here/FuzzAssetResolver.cpp" \
     "$host/shell/assets/AssetResolver.cpp" "$host/shell/assets/AssetTable.cpp" \
     "$host/shell/assets/PercentDecode.cpp"
+build message_decoder "$here/FuzzMessageDecoder.cpp" \
+    "$host/shell/bridge/MessageDecoder.cpp" "$host/shell/bridge/Param.cpp"
 for target in "$out"/*; do
     [ -x "$target" ] || continue
     name=$(basename "$target")
     mkdir -p "$here/corpus/$name"
     echo "fuzzing $name for ${seconds}s"
-    "$target" -max_total_time="$seconds" -max_len=65536 "$here/corpus/$name" 2>&1 | tail -n 3
+    # New inputs go to a scratch directory; only those adding coverage are merged into the corpus.
+    scratch=$(mktemp -d)
+    "$target" -max_total_time="$seconds" -max_len=65536 "$scratch" "$here/corpus/$name" 2>&1 | tail -n 3
+    "$target" -merge=1 "$here/corpus/$name" "$scratch" >/dev/null 2>&1
+    rm -rf "$scratch"
 done

@@ -45,7 +45,10 @@ def test_routes_and_directories_are_answered_from_the_table(suite, env):
     # A route opened directly shows the interface.
     host.eval("location.href = '/acme/tickets/42'; return null")
     wait_until(lambda: host.window()["url"].endswith("/acme/tickets/42"), what="navigation")
-    assert host.wait_for_page() == "Tavrix"
+    # The entry page's scripts ran and rendered the interface for that route.
+    wait_until(lambda: host.eval(
+        "return location.pathname === '/acme/tickets/42' && "
+        "document.getElementById('root')?.childElementCount > 0"), what="interface rendered")
 
 
 def test_local_storage_survives_a_restart(suite, env):

@@ -1,0 +1,18 @@
+# Writes a C++ source whose function NAME returns the text of INPUT (run at build time).
+# Usage: cmake -DINPUT=file -DOUTPUT=file.cpp -DNAME=ns::function -DHEADER=header.hpp -P EmbedText.cmake
+file(READ "${INPUT}" content)
+string(FIND "${content}" ")tavrix_text\"" clash)
+if(NOT clash EQUAL -1)
+  message(FATAL_ERROR "${INPUT} contains the raw-string delimiter")
+endif()
+string(REGEX MATCH "^(.*)::([^:]+)$" _ "${NAME}")
+set(ns "${CMAKE_MATCH_1}")
+set(fn "${CMAKE_MATCH_2}")
+set(source "// Generated from ${INPUT}; do not edit.\n#include \"${HEADER}\"\n\nnamespace ${ns} {\n\nstd::string_view ${fn}() {\n    return R\"tavrix_text(${content})tavrix_text\";\n}\n\n} // namespace ${ns}\n")
+if(EXISTS "${OUTPUT}")
+  file(READ "${OUTPUT}" previous)
+  if(previous STREQUAL source)
+    return()
+  endif()
+endif()
+file(WRITE "${OUTPUT}" "${source}")

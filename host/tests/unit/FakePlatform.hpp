@@ -1,0 +1,77 @@
+#pragma once
+
+#include "shell/Platform.hpp"
+#include "shell/WebView.hpp"
+#include "shell/Window.hpp"
+
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace tavrix::test {
+
+class FakeWebView final : public shell::WebView {
+public:
+    using WebView::WebView;
+    std::vector<std::string> scripts;
+    std::string page_url = "io.omberly.tavrix://localhost/";
+
+protected:
+    void evaluate_script_impl(const std::string& script) override { scripts.push_back(script); }
+    [[nodiscard]] std::string url_impl() const override { return page_url; }
+};
+
+// A platform without a display: posted tasks queue up until the test drains them.
+class FakePlatform final : public shell::Platform {
+public:
+    std::vector<std::string> opened;
+
+    void drain() {
+        while (true) {
+            std::function<void()> task;
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_tasks.empty()) {
+                    return;
+                }
+                task = std::move(m_tasks.front());
+                m_tasks.pop_front();
+            }
+            task();
+        }
+    }
+
+protected:
+    int run_impl(const shell::AppConfig& /*config*/, shell::PlatformCallbacks /*callbacks*/) override { return 0; }
+    void post_impl(std::function<void()> task) override {
+        std::lock_guard lock(m_mutex);
+        m_tasks.push_back(std::move(task));
+    }
+    void exit_impl(int /*code*/) override {}
+    shell::Result<std::unique_ptr<shell::Window>> create_window_impl(const shell::AppConfig& /*config*/,
+                                                                     const shell::WindowConfig& /*window*/,
+                                                                     shell::WebViewHost& /*host*/) override {
+        return shell::fail("no windows here");
+    }
+    void open_uri_impl(const std::string& uri, std::function<void(shell::Result<void>)> done) override {
+        opened.push_back(uri);
+        done({});
+    }
+    void reveal_item_impl(const std::string& /*path*/, std::function<void(shell::Result<void>)> done) override {
+        done({});
+    }
+    [[nodiscard]] std::vector<shell::Monitor> monitors_impl() const override { return {}; }
+    [[nodiscard]] std::optional<shell::Position> cursor_position_impl() const override { return std::nullopt; }
+    [[nodiscard]] std::optional<std::string> user_directory_impl(shell::UserDirectory /*kind*/,
+                                                                 const std::string& id) const override {
+        return "/home/user/.local/share/" + id;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::deque<std::function<void()>> m_tasks;
+};
+
+} // namespace tavrix::test
