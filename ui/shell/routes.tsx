@@ -1,7 +1,7 @@
 import { replace, type LoaderFunctionArgs, type RouteObject } from 'react-router';
 import { RootLayout, StartingUp } from './RootLayout';
 import { ErrorPage, notFound } from './ErrorPage';
-import { StartPlaceholder } from './StartPlaceholder';
+import { accountRoutes, startRoute } from '../account/routes';
 import { ticketStatusRoutes } from '../tickets/routes';
 
 /*
@@ -11,7 +11,7 @@ import { ticketStatusRoutes } from '../tickets/routes';
  */
 
 /** Screens outside the workspace, inside the root layout only ("/login", "/otp", …). */
-export const publicScreens: RouteObject[] = [];
+export const publicScreens: RouteObject[] = [...accountRoutes];
 
 /** The sign-up screen ("signup"), inside its tooltip-timing layout. */
 export const signUpScreens: RouteObject[] = [];
@@ -47,7 +47,7 @@ export function buildRoutes(): RouteObject[] {
       ErrorBoundary: ErrorPage,
       HydrateFallback: StartingUp,
       children: [
-        { index: true, Component: StartPlaceholder },
+        startRoute,
         { path: 'contact', lazy: () => import('./ContactPage') },
         ...publicScreens,
         { lazy: () => import('./SignUpLayout'), children: signUpScreens },

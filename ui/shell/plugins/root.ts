@@ -1,5 +1,6 @@
 import type { RootPlugin } from '../extensions';
 import { startSessionWatch } from '../../session/watch';
+import { oauthDeepLinkPlugin } from '../../account/routes';
 
 /**
  * Services the root layout starts once per window, and banners shown above every screen.
@@ -8,4 +9,6 @@ import { startSessionWatch } from '../../session/watch';
 export const rootPlugins: RootPlugin[] = [
   // Web only: notices a server session that ended elsewhere.
   { name: 'session watch', start: startSessionWatch },
+  // Native only: sign-in callbacks that come back through the URL scheme.
+  oauthDeepLinkPlugin,
 ];
