@@ -22,11 +22,12 @@ export function ErrorView({ status, message }: { status: number; message?: strin
   const navigate = useNavigate();
   const text = message || (status === 404 ? "The page you're looking for doesn't exist or was moved." : 'Something went wrong.');
   return (
-    <main className="flex min-h-full flex-1 flex-col items-center justify-center gap-3 p-8 text-center">
+    // A section, not a landmark of its own: inside the workspace it sits in the content column.
+    <section aria-labelledby="error-heading" className="flex min-h-full flex-1 flex-col items-center justify-center gap-3 p-8 text-center">
       <p className="text-7xl font-bold text-violet-600" aria-hidden="true">
         {status}
       </p>
-      <h1 className="text-2xl font-semibold">{status === 404 ? 'Page not found' : 'Something went wrong'}</h1>
+      <h1 id="error-heading" className="text-2xl font-semibold">{status === 404 ? 'Page not found' : 'Something went wrong'}</h1>
       <p className="max-w-md text-slate-600 dark:text-slate-300">{text}</p>
       <div className="mt-2 flex gap-2">
         <Button onClick={() => navigate(-1)}>Go back</Button>
@@ -34,7 +35,7 @@ export function ErrorView({ status, message }: { status: number; message?: strin
           Home
         </Button>
       </div>
-    </main>
+    </section>
   );
 }
 
