@@ -3,7 +3,8 @@ import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ORGANIZATION_TOKEN_KEY } from '..';
 import { useNotificationCentre } from '../../shell/notifications/store';
-import { AvailabilityDot, CheckInRow, checkInExplanation } from './CheckInRow';
+import { Menu as KitMenu } from '../../kit';
+import { AvailabilityDot, CheckInMenuItem, CheckInRow, checkInExplanation } from './CheckInRow';
 import { loadAvailability } from './state';
 import { fakeAvailabilityServer, flush, NICK, signedInWorkspace } from './testing';
 
@@ -75,5 +76,28 @@ describe('the check-in row and the avatar dot', () => {
     [false, 'logout', 'Check in when you start your duty'],
   ])('explains available=%s with reason %s as "%s"', (available, reason, text) => {
     expect(checkInExplanation({ available, reason })).toBe(text);
+  });
+});
+
+describe('the check-in row in an account menu', () => {
+  it('is a checkbox item that the keyboard flips, keeping the menu open', async () => {
+    const server = fakeAvailabilityServer({ available: true });
+    await act(() => loadAvailability(NICK));
+    const user = userEvent.setup();
+    render(
+      <KitMenu label="Account" trigger={<button type="button">Account menu</button>}>
+        <CheckInMenuItem />
+      </KitMenu>,
+    );
+    await user.click(screen.getByRole('button', { name: 'Account menu' }));
+    const item = await screen.findByRole('menuitemcheckbox', { name: 'Checked in (on duty)' });
+    expect(item.getAttribute('aria-checked')).toBe('true');
+    item.focus();
+    await user.keyboard('{Enter}');
+    await act(() => flush());
+    expect(server.puts()).toEqual([{ available: false, reason: 'manual' }]);
+    const after = screen.getByRole('menuitemcheckbox', { name: 'Checked in (on duty)' });
+    expect(after.getAttribute('aria-checked')).toBe('false');
+    expect(screen.getByText('Check in when you start your duty')).toBeTruthy();
   });
 });

@@ -1,3 +1,4 @@
+import { DropdownMenu } from 'radix-ui';
 import { cx, Switch } from '../../kit';
 import { showToast } from '../../shell/notifications/centre';
 import type { AvailabilityState } from './availability';
@@ -54,6 +55,57 @@ export function CheckInRow({ className }: { className?: string }) {
         onCheckedChange={(next) => void changeCheckIn(next)}
       />
     </div>
+  );
+}
+
+/** A switch's look without its own control, for a row that is itself the control. */
+function SwitchFace({ on, disabled }: { on: boolean; disabled: boolean }) {
+  return (
+    <span
+      aria-hidden
+      className={cx(
+        'relative inline-flex h-5 w-9 shrink-0 items-center rounded-full transition-colors',
+        on ? 'bg-violet-600' : 'bg-slate-300 dark:bg-slate-600',
+        disabled && 'opacity-50',
+      )}
+    >
+      <span className={cx('block h-4 w-4 rounded-full bg-white shadow transition-transform', on ? 'translate-x-[18px]' : 'translate-x-0.5')} />
+    </span>
+  );
+}
+
+/**
+ * The check-in row inside an account menu. Menus move focus with the arrow keys
+ * and never with Tab, so the whole row is the menu's checkbox item: Enter or Space
+ * (or a click) flips it, and the menu stays open to show the result.
+ */
+export function CheckInMenuItem({ className }: { className?: string }) {
+  const loaded = useAvailability((s) => s.loaded);
+  const unsupported = useAvailability((s) => s.unsupported);
+  const available = useAvailability((s) => s.available);
+  const reason = useAvailability((s) => s.reason);
+  const saving = useAvailability((s) => s.saving);
+  if (!loaded || unsupported) return null;
+  return (
+    <DropdownMenu.CheckboxItem
+      checked={available}
+      disabled={saving}
+      aria-label={CHECK_IN_SWITCH_LABEL}
+      onSelect={(event) => event.preventDefault()}
+      onCheckedChange={(next) => void changeCheckIn(next === true)}
+      data-testid="check-in-row"
+      className={cx(
+        'flex cursor-default select-none items-center gap-3 rounded px-2 py-1.5 outline-none data-[disabled]:opacity-70 data-[highlighted]:bg-slate-100 dark:data-[highlighted]:bg-slate-800',
+        className,
+      )}
+    >
+      <Dot available={available} />
+      <span className="min-w-0 flex-1">
+        <span className="block text-sm font-medium">{available ? 'Checked in' : 'Away'}</span>
+        <span className="block text-xs text-slate-500 dark:text-slate-400">{checkInExplanation({ available, reason })}</span>
+      </span>
+      <SwitchFace on={available} disabled={saving} />
+    </DropdownMenu.CheckboxItem>
   );
 }
 

@@ -17,5 +17,5 @@ export {
   useAvailability,
   useAvailabilityDot,
 } from './state';
-export { AvailabilityDot, CheckInRow, changeCheckIn, checkInExplanation, toggleCheckIn } from './CheckInRow';
+export { AvailabilityDot, CheckInMenuItem, CheckInRow, changeCheckIn, checkInExplanation, toggleCheckIn } from './CheckInRow';
 export { availabilityPlugin, availabilitySlot } from './plugin';

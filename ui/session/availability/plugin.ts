@@ -1,6 +1,6 @@
 // How availability plugs into the workspace layout and the account menus.
 import type { AvailabilitySlot, WorkspacePlugin } from '../../shell/extensions';
-import { CheckInRow } from './CheckInRow';
+import { CheckInMenuItem } from './CheckInRow';
 import { loadAvailability, startIdleWatch, useAvailabilityDot } from './state';
 
 export const availabilityPlugin: WorkspacePlugin = {
@@ -12,6 +12,7 @@ export const availabilityPlugin: WorkspacePlugin = {
 };
 
 export const availabilitySlot: AvailabilitySlot = {
-  CheckInRow,
+  // Both account menus are menus: the row is their checkbox item.
+  CheckInRow: CheckInMenuItem,
   useDot: useAvailabilityDot,
 };
