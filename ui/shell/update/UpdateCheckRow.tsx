@@ -1,0 +1,116 @@
+import { useState } from 'react';
+import { RefreshCw } from 'lucide-react';
+import { Button, cx } from '../../kit';
+import { config } from '../../config';
+import { detectPlatform } from '../../bridge/platform';
+import { checkForUpdate, installFailureText, type OfferedUpdate } from './updater';
+import { UpdateProgress } from './UpdateProgress';
+
+type RowState = 'idle' | 'checking' | 'current' | 'found' | 'error';
+
+function updateServerHost(): string {
+  try {
+    return new URL(config.updateServerUrl).hostname;
+  } catch {
+    return config.updateServerUrl;
+  }
+}
+
+/**
+ * The "Check for updates" row of the profile's About section, with the panel
+ * that offers a found release. Renders nothing outside the desktop host.
+ */
+export function UpdateCheckRow({ className }: { className?: string }) {
+  const [desktop] = useState(() => detectPlatform().platform === 'Desktop');
+  const [state, setState] = useState<RowState>('idle');
+  const [offer, setOffer] = useState<OfferedUpdate | null>(null);
+  const [error, setError] = useState('');
+  const [installing, setInstalling] = useState(false);
+  const [fraction, setFraction] = useState<number | null>(0);
+
+  if (!desktop) return null;
+
+  const check = async () => {
+    if (state === 'checking' || installing) return;
+    setState('checking');
+    setError('');
+    const result = await checkForUpdate();
+    switch (result.status) {
+      case 'update':
+        setOffer(result.update);
+        setState('found');
+        break;
+      case 'current':
+        setOffer(null);
+        setState('current');
+        break;
+      case 'error':
+        setError(result.message);
+        setState('error');
+        break;
+      case 'unsupported':
+        setState('idle');
+        break;
+    }
+  };
+
+  const install = async () => {
+    if (!offer || installing) return;
+    setInstalling(true);
+    setFraction(0);
+    try {
+      await offer.install(setFraction);
+    } catch (failure) {
+      setError(installFailureText(failure));
+      setState('error');
+      setInstalling(false);
+    }
+  };
+
+  const status = {
+    idle: 'The app also checks on its own every few hours',
+    checking: `Checking ${updateServerHost()}…`,
+    current: "You're on the latest version",
+    found: offer ? `Version ${offer.version} is available` : '',
+    error: error || 'Could not reach the update server',
+  }[state];
+
+  return (
+    <div className={className}>
+      <button
+        type="button"
+        onClick={() => void check()}
+        disabled={state === 'checking' || installing}
+        className="flex w-full items-center gap-3 rounded-md px-3 py-2 text-left hover:bg-slate-50 focus-visible:outline-2 focus-visible:outline-violet-500 disabled:cursor-not-allowed dark:hover:bg-slate-800"
+      >
+        <RefreshCw
+          aria-hidden="true"
+          className={cx('h-5 w-5 text-slate-500', state === 'checking' && 'animate-spin')}
+        />
+        <span className="flex flex-col">
+          <span className="text-sm font-medium text-slate-900 dark:text-slate-100">Check for updates</span>
+          <span
+            data-testid="update-check-status"
+            className={cx('text-sm', state === 'error' ? 'text-red-600 dark:text-red-400' : 'text-slate-500 dark:text-slate-400')}
+          >
+            {status}
+          </span>
+        </span>
+      </button>
+      {state === 'found' && offer && (
+        <div className="mx-3 mt-2 flex flex-wrap items-center gap-3 rounded-md border border-violet-200 bg-violet-50 px-3 py-2 text-sm dark:border-violet-900 dark:bg-violet-950">
+          <p className="flex-1 text-slate-800 dark:text-slate-100">
+            Tavrix {offer.version} · you have {offer.currentVersion}
+          </p>
+          {installing ? (
+            <UpdateProgress fraction={fraction} />
+          ) : (
+            <Button variant="primary" size="sm" onClick={() => void install()}>
+              Update now
+            </Button>
+          )}
+        </div>
+      )}
+    </div>
+  );
+}
