@@ -284,6 +284,51 @@ const MIGRATIONS: string[] = [
     PRIMARY KEY (ticket_id, clock, kind)
   );
   `,
+  `
+  CREATE TABLE contact_associations (
+    id TEXT PRIMARY KEY,
+    org_id TEXT NOT NULL REFERENCES organizations(id) ON DELETE CASCADE,
+    contact_id TEXT NOT NULL REFERENCES contacts(id) ON DELETE CASCADE,
+    associated_id TEXT NOT NULL REFERENCES contacts(id) ON DELETE CASCADE,
+    related_name TEXT NOT NULL DEFAULT '',
+    created_at INTEGER NOT NULL
+  );
+  CREATE INDEX contact_associations_contact ON contact_associations(contact_id);
+  CREATE INDEX contact_associations_associated ON contact_associations(associated_id);
+  `,
+  `
+  CREATE TABLE agent_teams (
+    id TEXT PRIMARY KEY,
+    org_id TEXT NOT NULL REFERENCES organizations(id) ON DELETE CASCADE,
+    name TEXT NOT NULL,
+    created_at INTEGER NOT NULL
+  );
+  CREATE UNIQUE INDEX agent_teams_name ON agent_teams(org_id, name COLLATE NOCASE);
+  CREATE TABLE agent_team_members (
+    team_id TEXT NOT NULL REFERENCES agent_teams(id) ON DELETE CASCADE,
+    agent_id TEXT NOT NULL REFERENCES agents(id) ON DELETE CASCADE,
+    added_at INTEGER NOT NULL,
+    PRIMARY KEY (team_id, agent_id)
+  );
+  CREATE INDEX agent_team_members_agent ON agent_team_members(agent_id);
+  CREATE TABLE custom_fields (
+    id TEXT PRIMARY KEY,
+    org_id TEXT NOT NULL REFERENCES organizations(id) ON DELETE CASCADE,
+    entity_type TEXT NOT NULL,
+    name TEXT NOT NULL,
+    label TEXT NOT NULL,
+    field_type TEXT NOT NULL,
+    placeholder TEXT NOT NULL DEFAULT '',
+    is_required INTEGER NOT NULL DEFAULT 0,
+    options TEXT NOT NULL DEFAULT '[]',
+    entry_status INTEGER NOT NULL DEFAULT 1,
+    default_value TEXT NOT NULL DEFAULT '',
+    tooltip TEXT NOT NULL DEFAULT '',
+    field_label TEXT NOT NULL DEFAULT '',
+    created_at INTEGER NOT NULL
+  );
+  CREATE UNIQUE INDEX custom_fields_name ON custom_fields(org_id, entity_type, name);
+  `,
 ];
 
 export function migrate(db: Database): void {
@@ -299,7 +344,7 @@ export function migrate(db: Database): void {
 /** Every table, children first, for clearing the data before a re-seed. */
 export const TABLES_CHILDREN_FIRST = [
   'sla_alerts', 'custom_field_values', 'attachments', 'notifications', 'status_history', 'ticket_reads', 'messages',
-  'ticket_participants', 'tickets', 'contacts', 'sla_policies', 'ticket_statuses', 'duty_sessions', 'availability',
+  'ticket_participants', 'tickets', 'contact_associations', 'contacts', 'sla_policies', 'ticket_statuses', 'duty_sessions', 'availability',
   'agents', 'role_permissions', 'roles', 'organizations', 'account_attributes', 'countries', 'mailbox', 'otps',
   'auth_codes', 'refresh_tokens', 'token_families', 'users',
 ];

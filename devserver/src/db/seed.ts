@@ -246,6 +246,33 @@ function seedSync(store: Store, o: SeedOptions, hashes: Record<'demo' | 'ravi' |
     }
     (plan.tenant === 0 ? SUPPLIERS.slice(0, plan.suppliers) : SUPPLIERS.slice(4, 4 + plan.suppliers)).forEach((s, i) => insertContact(2, i + 1, '', '', s, s, null));
 
+    // More e-mails, phones and addresses, and associations between records. A separate generator
+    // keeps the rest of the demo data as it was.
+    const rc = rng(4242 + plan.tenant);
+    const street = () => `${rc.int(1, 220)} ${rc.pick(['King', 'Mill', 'Station', 'Harbour', 'Church', 'Park'])} ${rc.pick(['Street', 'Road', 'Lane'])}`;
+    const address = (label: string, primary: boolean) => ({
+      attribute_label: label, line1: street(), line2: '', city: rc.pick(['London', 'Leeds', 'Bristol', 'Glasgow', 'Cardiff']),
+      region: '', postal_code: `${rc.pick(['EC1', 'LS2', 'BS1', 'G12', 'CF10'])} ${rc.int(1, 9)}AB`, country_id: countryIds[13],
+      latitude: '', longitude: '', is_primary: primary,
+    });
+    contacts.forEach((ct, i) => {
+      if (i % 3 !== 0) return;
+      const row = store.get<{ emails: string; phone_numbers: string; first_name: string; last_name: string }>('SELECT emails, phone_numbers, first_name, last_name FROM contacts WHERE id = ?', ct.id)!;
+      const emails = [...JSON.parse(row.emails), { email: `${row.first_name}.${row.last_name}${i}@mail.example`.toLowerCase(), is_primary: false, attribute_label: 'Personal' }];
+      const phones = [...JSON.parse(row.phone_numbers), { number: `+44 20 7946 ${String(rc.int(0, 9999)).padStart(4, '0')}`, country_id: countryIds[13], is_primary: false, attribute_label: 'Work' }];
+      store.run('UPDATE contacts SET emails = ?, phone_numbers = ?, addresses = ? WHERE id = ?', JSON.stringify(emails), JSON.stringify(phones), JSON.stringify([address('Work', true)]), ct.id);
+    });
+    for (const cu of customers) store.run('UPDATE contacts SET addresses = ? WHERE id = ?', JSON.stringify([address('Billing', true), address('Shipping', false)]), cu.id);
+    const associate = (a: string, b: string, related: string, at: number) =>
+      store.run('INSERT INTO contact_associations (id, org_id, contact_id, associated_id, related_name, created_at) VALUES (?, ?, ?, ?, ?, ?)', rc.uuid(), plan.id, a, b, related, at);
+    contacts.forEach((ct, i) => {
+      if (i % 2 === 0) {
+        const other = customers[(i + 3) % customers.length];
+        if (other.id !== ct.customerId) associate(ct.id, other.id, rc.pick(['Consultant', 'Billing contact', 'Partner']), base + i * MIN);
+      }
+      if (i % 5 === 0 && contacts[i + 1]) associate(ct.id, contacts[i + 1].id, rc.pick(['Colleague', 'Manager']), base + i * MIN + 1);
+    });
+
     // Tickets with their conversations.
     const workers = agents.filter((a) => a.type === 2);
     const me = agents.find((a) => a.userId === byKey.demo.id)!;

@@ -1,4 +1,4 @@
-// Agents, availability and duty, notifications, contacts, storage usage.
+// Agents, availability and duty, notifications, storage usage (contacts live in contacts.ts).
 import { newId } from '../auth/crypto';
 import { verifyTenantToken } from './caller';
 import { bearerOf } from '../auth/tokens';
@@ -203,55 +203,6 @@ export function registerPeople(ctx: Ctx, r: Router, tenant: number): void {
     const n = ownNotification(req);
     ctx.store.run('DELETE FROM notifications WHERE id = ?', n.id);
     return ok(undefined, 'Notification removed');
-  });
-
-  // Contacts (contact, customer and supplier records).
-  const typesQuery: Check<number[] | undefined> = (v, name) => {
-    if (v === undefined || v === '') return undefined;
-    const parts = String(v).split(',').map((x) => x.trim());
-    if (parts.some((x) => !/^[0-2]$/.test(x))) throw new FieldError(`${name} must be 0, 1 or 2 (or a comma-separated list of them)`);
-    return parts.map(Number);
-  };
-  interface ContactRow {
-    id: string; type: number; code: string; title: string; first_name: string; last_name: string; display_name: string; company_name: string;
-    entry_status: number; logo_url: string; customer_id: string | null; emails: string; phone_numbers: string; addresses: string;
-    primary_email: string; primary_phone: string; created_by: string; created_at: number; updated_at: number;
-  }
-  const contactJson = (x: ContactRow) => ({
-    id: x.id, type: x.type, code: x.code, title: x.title, first_name: x.first_name, last_name: x.last_name, name: x.display_name,
-    display_name: x.display_name, company_name: x.company_name, entry_status: x.entry_status, logo_url: x.logo_url, customer_id: x.customer_id,
-    email: x.primary_email, phone: x.primary_phone, emails: JSON.parse(x.emails), phone_numbers: JSON.parse(x.phone_numbers),
-    addresses: JSON.parse(x.addresses), created_by: x.created_by, created_at: iso(x.created_at), updated_at: iso(x.updated_at),
-  });
-  const contactList = (req: Request) => {
-    const c = caller(ctx, tenant, req);
-    c.need('contact', 'read');
-    const q = validateQuery(req.query, { ...pageQuery, types: typesQuery, type: typesQuery, q: qStr({ max: 200 }) });
-    const types = q.types ?? q.type;
-    const where = ['org_id = @org'];
-    const params: Record<string, unknown> = { org: c.org.id };
-    if (types?.length) {
-      where.push(`type IN (${types.map((_, i) => `@t${i}`).join(', ')})`);
-      types.forEach((t, i) => (params[`t${i}`] = t));
-    }
-    if (q.q) {
-      where.push("(display_name LIKE @q ESCAPE '\\' OR company_name LIKE @q ESCAPE '\\' OR primary_email LIKE @q ESCAPE '\\' OR primary_phone LIKE @q ESCAPE '\\' OR code LIKE @q ESCAPE '\\')");
-      params.q = likePattern(q.q);
-    }
-    const w = where.join(' AND ');
-    const total = ctx.store.get<{ n: number }>(`SELECT COUNT(*) AS n FROM contacts WHERE ${w}`, params)!.n;
-    const rows = ctx.store.all<ContactRow>(`SELECT * FROM contacts WHERE ${w} ORDER BY display_name LIMIT @limit OFFSET @offset`, { ...params, limit: q.limit, offset: (q.page - 1) * q.limit });
-    return pageOf(rows.map(contactJson), q.page, q.limit, total);
-  };
-  r.get('/api/contacts', (req) => ok(contactList(req), 'Contacts'));
-  r.get('/api/contacts/search', (req) => ok(contactList(req), 'Contacts'));
-  r.get('/api/contacts/filter', (req) => ok(contactList(req), 'Contacts'));
-  r.get('/api/contacts/:id', (req) => {
-    const c = caller(ctx, tenant, req);
-    c.need('contact', 'read');
-    const row = ctx.store.get<ContactRow>('SELECT * FROM contacts WHERE id = ? AND org_id = ?', validateParam(req.params.id, uuid(), 'contact id'), c.org.id);
-    if (!row) throw notFound('Contact not found');
-    return ok(contactJson(row), 'Contact');
   });
 
   // Storage used by attachments.

@@ -1,8 +1,10 @@
 // Every endpoint family of a tenant server.
 import type { Ctx } from '../context';
 import type { Router } from '../http/router';
+import { registerContacts } from './contacts';
 import { registerPeople } from './people';
 import { registerSession } from './session';
+import { registerSlaPolicies } from './slaPolicies';
 import { registerStatuses } from './statuses';
 import { registerTickets } from './tickets';
 
@@ -11,4 +13,6 @@ export function registerTenant(ctx: Ctx, r: Router, tenant: number): void {
   registerTickets(ctx, r, tenant);
   registerStatuses(ctx, r, tenant);
   registerPeople(ctx, r, tenant);
+  registerSlaPolicies(ctx, r, tenant);
+  registerContacts(ctx, r, tenant);
 }
