@@ -1,0 +1,180 @@
+// @vitest-environment node
+// The notification centre and availability against devserver running in this
+// process: the wire shapes both sides rely on, on loopback.
+import { createHash, randomBytes } from 'node:crypto';
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { startDevServer, type DevServer } from '../../../devserver/src/server';
+import type * as Session from '../index';
+import type * as Centre from '../../shell/notifications/centre';
+import type * as Store from '../../shell/notifications/store';
+import type * as Availability from './availability';
+
+class MemoryStorage implements Storage {
+  private items = new Map<string, string>();
+  get length() {
+    return this.items.size;
+  }
+  clear() {
+    this.items.clear();
+  }
+  getItem(key: string) {
+    return this.items.get(key) ?? null;
+  }
+  key(index: number) {
+    return [...this.items.keys()][index] ?? null;
+  }
+  removeItem(key: string) {
+    this.items.delete(key);
+  }
+  setItem(key: string, value: string) {
+    this.items.set(key, String(value));
+  }
+}
+
+const page = { pathname: '/', href: 'http://127.0.0.1:5173/', protocol: 'http:' };
+vi.stubGlobal('localStorage', new MemoryStorage());
+vi.stubGlobal('sessionStorage', new MemoryStorage());
+vi.stubGlobal('location', page);
+
+function goTo(path: string) {
+  page.pathname = path;
+  page.href = `http://127.0.0.1:5173${path}`;
+}
+
+const PASSWORD = 'integration-pass-1';
+const APP_ID = '6f1c2a4e-8b7d-4c3a-9e51-2d0b7a9c4f10';
+const REDIRECT = 'io.omberly.tavrix://oauth/callback';
+
+let server: DevServer;
+let s: typeof Session;
+let centre: typeof Centre;
+let store: typeof Store;
+let availability: typeof Availability;
+
+async function signIn(): Promise<{ access: string; refresh: string }> {
+  const verifier = randomBytes(32).toString('base64url');
+  const challenge = createHash('sha256').update(verifier).digest('base64url');
+  const authorized = await fetch(`${server.authUrl}/oauth/authorize`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
+    body: new URLSearchParams({
+      response_type: 'code',
+      client_id: 'tavrix-front',
+      redirect_uri: REDIRECT,
+      state: 'integration-state',
+      scope: 'openid profile',
+      code_challenge: challenge,
+      code_challenge_method: 'S256',
+      username: 'demo',
+      password: PASSWORD,
+    }),
+    redirect: 'manual',
+  });
+  expect(authorized.status).toBe(302);
+  const code = new URL(authorized.headers.get('location')!).searchParams.get('code')!;
+  const token = await fetch(`${server.authUrl}/oauth/token`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
+    body: new URLSearchParams({ grant_type: 'authorization_code', code, redirect_uri: REDIRECT, client_id: 'tavrix-front', code_verifier: verifier }),
+  });
+  expect(token.status).toBe(200);
+  const body = (await token.json()) as { access_token: string; refresh_token: string };
+  return { access: body.access_token, refresh: body.refresh_token };
+}
+
+async function enterFirstOrganization(): Promise<string> {
+  const res = await s.authFetch(`/api/organization/app/${APP_ID}`);
+  expect(res.status).toBe(200);
+  const list = s.listItems<Session.OrganizationRecord>(await s.readBody(res));
+  for (const record of list) s.saveOrganization(record);
+  goTo(`/${list[0].nick_name}/dashboard`);
+  return list[0].nick_name;
+}
+
+beforeAll(async () => {
+  server = await startDevServer({ memory: true, test: true, authPort: 0, tenantPorts: [0, 0], demoPassword: PASSWORD, log: () => undefined });
+  vi.stubEnv('VITE_AUTH_SERVER_URL', server.authUrl);
+  vi.resetModules();
+  s = await import('../index');
+  centre = await import('../../shell/notifications/centre');
+  store = await import('../../shell/notifications/store');
+  availability = await import('./availability');
+}, 60000);
+
+afterAll(async () => {
+  vi.unstubAllEnvs();
+  await server?.close();
+});
+
+beforeEach(async () => {
+  localStorage.clear();
+  goTo('/');
+  const { access, refresh } = await signIn();
+  s.storeTokens(access, refresh);
+});
+
+/** Waits for a detached request to have reached the server. */
+async function eventually(check: () => Promise<boolean>): Promise<void> {
+  for (let i = 0; i < 50; i += 1) {
+    if (await check()) return;
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+  throw new Error('the server never saw the change');
+}
+
+describe('against devserver', () => {
+  it('loads, marks read, marks all read and clears the notification list', async () => {
+    const nick = await enterFirstOrganization();
+    const state = () => store.useNotificationCentre.getState();
+    await centre.loadNotifications(nick);
+    const loaded = state().notifications;
+    expect(loaded.length).toBeGreaterThan(0);
+    expect(loaded.every((e) => !e.local && e.id !== '' && Number.isFinite(e.createdAt))).toBe(true);
+    expect(state().unreadNotifications).toBe(loaded.filter((e) => !e.read).length);
+
+    const unread = loaded.find((e) => !e.read);
+    expect(unread).toBeDefined();
+    const before = state().unreadNotifications;
+    centre.markNotificationRead(unread!.id, nick);
+    await eventually(async () => {
+      await centre.loadNotifications(nick);
+      return state().unreadNotifications === before - 1;
+    });
+    expect(state().notifications.find((e) => e.id === unread!.id)?.read).toBe(true);
+
+    centre.markAllNotificationsRead(nick);
+    await eventually(async () => {
+      await centre.loadNotifications(nick);
+      return state().unreadNotifications === 0 && state().notifications.length > 0;
+    });
+
+    centre.clearNotifications(nick);
+    await eventually(async () => {
+      await centre.loadNotifications(nick);
+      return state().notifications.length === 0;
+    });
+  });
+
+  it('checks the agent in and out, and out at sign-out', async () => {
+    const nick = await enterFirstOrganization();
+    const w = availability.createAvailability({ openChannel: () => null });
+    await w.loadAvailability(nick);
+    expect(w.store.getState()).toMatchObject({ loaded: true, unsupported: false, nickname: nick });
+
+    expect(await w.setAvailability(true, 'manual')).toBe(true);
+    expect(w.store.getState()).toMatchObject({ available: true, reason: 'manual' });
+    expect(await w.setAvailability(false, 'idle')).toBe(true);
+    expect(w.store.getState()).toMatchObject({ available: false, reason: 'idle' });
+    expect(Date.parse(w.store.getState().changedAt ?? '')).toBeGreaterThan(Date.now() - 60_000);
+    expect(await w.setAvailability(true, 'manual')).toBe(true);
+
+    w.signalSignOutAvailability();
+    expect(w.store.getState()).toMatchObject({ available: false, loaded: false });
+    const check = availability.createAvailability({ openChannel: () => null });
+    await eventually(async () => {
+      await check.loadAvailability(nick);
+      return check.store.getState().reason === 'logout';
+    });
+    expect(check.store.getState().available).toBe(false);
+  });
+});
