@@ -131,7 +131,7 @@ export function StartPage() {
 
         <section aria-labelledby="features" className="bg-slate-50 py-16 dark:bg-slate-900">
           <h2 id="features" className="sr-only">
-            What Tavrix does
+            Built for support teams
           </h2>
           <ul className="mx-auto grid max-w-6xl gap-6 px-4 sm:grid-cols-2 lg:grid-cols-4">
             {FEATURES.map(({ icon: Icon, title, text }) => (
@@ -146,7 +146,7 @@ export function StartPage() {
 
         <section aria-labelledby="downloads" className="mx-auto flex max-w-4xl flex-col items-center gap-4 px-4 py-16 text-center">
           <h2 id="downloads" className="text-2xl font-semibold">
-            Take Tavrix to your desktop
+            On your desktop, too
           </h2>
           <p className="text-slate-600 dark:text-slate-300">Notifications that reach you when the window is closed, and sign-in with the passwords your browser keeps.</p>
           <div className="flex flex-wrap justify-center gap-3">
