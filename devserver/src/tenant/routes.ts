@@ -3,6 +3,7 @@ import type { Ctx } from '../context';
 import type { Router } from '../http/router';
 import { registerContacts } from './contacts';
 import { registerPeople } from './people';
+import { registerRoles } from './roles';
 import { registerSession } from './session';
 import { registerSlaPolicies } from './slaPolicies';
 import { registerStatuses } from './statuses';
@@ -14,5 +15,6 @@ export function registerTenant(ctx: Ctx, r: Router, tenant: number): void {
   registerStatuses(ctx, r, tenant);
   registerPeople(ctx, r, tenant);
   registerSlaPolicies(ctx, r, tenant);
+  registerRoles(ctx, r, tenant);
   registerContacts(ctx, r, tenant);
 }

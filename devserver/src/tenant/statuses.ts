@@ -1,4 +1,4 @@
-// Ticket statuses (each mapped to one of the five system states) and SLA policies.
+// Ticket statuses, each mapped to one of the five system states.
 import { newId } from '../auth/crypto';
 import { iso } from '../clock';
 import { SYSTEM_STATES } from '../db/orgs';
@@ -122,26 +122,5 @@ export function registerStatuses(ctx: Ctx, r: Router, tenant: number): void {
       throw conflict('At least one status must stay mapped to Open');
     ctx.store.run('DELETE FROM ticket_statuses WHERE id = ?', s.id);
     return ok(undefined, 'Ticket status deleted');
-  });
-
-  const policy = (p: Record<string, unknown>) => ({ ...p, only_in_business_hours: p.only_in_business_hours === 1, created_at: iso(p.created_at as number) });
-  r.get('/api/sla-policies', (req) => {
-    const c = caller(ctx, tenant, req);
-    if (!c.can('sla_policy', 'read')) c.need('ticket', 'read');
-    const rows = ctx.store.all<Record<string, unknown>>(
-      'SELECT id, name, priority, response_time, resolution_time, only_in_business_hours, warn_before_minutes, org_id AS organization_id, created_at FROM sla_policies WHERE org_id = ? ORDER BY priority, name',
-      c.org.id,
-    );
-    return ok(rows.map(policy), 'SLA policies');
-  });
-  r.get('/api/sla-policies/:id', (req) => {
-    const c = caller(ctx, tenant, req);
-    if (!c.can('sla_policy', 'read')) c.need('ticket', 'read');
-    const row = ctx.store.get<Record<string, unknown>>(
-      'SELECT id, name, priority, response_time, resolution_time, only_in_business_hours, warn_before_minutes, org_id AS organization_id, created_at FROM sla_policies WHERE id = ? AND org_id = ?',
-      validateParam(req.params.id, uuid(), 'policy id'), c.org.id,
-    );
-    if (!row) throw notFound('SLA policy not found');
-    return ok(policy(row), 'SLA policy');
   });
 }

@@ -11,7 +11,7 @@ import {
 } from '../http/validate';
 import { caller, type Caller } from './caller';
 import { likePattern, memberUserIds, notify, ticketPeople } from './common';
-import { slaFields } from './sla';
+import { policyFor, SLA_COLUMNS, SLA_ELAPSED_SQL, slaFields } from './sla';
 
 export const FILTER_TYPES = [
   'my_tickets', 'participant_tickets', 'new', 'open_status', 'unread', 'recently', 'pending', 'high', 'urgent', 'resolved', 'closed',
@@ -61,7 +61,7 @@ const FROM = `FROM tickets t
   LEFT JOIN sla_policies p ON p.id = t.sla_policy_id`;
 const SELECT = `SELECT t.*, s.name AS ticket_status_name, s.system_status, a.name AS assigned_agent_name, a.user_id AS assigned_agent_user_id,
   c.display_name AS contact_name, cu.display_name AS customer_name, cu.code AS customer_code,
-  p.name AS sla_policy_name, p.response_time, p.resolution_time, ${UNREAD} AS unread_count ${FROM}`;
+  p.name AS sla_policy_name, p.response_time, p.resolution_time, ${SLA_COLUMNS}, ${UNREAD} AS unread_count ${FROM}`;
 
 const SORTS: Record<string, string> = {
   last_message_at: 'COALESCE(t.last_message_at, t.updated_at)',
@@ -101,6 +101,8 @@ export interface TicketRow {
   sla_policy_name: string | null;
   response_time: number | null;
   resolution_time: number | null;
+  sla_response_elapsed_ms: number | null;
+  sla_resolution_elapsed_ms: number | null;
   unread_count: number;
 }
 
@@ -133,13 +135,13 @@ export function ticketJson(ctx: Ctx, t: TicketRow) {
     unread_count: t.unread_count,
     sla_policy_id: t.sla_policy_id,
     sla_policy_name: t.sla_policy_name ?? '',
-    ...slaFields(t, ctx.clock.now()),
+    ...slaFields(t),
     custom_field_values: values.map((v) => ({ field_definition_id: v.field_definition_id, field_label: '', value: v.value, display_value: v.value, display_color: '' })),
   };
 }
 
 function loadTicket(ctx: Ctx, c: Caller, id: string): TicketRow {
-  const t = ctx.store.get<TicketRow>(`${SELECT} WHERE t.id = @id AND t.org_id = @org`, { id, org: c.org.id, me: c.agent.id });
+  const t = ctx.store.get<TicketRow>(`${SELECT} WHERE t.id = @id AND t.org_id = @org`, { id, org: c.org.id, me: c.agent.id, now: ctx.clock.now() });
   if (!t) throw notFound('Ticket not found');
   return t;
 }
@@ -210,13 +212,13 @@ function applyConditions(b: Built, q: ReturnType<typeof validateQuery<typeof con
   if (q.sla_nearing) {
     b.params.lead = (q.sla_nearing_minutes ?? 60) * 60_000;
     b.where.push(`(${ACTIVE} AND t.resolved_at IS NULL AND p.id IS NOT NULL AND (
-      (t.created_at + p.resolution_time * 60000 - @now BETWEEN 0 AND @lead) OR
-      (t.first_response_at IS NULL AND t.created_at + p.response_time * 60000 - @now BETWEEN 0 AND @lead)))`);
+      (p.resolution_time * 60000 - ${SLA_ELAPSED_SQL.resolution} BETWEEN 0 AND @lead) OR
+      (t.first_response_at IS NULL AND p.response_time * 60000 - ${SLA_ELAPSED_SQL.response} BETWEEN 0 AND @lead)))`);
   }
   if (q.sla_breached) {
     b.where.push(`(p.id IS NOT NULL AND (
-      COALESCE(t.resolved_at, @now) - t.created_at > p.resolution_time * 60000 OR
-      (COALESCE(t.first_response_at, CASE WHEN ${ACTIVE} THEN @now ELSE NULL END) - t.created_at > p.response_time * 60000)))`);
+      ${SLA_ELAPSED_SQL.resolution} > p.resolution_time * 60000 OR
+      ((t.first_response_at IS NOT NULL OR ${ACTIVE}) AND ${SLA_ELAPSED_SQL.response} > p.response_time * 60000)))`);
   }
   if (q.participant_only) b.where.push(INVOLVED);
   q.cf_filters?.forEach((f, i) => {
@@ -321,7 +323,7 @@ function createTicket(ctx: Ctx, c: Caller, b: Record<string, unknown> & { title:
   const agentId = (b.assigned_agent_id as string | undefined) ?? null;
   if (agentId) assignable(ctx, c, agentId);
   const priority = (b.priority as number | undefined) ?? 1;
-  const sla = ctx.store.get<{ id: string }>('SELECT id FROM sla_policies WHERE org_id = ? AND priority = ? ORDER BY created_at LIMIT 1', c.org.id, priority);
+  const sla = policyFor(ctx, c.org.id, priority);
   const id = newId();
   const description = ((b.description as string | undefined) ?? '').trim();
   const number = ctx.store.tx(() => {
@@ -333,7 +335,7 @@ function createTicket(ctx: Ctx, c: Caller, b: Record<string, unknown> & { title:
         created_by_agent_id, created_by_name, sla_policy_id, created_at, updated_at, last_message_at, last_message_preview)
        VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)`,
       id, c.org.id, ticketNumber, b.title, description, priority, status.id, agentId, contact?.id ?? null, customerId, c.agent.id, c.agent.name,
-      sla?.id ?? null, now, now, description ? now : null, description ? description.slice(0, 120) : null,
+      sla, now, now, description ? now : null, description ? description.slice(0, 120) : null,
     );
     if (description)
       ctx.store.run(
@@ -490,7 +492,7 @@ export function registerTickets(ctx: Ctx, r: Router, tenant: number): void {
     const now = ctx.clock.now();
     ctx.store.tx(() => {
       const sla = b.priority !== undefined && b.priority !== t.priority
-        ? ctx.store.get<{ id: string }>('SELECT id FROM sla_policies WHERE org_id = ? AND priority = ? ORDER BY created_at LIMIT 1', c.org.id, b.priority)?.id ?? null
+        ? policyFor(ctx, c.org.id, b.priority)
         : t.sla_policy_id;
       ctx.store.run(
         'UPDATE tickets SET title = ?, description = ?, priority = ?, contact_id = ?, customer_id = ?, sla_policy_id = ?, updated_at = ? WHERE id = ?',
