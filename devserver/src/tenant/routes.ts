@@ -1,12 +1,15 @@
 // Every endpoint family of a tenant server.
 import type { Ctx } from '../context';
 import type { Router } from '../http/router';
+import { registerAgents } from './agents';
 import { registerContacts } from './contacts';
+import { registerCustomFields } from './customFields';
 import { registerPeople } from './people';
 import { registerRoles } from './roles';
 import { registerSession } from './session';
 import { registerSlaPolicies } from './slaPolicies';
 import { registerStatuses } from './statuses';
+import { registerTeams } from './teams';
 import { registerTickets } from './tickets';
 
 export function registerTenant(ctx: Ctx, r: Router, tenant: number): void {
@@ -14,6 +17,9 @@ export function registerTenant(ctx: Ctx, r: Router, tenant: number): void {
   registerTickets(ctx, r, tenant);
   registerStatuses(ctx, r, tenant);
   registerPeople(ctx, r, tenant);
+  registerAgents(ctx, r, tenant);
+  registerTeams(ctx, r, tenant);
+  registerCustomFields(ctx, r, tenant);
   registerSlaPolicies(ctx, r, tenant);
   registerRoles(ctx, r, tenant);
   registerContacts(ctx, r, tenant);
