@@ -92,3 +92,54 @@ test('a callback whose state was never issued says so and offers a new start', a
   await expect(page.getByRole('alert')).toHaveText('Login state expired or unknown — please try again');
   await expect(page.getByRole('link', { name: 'Try again' })).toHaveAttribute('href', '/login');
 });
+
+/** A new, verified account that belongs to no organization. */
+async function newAccount(): Promise<{ username: string; password: string; email: string }> {
+  const tag = `${Date.now().toString(36)}${Math.floor(Math.random() * 1e6).toString(36)}`;
+  const account = { username: `e2e-${tag}`, password: 'correct-horse-42', email: `e2e-${tag}@tavrix.test` };
+  const register = await fetch(`${AUTH}/api/auth/register`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ first_name: 'Eve', last_name: 'Tester', ...account }),
+  });
+  const { data } = (await register.json()) as { data: { user_id: string } };
+  const mailbox = await fetch(`${AUTH}/dev/mailbox.json?to=${encodeURIComponent(account.email)}`);
+  const [mail] = ((await mailbox.json()) as { data: { body: string }[] }).data;
+  const otp = /\b(\d{6})\b/.exec(mail.body)?.[1];
+  const verify = await fetch(`${AUTH}/api/auth/verify-otp`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ user_id: data.user_id, otp }),
+  });
+  expect(verify.status).toBe(200);
+  return account;
+}
+
+test('a user without organizations is brought to creation and lands on the new organization', async ({ page }) => {
+  const account = await newAccount();
+  await page.goto('/login');
+  await page.waitForURL((url) => url.origin === AUTH);
+  await page.getByLabel('Username or e-mail').fill(account.username);
+  await page.getByLabel('Password').fill(account.password);
+  await page.getByRole('button', { name: 'Sign in' }).click();
+  await page.waitForURL('**/organization/create');
+
+  await expect(page.getByLabel('Email')).toHaveValue(account.email);
+  await expect(page.getByLabel('Address Type')).not.toHaveValue('');
+  const nick = `o${Date.now().toString(36)}`.slice(0, 12);
+  await page.getByLabel('Nick Name').fill('abc');
+  await page.getByLabel('Organization Name').fill('Evening Support');
+  await page.getByRole('button', { name: 'Create Organization' }).click();
+  await expect(page.getByText('Nick Name must be 4 to 20 characters')).toBeVisible();
+  await expect(page.getByText('Country is required')).toBeVisible();
+
+  await page.getByLabel('Nick Name').fill(nick);
+  const country = page.getByLabel('Country');
+  const firstCountry = await country.locator('option').nth(1).getAttribute('value');
+  await country.selectOption(firstCountry!);
+  await page.getByLabel('City').fill('Springfield');
+  await page.getByRole('button', { name: 'Create Organization' }).click();
+  await page.waitForURL(`**/${nick}/dashboard`);
+  const record = await page.evaluate((n) => JSON.parse(localStorage.getItem(`${n}_organization`) ?? 'null'), nick);
+  expect(record).toMatchObject({ nick_name: nick, name: 'Evening Support' });
+});

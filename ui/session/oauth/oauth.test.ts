@@ -205,10 +205,12 @@ describe('completeSignIn', () => {
       '/api/organization/app/6f1c2a4e-8b7d-4c3a-9e51-2d0b7a9c4f10': { status: 200, body: { success: true, data: [BETA, ACME] } },
     });
     const { state } = await startAuthorization();
+    localStorage.setItem('app_access_token', 'left-from-someone-else');
     const progress: string[] = [];
     await completeSignIn({ code: 'c', state }, (t) => progress.push(t));
     expect(progress).toEqual(['Loading your profile…', 'Choosing your workspace…']);
     expect(getTokens()).toEqual({ accessToken: 'acc', refreshToken: 'ref' });
+    expect(localStorage.getItem('app_access_token')).toBeNull();
     expect(getUser()).toEqual({ id: 'u1', first_name: 'Dana', last_name: 'Demo', username: 'demo', email: 'demo@tavrix.test' });
     expect(getOrganization('beta')).toEqual(BETA);
     expect(nav.goTo).toHaveBeenLastCalledWith('/beta/dashboard', true);

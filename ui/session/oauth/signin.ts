@@ -4,7 +4,7 @@ import { readOrganizationDirectory } from '../../shell/organizations';
 import { authFetch } from '../client';
 import { dataOf, readBody } from '../envelope';
 import { goTo } from '../navigate';
-import { saveOrganization, setUser, storeTokens } from '../store';
+import { clearOrganizationToken, saveOrganization, setUser, storeTokens } from '../store';
 import type { OrganizationRecord, UserRecord } from '../wire';
 import { handleAuthorizationCallback, type CallbackParams } from './flow';
 
@@ -90,6 +90,8 @@ async function firstOrganization(): Promise<OrganizationRecord | null> {
 export async function completeSignIn(params: CallbackParams, progress?: SignInProgress): Promise<void> {
   const result = await handleAuthorizationCallback(params);
   storeTokens(result.accessToken, result.refreshToken);
+  // An organization token left from an earlier session was minted for another access token.
+  clearOrganizationToken();
 
   progress?.('Loading your profile…');
   await loadUser();
