@@ -20,7 +20,9 @@ int run(int argc, char** argv, const RunOptions& options) {
     // The bridge services, initialised in this order when the application is built.
     builder.service(shell::make_opener_service());
     builder.service(plugins::make_web_auth_service());
+    builder.service(shell::make_deep_link_service());
     builder.service(plugins::make_push_service());
+    builder.service(shell::make_notification_service());
     builder.capability(main_capability())
         .manifest(plugins::web_auth_permissions())
         .manifest(plugins::push_permissions());

@@ -61,6 +61,11 @@ public:
     // Registers a service on the running application (the setup step's services).
     Result<void> add_service(std::unique_ptr<Service> service);
     [[nodiscard]] const Router& router() const { return m_router; }
+    // The application keeps its trays for as long as it runs.
+    Tray& add_tray(std::unique_ptr<Tray> tray) {
+        m_trays.push_back(std::move(tray));
+        return *m_trays.back();
+    }
     EventBus& events() { return m_events; }
     ResourceTable& resources() { return m_resources; }
     // The host end of the page channel `id` of `view`'s current document.
@@ -95,6 +100,7 @@ private:
     std::vector<RunEventListener> m_run_event_listeners;
     std::vector<ReadyHook> m_ready_hooks;
     std::map<std::string, std::unique_ptr<Window>, std::less<>> m_windows;
+    std::vector<std::unique_ptr<Tray>> m_trays;
     std::map<const WebView*, std::uint64_t> m_generations;
     std::vector<std::string> m_launch_urls;
     // Last member: its threads are joined before anything they might use is destroyed.

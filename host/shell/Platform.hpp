@@ -4,6 +4,7 @@
 #include "shell/PlatformTypes.hpp"
 #include "shell/Result.hpp"
 #include "shell/RunEvent.hpp"
+#include "shell/Tray.hpp"
 #include "shell/Window.hpp"
 
 #include <functional>
@@ -56,6 +57,15 @@ public:
     void reveal_item(const std::string& path, std::function<void(Result<void>)> done) {
         reveal_item_impl(path, std::move(done));
     }
+    Result<std::unique_ptr<Tray>> create_tray(const TrayConfig& config) {
+        return create_tray_impl(config);
+    }
+    // Whether the desktop's notification service can be reached; `done` runs on the main thread.
+    void notifications_available(std::function<void(bool)> done) {
+        notifications_available_impl(std::move(done));
+    }
+    // Posts a notification without waiting for it; failures are dropped.
+    void notify(const std::string& title, const std::string& body) { notify_impl(title, body); }
     [[nodiscard]] std::vector<Monitor> monitors() const { return monitors_impl(); }
     [[nodiscard]] std::optional<Position> cursor_position() const { return cursor_position_impl(); }
     [[nodiscard]] std::optional<std::string> user_directory(UserDirectory kind,
@@ -73,6 +83,9 @@ protected:
     virtual void open_uri_impl(const std::string& uri, std::function<void(Result<void>)> done) = 0;
     virtual void reveal_item_impl(const std::string& path,
                                   std::function<void(Result<void>)> done) = 0;
+    virtual Result<std::unique_ptr<Tray>> create_tray_impl(const TrayConfig& config) = 0;
+    virtual void notifications_available_impl(std::function<void(bool)> done) = 0;
+    virtual void notify_impl(const std::string& title, const std::string& body) = 0;
     [[nodiscard]] virtual std::vector<Monitor> monitors_impl() const = 0;
     [[nodiscard]] virtual std::optional<Position> cursor_position_impl() const = 0;
     [[nodiscard]] virtual std::optional<std::string>

@@ -19,9 +19,13 @@ esac
 data=${XDG_DATA_HOME:-$HOME/.local/share}
 id=io.omberly.tavrix
 mkdir -p "$data/applications" "$data/icons/hicolor/256x256/apps"
-# The path goes into the Exec line quoted; the characters the desktop-entry format would
-# interpret inside quotes were refused above.
-sed "s|@EXECUTABLE@|$(printf '%s' "$exe" | sed 's/[&|]/\\&/g')|" "$here/$id.desktop.in" \
+# The path goes into the Exec line, quoted only when it holds spaces (some launchers read quoted
+# Exec lines wrongly); the characters the desktop-entry format would interpret were refused above.
+case "$exe" in
+    *[[:space:]]*) exec_path="\"$exe\"" ;;
+    *) exec_path=$exe ;;
+esac
+sed "s|@EXECUTABLE@|$(printf '%s' "$exec_path" | sed 's/[&|]/\\&/g')|" "$here/$id.desktop.in" \
     > "$data/applications/$id.desktop"
 cp "$here/tavrix.png" "$data/icons/hicolor/256x256/apps/$id.png"
 if command -v update-desktop-database >/dev/null 2>&1; then

@@ -44,6 +44,8 @@ PlatformGtk::~PlatformGtk() {
 
 int PlatformGtk::run_impl(const AppConfig& config, PlatformCallbacks callbacks) {
     m_callbacks = std::move(callbacks);
+    m_identifier = config.identity.identifier;
+    m_product_name = config.identity.product_name;
     g_set_prgname(config.identity.identifier.c_str());
     g_set_application_name(config.identity.product_name.c_str());
     // The accelerated compositor roughly doubles the web process's memory under a software

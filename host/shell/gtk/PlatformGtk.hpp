@@ -31,6 +31,9 @@ protected:
     void open_uri_impl(const std::string& uri, std::function<void(Result<void>)> done) override;
     void reveal_item_impl(const std::string& path,
                           std::function<void(Result<void>)> done) override;
+    Result<std::unique_ptr<Tray>> create_tray_impl(const TrayConfig& config) override;
+    void notifications_available_impl(std::function<void(bool)> done) override;
+    void notify_impl(const std::string& title, const std::string& body) override;
     [[nodiscard]] std::vector<Monitor> monitors_impl() const override;
     [[nodiscard]] std::optional<Position> cursor_position_impl() const override;
     [[nodiscard]] std::optional<std::string>
@@ -54,6 +57,8 @@ private:
     bool m_ready = false;
     bool m_exit_requested = false;
     int m_exit_code = 0;
+    std::string m_identifier;
+    std::string m_product_name;
 };
 
 } // namespace tavrix::shell::gtk

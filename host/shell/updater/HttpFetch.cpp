@@ -74,6 +74,11 @@ std::size_t on_write(char* data, std::size_t size, std::size_t count, void* user
     return n;
 }
 
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto& t = *static_cast<Transfer*>(user);
+    return t.limits->cancelled != nullptr && t.limits->cancelled->load() ? 1 : 0;
+}
+
 } // namespace
 
 Result<void> http_get_stream(const std::string& url, const HttpLimits& limits,
@@ -102,6 +107,9 @@ Result<void> http_get_stream(const std::string& url, const HttpLimits& limits,
     curl_easy_setopt(c, CURLOPT_USERAGENT, "Tavrix-Updater");
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_write);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &on_progress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
     // Sizes are counted on the bytes as they arrive; a compressed body would defeat the cap.
     curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, nullptr);
     std::string error_text(CURL_ERROR_SIZE, '\0');
@@ -110,6 +118,9 @@ Result<void> http_get_stream(const std::string& url, const HttpLimits& limits,
     const CURLcode code = curl_easy_perform(c);
     if (t.abort_reason) {
         return std::unexpected(*t.abort_reason);
+    }
+    if (code == CURLE_ABORTED_BY_CALLBACK) {
+        return fail("The download of " + what + " was abandoned");
     }
     if (code == CURLE_TOO_MANY_REDIRECTS) {
         return fail("The update server redirected too many times while fetching " + what);

@@ -2,6 +2,7 @@
 
 #include "UpdateError.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +21,8 @@ struct HttpLimits {
     std::chrono::seconds stall_after{60};
     long max_redirects = 5;
     std::uint64_t max_bytes = 0;
+    // When set and true, the transfer stops (the application is quitting).
+    const std::atomic<bool>* cancelled = nullptr;
 };
 
 struct HttpStream {

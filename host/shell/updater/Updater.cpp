@@ -40,6 +40,7 @@ Result<std::optional<Update>> Updater::check(std::chrono::milliseconds timeout) 
                        std::chrono::seconds(1),
         .max_redirects = m_settings.max_redirects,
         .max_bytes = m_settings.max_manifest_bytes,
+        .cancelled = m_settings.cancelled,
     };
     auto body = http_get(m_settings.endpoint, limits, "the update manifest");
     if (!body) {
@@ -100,8 +101,10 @@ Updater::download(const Update& update,
                 }
             },
     };
-    HttpLimits limits{.max_redirects = m_settings.max_redirects,
-                      .max_bytes = m_settings.max_bundle_bytes};
+    HttpLimits limits;
+    limits.max_redirects = m_settings.max_redirects;
+    limits.max_bytes = m_settings.max_bundle_bytes;
+    limits.cancelled = m_settings.cancelled;
     if (auto r = http_get_stream(update.bundle.url, limits, stream, "the update"); !r) {
         return std::unexpected(r.error());
     }

@@ -6,6 +6,7 @@
 #include "Target.hpp"
 #include "UpdateError.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -27,6 +28,8 @@ struct UpdaterSettings {
     std::uint64_t max_bundle_bytes = 512ULL * 1024 * 1024;
     long max_redirects = 5;
     ArchiveLimits archive;
+    // Set by the owner when transfers must stop (the application is quitting).
+    const std::atomic<bool>* cancelled = nullptr;
 };
 
 // A newer release than the running one.

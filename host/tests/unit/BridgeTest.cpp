@@ -36,7 +36,9 @@ protected:
         tavrix::shell::ApplicationBuilder builder;
         builder.service(tavrix::shell::make_opener_service())
             .service(tavrix::plugins::make_web_auth_service())
+            .service(tavrix::shell::make_deep_link_service())
             .service(tavrix::plugins::make_push_service())
+            .service(tavrix::shell::make_notification_service())
             .capability(tavrix::app::main_capability())
             .manifest(tavrix::plugins::web_auth_permissions())
             .manifest(tavrix::plugins::push_permissions());

@@ -27,6 +27,8 @@ protected:
 class FakePlatform final : public shell::Platform {
 public:
     std::vector<std::string> opened;
+    bool notifications = true;
+    std::vector<std::pair<std::string, std::string>> posted;
 
     void drain() {
         while (true) {
@@ -61,6 +63,13 @@ protected:
     }
     void reveal_item_impl(const std::string& /*path*/, std::function<void(shell::Result<void>)> done) override {
         done({});
+    }
+    shell::Result<std::unique_ptr<shell::Tray>> create_tray_impl(const shell::TrayConfig& /*config*/) override {
+        return shell::fail("no tray here");
+    }
+    void notifications_available_impl(std::function<void(bool)> done) override { done(notifications); }
+    void notify_impl(const std::string& title, const std::string& body) override {
+        posted.emplace_back(title, body);
     }
     [[nodiscard]] std::vector<shell::Monitor> monitors_impl() const override { return {}; }
     [[nodiscard]] std::optional<shell::Position> cursor_position_impl() const override { return std::nullopt; }

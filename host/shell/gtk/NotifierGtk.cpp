@@ -1,0 +1,100 @@
+// Local notifications through the freedesktop notification service on the session bus. Every
+// call is asynchronous: the main loop never waits for the service (or its activation).
+#include "shell/gtk/PlatformGtk.hpp"
+
+#include <memory>
+
+namespace tavrix::shell::gtk {
+
+namespace {
+
+constexpr const char* service_name = "org.freedesktop.Notifications";
+constexpr int call_timeout_ms = 5000;
+
+struct AvailabilityCheck {
+    std::function<void(bool)> done;
+    GDBusConnection* bus = nullptr;
+};
+
+void on_activatable(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<AvailabilityCheck> check(static_cast<AvailabilityCheck*>(data));
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+    bool found = false;
+    if (reply != nullptr) {
+        GVariantIter* names = nullptr;
+        const char* name = nullptr;
+        g_variant_get(reply, "(as)", &names);
+        while (g_variant_iter_next(names, "&s", &name)) {
+            found = found || g_strcmp0(name, service_name) == 0;
+        }
+        g_variant_iter_free(names);
+        g_variant_unref(reply);
+    }
+    check->done(found);
+}
+
+void on_has_owner(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<AvailabilityCheck> check(static_cast<AvailabilityCheck*>(data));
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+    gboolean owned = FALSE;
+    if (reply != nullptr) {
+        g_variant_get(reply, "(b)", &owned);
+        g_variant_unref(reply);
+    }
+    if (owned != FALSE) {
+        check->done(true);
+        return;
+    }
+    // Not running, but the bus may start it on the first notification.
+    GDBusConnection* bus = check->bus;
+    g_dbus_connection_call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                           "org.freedesktop.DBus", "ListActivatableNames", nullptr,
+                           G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, call_timeout_ms,
+                           nullptr, on_activatable, check.release());
+}
+
+void on_notified(GObject* source, GAsyncResult* result, gpointer /*data*/) {
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+    if (reply != nullptr) {
+        g_variant_unref(reply);
+    }
+    g_clear_error(&error);
+}
+
+} // namespace
+
+void PlatformGtk::notifications_available_impl(std::function<void(bool)> done) {
+    GDBusConnection* bus =
+        m_app == nullptr ? nullptr : g_application_get_dbus_connection(G_APPLICATION(m_app));
+    if (bus == nullptr) {
+        done(false);
+        return;
+    }
+    g_dbus_connection_call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                           "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", service_name),
+                           G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, call_timeout_ms, nullptr,
+                           on_has_owner, new AvailabilityCheck{std::move(done), bus});
+}
+
+void PlatformGtk::notify_impl(const std::string& title, const std::string& body) {
+    GDBusConnection* bus =
+        m_app == nullptr ? nullptr : g_application_get_dbus_connection(G_APPLICATION(m_app));
+    if (bus == nullptr) {
+        return;
+    }
+    GVariantBuilder actions;
+    g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
+    GVariantBuilder hints;
+    g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(m_identifier.c_str()));
+    g_dbus_connection_call(bus, service_name, "/org/freedesktop/Notifications", service_name,
+                           "Notify",
+                           g_variant_new("(susssasa{sv}i)", m_product_name.c_str(), 0U,
+                                         m_identifier.c_str(), title.c_str(), body.c_str(), &actions,
+                                         &hints, -1),
+                           G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, call_timeout_ms, nullptr,
+                           on_notified, nullptr);
+}
+
+} // namespace tavrix::shell::gtk

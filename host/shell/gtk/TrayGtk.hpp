@@ -1,0 +1,57 @@
+#pragma once
+
+#include "shell/Tray.hpp"
+
+#include <gtk/gtk.h>
+#include <libdbusmenu-glib/server.h>
+
+#include <string>
+
+namespace tavrix::shell::gtk {
+
+// The tray speaks the StatusNotifierItem protocol itself (Activate is the primary click) with its
+// menu exported through dbusmenu; with no StatusNotifierWatcher on the bus it shows an XEmbed
+// status icon instead.
+class TrayGtk final : public Tray {
+public:
+    explicit TrayGtk(const TrayConfig& config);
+    ~TrayGtk() override;
+    TrayGtk(const TrayGtk&) = delete;
+    TrayGtk& operator=(const TrayGtk&) = delete;
+    TrayGtk(TrayGtk&&) = delete;
+    TrayGtk& operator=(TrayGtk&&) = delete;
+
+    // Exports the item and its menu; false with `error` set when the bus refuses.
+    bool start(std::string& error);
+
+private:
+    static void on_method(GDBusConnection* bus, const gchar* sender, const gchar* path,
+                          const gchar* interface, const gchar* method, GVariant* parameters,
+                          GDBusMethodInvocation* invocation, gpointer self);
+    static GVariant* on_property(GDBusConnection* bus, const gchar* sender, const gchar* path,
+                                 const gchar* interface, const gchar* property, GError** error,
+                                 gpointer self);
+    static void on_watcher_appeared(GDBusConnection* bus, const gchar* name, const gchar* owner,
+                                    gpointer self);
+    static void on_watcher_vanished(GDBusConnection* bus, const gchar* name, gpointer self);
+    static void on_item_activated(DbusmenuMenuitem* item, guint timestamp, gpointer self);
+    static void on_status_icon_activate(GtkStatusIcon* icon, gpointer self);
+    static void on_status_icon_popup(GtkStatusIcon* icon, guint button, guint time, gpointer self);
+
+    void show_status_icon(bool shown);
+    [[nodiscard]] GVariant* pixmaps() const;
+
+    TrayConfig m_config;
+    GDBusConnection* m_bus = nullptr;
+    GdkPixbuf* m_pixbuf = nullptr;
+    std::string m_bus_name;
+    guint m_object_id = 0;
+    guint m_name_id = 0;
+    guint m_watch_id = 0;
+    DbusmenuServer* m_menu_server = nullptr;
+    DbusmenuMenuitem* m_menu_root = nullptr;
+    GtkStatusIcon* m_status_icon = nullptr;
+    GtkWidget* m_status_menu = nullptr;
+};
+
+} // namespace tavrix::shell::gtk
