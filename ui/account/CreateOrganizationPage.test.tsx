@@ -111,6 +111,17 @@ describe('organization creation', () => {
     expect(nav.navigateTo).not.toHaveBeenCalled();
   });
 
+  it('shows "An error occurred" when the answer is not JSON', async () => {
+    const user = userEvent.setup();
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    fakeServer({ status: 502, body: undefined });
+    render(<CreateOrganizationPage />);
+    await waitFor(() => expect(screen.getByLabelText('Address Type')).toHaveProperty('value', 't-work'));
+    await fill(user, 'night', 'Norland');
+    await user.click(screen.getByRole('button', { name: 'Create Organization' }));
+    expect((await screen.findByRole('alert')).textContent).toBe('An error occurred');
+  });
+
   it('says so when its lists cannot be loaded', async () => {
     vi.stubGlobal('fetch', vi.fn(async () => new Response('{}', { status: 500 })));
     vi.spyOn(console, 'warn').mockImplementation(() => undefined);

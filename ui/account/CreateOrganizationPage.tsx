@@ -1,7 +1,7 @@
 import { useEffect, useId, useState, type FormEvent, type ReactNode } from 'react';
 import { ArrowLeft } from 'lucide-react';
 import { Button, Input, Spinner } from '../kit';
-import { authFetch, getUser, readBody, saveOrganization, signOut } from '../session';
+import { authFetch, getUser, saveOrganization, signOut } from '../session';
 import { readOrganizationDirectory } from '../shell/organizations';
 import { navigateTo } from '../shell/navigation';
 import {
@@ -100,7 +100,9 @@ export function CreateOrganizationPage() {
     const body = creationBody(form, country);
     try {
       const res = await authFetch('/api/organization/create', { method: 'POST', body: JSON.stringify(body) });
-      const answer = await readBody<{ id?: unknown }>(res);
+      // An answer that is not JSON counts as a failure of the request itself.
+      const parsed: unknown = await res.json();
+      const answer = (parsed && typeof parsed === 'object' ? parsed : {}) as { success?: unknown; message?: unknown; errors?: unknown; data?: unknown };
       if (res.ok && answer.success === true) {
         const createdId = answer.data && typeof answer.data === 'object' ? (answer.data as { id?: unknown }).id : undefined;
         try {
