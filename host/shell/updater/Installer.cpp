@@ -21,7 +21,11 @@ bool is_installation(const fs::path& dir, const InstallLayout& layout) {
 }
 
 std::string staging_prefix(const fs::path& dir) {
-    return "." + dir.filename().string() + ".update-";
+    // Built by appending: g++ 12 at -O3 misreports "." + std::string as overlapping copies.
+    std::string prefix(".");
+    prefix.append(dir.filename().string());
+    prefix.append(".update-");
+    return prefix;
 }
 
 // Staging directories left by an install that was interrupted (the process ended or the machine

@@ -11,7 +11,9 @@ namespace {
 
 void put_octal(std::array<char, 512>& h, std::size_t offset, std::size_t width,
                unsigned long long value) {
-    std::snprintf(h.data() + offset, width, "%0*llo", static_cast<int>(width - 1), value);
+    char text[32];
+    std::snprintf(text, sizeof text, "%0*llo", static_cast<int>(width - 1), value);
+    std::memcpy(h.data() + offset, text, width - 1);
 }
 
 void put_text(std::array<char, 512>& h, std::size_t offset, std::size_t width,
@@ -61,7 +63,9 @@ std::vector<std::byte> tar_gz(const std::vector<Member>& members) {
         for (char c : h) {
             sum += static_cast<unsigned char>(c);
         }
-        std::snprintf(h.data() + 148, 8, "%06o", sum);
+        char text[16];
+        std::snprintf(text, sizeof text, "%06o", sum & 0777777U);
+        std::memcpy(h.data() + 148, text, 7);
         tar.append(h.data(), h.size());
         if (m.type == '0') {
             tar += m.content;
