@@ -16,6 +16,8 @@ import { APP_ORIGINS, WEB_ORIGINS } from './http/cors';
 import { ok } from './http/envelope';
 import { Router } from './http/router';
 import { createListener } from './http/server';
+import { ChatSockets } from './chat/socket';
+import { closeObjectStore, objectStore } from './chat/messages';
 import { TicketHub } from './hub/hub';
 import { loadSecrets } from './secrets';
 import { registerTenant } from './tenant/routes';
@@ -142,14 +144,17 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
   registerUpdates(ctx, authRouter, updates, startedAt);
 
   const servers: Server[] = [];
+  const chats = new ChatSockets(ctx);
+  const storage = objectStore(ctx);
   const authServer = createServer(createListener({ name: 'auth', router: authRouter, allowedOrigins, faults, log }));
   servers.push(authServer);
   const tenantServers = tenantPorts.map((_, i) => {
     const r = new Router();
     common(r, `tenant-${i + 1}`);
     registerTenant(ctx, r, i);
-    const s = createServer(createListener({ name: `tenant-${i + 1}`, router: r, allowedOrigins, faults, log }));
+    const s = createServer(storage.wrap(createListener({ name: `tenant-${i + 1}`, router: r, allowedOrigins, faults, log })));
     hub.attach(s, i);
+    chats.attach(s, i);
     servers.push(s);
     return s;
   });
@@ -160,6 +165,8 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
   } catch (e) {
     for (const s of servers) s.close();
     hub.shutdown();
+    chats.shutdown();
+    closeObjectStore(ctx);
     store.close();
     throw e;
   }
@@ -180,12 +187,14 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
       closed = true;
       sla.stop();
       hub.shutdown();
+      chats.shutdown();
       await Promise.all(
         servers.map((s) => new Promise<void>((resolve) => {
           s.close(() => resolve());
           s.closeAllConnections();
         })),
       );
+      closeObjectStore(ctx);
       store.close();
     },
   };

@@ -329,6 +329,17 @@ const MIGRATIONS: string[] = [
   );
   CREATE UNIQUE INDEX custom_fields_name ON custom_fields(org_id, entity_type, name);
   `,
+  `
+  ALTER TABLE messages ADD COLUMN type INTEGER NOT NULL DEFAULT 1;
+  ALTER TABLE messages ADD COLUMN view_type INTEGER NOT NULL DEFAULT 0;
+  ALTER TABLE messages ADD COLUMN is_edited INTEGER NOT NULL DEFAULT 0;
+  ALTER TABLE messages ADD COLUMN edited_at INTEGER;
+  ALTER TABLE attachments ADD COLUMN message_id TEXT REFERENCES messages(id) ON DELETE CASCADE;
+  ALTER TABLE attachments ADD COLUMN storage_key TEXT;
+  ALTER TABLE attachments ADD COLUMN file_type INTEGER NOT NULL DEFAULT 1;
+  CREATE INDEX attachments_message ON attachments(message_id);
+  CREATE UNIQUE INDEX attachments_storage_key ON attachments(storage_key) WHERE storage_key IS NOT NULL;
+  `,
 ];
 
 export function migrate(db: Database): void {

@@ -57,6 +57,7 @@ export class TicketHub implements HubApi {
       } catch {
         return refuse(socket, 400, 'Malformed request URL');
       }
+      if (url.pathname.startsWith('/api/chat/')) return; // the chat sockets answer these
       if (url.pathname !== '/api/tickets/ws') return refuse(socket, 404, 'No socket at this path');
       const origin = req.headers.origin;
       if (origin && !this.ctx.settings.allowedOrigins.has(origin)) return refuse(socket, 403, 'Origin not allowed');

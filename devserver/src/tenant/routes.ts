@@ -2,6 +2,7 @@
 import type { Ctx } from '../context';
 import type { Router } from '../http/router';
 import { registerAgents } from './agents';
+import { registerChat } from './chat';
 import { registerContacts } from './contacts';
 import { registerCustomFields } from './customFields';
 import { registerPeople } from './people';
@@ -14,6 +15,7 @@ import { registerTickets } from './tickets';
 
 export function registerTenant(ctx: Ctx, r: Router, tenant: number): void {
   registerSession(ctx, r, tenant);
+  registerChat(ctx, r, tenant);
   registerTickets(ctx, r, tenant);
   registerStatuses(ctx, r, tenant);
   registerPeople(ctx, r, tenant);

@@ -9,6 +9,7 @@ import {
   arrayOf, type Check, FieldError, intLike, nullable, object, oneOf, opt, optText, pageQuery, qBool, qEnum, qInt, qList, qStr, qUuid, str, uuid,
   validateBody, validateParam, validateQuery,
 } from '../http/validate';
+import { postSystemMessage } from '../chat/messages';
 import { caller, type Caller } from './caller';
 import { likePattern, memberUserIds, notify, ticketPeople } from './common';
 import { policyFor, SLA_COLUMNS, SLA_ELAPSED_SQL, slaFields } from './sla';
@@ -256,6 +257,7 @@ function changeStatus(ctx: Ctx, c: Caller, t: TicketRow, statusId: string) {
     'INSERT INTO status_history (id, ticket_id, status_id, status_name, changed_at, changed_by_agent_id, changed_by_name) VALUES (?, ?, ?, ?, ?, ?, ?)',
     newId(), t.id, status.id, status.name, now, c.agent.id, c.agent.name,
   );
+  postSystemMessage(ctx, c.tenant, t.id, c.agent.name, `Status changed from ${t.ticket_status_name} to ${status.name}`);
   publishTicket(ctx, c.org.id, 'TICKET_STATUS', {
     id: t.id, ticket_id: t.id, ticket_number: t.ticket_number, title: t.title, ticket_status_id: status.id, ticket_status_name: status.name,
     previous_status_name: t.ticket_status_name, changed_by_name: c.agent.name,
@@ -561,61 +563,5 @@ export function registerTickets(ctx: Ctx, r: Router, tenant: number): void {
       'SELECT status_id, status_name, changed_at, changed_by_name FROM status_history WHERE ticket_id = ? ORDER BY changed_at, rowid', t.id,
     );
     return ok(rows.map((h) => ({ ticket_status_id: h.status_id, status_name: h.status_name, changed_at: iso(h.changed_at), changed_by_name: h.changed_by_name })), 'Status history');
-  });
-
-  // Conversation messages (enough for the hub's NEW_MESSAGE; the chat family grows later).
-  r.get('/api/chat/:id/messages', (req) => {
-    const c = who(req);
-    const t = loadTicket(ctx, c, ticketId(req));
-    const q = validateQuery(req.query, { ...pageQuery, limit: qInt({ min: 1, max: 500, def: 50 }) as Check<number> });
-    const total = ctx.store.get<{ n: number }>('SELECT COUNT(*) AS n FROM messages WHERE ticket_id = ?', t.id)!.n;
-    const rows = ctx.store.all<{ id: string; sender_type: string; sender_agent_id: string | null; sender_contact_id: string | null; sender_name: string; content: string; created_at: number }>(
-      'SELECT id, sender_type, sender_agent_id, sender_contact_id, sender_name, content, created_at FROM messages WHERE ticket_id = ? ORDER BY created_at, rowid LIMIT ? OFFSET ?',
-      t.id, q.limit, (q.page - 1) * q.limit,
-    );
-    const items = rows.map((m) => ({
-      id: m.id, ticket_id: t.id, sender_type: m.sender_type, sender_id: m.sender_agent_id ?? m.sender_contact_id, sender_name: m.sender_name,
-      content: m.content, created_at: iso(m.created_at), is_own_message: m.sender_agent_id === c.agent.id,
-    }));
-    return ok(pageOf(items, q.page, q.limit, total), 'Messages');
-  });
-
-  r.post('/api/chat/:id/messages', (req) => {
-    const c = caller(ctx, tenant, req);
-    c.need('ticket', 'read');
-    const t = loadTicket(ctx, c, ticketId(req));
-    const b = validateBody(req.json(), { content: str({ min: 1, max: 20_000 }) });
-    const now = ctx.clock.now();
-    const id = newId();
-    ctx.store.tx(() => {
-      ctx.store.run(
-        `INSERT INTO messages (id, org_id, ticket_id, sender_type, sender_agent_id, sender_name, content, created_at) VALUES (?, ?, ?, 'agent', ?, ?, ?, ?)`,
-        id, c.org.id, t.id, c.agent.id, c.agent.name, b.content, now,
-      );
-      ctx.store.run(
-        'UPDATE tickets SET last_message_at = ?, last_message_preview = ?, updated_at = ?, first_response_at = COALESCE(first_response_at, ?) WHERE id = ?',
-        now, b.content.slice(0, 120), now, now, t.id,
-      );
-      ctx.store.run(
-        'INSERT INTO ticket_reads (ticket_id, agent_id, last_read_at) VALUES (?, ?, ?) ON CONFLICT (ticket_id, agent_id) DO UPDATE SET last_read_at = excluded.last_read_at',
-        t.id, c.agent.id, now,
-      );
-    });
-    const preview = b.content.slice(0, 80);
-    const people = ticketPeople(ctx, t.id);
-    // Each recipient gets its own unread count.
-    for (const uid of memberUserIds(ctx, c.org.id)) {
-      const agentId = ctx.store.get<{ id: string }>('SELECT id FROM agents WHERE org_id = ? AND user_id = ?', c.org.id, uid)?.id;
-      const unread = agentId ? loadTicket(ctx, { ...c, agent: { ...c.agent, id: agentId } }, t.id).unread_count : 0;
-      ctx.hub.publish(c.org.id, {
-        type: 'NEW_MESSAGE',
-        data: {
-          ticket_id: t.id, ticket_number: t.ticket_number, ticket_title: t.title, message_id: id, sender_id: c.user.id, sender_name: c.agent.name,
-          preview, content: b.content, last_message_at: iso(now), unread_count: unread,
-        },
-      }, [uid]);
-    }
-    notify(ctx, c.org.id, people, { type: 'NEW_MESSAGE', title: `${t.ticket_number} · ${c.agent.name}`, body: `${t.title}: ${preview}`, ticketId: t.id }, c.user.id);
-    return created({ id, ticket_id: t.id, content: b.content, sender_name: c.agent.name, created_at: iso(now) }, 'Message sent');
   });
 }

@@ -1,0 +1,132 @@
+// The conversation socket "/api/chat/{ticket}/ws?token=…": every message of
+// the ticket is pushed to its open sockets (the sender's included), and a
+// client frame {content, type: 1[, view_type: 1]} posts a message.
+import type { IncomingMessage, Server } from 'node:http';
+import type { Duplex } from 'node:stream';
+import { WebSocketServer, type WebSocket } from 'ws';
+import type { Ctx } from '../context';
+import { HttpError } from '../http/envelope';
+import { resolveCaller, type Caller } from '../tenant/caller';
+import { chatTicket, MAX_TEXT_BYTES, onMessage, postMessage, utf8Bytes, VIEW_NOTE, type MessageJson } from './messages';
+
+const PATH_RE = /^\/api\/chat\/([0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12})\/ws$/i;
+const STATUS_TEXT: Record<number, string> = { 400: 'Bad Request', 401: 'Unauthorized', 403: 'Forbidden', 404: 'Not Found' };
+
+interface Client {
+  ws: WebSocket;
+  ticketId: string;
+  userId: string;
+  canNote: boolean;
+}
+
+function refuse(socket: Duplex, status: number, message: string) {
+  const body = JSON.stringify({ success: false, message });
+  socket.write(
+    `HTTP/1.1 ${status} ${STATUS_TEXT[status] ?? 'Error'}\r\nContent-Type: application/json\r\nContent-Length: ${Buffer.byteLength(body)}\r\nConnection: close\r\n\r\n${body}`,
+  );
+  socket.destroy();
+}
+
+/** Whether an upgrade request is for a chat socket (the ticket hub leaves those alone). */
+export function isChatSocketPath(pathname: string): boolean {
+  return pathname.startsWith('/api/chat/');
+}
+
+export class ChatSockets {
+  private clients = new Set<Client>();
+  private wss = new WebSocketServer({ noServer: true, maxPayload: MAX_TEXT_BYTES * 2 + 1024 });
+
+  constructor(private ctx: Ctx) {
+    onMessage(ctx, (ticketId, message) => this.broadcast(ticketId, message));
+  }
+
+  attach(server: Server, tenant: number): void {
+    server.on('upgrade', (req: IncomingMessage, socket: Duplex, head: Buffer) => {
+      let url: URL;
+      try {
+        url = new URL(req.url ?? '/', 'http://devserver.invalid');
+      } catch {
+        return;
+      }
+      if (!isChatSocketPath(url.pathname)) return;
+      socket.on('error', () => socket.destroy());
+      const m = PATH_RE.exec(url.pathname);
+      if (!m) return refuse(socket, 404, 'No socket at this path');
+      const origin = req.headers.origin;
+      if (origin && !this.ctx.settings.allowedOrigins.has(origin)) return refuse(socket, 403, 'Origin not allowed');
+      let c: Caller;
+      let ticketId: string;
+      const token = url.searchParams.get('token') ?? undefined;
+      try {
+        // The socket names only the ticket; the ticket names the organization.
+        const owner = this.ctx.store.get<{ org_id: string }>(
+          'SELECT t.org_id FROM tickets t JOIN organizations o ON o.id = t.org_id WHERE t.id = ? AND o.tenant = ?', m[1].toLowerCase(), tenant,
+        );
+        if (!owner) throw new HttpError(404, 'Ticket not found');
+        c = resolveCaller(this.ctx, tenant, token, url.searchParams.get('organization_id') ?? owner.org_id);
+        c.need('chat', 'read');
+        ticketId = chatTicket(this.ctx, c.org.id, m[1].toLowerCase()).id;
+      } catch (e) {
+        if (e instanceof HttpError) return refuse(socket, e.status, e.message);
+        return refuse(socket, 400, 'Bad request');
+      }
+      this.wss.handleUpgrade(req, socket, head, (ws) => {
+        const client: Client = { ws, ticketId, userId: c.user.id, canNote: c.can('chat', 'create') };
+        this.clients.add(client);
+        ws.on('close', () => this.clients.delete(client));
+        ws.on('error', () => ws.terminate());
+        ws.on('message', (data, isBinary) => this.receive(tenant, c, token, client, isBinary ? null : data.toString()));
+      });
+    });
+  }
+
+  private receive(tenant: number, c: Caller, token: string | undefined, client: Client, text: string | null) {
+    const fail = (message: string) => {
+      if (client.ws.readyState === client.ws.OPEN) client.ws.send(JSON.stringify({ type: 'error', message }));
+    };
+    if (text === null) return fail('Frames must be JSON text');
+    let frame: unknown;
+    try {
+      frame = JSON.parse(text);
+    } catch {
+      return fail('Frames must be JSON text');
+    }
+    if (typeof frame !== 'object' || frame === null) return fail('A frame is a JSON object');
+    const { content, type, view_type } = frame as Record<string, unknown>;
+    if (type !== 1) return fail('Only messages of type 1 can be sent');
+    if (typeof content !== 'string' || content.trim() === '') return fail('content must be a non-empty text');
+    if (utf8Bytes(content) > MAX_TEXT_BYTES) return fail(`content is larger than ${MAX_TEXT_BYTES} bytes`);
+    if (view_type !== undefined && view_type !== 0 && view_type !== 1) return fail('view_type must be 0 or 1');
+    if (!client.canNote) return fail('Your role does not allow create on chat');
+    try {
+      // Rights and the ticket are checked again: the socket may outlive a change.
+      const fresh = resolveCaller(this.ctx, tenant, token, c.org.id);
+      fresh.need('chat', 'create');
+      const t = chatTicket(this.ctx, fresh.org.id, client.ticketId);
+      postMessage(this.ctx, tenant, fresh, t, content, { viewType: view_type === 1 ? VIEW_NOTE : 0 });
+    } catch (e) {
+      fail(e instanceof HttpError ? e.message : 'The message could not be stored');
+      // An expired session ends the socket; the client reconnects with its new token.
+      if (e instanceof HttpError && e.status === 401) client.ws.close(4401, 'session ended');
+    }
+  }
+
+  private broadcast(ticketId: string, message: MessageJson) {
+    const frame = JSON.stringify(message);
+    for (const cl of this.clients) if (cl.ticketId === ticketId && cl.ws.readyState === cl.ws.OPEN) cl.ws.send(frame);
+  }
+
+  count(): number {
+    return this.clients.size;
+  }
+
+  closeAll(code = 1012, reason = 'server closed the connection'): void {
+    for (const cl of this.clients) cl.ws.close(code, reason);
+  }
+
+  shutdown(): void {
+    for (const cl of this.clients) cl.ws.terminate();
+    this.clients.clear();
+    this.wss.close();
+  }
+}
