@@ -1,6 +1,28 @@
 import { afterEach } from 'vitest';
 import { cleanup } from '@testing-library/react';
 
+// Unit tests never reach the network: a workspace rendered in a test gets a
+// socket that stays connecting. Tests of sockets stub their own.
+class NeverConnectingSocket extends EventTarget {
+  static readonly CONNECTING = 0;
+  static readonly OPEN = 1;
+  static readonly CLOSING = 2;
+  static readonly CLOSED = 3;
+  readyState = 0;
+  onopen = null;
+  onmessage = null;
+  onerror = null;
+  onclose = null;
+  constructor(readonly url: string) {
+    super();
+  }
+  send(): void {}
+  close(): void {
+    this.readyState = 3;
+  }
+}
+globalThis.WebSocket = NeverConnectingSocket as unknown as typeof WebSocket;
+
 afterEach(() => {
   cleanup();
   localStorage.clear();

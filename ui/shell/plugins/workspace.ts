@@ -1,6 +1,7 @@
 import type { WorkspacePlugin, WorkspaceSlots } from '../extensions';
 import { notificationsPlugin, notificationSlot } from '../notifications/plugin';
 import { availabilityPlugin, availabilitySlot } from '../../session/availability/plugin';
+import { ticketHubPlugin } from '../../tickets/hub/plugin';
 
 /**
  * Services the workspace layout runs: once per mount, per nickname, and on visibility and online
@@ -11,6 +12,8 @@ export const workspacePlugins: WorkspacePlugin[] = [
   notificationsPlugin,
   // The idle watch while mounted, the agent's state per nickname.
   availabilityPlugin,
+  // The live ticket socket per nickname, woken on return and reconnection.
+  ticketHubPlugin,
 ];
 
 /** The notification centre and availability widgets; an empty slot renders nothing. */
