@@ -1,0 +1,293 @@
+import { useCallback, useEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { Link, useLocation, useNavigate, useParams, useSearchParams } from 'react-router';
+import { Pencil, Plus, Search, Trash2, Users } from 'lucide-react';
+import { Button, Input, Table, Td, Th } from '../kit';
+import { askConfirm } from '../shell/confirm';
+import { PermissionGate } from '../shell/PermissionGate';
+import { showToast } from '../shell/notifications/centre';
+import { CONTACT_TYPES, initials, readContactPage, type Contact } from './contact';
+import { contacts } from './contactsService';
+import { errorText, formatDateTime, isAbort, orDash } from './format';
+
+export const CONTACTS_PAGE_SIZE = 10;
+const SEARCH_DELAY_MS = 350;
+
+type ListState =
+  | { kind: 'loading' }
+  | { kind: 'error'; message: string }
+  | { kind: 'ready'; items: Contact[]; total: number; totalPages: number };
+
+function pageFrom(value: string | null): number {
+  const n = Number(value);
+  return Number.isInteger(n) && n >= 1 ? n : 1;
+}
+
+export function Component() {
+  return (
+    <PermissionGate resource="contact" action="read">
+      <ContactList />
+    </PermissionGate>
+  );
+}
+
+function ContactList() {
+  const nick = useParams().organization_nickname ?? '';
+  const navigate = useNavigate();
+  const location = useLocation();
+  const [params, setParams] = useSearchParams();
+  const page = pageFrom(params.get('page'));
+  const q = params.get('q') ?? '';
+  const [text, setText] = useState(q);
+  const [reloads, setReloads] = useState(0);
+  const [result, setResult] = useState<{ key: string; state: ListState }>({ key: '', state: { kind: 'loading' } });
+  const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+
+  const requestKey = `${nick}\u0000${page}\u0000${q}\u0000${reloads}`;
+  const state: ListState = result.key === requestKey ? result.state : { kind: 'loading' };
+
+  useEffect(() => {
+    const controller = new AbortController();
+    const setState = (s: ListState) => setResult({ key: requestKey, state: s });
+    const opts = { signal: controller.signal };
+    const type = CONTACT_TYPES.contact;
+    const call = q.trim() === '' ? contacts.list(nick, type, page, CONTACTS_PAGE_SIZE, opts) : contacts.search(nick, type, q, page, CONTACTS_PAGE_SIZE, opts);
+    call
+      .then((answer) => {
+        if (controller.signal.aborted) return;
+        if (answer.status === 404) setState({ kind: 'ready', items: [], total: 0, totalPages: 1 });
+        else if (!answer.success) setState({ kind: 'error', message: errorText(answer, 'Failed to fetch contacts') });
+        else setState({ kind: 'ready', ...readContactPage(answer.body, CONTACTS_PAGE_SIZE) });
+      })
+      .catch((error: unknown) => {
+        if (controller.signal.aborted || isAbort(error)) return;
+        const message = error instanceof Error && error.message === 'Organization not found' ? error.message : 'Network error';
+        setState({ kind: 'error', message });
+      });
+    return () => controller.abort();
+  }, [nick, page, q, requestKey]);
+
+  useEffect(() => () => clearTimeout(timer.current), []);
+
+  // Page and search live in the address, rewritten in place.
+  const writeAddress = useCallback(
+    (nextPage: number, nextText: string) => {
+      setParams(
+        (prev) => {
+          const next = new URLSearchParams(prev);
+          next.set('page', String(nextPage));
+          if (nextText.trim() === '') next.delete('q');
+          else next.set('q', nextText);
+          return next;
+        },
+        { replace: true },
+      );
+    },
+    [setParams],
+  );
+
+  const restartSearch = (value: string) => {
+    clearTimeout(timer.current);
+    timer.current = setTimeout(() => {
+      writeAddress(1, value);
+      setReloads((n) => n + 1);
+    }, SEARCH_DELAY_MS);
+  };
+
+  const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
+    if (event.key !== 'Enter') return;
+    event.preventDefault();
+    restartSearch(text);
+  };
+
+  const ready = state.kind === 'ready' ? state : null;
+  const totalPages = ready?.totalPages ?? 1;
+  const goToPage = (p: number) => {
+    if (p < 1 || p > totalPages || p === page) return;
+    writeAddress(p, q);
+  };
+
+  const here = `${location.pathname}${location.search}`;
+  const viewHref = (c: Contact) => `/${nick}/contacts/view?${new URLSearchParams({ id: c.id, from: here }).toString()}`;
+  const edit = (c: Contact) => navigate(`/${nick}/contacts/${encodeURIComponent(c.id)}`);
+  const create = () => navigate(`/${nick}/contacts/new`);
+
+  const remove = async (c: Contact) => {
+    const go = await askConfirm('Are you sure you want to delete this contact?', { confirmText: 'Delete', destructive: true });
+    if (!go) return;
+    try {
+      const answer = await contacts.delete(nick, c.id);
+      if (answer.success) setReloads((n) => n + 1);
+      else showToast(errorText(answer, 'Delete failed'), 'error');
+    } catch {
+      showToast('Delete failed', 'error');
+    }
+  };
+
+  return (
+    <div className="mx-auto w-full max-w-6xl space-y-4 p-4">
+      <div className="flex flex-wrap items-center gap-3">
+        <h1 className="text-xl font-semibold">Contacts</h1>
+        <span className="text-sm text-slate-600 dark:text-slate-300">Total: {ready?.total ?? 0}</span>
+        <div className="relative ml-auto min-w-48 flex-1 sm:max-w-sm">
+          <Search aria-hidden="true" size={16} className="pointer-events-none absolute left-3 top-1/2 -translate-y-1/2 text-slate-400" />
+          <Input
+            type="search"
+            aria-label="Search contacts"
+            placeholder="Search contacts..."
+            className="pl-9"
+            value={text}
+            onChange={(e) => {
+              setText(e.target.value);
+              restartSearch(e.target.value);
+            }}
+            onKeyDown={onKeyDown}
+          />
+        </div>
+        <Button variant="primary" onClick={create}>
+          <Plus aria-hidden="true" size={16} />
+          Create
+        </Button>
+      </div>
+
+      {state.kind === 'loading' ? (
+        <PlaceholderRows />
+      ) : state.kind === 'error' ? (
+        <p role="alert" className="rounded-md border border-red-200 bg-red-50 p-4 text-sm text-red-700 dark:border-red-900 dark:bg-red-950 dark:text-red-300">
+          {state.message}
+        </p>
+      ) : state.items.length === 0 ? (
+        <EmptyState onCreate={create} />
+      ) : (
+        <>
+          <ul className="space-y-2 md:hidden" aria-label="Contacts">
+            {state.items.map((c) => (
+              <li key={c.id} className="flex items-start gap-3 rounded-lg border border-slate-200 p-3 dark:border-slate-700">
+                <NameBadge name={c.name} />
+                <div className="min-w-0 flex-1 text-sm">
+                  <Link to={viewHref(c)} className="block truncate font-medium text-violet-700 hover:underline dark:text-violet-300">
+                    {orDash(c.name)}
+                  </Link>
+                  <p className="text-xs text-slate-500">{orDash(c.code)}</p>
+                  <p className="truncate text-slate-600 dark:text-slate-300">{orDash(c.company_name)}</p>
+                  <p className="truncate text-slate-600 dark:text-slate-300">{orDash(c.display_name)}</p>
+                </div>
+                <span className="flex gap-1">
+                  <Button size="icon" variant="ghost" aria-label={`Edit ${c.name ?? ''}`.trim()} onClick={() => edit(c)}>
+                    <Pencil aria-hidden="true" size={16} />
+                  </Button>
+                  <Button size="icon" variant="ghost" className="text-red-600 dark:text-red-400" aria-label={`Delete ${c.name ?? ''}`.trim()} onClick={() => void remove(c)}>
+                    <Trash2 aria-hidden="true" size={16} />
+                  </Button>
+                </span>
+              </li>
+            ))}
+          </ul>
+          <div className="hidden md:block">
+            <Table>
+              <thead>
+                <tr>
+                  <Th>Name</Th>
+                  <Th>Company</Th>
+                  <Th>Display Name</Th>
+                  <Th>Code</Th>
+                  <Th>Created By</Th>
+                  <Th>Created At</Th>
+                  <Th className="text-right">Actions</Th>
+                </tr>
+              </thead>
+              <tbody>
+                {state.items.map((c) => (
+                  <tr key={c.id}>
+                    <Td>
+                      <span className="flex items-center gap-2">
+                        <NameBadge name={c.name} />
+                        <Link to={viewHref(c)} className="font-medium text-violet-700 hover:underline dark:text-violet-300">
+                          {orDash(c.name)}
+                        </Link>
+                      </span>
+                    </Td>
+                    <Td>{orDash(c.company_name)}</Td>
+                    <Td>{orDash(c.display_name)}</Td>
+                    <Td>{orDash(c.code)}</Td>
+                    <Td>{orDash(c.created_by)}</Td>
+                    <Td>{formatDateTime(c.created_at, '—')}</Td>
+                    <Td className="text-right">
+                      <span className="inline-flex gap-1">
+                        <Button size="sm" variant="ghost" aria-label={`Edit ${c.name ?? ''}`.trim()} onClick={() => edit(c)}>
+                          <Pencil aria-hidden="true" size={14} />
+                          Edit
+                        </Button>
+                        <Button
+                          size="sm"
+                          variant="ghost"
+                          className="text-red-600 dark:text-red-400"
+                          aria-label={`Delete ${c.name ?? ''}`.trim()}
+                          onClick={() => void remove(c)}
+                        >
+                          <Trash2 aria-hidden="true" size={14} />
+                          Delete
+                        </Button>
+                      </span>
+                    </Td>
+                  </tr>
+                ))}
+              </tbody>
+            </Table>
+          </div>
+        </>
+      )}
+
+      {state.kind === 'error' ? null : (
+        <nav aria-label="Pagination" className="flex items-center justify-between gap-2 text-sm">
+          <span>
+            Page {page} of {totalPages}
+          </span>
+          <span className="flex gap-2">
+            <Button size="sm" disabled={state.kind !== 'ready' || page <= 1} onClick={() => goToPage(page - 1)}>
+              Previous
+            </Button>
+            <Button size="sm" disabled={state.kind !== 'ready' || page >= totalPages} onClick={() => goToPage(page + 1)}>
+              Next
+            </Button>
+          </span>
+        </nav>
+      )}
+    </div>
+  );
+}
+
+function NameBadge({ name }: { name: string | undefined }) {
+  return (
+    <span
+      aria-hidden="true"
+      className="inline-flex size-8 shrink-0 items-center justify-center rounded-full bg-violet-100 text-xs font-semibold text-violet-800 dark:bg-violet-900/50 dark:text-violet-200"
+    >
+      {initials(name)}
+    </span>
+  );
+}
+
+function PlaceholderRows() {
+  return (
+    <div role="status" aria-label="Loading contacts" className="space-y-2">
+      {Array.from({ length: 5 }, (_, i) => (
+        <div key={i} className="h-12 animate-pulse rounded-lg bg-slate-100 dark:bg-slate-800" />
+      ))}
+    </div>
+  );
+}
+
+function EmptyState({ onCreate }: { onCreate: () => void }) {
+  return (
+    <div className="flex flex-col items-center gap-3 rounded-lg border border-dashed border-slate-300 p-10 text-center dark:border-slate-700">
+      <Users aria-hidden="true" size={32} className="text-slate-400" />
+      <h2 className="text-lg font-semibold">No Contacts Yet</h2>
+      <p className="max-w-md text-sm text-slate-600 dark:text-slate-300">
+        Contacts will appear when customers raise tickets or when you add them manually.
+      </p>
+      <Button variant="primary" onClick={onCreate}>
+        Create New Contact
+      </Button>
+    </div>
+  );
+}

@@ -1,0 +1,153 @@
+import { useState, type FormEvent } from 'react';
+import { Button, Dialog, Input } from '../kit';
+import { tickets } from '../tickets/ticketsService';
+import { CONTACT_TYPES, readContactPage, type Contact } from './contact';
+import { contacts } from './contactsService';
+import { errorText } from './format';
+import { RecordPicker } from './RecordPicker';
+
+export interface StatusChoice {
+  id: string;
+  name: string;
+}
+
+/** The workspace status named "open" in any letter case, or none. */
+export function defaultOpenStatus(statuses: StatusChoice[]): StatusChoice | undefined {
+  return statuses.find((s) => s.name.trim().toLowerCase() === 'open');
+}
+
+interface Props {
+  nick: string;
+  contactId: string;
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+  statuses: StatusChoice[];
+  customers: Contact[];
+  onCreated: () => void;
+}
+
+const fieldClass = 'mt-1 h-10 w-full rounded-md border border-slate-300 bg-white px-3 text-sm disabled:opacity-60 dark:border-slate-600 dark:bg-slate-900';
+
+/** "Create New Ticket" for the contact being viewed. */
+export function NewTicketDialog({ nick, contactId, open, onOpenChange, statuses, customers, onCreated }: Props) {
+  const [number, setNumber] = useState('');
+  const [title, setTitle] = useState('');
+  const [description, setDescription] = useState('');
+  const [priority, setPriority] = useState('');
+  const [customer, setCustomer] = useState<Contact | null>(null);
+  const [saving, setSaving] = useState(false);
+  const [error, setError] = useState('');
+  const status = defaultOpenStatus(statuses);
+
+  const reset = () => {
+    setNumber('');
+    setTitle('');
+    setDescription('');
+    setPriority('');
+    setCustomer(null);
+    setError('');
+  };
+
+  const save = async (event: FormEvent) => {
+    event.preventDefault();
+    if (saving) return;
+    setSaving(true);
+    setError('');
+    const body: Record<string, unknown> = {
+      title,
+      description,
+      priority: priority === '' ? 0 : Number(priority),
+      ticket_status_id: status?.id,
+      ticket_number: number,
+    };
+    if (customer) body.customer_id = customer.id;
+    try {
+      const answer = await tickets.createFromContact(nick, contactId, body);
+      if (answer.success) {
+        reset();
+        onOpenChange(false);
+        onCreated();
+      } else {
+        setError(errorText(answer, 'Failed to create the ticket'));
+      }
+    } catch {
+      setError('Failed to create the ticket');
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  const loadCustomers = async (text: string, signal: AbortSignal) => {
+    const answer = await contacts.filter(nick, CONTACT_TYPES.customer, text, 1, 10, { signal });
+    return answer.success ? readContactPage(answer.body, 10).items : [];
+  };
+
+  return (
+    <Dialog open={open} onOpenChange={onOpenChange} title="Create New Ticket" className="max-w-lg">
+      <form className="mt-4 space-y-3" onSubmit={(e) => void save(e)}>
+        <label className="block text-sm font-medium">
+          Ticket Number
+          <Input className="mt-1" placeholder="TKT-001" value={number} onChange={(e) => setNumber(e.target.value)} />
+        </label>
+        <label className="block text-sm font-medium">
+          Title
+          <Input className="mt-1" placeholder="Brief summary of the issue" value={title} onChange={(e) => setTitle(e.target.value)} />
+        </label>
+        <label className="block text-sm font-medium">
+          Description
+          <textarea
+            className="mt-1 min-h-24 w-full rounded-md border border-slate-300 bg-white px-3 py-2 text-sm dark:border-slate-600 dark:bg-slate-900"
+            placeholder="Describe the issue in detail…"
+            value={description}
+            onChange={(e) => setDescription(e.target.value)}
+          />
+        </label>
+        <div className="grid gap-3 sm:grid-cols-2">
+          <label className="block text-sm font-medium">
+            Priority
+            <select className={fieldClass} value={priority} onChange={(e) => setPriority(e.target.value)}>
+              <option value="" disabled>
+                Select priority
+              </option>
+              <option value="0">Low</option>
+              <option value="1">Medium</option>
+              <option value="2">High</option>
+              <option value="3">Urgent</option>
+            </select>
+          </label>
+          <label className="block text-sm font-medium">
+            Status
+            <select className={fieldClass} disabled value={status?.id ?? ''}>
+              {status ? <option value={status.id}>{status.name}</option> : <option value="">Select status</option>}
+            </select>
+          </label>
+        </div>
+        <div className="text-sm font-medium">
+          <span>Organization</span>
+          <div className="mt-1">
+            <RecordPicker
+              label="Organization"
+              placeholder="Select organization"
+              searchPlaceholder="Search organization…"
+              value={customer}
+              onChange={setCustomer}
+              initial={customers}
+              load={loadCustomers}
+            />
+          </div>
+        </div>
+        {error ? (
+          <p role="alert" className="text-sm text-red-600 dark:text-red-400">
+            {error}
+          </p>
+        ) : null}
+        <div className="flex justify-end gap-2 pt-2">
+          <Button onClick={() => onOpenChange(false)}>Cancel</Button>
+          <Button type="submit" variant="primary" disabled={saving}>
+            Save Ticket
+          </Button>
+        </div>
+      </form>
+    </Dialog>
+  );
+}

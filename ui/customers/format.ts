@@ -1,0 +1,33 @@
+// Small display and answer helpers of the customer screens.
+import type { TenantAnswer } from '../session';
+
+/** The answer's `message` when it has one, else the fallback. */
+export function errorText(answer: TenantAnswer, fallback: string): string {
+  const m = answer.body.message;
+  return typeof m === 'string' && m.trim() !== '' ? m : fallback;
+}
+
+export function isAbort(error: unknown): boolean {
+  return typeof error === 'object' && error !== null && (error as { name?: unknown }).name === 'AbortError';
+}
+
+/** Empty values show as a dash. */
+export function orDash(value: string | undefined | null, dash = '—'): string {
+  return value === undefined || value === null || value.trim() === '' ? dash : value;
+}
+
+function parsed(value: string | undefined | null): Date | null {
+  if (!value) return null;
+  const d = new Date(value);
+  return Number.isNaN(d.getTime()) ? null : d;
+}
+
+/** The user's locale date and time. */
+export function formatDateTime(value: string | undefined | null, dash = '-'): string {
+  return parsed(value)?.toLocaleString() ?? dash;
+}
+
+/** The user's locale date. */
+export function formatDate(value: string | undefined | null, dash = '-'): string {
+  return parsed(value)?.toLocaleDateString() ?? dash;
+}
