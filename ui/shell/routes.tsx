@@ -4,9 +4,6 @@ import { ErrorPage, notFound } from './ErrorPage';
 import { accountRoutes, startRoute } from '../account/routes';
 import { slaPolicyRoutes, ticketStatusRoutes } from '../tickets/routes';
 import { roleRoutes } from '../team/roles/routes';
-import { agentRoutes } from '../team/agents/routes';
-import { customFieldRoutes } from '../customers/custom-fields/routes';
-import { contactRoutes } from '../customers/routes';
 
 /*
  * The route table. Every screen is its own lazily loaded module that exports `Component` (and may
@@ -21,13 +18,13 @@ export const publicScreens: RouteObject[] = [...accountRoutes];
 export const signUpScreens: RouteObject[] = [];
 
 /** Workspace screens, relative to "/{nick}" ("dashboard", "tickets/:id", …). */
-export const workspaceScreens: RouteObject[] = [...ticketStatusRoutes, ...slaPolicyRoutes, ...roleRoutes, ...agentRoutes, ...contactRoutes];
+export const workspaceScreens: RouteObject[] = [...ticketStatusRoutes, ...slaPolicyRoutes, ...roleRoutes];
 
 /** Screens of the three settings sections and the other settings pages, relative to "/{nick}/settings/{section}". */
 export const settingsScreens: { contact: RouteObject[]; organization: RouteObject[]; ticket: RouteObject[]; other: RouteObject[] } = {
-  contact: [customFieldRoutes.contact],
-  organization: [customFieldRoutes.organization],
-  ticket: [customFieldRoutes.ticket],
+  contact: [],
+  organization: [],
+  ticket: [],
   // Relative to "/{nick}/settings": "attribute", "api-integration", "whatsapp".
   other: [],
 };

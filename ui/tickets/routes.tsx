@@ -10,3 +10,6 @@ export const ticketStatusRoutes: RouteObject[] = [
   { path: 'ticket-status/new', lazy: screen(() => import('./statuses/NewStatusPage')) },
   { path: 'ticket-status/:id', lazy: screen(() => import('./statuses/EditStatusPage')) },
 ];
+
+/** The SLA policies screen, relative to "/{nick}". */
+export const slaPolicyRoutes: RouteObject[] = [{ path: 'sla-policies', lazy: screen(() => import('./sla/SlaPoliciesPage')) }];

@@ -1,0 +1,227 @@
+import { useCallback, useEffect, useState, type KeyboardEvent } from 'react';
+import { Link, useNavigate, useParams, useSearchParams } from 'react-router';
+import { Pencil, Plus, Search, Trash2 } from 'lucide-react';
+import { Button, Input, Table, Td, Th } from '../../kit';
+import { listItems, listTotal, listTotalPages, messageOf } from '../../session';
+import { askConfirm, PermissionGate, showToast } from './ui';
+import { readRole, roleInitial, type Role } from './role';
+import { roles } from './rolesService';
+
+export const ROLES_PAGE_SIZE = 10;
+
+type ListState = { kind: 'loading' } | { kind: 'error'; message: string } | { kind: 'ready'; items: Role[]; total: number; pages: number };
+
+function pageFrom(value: string | null): number {
+  const n = Number(value);
+  return Number.isInteger(n) && n >= 1 ? n : 1;
+}
+
+export function Component() {
+  return (
+    <PermissionGate resource="role" action="read">
+      <RolesList />
+    </PermissionGate>
+  );
+}
+
+function RolesList() {
+  const nick = useParams().organization_nickname ?? '';
+  const navigate = useNavigate();
+  const [params, setParams] = useSearchParams();
+  const page = pageFrom(params.get('page'));
+  const [query, setQuery] = useState('');
+  const [reloads, setReloads] = useState(0);
+  const [result, setResult] = useState<{ key: string; state: ListState }>({ key: '', state: { kind: 'loading' } });
+  const reload = useCallback(() => setReloads((n) => n + 1), []);
+  const key = `${nick}\u0000${page}\u0000${reloads}`;
+  const state: ListState = result.key === key ? result.state : { kind: 'loading' };
+  const base = `/${encodeURIComponent(nick)}/roles`;
+
+  useEffect(() => {
+    const controller = new AbortController();
+    const k = `${nick}\u0000${page}\u0000${reloads}`;
+    roles
+      .list(nick, page, ROLES_PAGE_SIZE, { signal: controller.signal })
+      .then((answer) => {
+        if (controller.signal.aborted) return;
+        if (!answer.success) {
+          setResult({ key: k, state: { kind: 'error', message: messageOf(answer.body) ?? 'Failed' } });
+          return;
+        }
+        const items = listItems(answer.body).map(readRole).filter((r): r is Role => r !== null);
+        setResult({ key: k, state: { kind: 'ready', items, total: listTotal(answer.body), pages: listTotalPages(answer.body, ROLES_PAGE_SIZE) } });
+      })
+      .catch((error: unknown) => {
+        if (controller.signal.aborted) return;
+        setResult({ key: k, state: { kind: 'error', message: error instanceof Error && error.message ? error.message : 'Failed' } });
+      });
+    return () => controller.abort();
+  }, [nick, page, reloads]);
+
+  const goToPage = (p: number) => {
+    const next = new URLSearchParams(params);
+    next.set('page', String(p));
+    setParams(next);
+  };
+
+  // The list takes no search text; Enter starts again from the first page.
+  const onSearchKey = (event: KeyboardEvent<HTMLInputElement>) => {
+    if (event.key !== 'Enter') return;
+    event.preventDefault();
+    const next = new URLSearchParams(params);
+    next.set('page', '1');
+    setParams(next);
+    reload();
+  };
+
+  const remove = async (role: Role) => {
+    const go = await askConfirm('Are you sure you want to delete this role?', { confirmText: 'Delete', destructive: true });
+    if (!go) return;
+    try {
+      const answer = await roles.delete(nick, role.id);
+      if (answer.success) reload();
+      else showToast(messageOf(answer.body) ?? 'Delete failed', 'error');
+    } catch (error) {
+      showToast(error instanceof Error && error.message ? error.message : 'Delete failed', 'error');
+    }
+  };
+
+  const createRole = () => navigate(`${base}/new`);
+  const items = state.kind === 'ready' ? state.items : [];
+  const total = state.kind === 'ready' ? state.total : 0;
+  const pages = state.kind === 'ready' ? state.pages : 1;
+
+  return (
+    <div className="mx-auto w-full max-w-5xl space-y-4 p-4">
+      <div className="flex flex-wrap items-center gap-3">
+        <div className="relative min-w-48 flex-1">
+          <Search aria-hidden="true" size={16} className="pointer-events-none absolute left-3 top-1/2 -translate-y-1/2 text-slate-400" />
+          <Input
+            type="search"
+            aria-label="Search roles"
+            placeholder="Search roles..."
+            className="pl-9"
+            value={query}
+            onChange={(e) => setQuery(e.target.value)}
+            onKeyDown={onSearchKey}
+          />
+        </div>
+        <span className="text-sm text-slate-600 dark:text-slate-300">{total} total</span>
+        <Button variant="primary" onClick={createRole}>
+          <Plus aria-hidden="true" size={16} />
+          Create Role
+        </Button>
+      </div>
+
+      {state.kind === 'loading' ? (
+        <div role="status" aria-label="Loading roles" className="space-y-2">
+          {Array.from({ length: 4 }, (_, i) => (
+            <div key={i} className="h-12 animate-pulse rounded-lg bg-slate-100 dark:bg-slate-800" />
+          ))}
+        </div>
+      ) : state.kind === 'error' ? (
+        <p role="alert" className="rounded-md border border-red-200 bg-red-50 p-4 text-sm text-red-700 dark:border-red-900 dark:bg-red-950 dark:text-red-300">
+          {state.message}
+        </p>
+      ) : items.length === 0 ? (
+        <div className="flex flex-col items-center gap-3 rounded-lg border border-dashed border-slate-300 p-10 text-center dark:border-slate-700">
+          <h2 className="text-lg font-semibold">No Roles Yet</h2>
+          <p className="max-w-md text-sm text-slate-600 dark:text-slate-300">Create roles to manage permissions and access levels.</p>
+          <div className="flex gap-2">
+            <Button variant="primary" onClick={createRole}>
+              Create Role
+            </Button>
+            <Link to="/docs" className="inline-flex h-10 items-center rounded-md px-4 text-sm font-medium text-violet-700 hover:underline dark:text-violet-300">
+              Learn More
+            </Link>
+          </div>
+        </div>
+      ) : (
+        <>
+          <ul className="space-y-2 md:hidden" aria-label="Roles">
+            {items.map((r) => (
+              <li key={r.id} className="flex items-center gap-3 rounded-lg border border-slate-200 p-3 dark:border-slate-700">
+                <Initial name={r.name} />
+                <div className="min-w-0 flex-1">
+                  <p className="truncate font-medium">{r.name}</p>
+                  <p className="truncate text-xs text-slate-500">{r.description || 'No description'}</p>
+                </div>
+                <RowActions role={r} editTo={`${base}/${encodeURIComponent(r.id)}`} onDelete={remove} />
+              </li>
+            ))}
+          </ul>
+          <div className="hidden md:block">
+            <Table>
+              <thead>
+                <tr>
+                  <Th>Role Name</Th>
+                  <Th>Description</Th>
+                  <Th className="text-right">Actions</Th>
+                </tr>
+              </thead>
+              <tbody>
+                {items.map((r) => (
+                  <tr key={r.id}>
+                    <Td>
+                      <span className="flex items-center gap-2">
+                        <Initial name={r.name} />
+                        <span className="font-medium">{r.name}</span>
+                      </span>
+                    </Td>
+                    <Td className="text-slate-600 dark:text-slate-300">{r.description || '—'}</Td>
+                    <Td className="text-right">
+                      <RowActions role={r} editTo={`${base}/${encodeURIComponent(r.id)}`} onDelete={remove} />
+                    </Td>
+                  </tr>
+                ))}
+              </tbody>
+            </Table>
+          </div>
+        </>
+      )}
+
+      {state.kind === 'ready' && items.length > 0 ? (
+        <nav aria-label="Pagination" className="flex items-center justify-between gap-2 text-sm">
+          <span>
+            Page {page} of {pages}
+          </span>
+          <span className="flex gap-2">
+            <Button size="sm" aria-label="Previous page" disabled={page <= 1} onClick={() => goToPage(page - 1)}>
+              Previous
+            </Button>
+            <Button size="sm" aria-label="Next page" disabled={page >= pages} onClick={() => goToPage(page + 1)}>
+              Next
+            </Button>
+          </span>
+        </nav>
+      ) : null}
+    </div>
+  );
+}
+
+function Initial({ name }: { name: string }) {
+  return (
+    <span aria-hidden="true" className="inline-flex size-8 shrink-0 items-center justify-center rounded-full bg-violet-100 text-sm font-semibold text-violet-800 dark:bg-violet-900/50 dark:text-violet-200">
+      {roleInitial(name)}
+    </span>
+  );
+}
+
+function RowActions({ role, editTo, onDelete }: { role: Role; editTo: string; onDelete: (r: Role) => void }) {
+  return (
+    <span className="inline-flex gap-1">
+      <Link
+        to={editTo}
+        aria-label={`Edit ${role.name}`}
+        className="inline-flex h-8 items-center gap-2 rounded-md px-3 text-sm font-medium text-slate-700 hover:bg-slate-100 dark:text-slate-200 dark:hover:bg-slate-800"
+      >
+        <Pencil aria-hidden="true" size={14} />
+        Edit
+      </Link>
+      <Button size="sm" variant="ghost" className="text-red-600 dark:text-red-400" aria-label={`Delete ${role.name}`} onClick={() => onDelete(role)}>
+        <Trash2 aria-hidden="true" size={14} />
+        Delete
+      </Button>
+    </span>
+  );
+}

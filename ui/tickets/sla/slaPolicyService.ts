@@ -1,0 +1,27 @@
+import { tenantRequest, type RequestOptions, type TenantAnswer } from '../api';
+import type { SlaPolicyBody } from './slaPolicy';
+
+const seg = encodeURIComponent;
+
+/** The SLA policy family; nickname first, each call abortable with `{ signal }`. */
+export const slaPolicies = {
+  list(nick: string, opts?: RequestOptions): Promise<TenantAnswer> {
+    return tenantRequest(nick, '/api/sla-policies', opts);
+  },
+
+  get(nick: string, id: string, opts?: RequestOptions): Promise<TenantAnswer> {
+    return tenantRequest(nick, `/api/sla-policies/${seg(id)}`, opts);
+  },
+
+  create(nick: string, body: SlaPolicyBody, opts?: RequestOptions): Promise<TenantAnswer> {
+    return tenantRequest(nick, '/api/sla-policies', { ...opts, method: 'POST', body });
+  },
+
+  update(nick: string, id: string, body: SlaPolicyBody, opts?: RequestOptions): Promise<TenantAnswer> {
+    return tenantRequest(nick, `/api/sla-policies/${seg(id)}`, { ...opts, method: 'PUT', body });
+  },
+
+  delete(nick: string, id: string, opts?: RequestOptions): Promise<TenantAnswer> {
+    return tenantRequest(nick, `/api/sla-policies/${seg(id)}`, { ...opts, method: 'DELETE' });
+  },
+};
