@@ -4,6 +4,8 @@ import { ErrorPage, notFound } from './ErrorPage';
 import { accountRoutes, startRoute } from '../account/routes';
 import { slaPolicyRoutes, ticketStatusRoutes } from '../tickets/routes';
 import { roleRoutes } from '../team/roles/routes';
+import { customFieldRoutes } from '../customers/custom-fields/routes';
+import { contactRoutes } from '../customers/routes';
 
 /*
  * The route table. Every screen is its own lazily loaded module that exports `Component` (and may
@@ -18,13 +20,13 @@ export const publicScreens: RouteObject[] = [...accountRoutes];
 export const signUpScreens: RouteObject[] = [];
 
 /** Workspace screens, relative to "/{nick}" ("dashboard", "tickets/:id", …). */
-export const workspaceScreens: RouteObject[] = [...ticketStatusRoutes, ...slaPolicyRoutes, ...roleRoutes];
+export const workspaceScreens: RouteObject[] = [...ticketStatusRoutes, ...slaPolicyRoutes, ...roleRoutes, ...contactRoutes];
 
 /** Screens of the three settings sections and the other settings pages, relative to "/{nick}/settings/{section}". */
 export const settingsScreens: { contact: RouteObject[]; organization: RouteObject[]; ticket: RouteObject[]; other: RouteObject[] } = {
-  contact: [],
-  organization: [],
-  ticket: [],
+  contact: [customFieldRoutes.contact],
+  organization: [customFieldRoutes.organization],
+  ticket: [customFieldRoutes.ticket],
   // Relative to "/{nick}/settings": "attribute", "api-integration", "whatsapp".
   other: [],
 };
