@@ -177,3 +177,17 @@ TEST_F(UpdaterServiceTest, RefusesUnknownAndClosedUpdates) {
 
 } // namespace
 } // namespace tavrix::updater
+
+namespace tavrix::updater {
+namespace {
+
+TEST_F(UpdaterServiceTest, ARestartIntoAMissingExecutableIsReportedAndNothingEnds) {
+    m_restart->set(m_dir.path() / "gone/bin/tavrix");
+    const auto restart = call("plugin:process|restart");
+    ASSERT_FALSE(restart.ok);
+    EXPECT_NE(restart.value.get<std::string>().find("could not be started"), std::string::npos);
+    EXPECT_TRUE(call("plugin:process|exit", {{"code", 0}}).ok);
+}
+
+} // namespace
+} // namespace tavrix::updater
