@@ -28,6 +28,9 @@ struct Case {
     const char* expected;
 };
 
+// Names each case by its request, so test names stay readable and stable.
+void PrintTo(const Case& c, std::ostream* os) { *os << '"' << c.request << '"'; }
+
 class ResolveTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ResolveTest, ResolvesAsDescribed) {

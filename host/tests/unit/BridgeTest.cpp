@@ -161,6 +161,8 @@ struct Refusal {
     const char* text;
 };
 
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.cmd << ' ' << r.args; }
+
 class RefusalTest : public BridgeTest, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(RefusalTest, IsRefusedBeforeAnyServiceRuns) {
