@@ -340,6 +340,15 @@ const MIGRATIONS: string[] = [
   CREATE INDEX attachments_message ON attachments(message_id);
   CREATE UNIQUE INDEX attachments_storage_key ON attachments(storage_key) WHERE storage_key IS NOT NULL;
   `,
+  `
+  CREATE TABLE ticket_settings (
+    org_id TEXT PRIMARY KEY REFERENCES organizations(id) ON DELETE CASCADE,
+    show_open_confirmation INTEGER NOT NULL DEFAULT 1,
+    assign_status_id TEXT REFERENCES ticket_statuses(id) ON DELETE SET NULL,
+    auto_participant_ids TEXT NOT NULL DEFAULT '[]',
+    updated_at INTEGER NOT NULL
+  );
+  `,
 ];
 
 export function migrate(db: Database): void {

@@ -12,6 +12,7 @@ import { registerSlaPolicies } from './slaPolicies';
 import { registerStatuses } from './statuses';
 import { registerTeams } from './teams';
 import { registerTickets } from './tickets';
+import { registerTicketSettings } from './ticketSettings';
 
 export function registerTenant(ctx: Ctx, r: Router, tenant: number): void {
   registerSession(ctx, r, tenant);
@@ -25,4 +26,5 @@ export function registerTenant(ctx: Ctx, r: Router, tenant: number): void {
   registerSlaPolicies(ctx, r, tenant);
   registerRoles(ctx, r, tenant);
   registerContacts(ctx, r, tenant);
+  registerTicketSettings(ctx, r, tenant);
 }
