@@ -116,6 +116,20 @@ describe('contacts list', () => {
     expect(listCalls(tenant.calls()).map((r) => r.url.searchParams.get('page'))).toEqual(['1', '2']);
   });
 
+  it('moves to the last page when the shown one has emptied', async () => {
+    fakeTenant((req) =>
+      req.path === '/api/contacts'
+        ? req.url.searchParams.get('page') === '3'
+          ? pageAnswer([], 20, 2)
+          : pageAnswer([person(1)], 20, 2)
+        : undefined,
+    );
+    const router = renderAt(`/${NICK}/contacts?page=3`);
+    expect(await screen.findByText('Page 2 of 2')).toBeTruthy();
+    expect(router.state.location.search).toBe('?page=2');
+    expect(screen.queryByRole('heading', { name: 'No Contacts Yet' })).toBeNull();
+  });
+
   it.each<[string, FakeHandler, string | null]>([
     ['a 404 as an empty list', (r) => (r.path === '/api/contacts' ? { status: 404, body: { message: 'none' } } : undefined), null],
     ['the server message', (r) => (r.path === '/api/contacts' ? { status: 500, body: { success: false, message: 'Database down' } } : undefined), 'Database down'],

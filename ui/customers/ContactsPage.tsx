@@ -42,6 +42,7 @@ function ContactList() {
   const [result, setResult] = useState<{ key: string; state: ListState }>({ key: '', state: { kind: 'loading' } });
   const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
 
+  const moveTo = useRef<(page: number, text: string) => void>(() => {});
   const requestKey = `${nick}\u0000${page}\u0000${q}\u0000${reloads}`;
   const state: ListState = result.key === requestKey ? result.state : { kind: 'loading' };
 
@@ -56,7 +57,12 @@ function ContactList() {
         if (controller.signal.aborted) return;
         if (answer.status === 404) setState({ kind: 'ready', items: [], total: 0, totalPages: 1 });
         else if (!answer.success) setState({ kind: 'error', message: errorText(answer, 'Failed to fetch contacts') });
-        else setState({ kind: 'ready', ...readContactPage(answer.body, CONTACTS_PAGE_SIZE) });
+        else {
+          const read = readContactPage(answer.body, CONTACTS_PAGE_SIZE);
+          // Deleting the last row of the last page empties it: show the page that now is last.
+          if (read.items.length === 0 && read.total > 0 && page > read.totalPages) moveTo.current(read.totalPages, q);
+          else setState({ kind: 'ready', ...read });
+        }
       })
       .catch((error: unknown) => {
         if (controller.signal.aborted || isAbort(error)) return;
@@ -84,6 +90,10 @@ function ContactList() {
     },
     [setParams],
   );
+
+  useEffect(() => {
+    moveTo.current = writeAddress;
+  }, [writeAddress]);
 
   const restartSearch = (value: string) => {
     clearTimeout(timer.current);
