@@ -349,6 +349,54 @@ const MIGRATIONS: string[] = [
     updated_at INTEGER NOT NULL
   );
   `,
+  `
+  CREATE TABLE ticket_requesters (
+    id TEXT PRIMARY KEY,
+    ticket_id TEXT NOT NULL REFERENCES tickets(id) ON DELETE CASCADE,
+    contact_id TEXT NOT NULL REFERENCES contacts(id) ON DELETE CASCADE,
+    added_at INTEGER NOT NULL,
+    UNIQUE (ticket_id, contact_id)
+  );
+  CREATE TABLE projects (
+    id TEXT PRIMARY KEY,
+    org_id TEXT NOT NULL REFERENCES organizations(id) ON DELETE CASCADE,
+    key TEXT NOT NULL,
+    name TEXT NOT NULL,
+    next_issue INTEGER NOT NULL DEFAULT 1,
+    UNIQUE (org_id, key)
+  );
+  CREATE TABLE project_issues (
+    id TEXT PRIMARY KEY,
+    project_id TEXT NOT NULL REFERENCES projects(id) ON DELETE CASCADE,
+    issue_key TEXT NOT NULL UNIQUE,
+    title TEXT NOT NULL,
+    description TEXT NOT NULL DEFAULT '',
+    status TEXT NOT NULL,
+    priority TEXT NOT NULL DEFAULT 'medium',
+    issue_type TEXT NOT NULL DEFAULT 'bug',
+    assignee_name TEXT NOT NULL DEFAULT '',
+    reporter_name TEXT NOT NULL DEFAULT '',
+    due_date TEXT,
+    updated_at INTEGER NOT NULL
+  );
+  CREATE TABLE project_access (
+    org_id TEXT PRIMARY KEY REFERENCES organizations(id) ON DELETE CASCADE,
+    configured INTEGER NOT NULL DEFAULT 1,
+    granted INTEGER NOT NULL DEFAULT 1
+  );
+  CREATE TABLE ticket_links (
+    id TEXT PRIMARY KEY,
+    org_id TEXT NOT NULL REFERENCES organizations(id) ON DELETE CASCADE,
+    ticket_id TEXT NOT NULL REFERENCES tickets(id) ON DELETE CASCADE,
+    remote_app TEXT NOT NULL,
+    remote_type TEXT NOT NULL,
+    remote_ref TEXT NOT NULL,
+    remote_status TEXT NOT NULL DEFAULT '',
+    remote_updated_at INTEGER,
+    created_at INTEGER NOT NULL
+  );
+  CREATE INDEX ticket_links_ticket ON ticket_links(ticket_id, created_at);
+  `,
 ];
 
 export function migrate(db: Database): void {

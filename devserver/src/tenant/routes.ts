@@ -1,10 +1,13 @@
 // Every endpoint family of a tenant server.
 import type { Ctx } from '../context';
 import type { Router } from '../http/router';
+import { registerProjects } from '../projects/routes';
 import { registerAgents } from './agents';
 import { registerChat } from './chat';
 import { registerContacts } from './contacts';
 import { registerCustomFields } from './customFields';
+import { registerLinks } from './links';
+import { registerParticipants } from './participants';
 import { registerPeople } from './people';
 import { registerRoles } from './roles';
 import { registerSession } from './session';
@@ -27,4 +30,7 @@ export function registerTenant(ctx: Ctx, r: Router, tenant: number): void {
   registerRoles(ctx, r, tenant);
   registerContacts(ctx, r, tenant);
   registerTicketSettings(ctx, r, tenant);
+  registerParticipants(ctx, r, tenant);
+  registerLinks(ctx, r, tenant);
+  registerProjects(ctx, r, tenant);
 }
