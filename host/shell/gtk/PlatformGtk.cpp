@@ -56,8 +56,11 @@ int PlatformGtk::run_impl(const AppConfig& config, PlatformCallbacks callbacks) 
     g_setenv("GDK_GL", "disable", FALSE);
 
     // One instance per user session: a second launch hands its URLs (or a plain activation) to
-    // the first over D-Bus and exits.
-    m_app = gtk_application_new(config.identity.identifier.c_str(), G_APPLICATION_HANDLES_OPEN);
+    // the first over D-Bus and exits. Replacement lets the restart after an update take the name
+    // over even if the bus has not yet noticed the old process is gone.
+    m_app = gtk_application_new(config.identity.identifier.c_str(),
+                                static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_OPEN |
+                                                               G_APPLICATION_ALLOW_REPLACEMENT));
     g_signal_connect(m_app, "activate", G_CALLBACK(on_activate), this);
     g_signal_connect(m_app, "open", G_CALLBACK(on_open), this);
 

@@ -25,7 +25,8 @@ void exec_restart_target() {
     }
     // Replacing the image (rather than spawning a child) means the old process has already shut
     // down its windows and let go of its bus name; the new one starts as the only instance.
-    char* const argv[] = {path.data(), nullptr};
+    static char replace_flag[] = "--gapplication-replace";
+    char* const argv[] = {path.data(), replace_flag, nullptr};
     ::execv(path.c_str(), argv);
     // Nothing to report to: the page is gone. The process simply ends.
 }
