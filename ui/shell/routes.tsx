@@ -6,6 +6,7 @@ import { slaPolicyRoutes, ticketStatusRoutes } from '../tickets/routes';
 import { roleRoutes } from '../team/roles/routes';
 import { customFieldRoutes } from '../customers/custom-fields/routes';
 import { contactRoutes } from '../customers/routes';
+import { ticketSettingsRoutes } from '../tickets/settings/routes';
 
 /*
  * The route table. Every screen is its own lazily loaded module that exports `Component` (and may
@@ -26,7 +27,7 @@ export const workspaceScreens: RouteObject[] = [...ticketStatusRoutes, ...slaPol
 export const settingsScreens: { contact: RouteObject[]; organization: RouteObject[]; ticket: RouteObject[]; other: RouteObject[] } = {
   contact: [customFieldRoutes.contact],
   organization: [customFieldRoutes.organization],
-  ticket: [customFieldRoutes.ticket],
+  ticket: [...ticketSettingsRoutes, customFieldRoutes.ticket],
   // Relative to "/{nick}/settings": "attribute", "api-integration", "whatsapp".
   other: [],
 };
