@@ -1,0 +1,386 @@
+import { useCallback, useEffect, useRef, useState, useSyncExternalStore, type FormEvent, type KeyboardEvent } from 'react';
+import { Link, useParams, useSearchParams } from 'react-router';
+import { Pencil, Plus, Search, Trash2, Users } from 'lucide-react';
+import { Button, Dialog, Input, Table, Td, Th } from '../../kit';
+import { getTokens, listItems, listTotal, listTotalPages, messageOf, type TenantAnswer } from '../../session';
+import { askConfirm, PermissionGate, showToast } from './ui';
+import { initialOf, participantTypeLabel, participantTypeOf, roleLabel, PARTICIPANT_AGENT, PARTICIPANT_WATCHER, type Agent } from './agent';
+import { agents, listRoleOptions } from './agentsService';
+import { TeamManager } from '../teams/TeamManager';
+
+export const AGENT_PAGE_SIZE = 10;
+export const SEARCH_DELAY_MS = 400;
+
+const WIDE = '(min-width: 768px)';
+
+/** Whether the window is wide enough for the table; without media queries, it is. */
+function useWide(): boolean {
+  return useSyncExternalStore(
+    (notify) => {
+      if (typeof window.matchMedia !== 'function') return () => {};
+      const m = window.matchMedia(WIDE);
+      m.addEventListener('change', notify);
+      return () => m.removeEventListener('change', notify);
+    },
+    () => (typeof window.matchMedia === 'function' ? window.matchMedia(WIDE).matches : true),
+  );
+}
+
+function pageFrom(value: string | null): number {
+  const n = Number(value);
+  return Number.isInteger(n) && n >= 1 ? n : 1;
+}
+
+const answerText = (answer: TenantAnswer, fallback: string) => messageOf(answer.body) ?? fallback;
+
+type ListState = { kind: 'loading' } | { kind: 'error'; message: string } | { kind: 'ready'; items: Agent[]; total: number; totalPages: number };
+
+interface RoleOption {
+  id: string;
+  name: string;
+}
+
+export function Component() {
+  return (
+    <PermissionGate resource="agent" action="read">
+      <AgentsScreen />
+    </PermissionGate>
+  );
+}
+
+function AgentsScreen() {
+  const nick = useParams().organization_nickname ?? '';
+  const [params, setParams] = useSearchParams();
+  const page = pageFrom(params.get('page'));
+  const q = params.get('q') ?? '';
+  const [search, setSearch] = useState(q);
+  const [reloads, setReloads] = useState(0);
+  const [result, setResult] = useState<{ key: string; state: ListState }>({ key: '', state: { kind: 'loading' } });
+  const [roles, setRoles] = useState<RoleOption[]>([]);
+  const [dialog, setDialog] = useState<{ open: boolean; agent: Agent | null }>({ open: false, agent: null });
+  const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const wide = useWide();
+
+  const key = `${nick}\u0000${page}\u0000${q}\u0000${reloads}`;
+  const state: ListState = result.key === key ? result.state : { kind: 'loading' };
+  const reload = useCallback(() => setReloads((n) => n + 1), []);
+
+  useEffect(() => {
+    const controller = new AbortController();
+    const set = (s: ListState) => setResult({ key, state: s });
+    agents
+      .list(nick, { page, limit: AGENT_PAGE_SIZE, q }, { signal: controller.signal })
+      .then((answer) => {
+        if (controller.signal.aborted) return;
+        if (!answer.success) set({ kind: 'error', message: answerText(answer, 'Failed') });
+        else set({ kind: 'ready', items: listItems<Agent>(answer.body), total: listTotal(answer.body), totalPages: listTotalPages(answer.body, AGENT_PAGE_SIZE) });
+      })
+      .catch(() => {
+        if (!controller.signal.aborted) set({ kind: 'error', message: 'Failed' });
+      });
+    return () => controller.abort();
+  }, [nick, page, q, key]);
+
+  useEffect(() => {
+    const controller = new AbortController();
+    listRoleOptions(nick, { signal: controller.signal })
+      .then((answer) => {
+        if (controller.signal.aborted || !answer.success) return;
+        setRoles(listItems<{ id: unknown; name?: unknown }>(answer.body).map((r) => ({ id: String(r.id), name: String(r.name ?? '') })));
+      })
+      .catch((error: unknown) => {
+        if (!controller.signal.aborted) console.error('loadRoles:', error);
+      });
+    return () => controller.abort();
+  }, [nick]);
+
+  useEffect(() => () => {
+    if (timer.current) clearTimeout(timer.current);
+  }, []);
+
+  const runSearch = (text: string) => {
+    if (timer.current) clearTimeout(timer.current);
+    timer.current = null;
+    const next = new URLSearchParams(params);
+    next.set('page', '1');
+    if (text.trim()) next.set('q', text.trim());
+    else next.delete('q');
+    setParams(next, { replace: true });
+    reload();
+  };
+
+  const onSearchChange = (text: string) => {
+    setSearch(text);
+    if (timer.current) clearTimeout(timer.current);
+    timer.current = setTimeout(() => runSearch(text), SEARCH_DELAY_MS);
+  };
+
+  const onSearchKey = (event: KeyboardEvent<HTMLInputElement>) => {
+    if (event.key !== 'Enter') return;
+    event.preventDefault();
+    runSearch(search);
+  };
+
+  const goToPage = (p: number) => {
+    const next = new URLSearchParams(params);
+    next.set('page', String(p));
+    setParams(next);
+  };
+
+  const remove = async (agent: Agent) => {
+    if (!getTokens()) {
+      showToast('Session expired. Please login again.', 'error');
+      return;
+    }
+    if (!(await askConfirm('Are you sure you want to delete this agent?', { confirmText: 'Delete', destructive: true }))) return;
+    try {
+      const answer = await agents.remove(nick, agent.id);
+      if (answer.success) reload();
+      else showToast(answerText(answer, 'Delete failed'), 'error');
+    } catch {
+      showToast('Delete failed', 'error');
+    }
+  };
+
+  const openInvite = () => setDialog({ open: true, agent: null });
+  const openEdit = (agent: Agent) => setDialog({ open: true, agent });
+
+  const items = state.kind === 'ready' ? state.items : [];
+  const total = state.kind === 'ready' ? state.total : 0;
+  const totalPages = state.kind === 'ready' ? state.totalPages : 1;
+
+  return (
+    <div className="mx-auto w-full max-w-5xl space-y-4 p-4">
+      <div className="flex flex-wrap items-center gap-3">
+        <div className="relative min-w-48 flex-1">
+          <Search aria-hidden="true" size={16} className="pointer-events-none absolute left-3 top-1/2 -translate-y-1/2 text-slate-400" />
+          <Input
+            type="search"
+            aria-label="Search agents"
+            placeholder="Search agents..."
+            className="pl-9"
+            value={search}
+            onChange={(e) => onSearchChange(e.target.value)}
+            onKeyDown={onSearchKey}
+          />
+        </div>
+        <span className="text-sm text-slate-600 dark:text-slate-300">{total} total</span>
+        <Button variant="primary" onClick={openInvite}>
+          <Plus aria-hidden="true" size={16} />
+          Invite Agent
+        </Button>
+      </div>
+
+      {state.kind === 'loading' ? (
+        <p className="p-6 text-center text-sm text-slate-500">Loading...</p>
+      ) : state.kind === 'error' ? (
+        <p role="alert" className="rounded-md border border-red-200 bg-red-50 p-4 text-sm text-red-700 dark:border-red-900 dark:bg-red-950 dark:text-red-300">
+          {state.message}
+        </p>
+      ) : items.length === 0 ? (
+        <div className="flex flex-col items-center gap-3 rounded-lg border border-dashed border-slate-300 p-10 text-center dark:border-slate-700">
+          <Users aria-hidden="true" size={32} className="text-slate-400" />
+          <h2 className="text-lg font-semibold">No Agents Yet</h2>
+          <p className="text-sm text-slate-600 dark:text-slate-300">Invite agents to manage and respond to support tickets.</p>
+          <div className="flex gap-2">
+            <Button variant="primary" onClick={openInvite}>
+              Invite Agent
+            </Button>
+            <Link to="/docs" className="inline-flex h-10 items-center rounded-md px-4 text-sm text-violet-700 hover:underline dark:text-violet-300">
+              Learn More
+            </Link>
+          </div>
+        </div>
+      ) : wide ? (
+        <Table>
+          <thead>
+            <tr>
+              <Th>Email</Th>
+              <Th>Role</Th>
+              <Th>Type</Th>
+              <Th className="text-right">Actions</Th>
+            </tr>
+          </thead>
+          <tbody>
+            {items.map((a) => (
+              <tr key={a.id}>
+                <Td>
+                  <span className="flex items-center gap-2">
+                    <Initial email={a.email} />
+                    <span className="font-medium">{a.email}</span>
+                  </span>
+                </Td>
+                <Td>{roleLabel(a)}</Td>
+                <Td>
+                  <TypeBadge type={a.participant_type} />
+                </Td>
+                <Td className="text-right">
+                  <RowActions agent={a} onEdit={openEdit} onDelete={remove} />
+                </Td>
+              </tr>
+            ))}
+          </tbody>
+        </Table>
+      ) : (
+        <ul className="space-y-2" aria-label="Agents">
+          {items.map((a) => (
+            <li key={a.id} className="flex items-center gap-3 rounded-lg border border-slate-200 p-3 dark:border-slate-700">
+              <Initial email={a.email} />
+              <div className="min-w-0 flex-1">
+                <p className="truncate font-medium">{a.email}</p>
+                <p className="text-xs text-slate-500">{roleLabel(a)}</p>
+              </div>
+              <TypeBadge type={a.participant_type} />
+              <RowActions agent={a} onEdit={openEdit} onDelete={remove} />
+            </li>
+          ))}
+        </ul>
+      )}
+
+      {state.kind === 'ready' && items.length > 0 ? (
+        <nav aria-label="Pagination" className="flex items-center justify-between gap-2 text-sm">
+          <span>
+            Page {page} of {totalPages}
+          </span>
+          <span className="flex gap-2">
+            <Button size="sm" disabled={page <= 1} onClick={() => goToPage(page - 1)}>
+              Previous
+            </Button>
+            <Button size="sm" disabled={page >= totalPages} onClick={() => goToPage(page + 1)}>
+              Next
+            </Button>
+          </span>
+        </nav>
+      ) : null}
+
+      <TeamManager nick={nick} agentsVersion={reloads} />
+
+      <AgentDialog
+        key={dialog.open ? (dialog.agent?.id ?? 'new') : 'closed'}
+        nick={nick}
+        open={dialog.open}
+        agent={dialog.agent}
+        roles={roles}
+        onOpenChange={(open) => setDialog((d) => ({ ...d, open }))}
+        onSaved={() => {
+          setDialog({ open: false, agent: null });
+          reload();
+        }}
+      />
+    </div>
+  );
+}
+
+function Initial({ email }: { email: string }) {
+  return (
+    <span aria-hidden="true" className="flex h-8 w-8 shrink-0 items-center justify-center rounded-full bg-violet-100 text-sm font-semibold text-violet-700 dark:bg-violet-900/50 dark:text-violet-200">
+      {initialOf(email)}
+    </span>
+  );
+}
+
+function TypeBadge({ type }: { type: number | null | undefined }) {
+  const label = participantTypeLabel(type);
+  return (
+    <span
+      className={
+        label === 'Watcher'
+          ? 'inline-flex rounded-full bg-amber-100 px-2 py-0.5 text-xs font-medium text-amber-800 dark:bg-amber-900/50 dark:text-amber-200'
+          : 'inline-flex rounded-full bg-blue-100 px-2 py-0.5 text-xs font-medium text-blue-800 dark:bg-blue-900/50 dark:text-blue-200'
+      }
+    >
+      {label}
+    </span>
+  );
+}
+
+function RowActions({ agent, onEdit, onDelete }: { agent: Agent; onEdit: (a: Agent) => void; onDelete: (a: Agent) => void }) {
+  return (
+    <span className="inline-flex gap-1">
+      <Button size="icon" variant="ghost" aria-label={`Edit ${agent.email}`} onClick={() => onEdit(agent)}>
+        <Pencil aria-hidden="true" size={16} />
+      </Button>
+      <Button size="icon" variant="ghost" aria-label={`Delete ${agent.email}`} onClick={() => onDelete(agent)}>
+        <Trash2 aria-hidden="true" size={16} className="text-red-600" />
+      </Button>
+    </span>
+  );
+}
+
+const selectClass =
+  'h-10 w-full rounded-md border border-slate-300 bg-white px-3 text-sm text-slate-900 focus:border-violet-500 focus:outline-none focus:ring-2 focus:ring-violet-200 dark:border-slate-600 dark:bg-slate-900 dark:text-slate-100';
+
+interface AgentDialogProps {
+  nick: string;
+  open: boolean;
+  agent: Agent | null;
+  roles: RoleOption[];
+  onOpenChange: (open: boolean) => void;
+  onSaved: () => void;
+}
+
+function AgentDialog({ nick, open, agent, roles, onOpenChange, onSaved }: AgentDialogProps) {
+  const editing = agent !== null;
+  const [type, setType] = useState(String(editing ? participantTypeOf(agent.participant_type) : PARTICIPANT_AGENT));
+  const [roleId, setRoleId] = useState(editing ? (agent.role_id ?? '') : '');
+  const [email, setEmail] = useState(editing ? agent.email : '');
+  const [busy, setBusy] = useState(false);
+
+  const save = async (event: FormEvent) => {
+    event.preventDefault();
+    setBusy(true);
+    const body = { email: email.trim(), role_id: roleId, participant_type: type === '' ? PARTICIPANT_AGENT : Number(type) };
+    try {
+      const answer = editing ? await agents.change(nick, agent.id, body) : await agents.invite(nick, body);
+      if (answer.success) onSaved();
+      else showToast(answerText(answer, 'Operation failed'), 'error');
+    } catch {
+      showToast('Something went wrong', 'error');
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  return (
+    <Dialog
+      open={open}
+      onOpenChange={onOpenChange}
+      title={editing ? 'Edit Agent' : 'Invite Agent'}
+      description={editing ? 'Update agent role or email.' : 'Send an invite to a new agent.'}
+    >
+      <form className="mt-4 space-y-4" onSubmit={save}>
+        <label className="block space-y-1 text-sm font-medium">
+          <span>Participant Type</span>
+          <select className={selectClass} value={type} onChange={(e) => setType(e.target.value)}>
+            <option value="" disabled>
+              Select type
+            </option>
+            <option value={String(PARTICIPANT_AGENT)}>Agent</option>
+            <option value={String(PARTICIPANT_WATCHER)}>Watcher</option>
+          </select>
+        </label>
+        <label className="block space-y-1 text-sm font-medium">
+          <span>Role</span>
+          <select className={selectClass} value={roleId} onChange={(e) => setRoleId(e.target.value)}>
+            <option value="">Select a role</option>
+            {roles.map((r) => (
+              <option key={r.id} value={r.id}>
+                {r.name}
+              </option>
+            ))}
+          </select>
+        </label>
+        <label className="block space-y-1 text-sm font-medium">
+          <span>Email</span>
+          <Input type="email" required placeholder="agent@example.com" value={email} onChange={(e) => setEmail(e.target.value)} />
+        </label>
+        <div className="flex justify-end gap-2">
+          <Button onClick={() => onOpenChange(false)}>Cancel</Button>
+          <Button type="submit" variant="primary" disabled={busy}>
+            {busy ? 'Saving...' : editing ? 'Save Changes' : 'Send Invite'}
+          </Button>
+        </div>
+      </form>
+    </Dialog>
+  );
+}
