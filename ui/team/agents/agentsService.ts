@@ -1,6 +1,7 @@
 // The agents family: agents, assignable agents, availability of all agents and
 // duty records. The organization goes in the path, never as organization_id.
 import { organizationOf, tenantRequest, type RequestOptions, type TenantAnswer } from '../../session';
+import { roles } from '../roles/rolesService';
 import { dutyPeriodQuery, type DutyPeriodSelector } from './agent';
 
 export interface AgentListQuery {
@@ -42,5 +43,5 @@ export const agents = {
 
 /** The workspace's roles for the agent dialogs (first page of up to 100). */
 export function listRoleOptions(nick: string, o: RequestOptions = {}) {
-  return tenantRequest(nick, `/api/roles/${encodeURIComponent(String(organizationOf(nick).id))}`, { ...o, organizationParam: false, query: { page: 1, limit: 100 } });
+  return roles.list(nick, 1, 100, o);
 }
