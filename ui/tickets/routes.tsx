@@ -9,6 +9,7 @@ export const ticketStatusRoutes: RouteObject[] = [
   { path: 'ticket-status', lazy: screen(() => import('./statuses/StatusListPage')) },
   { path: 'ticket-status/new', lazy: screen(() => import('./statuses/NewStatusPage')) },
   { path: 'ticket-status/:id', lazy: screen(() => import('./statuses/EditStatusPage')) },
+  { path: 'tickets/:ticketId/chat', lazy: screen(() => import('./chat/ConversationPage')) },
 ];
 
 /** The SLA policies screen, relative to "/{nick}". */
