@@ -6,6 +6,7 @@ import { registerAgents } from './agents';
 import { registerChat } from './chat';
 import { registerContacts } from './contacts';
 import { registerCustomFields } from './customFields';
+import { registerDashboard } from './dashboard';
 import { registerLinks } from './links';
 import { registerParticipants } from './participants';
 import { registerPeople } from './people';
@@ -21,6 +22,7 @@ export function registerTenant(ctx: Ctx, r: Router, tenant: number): void {
   registerSession(ctx, r, tenant);
   registerChat(ctx, r, tenant);
   registerTickets(ctx, r, tenant);
+  registerDashboard(ctx, r, tenant);
   registerStatuses(ctx, r, tenant);
   registerPeople(ctx, r, tenant);
   registerAgents(ctx, r, tenant);
