@@ -2,7 +2,8 @@
 // formatting, mention chips and insertion at the caret.
 import type { Format } from './compose';
 
-const WRAP: Record<string, [string, string]> = { STRONG: ['*', '*'], B: ['*', '*'], EM: ['_', '_'], I: ['_', '_'], S: ['~~', '~~'], DEL: ['~~', '~~'], STRIKE: ['~~', '~~'], CODE: ['`', '`'] };
+// Bold goes out as double asterisks: shown messages read single asterisks as italic.
+const WRAP: Record<string, [string, string]> = { STRONG: ['**', '**'], B: ['**', '**'], EM: ['_', '_'], I: ['_', '_'], S: ['~~', '~~'], DEL: ['~~', '~~'], STRIKE: ['~~', '~~'], CODE: ['`', '`'] };
 const BLOCKS = new Set(['DIV', 'P']);
 
 function serializeNode(node: Node): string {
@@ -10,6 +11,11 @@ function serializeNode(node: Node): string {
   if (!(node instanceof HTMLElement)) return '';
   if (node.dataset.mention !== undefined) return node.textContent ?? '';
   if (node.tagName === 'BR') return '\n';
+  const only = node.childNodes.length === 1 ? node.firstChild : null;
+  if ((node.tagName === 'STRONG' || node.tagName === 'B') && only instanceof HTMLElement && (only.tagName === 'EM' || only.tagName === 'I')) {
+    const text = Array.from(only.childNodes).map(serializeNode).join('');
+    return text === '' ? '' : `***${text}***`;
+  }
   const inner = Array.from(node.childNodes).map(serializeNode).join('');
   const wrap = WRAP[node.tagName];
   if (wrap) return inner === '' ? '' : `${wrap[0]}${inner}${wrap[1]}`;

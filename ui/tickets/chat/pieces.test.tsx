@@ -144,3 +144,14 @@ describe('chat socket', () => {
     expect([backoffDelay(0, () => 0), backoffDelay(0, () => 1), backoffDelay(3, () => 0.5), backoffDelay(10, () => 1)]).toEqual([500, 1000, 6000, 30000]);
   });
 });
+
+describe('composer serialization', () => {
+  it('writes the box as markup that reads back the same way', async () => {
+    const { serialize } = await import('./editor');
+    const box = document.createElement('div');
+    box.innerHTML = 'a <strong>b</strong> <strong><em>c</em></strong> <em>d</em> <del>e</del> <code>f</code><span data-mention="">@Ann Lee</span>&nbsp;<br>g<div>h</div>';
+    const text = serialize(box);
+    expect(text).toBe('a **b** ***c*** _d_ ~~e~~ `f`@Ann Lee \ngh');
+    expect(parseInline(text.split('\n')[0]).filter((p) => p.kind !== 'text').map((p) => p.kind)).toEqual(['bold', 'bolditalic', 'italic', 'strike', 'code']);
+  });
+});
