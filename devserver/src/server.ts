@@ -8,6 +8,7 @@ import { join } from 'node:path';
 import { registerAccounts } from './auth/accounts';
 import { registerDirectory } from './auth/directory';
 import { registerOAuth } from './auth/oauth';
+import { registerSite } from './auth/site';
 import { Clock } from './clock';
 import type { Ctx, Settings } from './context';
 import { clearAll, seed } from './db/seed';
@@ -141,6 +142,7 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
   registerOAuth(ctx, authRouter);
   registerAccounts(ctx, authRouter);
   registerDirectory(ctx, authRouter);
+  registerSite(ctx, authRouter);
   registerUpdates(ctx, authRouter, updates, startedAt);
 
   const servers: Server[] = [];
