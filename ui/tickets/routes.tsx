@@ -9,7 +9,9 @@ export const ticketStatusRoutes: RouteObject[] = [
   { path: 'ticket-status', lazy: screen(() => import('./statuses/StatusListPage')) },
   { path: 'ticket-status/new', lazy: screen(() => import('./statuses/NewStatusPage')) },
   { path: 'ticket-status/:id', lazy: screen(() => import('./statuses/EditStatusPage')) },
+  { path: 'tickets', lazy: screen(() => import('./list/TicketListPage')) },
   { path: 'tickets/:ticketId/chat', lazy: screen(() => import('./chat/ConversationPage')) },
+  { path: 'tickets/:id', lazy: screen(() => import('./detail/TicketDetailPage')) },
 ];
 
 /** The SLA policies screen, relative to "/{nick}". */

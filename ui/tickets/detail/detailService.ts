@@ -1,0 +1,85 @@
+// The endpoint families the ticket detail uses besides the tickets family:
+// participants, linked work, projects, ticket settings, ticket custom fields
+// and the contact pickers. Nickname first, each call abortable with `{ signal }`.
+import { organizationId, tenantRequest, type RequestOptions, type TenantAnswer } from '../api';
+
+const seg = encodeURIComponent;
+
+function orgPath(nick: string, rest: string): string {
+  return `/api/organizations/${seg(organizationId(nick) ?? '')}${rest}`;
+}
+
+function searchQuery(search?: string): string | undefined {
+  const t = search?.trim();
+  return t ? new URLSearchParams({ search: t }).toString() : undefined;
+}
+
+export const participants = {
+  listTicketParticipants(nick: string, ticketId: string, page = 1, limit = 10, opts?: RequestOptions): Promise<TenantAnswer> {
+    return tenantRequest(nick, orgPath(nick, `/tickets/${seg(ticketId)}/participants`), {
+      ...opts,
+      organizationParam: false,
+      query: { page, limit },
+    });
+  },
+  addTicketParticipant(nick: string, ticketId: string, body: { type: number; user_id: string }, opts?: RequestOptions): Promise<TenantAnswer> {
+    return tenantRequest(nick, orgPath(nick, `/tickets/${seg(ticketId)}/participants`), { ...opts, organizationParam: false, method: 'POST', body });
+  },
+  deleteTicketParticipant(nick: string, ticketId: string, participantId: string, opts?: RequestOptions): Promise<TenantAnswer> {
+    return tenantRequest(nick, orgPath(nick, `/tickets/${seg(ticketId)}/participants/${seg(participantId)}`), {
+      ...opts,
+      organizationParam: false,
+      method: 'DELETE',
+    });
+  },
+  listAgents(nick: string, search?: string, opts?: RequestOptions): Promise<TenantAnswer> {
+    return tenantRequest(nick, orgPath(nick, '/participants/agents'), { ...opts, organizationParam: false, query: searchQuery(search) });
+  },
+  listRequesters(nick: string, search?: string, opts?: RequestOptions): Promise<TenantAnswer> {
+    return tenantRequest(nick, '/api/participants/requesters', { ...opts, query: searchQuery(search) });
+  },
+  listAssignableAgents(nick: string, text = '', opts?: RequestOptions): Promise<TenantAnswer> {
+    const q = new URLSearchParams({ page: '1', limit: '50' });
+    if (text.trim()) q.set('q', text.trim());
+    return tenantRequest(nick, orgPath(nick, '/agent/assignable'), { ...opts, organizationParam: false, query: q.toString() });
+  },
+};
+
+export const links = {
+  list(nick: string, ticketId: string, opts?: RequestOptions): Promise<TenantAnswer> {
+    return tenantRequest(nick, orgPath(nick, `/tickets/${seg(ticketId)}/links`), { ...opts, organizationParam: false });
+  },
+  remote(nick: string, ticketId: string, linkId: string, opts?: RequestOptions): Promise<TenantAnswer> {
+    return tenantRequest(nick, orgPath(nick, `/tickets/${seg(ticketId)}/links/${seg(linkId)}/remote`), { ...opts, organizationParam: false });
+  },
+};
+
+export const projects = {
+  projects(nick: string, opts?: RequestOptions): Promise<TenantAnswer> {
+    return tenantRequest(nick, orgPath(nick, '/projects'), { ...opts, organizationParam: false });
+  },
+  pass(nick: string, ticketId: string, body: { project_id: string; title: string; description: string }, opts?: RequestOptions): Promise<TenantAnswer> {
+    return tenantRequest(nick, `/api/tickets/${seg(ticketId)}/pass-to-project`, { ...opts, method: 'POST', body });
+  },
+};
+
+export const detailLookups = {
+  ticketSettings(nick: string, opts?: RequestOptions): Promise<TenantAnswer> {
+    return tenantRequest(nick, '/api/ticket-settings', opts);
+  },
+  activeTicketFields(nick: string, opts?: RequestOptions): Promise<TenantAnswer> {
+    return tenantRequest(nick, '/api/custom-fields/active', { ...opts, query: { entity_type: 'ticket' } });
+  },
+  ticketFieldValues(nick: string, ticketId: string, opts?: RequestOptions): Promise<TenantAnswer> {
+    return tenantRequest(nick, `/api/custom-field-values/ticket/${seg(ticketId)}`, opts);
+  },
+  replaceTicketFieldValues(nick: string, ticketId: string, values: { field_definition_id: string; value: string }[], opts?: RequestOptions): Promise<TenantAnswer> {
+    return tenantRequest(nick, `/api/custom-field-values/ticket/${seg(ticketId)}`, { ...opts, method: 'PUT', body: values });
+  },
+  /** Contact persons (type 0) or customer organizations (type 1), first ten. */
+  contacts(nick: string, type: 0 | 1, text: string, opts?: RequestOptions): Promise<TenantAnswer> {
+    const q = new URLSearchParams({ page: '1', limit: '10', types: String(type) });
+    if (text.trim()) q.set('q', text.trim());
+    return tenantRequest(nick, '/api/contacts/filter', { ...opts, query: q.toString() });
+  },
+};
