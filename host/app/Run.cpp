@@ -1,5 +1,6 @@
 #include "app/Run.hpp"
 
+#include "app/BuildSettings.hpp"
 #include "app/Capabilities.hpp"
 #include "app/Configuration.hpp"
 #include "app/Setup.hpp"
@@ -12,6 +13,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <utility>
 
 namespace tavrix::app {
 
@@ -26,10 +28,21 @@ int run(int argc, char** argv, const RunOptions& options) {
     builder.capability(main_capability())
         .manifest(plugins::web_auth_permissions())
         .manifest(plugins::push_permissions());
-    builder.setup(setup);
+    UpdateSource updates{build::update_base_url, build::update_public_key};
+    if (options.update_base_url) {
+        updates.base_url = *options.update_base_url;
+    }
+    if (options.update_public_key) {
+        updates.public_key = *options.update_public_key;
+    }
+    builder.setup([updates](shell::Application& app) { return setup(app, updates); });
 
-    auto app = builder.build(configuration(), embedded_assets(),
-                             shell::gtk::make_platform(argc, argv));
+    auto config = configuration();
+    if (options.version) {
+        config.identity.version = *options.version;
+    }
+    auto app =
+        builder.build(std::move(config), embedded_assets(), shell::gtk::make_platform(argc, argv));
     if (!app) {
         std::cerr << "error while building the application: " << app.error().message << '\n';
         std::exit(EXIT_FAILURE);

@@ -1,6 +1,5 @@
 #include "app/Setup.hpp"
 
-#include "app/BuildSettings.hpp"
 #include "app/Tray.hpp"
 #include "shell/updater/ProcessService.hpp"
 #include "shell/updater/RunningExecutable.hpp"
@@ -11,7 +10,7 @@
 
 namespace tavrix::app {
 
-shell::Result<void> setup(shell::Application& app) {
+shell::Result<void> setup(shell::Application& app, const UpdateSource& updates) {
     // 1. Tray and the close-request handler of the window `main`.
     if (auto tray = setup_tray(app); !tray) {
         return tray;
@@ -22,9 +21,8 @@ shell::Result<void> setup(shell::Application& app) {
     const auto executable = updater::running_executable();
     auto restart = std::make_shared<updater::RestartTarget>(executable);
     updater::UpdaterServiceConfig update_config;
-    update_config.settings.endpoint =
-        std::string(build::update_base_url) + "/downloads/desk/updater/latest.json";
-    update_config.settings.public_key = build::update_public_key;
+    update_config.settings.endpoint = updates.base_url + "/downloads/desk/updater/latest.json";
+    update_config.settings.public_key = updates.public_key;
     update_config.settings.current_version = app.config().identity.version;
     update_config.running_executable = executable;
     if (auto added = app.add_service(updater::make_updater_service(update_config, restart));

@@ -1,0 +1,250 @@
+import { useEffect, useState } from 'react';
+import { Button, Dialog, Input } from '../../kit';
+import { listItems } from '../../session';
+import { tickets } from '../ticketsService';
+import { organizationId } from '../api';
+import { normalizeTicket, PRIORITY_OPTIONS } from '../ticket';
+import { contacts } from '../../customers/contactsService';
+import { customFields } from '../../customers/custom-fields/customFieldsService';
+import { readDefinitions, readValues, type FieldDefinition, type FieldValues } from '../../customers/custom-fields/customField';
+
+interface Party {
+  id: string;
+  label: string;
+}
+
+function partyOf(r: Record<string, unknown>): Party | null {
+  if (r.id == null) return null;
+  const name = typeof r.display_name === 'string' && r.display_name ? r.display_name : typeof r.name === 'string' ? r.name : '';
+  const code = typeof r.code === 'string' && r.code ? r.code : '';
+  return { id: String(r.id), label: code ? `${code} - ${name}` : name };
+}
+
+async function parties(nick: string, type: 0 | 1, text: string): Promise<Party[]> {
+  try {
+    const a = await contacts.filter(nick, type, text, 1, 10);
+    return listItems<Record<string, unknown>>(a.body).map(partyOf).filter((p): p is Party => p !== null);
+  } catch {
+    return [];
+  }
+}
+
+interface Form {
+  title: string;
+  description: string;
+  priority: string;
+  contactId: string | null;
+  customerId: string | null;
+}
+
+let fieldCache: FieldDefinition[] | null = null;
+
+export interface EditTicketDialogProps {
+  nick: string;
+  ticketId: string | null;
+  onClose: () => void;
+  onSaved: () => void;
+}
+
+/** "Edit" of the row menu. Nothing opens when the ticket cannot be read. */
+export function EditTicketDialog({ nick, ticketId, onClose, onSaved }: EditTicketDialogProps) {
+  const [form, setForm] = useState<Form | null>(null);
+  const [fields, setFields] = useState<FieldDefinition[]>([]);
+  const [values, setValues] = useState<FieldValues>({});
+  const [people, setPeople] = useState<Party[]>([]);
+  const [orgs, setOrgs] = useState<Party[]>([]);
+  const [busy, setBusy] = useState(false);
+
+  useEffect(() => {
+    if (!ticketId) return;
+    let live = true;
+    void (async () => {
+      const answer = await tickets.get(nick, ticketId).catch(() => null);
+      if (!live || !answer || !answer.ok || answer.body.success === false) return;
+      const t = normalizeTicket(answer.body.data);
+      if (!fieldCache) {
+        const f = await customFields.active(nick, 'ticket').catch(() => null);
+        fieldCache = f && f.success ? readDefinitions(f.body) : null;
+      }
+      let stored: FieldValues = {};
+      try {
+        const v = await customFields.values(nick, 'ticket', ticketId);
+        if (!v.ok) throw new Error(`HTTP ${v.status}`);
+        stored = readValues(v.body);
+      } catch (error) {
+        console.error('[Dialog] Failed to fetch CF values:', error);
+      }
+      const [p, o] = await Promise.all([parties(nick, 0, ''), parties(nick, 1, '')]);
+      if (!live) return;
+      const withOwn = (list: Party[], id: string | undefined, label: string) =>
+        id && !list.some((x) => x.id === id) ? [{ id, label }, ...list] : list;
+      setPeople(withOwn(p, t.contact_id, t.contact_name ?? t.contact_id ?? ''));
+      setOrgs(withOwn(o, t.customer_id, t.code ? `${t.code} - ${t.customer_name ?? ''}` : (t.customer_name ?? t.customer_id ?? '')));
+      setFields(fieldCache ?? []);
+      setValues(stored);
+      setForm({
+        title: t.title ?? '',
+        description: t.description ?? '',
+        priority: String(typeof t.priority === 'number' ? t.priority : 0),
+        contactId: t.contact_id ?? null,
+        customerId: t.customer_id ?? null,
+      });
+    })();
+    return () => {
+      live = false;
+      setForm(null);
+    };
+  }, [nick, ticketId]);
+
+  const save = async () => {
+    if (!form || !ticketId) return;
+    setBusy(true);
+    try {
+      const body: Record<string, unknown> = {
+        title: form.title,
+        description: form.description,
+        priority: Number.parseInt(form.priority, 10) || 0,
+        organization_id: organizationId(nick),
+        contact_id: form.contactId || null,
+        customer_id: form.customerId || null,
+      };
+      const answer = await tickets.update(nick, ticketId, body);
+      if (!answer.ok || answer.body.success === false) throw new Error(answer.body.message ?? `HTTP ${answer.status}`);
+      const filled = Object.entries(values)
+        .filter(([, v]) => v.trim() !== '')
+        .map(([field_definition_id, value]) => ({ field_definition_id, value }));
+      if (filled.length) {
+        try {
+          const w = await customFields.writeValues(nick, 'ticket', ticketId, filled);
+          if (!w.ok) throw new Error(`HTTP ${w.status}`);
+        } catch (error) {
+          console.error('[Dialog] Failed to save CF values:', error);
+        }
+      }
+      onClose();
+      onSaved();
+    } catch (error) {
+      console.error('[Dialog] handleUpdate failed:', error);
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const set = (p: Partial<Form>) => setForm((f) => (f ? { ...f, ...p } : f));
+  return (
+    <Dialog open={form !== null} onOpenChange={(o) => (o ? null : onClose())} title="Edit Ticket" description="Update the ticket details below." className="max-w-xl">
+      {form ? (
+        <form
+          className="mt-4 max-h-[70vh] space-y-3 overflow-y-auto text-sm"
+          onSubmit={(e) => {
+            e.preventDefault();
+            void save();
+          }}
+        >
+          <label className="block">
+            <span className="mb-1 block font-medium">Title</span>
+            <Input value={form.title} onChange={(e) => set({ title: e.target.value })} />
+          </label>
+          <label className="block">
+            <span className="mb-1 block font-medium">Description</span>
+            <textarea className="min-h-20 w-full rounded-md border border-slate-300 p-2 dark:border-slate-600 dark:bg-slate-900" value={form.description} onChange={(e) => set({ description: e.target.value })} />
+          </label>
+          <label className="block">
+            <span className="mb-1 block font-medium">Priority</span>
+            <select className="h-10 w-full rounded-md border border-slate-300 px-2 dark:border-slate-600 dark:bg-slate-900" value={form.priority} onChange={(e) => set({ priority: e.target.value })}>
+              {PRIORITY_OPTIONS.map((p) => (
+                <option key={p.value} value={String(p.value)}>
+                  {p.label}
+                </option>
+              ))}
+            </select>
+          </label>
+          <PartyChoice label="Organization" search="Search organization..." options={orgs} value={form.customerId} onChange={(v) => set({ customerId: v })} onSearch={async (t) => setOrgs(await parties(nick, 1, t))} />
+          <PartyChoice label="Contact" search="Search contact..." options={people} value={form.contactId} onChange={(v) => set({ contactId: v })} onSearch={async (t) => setPeople(await parties(nick, 0, t))} />
+          {fields.length ? (
+            <fieldset className="space-y-2">
+              <legend className="font-medium">Custom Fields</legend>
+              {fields.map((f) => (
+                <FieldControl key={f.id} def={f} value={values[f.id] ?? ''} onChange={(v) => setValues((s) => ({ ...s, [f.id]: v }))} />
+              ))}
+            </fieldset>
+          ) : null}
+          <div className="flex justify-end gap-2 pt-2">
+            <Button onClick={onClose}>Cancel</Button>
+            <Button variant="primary" type="submit" disabled={busy}>
+              Update Ticket
+            </Button>
+          </div>
+        </form>
+      ) : null}
+    </Dialog>
+  );
+}
+
+function PartyChoice(p: { label: string; search: string; options: Party[]; value: string | null; onChange: (v: string | null) => void; onSearch: (text: string) => void }) {
+  const [text, setText] = useState('');
+  return (
+    <div>
+      <span className="mb-1 block font-medium" id={`party-${p.label}`}>
+        {p.label}
+      </span>
+      <div className="flex gap-2">
+        <Input
+          aria-label={p.search.replace('...', '')}
+          placeholder={p.search}
+          value={text}
+          onChange={(e) => {
+            setText(e.target.value);
+            p.onSearch(e.target.value);
+          }}
+        />
+        <select
+          aria-labelledby={`party-${p.label}`}
+          className="h-10 w-full rounded-md border border-slate-300 px-2 dark:border-slate-600 dark:bg-slate-900"
+          value={p.value ?? ''}
+          onFocus={() => p.onSearch(text)}
+          onChange={(e) => p.onChange(e.target.value || null)}
+        >
+          <option value="">—</option>
+          {p.options.map((o) => (
+            <option key={o.id} value={o.id}>
+              {o.label}
+            </option>
+          ))}
+        </select>
+      </div>
+    </div>
+  );
+}
+
+function FieldControl({ def, value, onChange }: { def: FieldDefinition; value: string; onChange: (v: string) => void }) {
+  const cls = 'h-10 w-full rounded-md border border-slate-300 px-2 dark:border-slate-600 dark:bg-slate-900';
+  const label = def.field_label || def.label;
+  const placeholder = `Enter ${label}`;
+  const t = def.field_type;
+  let control;
+  if (t === 'select' || t === 'radio' || t === 'checkbox') {
+    const options = t === 'checkbox' ? [{ value: 'true', label: 'True' }, { value: 'false', label: 'False' }] : def.options;
+    control = (
+      <select className={cls} value={value} onChange={(e) => onChange(e.target.value)}>
+        <option value="">— None —</option>
+        {options.map((o) => (
+          <option key={o.value} value={o.value}>
+            {o.label}
+          </option>
+        ))}
+      </select>
+    );
+  } else if (t === 'textarea') {
+    control = <textarea className="min-h-16 w-full rounded-md border border-slate-300 p-2" placeholder={placeholder} value={value} onChange={(e) => onChange(e.target.value)} />;
+  } else {
+    const kind = t === 'date' ? 'date' : t === 'datetime' ? 'datetime-local' : t === 'number' ? 'number' : t === 'email' ? 'email' : t === 'url' ? 'url' : t === 'phone' ? 'tel' : 'text';
+    control = <input className={cls} type={kind} placeholder={placeholder} value={value} onChange={(e) => onChange(e.target.value)} />;
+  }
+  return (
+    <label className="block">
+      <span className="mb-1 block">{label}</span>
+      {control}
+    </label>
+  );
+}

@@ -1,0 +1,60 @@
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { render, screen, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { createMemoryRouter, RouterProvider } from 'react-router';
+import { fakeTenant, seedSession, NICK } from '../testing/fakeTenant';
+import { Component } from './TicketListPage';
+
+const assignedOpen = { id: 't1', ticket_number: 'T-1', title: 'Printer', ticket_status_name: 'Open', assigned_agent_id: 'a1', assigned_agent_name: 'Ann', unread_count: 2 };
+
+function show(search: string) {
+  const router = createMemoryRouter([{ path: '/:organization_nickname/tickets', Component }, { path: '/:organization_nickname/tickets/:id', element: <p>ticket page</p> }], {
+    initialEntries: [`/${NICK}/tickets?${search}`],
+  });
+  render(<RouterProvider router={router} />);
+  return router;
+}
+
+beforeEach(() => {
+  window.innerWidth = 1400;
+  seedSession();
+  fakeTenant((req) => {
+    if (req.path === '/api/tickets') return { body: { success: true, data: { items: [assignedOpen], pagination: { page: 1, total: 1, totalPages: 1 } } } };
+    if (req.path === '/api/tickets/counts') return { body: { success: true, data: { unread: 4, open: 1 } } };
+    if (req.method === 'PUT') return { body: { success: true } };
+    return undefined;
+  });
+});
+
+afterEach(() => {
+  window.innerWidth = 1024;
+});
+
+describe('the wide table', () => {
+  it.each([
+    ['filter=MyTickets', 'In Progress'],
+    ['filter=Open', 'Open'],
+  ])('an assigned "Open" ticket under %s reads %s', async (search, status) => {
+    show(search);
+    const row = (await screen.findByRole('button', { name: 'T-1' })).closest('tr')!;
+    expect(within(row).getAllByRole('cell')[2]).toHaveProperty('textContent', status);
+  });
+
+  it('opens a ticket in a tab beside the list and clears its unread mark', async () => {
+    show('filter=MyTickets');
+    const filters = screen.getByRole('navigation', { name: 'Ticket filters' });
+    expect(await within(filters).findByRole('button', { name: /Unread\s*4/ })).toBeTruthy();
+    await userEvent.click(await screen.findByRole('button', { name: 'T-1' }));
+    expect(screen.getByRole('tab', { name: /T-1/ })).toHaveProperty('ariaSelected', 'true');
+    expect(within(filters).getByRole('button', { name: /Unread\s*2/ })).toBeTruthy();
+    await userEvent.click(screen.getByRole('button', { name: 'Close T-1' }));
+    expect(screen.queryByRole('tab')).toBeNull();
+  });
+
+  it('shows the empty state of the filter', async () => {
+    fakeTenant((req) => (req.path === '/api/tickets/unread' ? { body: { success: true, data: { items: [], pagination: { total: 0 } } } } : undefined));
+    show('filter=Unread');
+    expect(await screen.findByRole('heading', { name: 'All caught up!' })).toBeTruthy();
+    expect(screen.getByText('No unread tickets.')).toBeTruthy();
+  });
+});

@@ -1,0 +1,540 @@
+import { useEffect, useMemo, useState, useSyncExternalStore, type KeyboardEvent } from 'react';
+import { useLocation, useNavigate, useParams } from 'react-router';
+import { ChevronLeft, ChevronRight, Inbox, Maximize2, Minimize2, MoreHorizontal, Plus, SlidersHorizontal, X } from 'lucide-react';
+import { Button, Input, Menu, MenuItem, MenuLabel, MenuSeparator, cx } from '../../kit';
+import { countBadge, ticketFilter, visibleTicketFilters, type TicketFilterKey } from '../filters';
+import { priorityClasses, priorityLabel, ticketTitle, type Ticket } from '../ticket';
+import { statusFamilyClasses } from '../statusColors';
+import { SlaChip } from '../SlaChip';
+import { slaChip } from '../sla';
+import { CustomFieldChips } from '../CustomFieldChips';
+import { TicketListController, type ListState } from './controller';
+import { avatarClass, cardPerson, cardPreview, cardRelativeTime, compactRelativeTime, copyText, displayStatus, fullPagePath, initials, tableRelativeTime } from './model';
+import { useLookups } from './lookups';
+import { AdvancedFilterDialog } from './AdvancedFilterDialog';
+import { EditTicketDialog } from './EditTicketDialog';
+import { TicketDetailSlot } from './TicketDetailSlot';
+
+type Layout = 'narrow' | 'medium' | 'wide';
+
+export function layoutFor(width: number): Layout {
+  if (width < 768) return 'narrow';
+  if (width < 1280) return 'medium';
+  return 'wide';
+}
+
+function subscribeWidth(cb: () => void) {
+  window.addEventListener('resize', cb);
+  return () => window.removeEventListener('resize', cb);
+}
+
+function useLayout(): Layout {
+  return layoutFor(useSyncExternalStore(subscribeWidth, () => window.innerWidth, () => 1280));
+}
+
+function useController(nick: string): [TicketListController, ListState] {
+  const location = useLocation();
+  const navigate = useNavigate();
+  const [ctl] = useState(() => {
+    // The address as last seen or written; the router reports changes through the effect below.
+    const box = { search: location.search };
+    return new TicketListController(nick, {
+      read: () => box.search,
+      write: (s, replace) => {
+        box.search = `?${s}`;
+        void navigate({ search: `?${s}` }, { replace });
+      },
+      seen: (s) => {
+        box.search = s;
+      },
+    });
+  });
+  useEffect(() => {
+    ctl.start();
+    return () => ctl.stop();
+  }, [ctl]);
+  useEffect(() => {
+    ctl.urlChanged(location.search);
+  }, [ctl, location.search]);
+  const state = useSyncExternalStore(ctl.subscribe, ctl.get, ctl.get);
+  return [ctl, state];
+}
+
+export function Component() {
+  const nick = useParams().organization_nickname ?? '';
+  // A new workspace is a new screen: its state starts from the address again.
+  return <TicketList key={nick} nick={nick} />;
+}
+
+function TicketList({ nick }: { nick: string }) {
+  const [ctl, s] = useController(nick);
+  const layout = useLayout();
+  const lookups = useLookups(nick);
+  const navigate = useNavigate();
+  const [editing, setEditing] = useState<string | null>(null);
+  const [listHidden, setListHidden] = useState(false);
+  const filters = visibleTicketFilters(s.canSeeOrganization === true);
+  const current = ticketFilter(s.filter);
+  const chosenNames = useMemo(() => s.conditions.statusIds.map((id) => lookups.statuses.find((x) => x.id === id)?.name ?? ''), [s.conditions.statusIds, lookups.statuses]);
+  const status = (t: Ticket) => displayStatus(t, s.filter, chosenNames);
+
+  const actions: RowActions = {
+    openTab: (t) => ctl.openInTab(t),
+    openPage: (t) => {
+      ctl.openFullPage(t);
+      void navigate(fullPagePath(nick, t, status(t), ctl.listPath()));
+    },
+    openNarrow: (t) => void navigate(`/${encodeURIComponent(nick)}/tickets/${encodeURIComponent(t.id)}?from=${encodeURIComponent(ctl.listPath())}`),
+    edit: (t) => setEditing(t.id),
+    copy: (t) => {
+      const text = copyText(t, status(t));
+      Promise.resolve()
+        .then(() => navigator.clipboard.writeText(text))
+        .catch((error: unknown) => console.error('Copy failed:', error));
+    },
+    status,
+  };
+
+  const advancedOn = ctl.advancedActive;
+  const moreMenu = (label: string, withFilters: boolean) => (
+    <Menu
+      label={label}
+      align="end"
+      trigger={
+        <Button size="icon" variant="ghost" aria-label={label}>
+          {withFilters ? <MoreHorizontal size={16} /> : <SlidersHorizontal size={16} />}
+        </Button>
+      }
+    >
+      {withFilters ? (
+        <>
+          <MenuLabel>Filter {current.label}</MenuLabel>
+          {filters.map((f) => {
+            const n = countBadge(s.counts, f.key);
+            return (
+              <MenuItem key={f.key} onSelect={() => ctl.chooseFilter(f.key)}>
+                {f.label}
+                {n ? ` (${n})` : ''}
+              </MenuItem>
+            );
+          })}
+          <MenuSeparator />
+        </>
+      ) : null}
+      <MenuItem onSelect={() => ctl.setAdvancedOpen(true)}>
+        Advanced{layout === 'narrow' && advancedOn ? <span className="ml-auto text-xs text-violet-700">On</span> : null}
+      </MenuItem>
+    </Menu>
+  );
+
+  const dialogs = (
+    <>
+      <AdvancedFilterDialog
+        open={s.advancedOpen}
+        onOpenChange={(o) => ctl.setAdvancedOpen(o)}
+        conditions={s.conditions}
+        lookups={lookups}
+        onApply={(c) => ctl.applyConditions(c)}
+        onClear={() => ctl.clearConditions()}
+      />
+      <EditTicketDialog nick={nick} ticketId={editing} onClose={() => setEditing(null)} onSaved={() => ctl.edited()} />
+    </>
+  );
+
+  const pager = <Pager page={s.page} pages={s.totalPages} onPrev={() => ctl.prev()} onNext={() => ctl.next()} />;
+  const newTicket = (
+    <Button variant="primary" onClick={() => void navigate(`/${encodeURIComponent(nick)}/tickets/create`)}>
+      <Plus size={16} /> New Ticket
+    </Button>
+  );
+
+  if (layout === 'wide') {
+    const tabsOpen = s.tabs.length > 0;
+    return (
+      <div className="flex h-full min-h-0 flex-col gap-4 p-4">
+        <header className="flex flex-wrap items-center gap-3">
+          <div className="mr-auto">
+            <h1 className="text-xl font-semibold">Tickets</h1>
+            <p className="text-sm text-slate-500">Browse, filter, and manage support tickets.</p>
+          </div>
+          <Input className="w-64" aria-label="Filter tickets" placeholder="Filter tickets..." value={s.searchText} onChange={(e) => ctl.setSearchText(e.target.value)} />
+          {newTicket}
+          {moreMenu('More options', true)}
+        </header>
+        <div className="flex min-h-0 flex-1 gap-4">
+          <nav aria-label="Ticket filters" className="w-52 shrink-0">
+            <ul className="space-y-0.5">
+              {filters.map((f) => (
+                <li key={f.key}>
+                  <FilterButton label={f.label} count={countBadge(s.counts, f.key)} active={f.key === s.filter} onClick={() => ctl.chooseFilter(f.key)} />
+                </li>
+              ))}
+            </ul>
+          </nav>
+          <section className={cx('flex min-w-0 flex-col', tabsOpen ? 'w-[640px] shrink-0' : 'flex-1')} aria-label="Ticket list">
+            <TicketTable state={s} actions={actions} />
+            <footer className="mt-3 flex items-center gap-3 text-sm text-slate-600">
+              <span className="mr-auto">
+                {s.total} {s.total === 1 ? 'ticket' : 'tickets'}
+              </span>
+              <span>
+                Page {s.page} of {s.totalPages}
+              </span>
+              <Button size="sm" onClick={() => ctl.prev()} disabled={s.page <= 1}>
+                Prev
+              </Button>
+              <Button size="sm" onClick={() => ctl.next()} disabled={s.page >= s.totalPages}>
+                Next
+              </Button>
+            </footer>
+          </section>
+          {tabsOpen ? <TabsPanel nick={nick} ctl={ctl} state={s} showTitles /> : null}
+        </div>
+        {dialogs}
+      </div>
+    );
+  }
+
+  const chips = (
+    <div role="toolbar" aria-label="Ticket filters" className="flex gap-2 overflow-x-auto pb-1">
+      {filters.map((f) => {
+        const n = countBadge(s.counts, f.key);
+        return (
+          <button
+            key={f.key}
+            type="button"
+            aria-pressed={f.key === s.filter}
+            onClick={() => ctl.chooseFilter(f.key)}
+            className={cx('whitespace-nowrap rounded-full border px-3 py-1 text-sm', f.key === s.filter ? 'border-violet-500 bg-violet-50 text-violet-800' : 'border-slate-300')}
+          >
+            {f.label}
+            {n ? <span className="ml-1 font-semibold">{n}</span> : null}
+          </button>
+        );
+      })}
+    </div>
+  );
+
+  if (layout === 'medium') {
+    const tabsOpen = s.tabs.length > 0;
+    return (
+      <div className="flex h-full min-h-0 gap-3 p-3">
+        {!(tabsOpen && listHidden) ? (
+          <section className={cx('flex min-w-0 flex-col gap-2', tabsOpen ? 'w-[340px] shrink-0' : 'flex-1')} aria-label="Ticket list">
+            <div className="flex items-center gap-2">
+              <div className="min-w-0 flex-1">{chips}</div>
+              {newTicket}
+              {moreMenu('Filter options', false)}
+            </div>
+            <Cards state={s} actions={actions} variant="medium" />
+            {pager}
+          </section>
+        ) : null}
+        {tabsOpen ? (
+          <TabsPanel nick={nick} ctl={ctl} state={s} toggle={{ hidden: listHidden, onToggle: () => setListHidden((h) => !h) }} />
+        ) : null}
+        {dialogs}
+      </div>
+    );
+  }
+
+  return (
+    <div className="flex flex-col gap-2 p-2">
+      <div className="flex items-center gap-2">
+        <div className="min-w-0 flex-1">{chips}</div>
+        {moreMenu('More options', false)}
+      </div>
+      <Cards state={s} actions={actions} variant="narrow" />
+      {pager}
+      {dialogs}
+    </div>
+  );
+}
+
+interface RowActions {
+  openTab: (t: Ticket) => void;
+  openPage: (t: Ticket) => void;
+  openNarrow: (t: Ticket) => void;
+  edit: (t: Ticket) => void;
+  copy: (t: Ticket) => void;
+  status: (t: Ticket) => string;
+}
+
+function FilterButton({ label, count, active, onClick }: { label: string; count?: number; active: boolean; onClick: () => void }) {
+  return (
+    <button
+      type="button"
+      aria-current={active ? 'true' : undefined}
+      onClick={onClick}
+      className={cx('flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-left text-sm', active ? 'bg-violet-100 font-medium text-violet-800' : 'hover:bg-slate-100')}
+    >
+      <Inbox size={14} aria-hidden="true" />
+      <span className="flex-1">{label}</span>
+      {count ? <span className="text-xs">{count}</span> : null}
+    </button>
+  );
+}
+
+function Pager({ page, pages, onPrev, onNext }: { page: number; pages: number; onPrev: () => void; onNext: () => void }) {
+  if (pages <= 1) return null;
+  return (
+    <nav aria-label="Pages" className="flex items-center justify-center gap-3 text-sm">
+      <Button size="sm" onClick={onPrev} disabled={page <= 1}>
+        <ChevronLeft size={14} /> Prev
+      </Button>
+      <span>
+        Page {page} of {pages}
+      </span>
+      <Button size="sm" onClick={onNext} disabled={page >= pages}>
+        Next <ChevronRight size={14} />
+      </Button>
+    </nav>
+  );
+}
+
+function Empty({ filter, compact }: { filter: TicketFilterKey; compact?: 'narrow' | 'medium' }) {
+  const f = ticketFilter(filter);
+  const heading = compact === 'narrow' ? 'No tickets yet' : compact === 'medium' ? 'No tickets' : filter === 'Unread' ? 'All caught up!' : 'No tickets found';
+  const params = useParams();
+  const navigate = useNavigate();
+  return (
+    <div className="flex flex-col items-center gap-2 py-12 text-center text-slate-500">
+      <Inbox size={32} aria-hidden="true" />
+      <h2 className="text-base font-medium text-slate-700">{heading}</h2>
+      <p className="text-sm">{f.emptyText}</p>
+      {!compact && filter === 'Recently' ? (
+        <Button variant="primary" onClick={() => void navigate(`/${encodeURIComponent(params.organization_nickname ?? '')}/tickets/create`)}>
+          Create New Ticket
+        </Button>
+      ) : null}
+    </div>
+  );
+}
+
+/** Arrow keys move through rows; the row's own controls take Enter. */
+function moveFocus(e: KeyboardEvent<HTMLElement>) {
+  if (e.key !== 'ArrowDown' && e.key !== 'ArrowUp') return;
+  const rows = Array.from(e.currentTarget.querySelectorAll<HTMLElement>('[data-row]'));
+  const i = rows.findIndex((r) => r.contains(document.activeElement));
+  const next = rows[Math.min(rows.length - 1, Math.max(0, i + (e.key === 'ArrowDown' ? 1 : -1)))];
+  if (next) {
+    e.preventDefault();
+    next.focus();
+  }
+}
+
+function TicketTable({ state: s, actions }: { state: ListState; actions: RowActions }) {
+  if (s.loading && s.rows.length === 0) return <Skeleton count={5} />;
+  if (s.rows.length === 0) return <Empty filter={s.filter} />;
+  return (
+    <div className={cx('min-h-0 flex-1 overflow-auto', s.refreshing && 'pointer-events-none opacity-60')} aria-busy={s.refreshing || undefined}>
+      <table className="w-full border-collapse text-left text-sm" onKeyDown={moveFocus}>
+        <thead>
+          <tr className="text-xs uppercase text-slate-500">
+            {['Ticket', 'Title', 'Status', 'Priority', 'SLA', 'Field', 'Unread'].map((h) => (
+              <th key={h} scope="col" className="border-b border-slate-200 px-2 py-2">
+                {h}
+              </th>
+            ))}
+            <th scope="col" className="border-b border-slate-200 px-2 py-2">
+              <span className="sr-only">Actions</span>
+            </th>
+          </tr>
+        </thead>
+        <tbody>
+          {s.rows.map((t) => (
+            <TicketRow key={t.id} t={t} actions={actions} />
+          ))}
+        </tbody>
+      </table>
+    </div>
+  );
+}
+
+function TicketRow({ t, actions }: { t: Ticket; actions: RowActions }) {
+  const unread = t.unread_count > 0;
+  return (
+    <tr
+      data-row
+      tabIndex={0}
+      onKeyDown={(e) => {
+        if (e.key === 'Enter' && e.target === e.currentTarget) actions.openTab(t);
+      }}
+      className={cx('align-top focus:outline-2 focus:outline-violet-400', unread && 'bg-violet-50/60 dark:bg-violet-950/30')}
+    >
+      <td className="border-b border-slate-100 px-2 py-2">
+        <div className="flex items-center gap-1.5">
+          {unread ? <span aria-label="Unread" className="inline-block size-2 rounded-full bg-violet-600" /> : null}
+          <button type="button" className="font-medium text-violet-700 hover:underline" onClick={() => actions.openTab(t)}>
+            {t.ticket_number ?? ''}
+          </button>
+        </div>
+        {t.customer_name ? (
+          <div className="text-xs text-slate-500">
+            Customer: {t.code ? `${t.code} · ` : ''}
+            {t.customer_name}
+          </div>
+        ) : null}
+        {t.contact_name ? <div className="text-xs text-slate-500">Contact: {t.contact_name}</div> : null}
+      </td>
+      <td className="border-b border-slate-100 px-2 py-2">
+        <div className="font-medium">{ticketTitle(t)}</div>
+        {t.last_message_preview ? <div className="line-clamp-1 text-xs text-slate-600">{t.last_message_preview}</div> : null}
+        <div className="text-xs text-slate-500">
+          {t.activity_at ? <time dateTime={t.activity_at}>{tableRelativeTime(t.activity_at)}</time> : null} by {t.created_by_name}
+          {t.assigned_agent_name ? <span> · Assigned: {t.assigned_agent_name}</span> : null}
+        </div>
+      </td>
+      <td className="border-b border-slate-100 px-2 py-2">{actions.status(t)}</td>
+      <td className="border-b border-slate-100 px-2 py-2">
+        <span className={cx('rounded-full border px-2 py-0.5 text-xs', priorityClasses(t.priority))}>{priorityLabel(t.priority)}</span>
+      </td>
+      <td className="border-b border-slate-100 px-2 py-2">
+        <SlaOrPolicy t={t} />
+      </td>
+      <td className="border-b border-slate-100 px-2 py-2">{t.custom_field_values.some((v) => v.display_value !== '') ? <CustomFieldChips values={t.custom_field_values} /> : '—'}</td>
+      <td className="border-b border-slate-100 px-2 py-2">{t.unread_count > 0 ? t.unread_count : '—'}</td>
+      <td className="border-b border-slate-100 px-2 py-2">
+        <Menu
+          align="end"
+          trigger={
+            <Button size="icon" variant="ghost" aria-label={`Actions for ${t.ticket_number ?? ticketTitle(t)}`}>
+              <MoreHorizontal size={16} />
+            </Button>
+          }
+        >
+          <MenuItem onSelect={() => actions.openPage(t)}>Open</MenuItem>
+          <MenuItem onSelect={() => actions.edit(t)}>Edit</MenuItem>
+          <MenuItem onSelect={() => actions.copy(t)}>Copy</MenuItem>
+        </Menu>
+      </td>
+    </tr>
+  );
+}
+
+function SlaOrPolicy({ t }: { t: Ticket }) {
+  if (slaChip(t)) return <SlaChip ticket={t} />;
+  return <>{t.sla_policy_name ? `SLA ${t.sla_policy_name}` : '—'}</>;
+}
+
+function Skeleton({ count }: { count: number }) {
+  return (
+    <ul aria-label="Loading tickets" aria-busy="true" className="space-y-2">
+      {Array.from({ length: count }, (_, i) => (
+        <li key={i} className="h-14 animate-pulse rounded-md bg-slate-100 dark:bg-slate-800" />
+      ))}
+    </ul>
+  );
+}
+
+const PRIORITY_BARS = ['bg-emerald-400', 'bg-yellow-400', 'bg-orange-500', 'bg-red-600'];
+
+function Cards({ state: s, actions, variant }: { state: ListState; actions: RowActions; variant: 'narrow' | 'medium' }) {
+  if (s.loading && s.rows.length === 0) return <Skeleton count={variant === 'medium' ? 4 : 5} />;
+  if (s.rows.length === 0) return <Empty filter={s.filter} compact={variant} />;
+  return (
+    <ul className={cx('min-h-0 flex-1 space-y-2 overflow-auto', s.refreshing && 'pointer-events-none opacity-60')} onKeyDown={moveFocus} aria-label="Tickets">
+      {s.rows.map((t) => (
+        <Card key={t.id} t={t} variant={variant} onOpen={() => (variant === 'narrow' ? actions.openNarrow(t) : actions.openTab(t))} />
+      ))}
+    </ul>
+  );
+}
+
+function Card({ t, variant, onOpen }: { t: Ticket; variant: 'narrow' | 'medium'; onOpen: () => void }) {
+  const fam = statusFamilyClasses(t.ticket_status_name);
+  const p = typeof t.priority === 'number' && t.priority >= 0 && t.priority <= 3 ? t.priority : 0;
+  const person = cardPerson(t);
+  return (
+    <li>
+      <button data-row type="button" onClick={onOpen} className="flex w-full overflow-hidden rounded-md border border-slate-200 text-left hover:bg-slate-50 dark:border-slate-700">
+        <span aria-hidden="true" className={cx('w-1 shrink-0', PRIORITY_BARS[p])} />
+        <span className="flex min-w-0 flex-1 flex-col gap-1 p-2 text-sm">
+          <span className="flex items-center gap-2">
+            <span aria-hidden="true" className={cx('size-2 rounded-full', fam.dot)} />
+            <span className="font-medium">{t.ticket_number ?? ''}</span>
+            <span className={cx('rounded-full border px-2 text-xs', fam.badge)}>{t.ticket_status_name || '—'}</span>
+            <span className={cx('ml-auto rounded-full border px-2 text-xs', priorityClasses(t.priority))}>{priorityLabel(t.priority)}</span>
+          </span>
+          <span className="truncate font-medium">{ticketTitle(t)}</span>
+          {variant === 'narrow' ? (
+            <>
+              <span className="truncate text-xs text-slate-600">{cardPreview(t)}</span>
+              <SlaChip ticket={t} variant="card" />
+              <span className="flex items-center gap-2 text-xs text-slate-500">
+                <span aria-hidden="true" className={cx('inline-flex size-6 items-center justify-center rounded-full text-[10px] font-semibold', avatarClass(person))}>
+                  {initials(person)}
+                </span>
+                <span>{cardRelativeTime(t.activity_at)}</span>
+                {t.unread_count > 0 ? (
+                  <span aria-label={`${t.unread_count} unread messages`} className="ml-auto rounded-full bg-violet-600 px-1.5 text-white">
+                    {t.unread_count}
+                  </span>
+                ) : null}
+              </span>
+            </>
+          ) : (
+            <span className="flex items-center gap-2">
+              <CustomFieldChips values={t.custom_field_values} />
+              <span className="ml-auto text-xs text-slate-500">{compactRelativeTime(t.activity_at)}</span>
+            </span>
+          )}
+        </span>
+      </button>
+    </li>
+  );
+}
+
+function TabsPanel({
+  nick,
+  ctl,
+  state: s,
+  showTitles,
+  toggle,
+}: {
+  nick: string;
+  ctl: TicketListController;
+  state: ListState;
+  showTitles?: boolean;
+  toggle?: { hidden: boolean; onToggle: () => void };
+}) {
+  const active = s.tabs.find((t) => t.id === s.activeTab) ?? s.tabs[0];
+  const row = (id: string) => s.rows.find((r) => r.id === id);
+  return (
+    <section className="flex min-w-0 flex-1 flex-col rounded-md border border-slate-200 dark:border-slate-700" aria-label="Open tickets">
+      <div role="tablist" aria-label="Ticket tabs" className="flex items-center gap-1 overflow-x-auto border-b border-slate-200 p-1 dark:border-slate-700">
+        {s.tabs.map((tab) => (
+          <div key={tab.id} className={cx('flex items-center rounded', tab.id === active?.id && 'bg-violet-100')}>
+            <button
+              type="button"
+              role="tab"
+              aria-selected={tab.id === active?.id}
+              onClick={() => ctl.activateTab(tab.id)}
+              onAuxClick={(e) => {
+                if (e.button === 1) ctl.closeTab(tab.id);
+              }}
+              className="flex items-center gap-1.5 px-2 py-1 text-sm"
+            >
+              {!showTitles ? <span aria-hidden="true" className={cx('size-2 rounded-full', statusFamilyClasses(row(tab.id)?.ticket_status_name).dot)} /> : null}
+              <span className="font-medium">{tab.number}</span>
+              {showTitles ? <span className="max-w-40 truncate">{tab.title}</span> : null}
+            </button>
+            <button type="button" aria-label={`Close ${tab.number}`} className="p-1" onClick={() => ctl.closeTab(tab.id)}>
+              <X size={12} />
+            </button>
+          </div>
+        ))}
+        {toggle ? (
+          <Button size="sm" variant="ghost" className="ml-auto" onClick={toggle.onToggle}>
+            {toggle.hidden ? <Minimize2 size={14} /> : <Maximize2 size={14} />}
+            {toggle.hidden ? 'Show list' : 'Maximize'}
+          </Button>
+        ) : null}
+      </div>
+      <div role="tabpanel" className="min-h-0 flex-1 overflow-auto">
+        {active ? <TicketDetailSlot key={active.id} nick={nick} ticketId={active.id} /> : null}
+      </div>
+    </section>
+  );
+}
+
