@@ -1,14 +1,13 @@
-import { Link } from 'react-router';
+import { TicketDetail } from '../detail/TicketDetail';
 
-// Where the embedded ticket detail goes beside the list. Until the detail
-// component is available here, the tab offers the ticket's own page.
-// MOUNT POINT: replace the body with the embedded ticket detail.
-export function TicketDetailSlot({ nick, ticketId }: { nick: string; ticketId: string }) {
-  return (
-    <div className="p-4 text-sm">
-      <Link className="text-violet-700 underline" to={`/${encodeURIComponent(nick)}/tickets/${encodeURIComponent(ticketId)}`}>
-        Open ticket
-      </Link>
-    </div>
-  );
+export interface TicketDetailSlotProps {
+  ticketId: string;
+  /** Medium layout: the detail's own "Maximize" / "Show list" toggle hides or shows the list. */
+  maximize?: { hidden: boolean; onToggle: () => void };
+  onClose: () => void;
+}
+
+/** The ticket detail embedded in a tab beside the list. */
+export function TicketDetailSlot({ ticketId, maximize, onClose }: TicketDetailSlotProps) {
+  return <TicketDetail ticketId={ticketId} embedded isMaximized={maximize?.hidden ?? false} onToggleMaximize={maximize?.onToggle} onClose={onClose} />;
 }

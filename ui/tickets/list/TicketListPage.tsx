@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useState, useSyncExternalStore, type KeyboardEvent } from 'react';
 import { useLocation, useNavigate, useParams } from 'react-router';
-import { ChevronLeft, ChevronRight, Inbox, Maximize2, Minimize2, MoreHorizontal, Plus, SlidersHorizontal, X } from 'lucide-react';
+import { ChevronLeft, ChevronRight, Inbox, MoreHorizontal, Plus, SlidersHorizontal, X } from 'lucide-react';
 import { Button, Input, Menu, MenuItem, MenuLabel, MenuSeparator, cx } from '../../kit';
 import { countBadge, ticketFilter, visibleTicketFilters, type TicketFilterKey } from '../filters';
 import { priorityClasses, priorityLabel, ticketTitle, type Ticket } from '../ticket';
@@ -188,7 +188,7 @@ function TicketList({ nick }: { nick: string }) {
               </Button>
             </footer>
           </section>
-          {tabsOpen ? <TabsPanel nick={nick} ctl={ctl} state={s} showTitles /> : null}
+          {tabsOpen ? <TabsPanel ctl={ctl} state={s} showTitles /> : null}
         </div>
         {dialogs}
       </div>
@@ -231,7 +231,7 @@ function TicketList({ nick }: { nick: string }) {
           </section>
         ) : null}
         {tabsOpen ? (
-          <TabsPanel nick={nick} ctl={ctl} state={s} toggle={{ hidden: listHidden, onToggle: () => setListHidden((h) => !h) }} />
+          <TabsPanel ctl={ctl} state={s} toggle={{ hidden: listHidden, onToggle: () => setListHidden((h) => !h) }} />
         ) : null}
         {dialogs}
       </div>
@@ -486,13 +486,11 @@ function Card({ t, variant, onOpen }: { t: Ticket; variant: 'narrow' | 'medium';
 }
 
 function TabsPanel({
-  nick,
   ctl,
   state: s,
   showTitles,
   toggle,
 }: {
-  nick: string;
   ctl: TicketListController;
   state: ListState;
   showTitles?: boolean;
@@ -524,15 +522,9 @@ function TabsPanel({
             </button>
           </div>
         ))}
-        {toggle ? (
-          <Button size="sm" variant="ghost" className="ml-auto" onClick={toggle.onToggle}>
-            {toggle.hidden ? <Minimize2 size={14} /> : <Maximize2 size={14} />}
-            {toggle.hidden ? 'Show list' : 'Maximize'}
-          </Button>
-        ) : null}
       </div>
       <div role="tabpanel" className="min-h-0 flex-1 overflow-auto">
-        {active ? <TicketDetailSlot key={active.id} nick={nick} ticketId={active.id} /> : null}
+        {active ? <TicketDetailSlot key={active.id} ticketId={active.id} maximize={toggle} onClose={() => ctl.closeTab(active.id)} /> : null}
       </div>
     </section>
   );
