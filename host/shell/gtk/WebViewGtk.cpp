@@ -39,9 +39,11 @@ WebViewGtk::WebViewGtk(std::string window_label, WebKitWebContext* context, WebV
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     webkit_settings_set_enable_developer_extras(settings, g_getenv("TAVRIX_DEVTOOLS") != nullptr);
     g_signal_connect(m_view, "load-changed", G_CALLBACK(on_load_changed), this);
+    m_media = std::make_unique<MediaPermissionGtk>(m_view, origin);
 }
 
 WebViewGtk::~WebViewGtk() {
+    m_media.reset();
     g_signal_handlers_disconnect_by_data(m_content_manager, this);
     g_signal_handlers_disconnect_by_data(m_view, this);
     g_object_unref(m_view);

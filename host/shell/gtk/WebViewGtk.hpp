@@ -2,9 +2,11 @@
 
 #include "shell/WebView.hpp"
 #include "shell/WebViewHost.hpp"
+#include "shell/gtk/MediaPermissionGtk.hpp"
 
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <string>
 
 namespace tavrix::shell::gtk {
@@ -34,6 +36,7 @@ private:
     WebViewHost& m_host;
     WebKitUserContentManager* m_content_manager = nullptr;
     WebKitWebView* m_view = nullptr;
+    std::unique_ptr<MediaPermissionGtk> m_media;
 };
 
 } // namespace tavrix::shell::gtk
