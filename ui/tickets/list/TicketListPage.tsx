@@ -251,7 +251,7 @@ function TicketList({ nick }: { nick: string }) {
   );
 }
 
-interface RowActions {
+export interface RowActions {
   openTab: (t: Ticket) => void;
   openPage: (t: Ticket) => void;
   openNarrow: (t: Ticket) => void;
@@ -323,7 +323,7 @@ function moveFocus(e: KeyboardEvent<HTMLElement>) {
   }
 }
 
-function TicketTable({ state: s, actions }: { state: ListState; actions: RowActions }) {
+export function TicketTable({ state: s, actions }: { state: ListState; actions: RowActions }) {
   if (s.loading && s.rows.length === 0) return <Skeleton count={5} />;
   if (s.rows.length === 0) return <Empty filter={s.filter} />;
   return (
