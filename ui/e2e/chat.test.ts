@@ -1,41 +1,8 @@
-import { createHash, randomBytes } from 'node:crypto';
-import { expect, test, type Page } from '@playwright/test';
+import { expect, test } from '@playwright/test';
+import { resetDemo, seed, signIn, type Organization, type Tokens } from './support/session';
 
-// The build points at devserver's default ports; the Playwright config starts it.
-const AUTH = 'http://127.0.0.1:4800';
-const REDIRECT = `http://127.0.0.1:${process.env.UI_PREVIEW_PORT ?? 4173}/auth/callback`;
-const APP_ID = process.env.VITE_APP_ID ?? '6f1c2a4e-8b7d-4c3a-9e51-2d0b7a9c4f10';
-
-interface Session {
-  access: string;
-  refresh: string;
-  organization: { id: string; nick_name: string; server_url: string; [k: string]: unknown };
-}
-
-/** Signs the demo user in through the authorization page, the way the browser would. */
-async function signIn(): Promise<Session> {
-  const verifier = randomBytes(32).toString('base64url');
-  const challenge = createHash('sha256').update(verifier).digest('base64url');
-  const form = new URLSearchParams({
-    response_type: 'code', client_id: 'tavrix-front', redirect_uri: REDIRECT, state: 'e2e', scope: 'openid profile',
-    code_challenge: challenge, code_challenge_method: 'S256', username: 'demo', password: process.env.DEVSERVER_DEMO_PASSWORD ?? 'tavrix-demo',
-  });
-  const authorize = await fetch(`${AUTH}/oauth/authorize`, { method: 'POST', body: form, redirect: 'manual' });
-  const code = new URL(authorize.headers.get('location') ?? 'x:/').searchParams.get('code');
-  if (!code) throw new Error(`sign-in failed with ${authorize.status}`);
-  const token = await fetch(`${AUTH}/oauth/token`, {
-    method: 'POST',
-    body: new URLSearchParams({ grant_type: 'authorization_code', client_id: 'tavrix-front', code, redirect_uri: REDIRECT, code_verifier: verifier }),
-  });
-  const tokens = (await token.json()) as { access_token: string; refresh_token: string };
-  const dir = await fetch(`${AUTH}/api/organization/app/${APP_ID}`, { headers: { Authorization: `Bearer ${tokens.access_token}` } });
-  const orgs = ((await dir.json()) as { data: Session['organization'][] }).data;
-  const org = orgs.find((o) => o.nick_name === 'northwind') ?? orgs[0];
-  return { access: tokens.access_token, refresh: tokens.refresh_token, organization: org };
-}
-
-async function newTicket(s: Session): Promise<string> {
-  const res = await fetch(`${s.organization.server_url}/api/tickets?organization_id=${s.organization.id}`, {
+async function newTicket(s: Tokens, org: Organization): Promise<string> {
+  const res = await fetch(`${org.server_url}/api/tickets?organization_id=${org.id}`, {
     method: 'POST',
     headers: { Authorization: `Bearer ${s.access}`, 'Content-Type': 'application/json' },
     body: JSON.stringify({ title: 'Conversation in the browser', description: 'The first words', priority: 1 }),
@@ -43,33 +10,17 @@ async function newTicket(s: Session): Promise<string> {
   return ((await res.json()) as { data: { id: string } }).data.id;
 }
 
-async function openConversation(page: Page, s: Session, ticketId: string): Promise<void> {
-  await page.context().addCookies(
-    [['access_token', s.access], ['refresh_token', s.refresh]].map(([name, value]) => ({
-      name, value: encodeURIComponent(value), domain: '127.0.0.1', path: '/', sameSite: 'Lax' as const,
-    })),
-  );
-  await page.addInitScript((v) => {
-    if (sessionStorage.getItem('e2e-seeded')) return;
-    sessionStorage.setItem('e2e-seeded', '1');
-    localStorage.setItem('access_token', v.access);
-    localStorage.setItem('refresh_token', v.refresh);
-    localStorage.setItem(`${v.organization.nick_name}_organization`, JSON.stringify(v.organization));
-  }, s);
-  await page.goto(`/${s.organization.nick_name}/tickets/${ticketId}/chat`);
-}
-
-test.afterAll(async () => {
-  await fetch(`${AUTH}/__test__/reset`, { method: 'POST' });
-});
+test.afterAll(resetDemo);
 
 // A 1×1 PNG.
 const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=', 'base64');
 
 test('reply, note, image through the object store, edit and delete in a ticket conversation', async ({ page }) => {
   const session = await signIn();
-  const ticketId = await newTicket(session);
-  await openConversation(page, session, ticketId);
+  const org = session.organizations.find((o) => o.nick_name === 'northwind') ?? session.organizations[0];
+  const ticketId = await newTicket(session, org);
+  await seed(page, session, org);
+  await page.goto(`/${org.nick_name}/tickets/${ticketId}/chat`);
 
   const conversation = page.getByRole('region', { name: 'Conversation' });
   await expect(conversation.getByText('The first words')).toBeVisible();

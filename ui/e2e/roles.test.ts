@@ -1,76 +1,19 @@
-import { createHash, randomBytes } from 'node:crypto';
 import { expect, test, type Browser, type Page } from '@playwright/test';
+import { organizationNamed, resetDemo, seed, signIn, type Organization, type Tokens } from './support/session';
 
-// The build points at devserver's default ports; the Playwright config starts it.
-const AUTH = 'http://127.0.0.1:4800';
-const REDIRECT = `http://127.0.0.1:${process.env.UI_PREVIEW_PORT ?? 4173}/auth/callback`;
-const APP_ID = process.env.VITE_APP_ID ?? '6f1c2a4e-8b7d-4c3a-9e51-2d0b7a9c4f10';
 const NICK = 'northwind';
 
-interface Organization {
-  id: string;
-  nick_name: string;
-  server_url: string;
-  [k: string]: unknown;
-}
-interface Session {
-  access: string;
-  refresh: string;
-  organization: Organization;
-}
-
-/** Signs a seeded user in through the authorization page; answers the session for northwind. */
-async function signIn(username: string): Promise<Session> {
-  const verifier = randomBytes(32).toString('base64url');
-  const form = new URLSearchParams({
-    response_type: 'code',
-    client_id: 'tavrix-front',
-    redirect_uri: REDIRECT,
-    state: 'e2e',
-    scope: 'openid profile',
-    code_challenge: createHash('sha256').update(verifier).digest('base64url'),
-    code_challenge_method: 'S256',
-    username,
-    password: process.env.DEVSERVER_DEMO_PASSWORD ?? 'tavrix-demo',
-  });
-  const authorize = await fetch(`${AUTH}/oauth/authorize`, { method: 'POST', body: form, redirect: 'manual' });
-  const code = new URL(authorize.headers.get('location') ?? 'x:/').searchParams.get('code');
-  if (!code) throw new Error(`sign-in of ${username} failed with ${authorize.status}`);
-  const token = await fetch(`${AUTH}/oauth/token`, {
-    method: 'POST',
-    body: new URLSearchParams({ grant_type: 'authorization_code', client_id: 'tavrix-front', code, redirect_uri: REDIRECT, code_verifier: verifier }),
-  });
-  const tokens = (await token.json()) as { access_token: string; refresh_token: string };
-  const dir = await fetch(`${AUTH}/api/organization/app/${APP_ID}`, { headers: { Authorization: `Bearer ${tokens.access_token}` } });
-  const organization = ((await dir.json()) as { data: Organization[] }).data.find((o) => o.nick_name === NICK);
-  if (!organization) throw new Error(`${username} is not in ${NICK}`);
-  return { access: tokens.access_token, refresh: tokens.refresh_token, organization };
-}
-
-/** A page of its own browser context, signed in as the user. */
-async function pageAs(browser: Browser, username: string): Promise<{ page: Page; session: Session }> {
-  const session = await signIn(username);
+/** A page of its own browser context, signed in as the user into northwind. */
+async function pageAs(browser: Browser, username: string): Promise<{ page: Page; session: Tokens & { organization: Organization } }> {
+  const signedIn = await signIn(username);
+  const organization = organizationNamed(signedIn, NICK);
   const context = await browser.newContext();
-  await context.addCookies(
-    [
-      ['access_token', session.access],
-      ['refresh_token', session.refresh],
-    ].map(([name, value]) => ({ name, value: encodeURIComponent(value), domain: '127.0.0.1', path: '/', sameSite: 'Lax' as const })),
-  );
   const page = await context.newPage();
-  await page.addInitScript((v) => {
-    if (sessionStorage.getItem('e2e-seeded')) return;
-    sessionStorage.setItem('e2e-seeded', '1');
-    localStorage.setItem('access_token', v.access);
-    localStorage.setItem('refresh_token', v.refresh);
-    localStorage.setItem(`${v.organization.nick_name}_organization`, JSON.stringify(v.organization));
-  }, session);
-  return { page, session };
+  await seed(page, signedIn, organization);
+  return { page, session: { access: signedIn.access, refresh: signedIn.refresh, organization } };
 }
 
-test.afterAll(async () => {
-  await fetch(`${AUTH}/__test__/reset`, { method: 'POST' });
-});
+test.afterAll(resetDemo);
 
 test('a permission given to a role opens the gated page for an agent holding it', async ({ browser }) => {
   const owner = await pageAs(browser, 'demo');

@@ -1,60 +1,9 @@
-import { createHash, randomBytes } from 'node:crypto';
-import { expect, test, type Page } from '@playwright/test';
-
-// The build points at devserver's default ports; the Playwright config starts it.
-const AUTH = 'http://127.0.0.1:4800';
-const REDIRECT = `http://127.0.0.1:${process.env.UI_PREVIEW_PORT ?? 4173}/auth/callback`;
-const APP_ID = process.env.VITE_APP_ID ?? '6f1c2a4e-8b7d-4c3a-9e51-2d0b7a9c4f10';
-const PASSWORD = process.env.DEVSERVER_DEMO_PASSWORD ?? 'tavrix-demo';
-
-interface Organization {
-  id: string;
-  name: string;
-  nick_name: string;
-  server_url: string;
-  [member: string]: unknown;
-}
-
-interface Session {
-  access: string;
-  refresh: string;
-  organizations: Organization[];
-}
-
-/** Signs the demo user in through devserver's authorization page and token endpoint. */
-async function signIn(): Promise<Session> {
-  const verifier = randomBytes(32).toString('base64url');
-  const form = new URLSearchParams({
-    response_type: 'code',
-    client_id: 'tavrix-front',
-    redirect_uri: REDIRECT,
-    state: randomBytes(8).toString('hex'),
-    scope: 'openid profile',
-    code_challenge: createHash('sha256').update(verifier).digest('base64url'),
-    code_challenge_method: 'S256',
-    username: 'demo',
-    password: PASSWORD,
-  });
-  const authorize = await fetch(`${AUTH}/oauth/authorize`, { method: 'POST', body: form, redirect: 'manual' });
-  const location = authorize.headers.get('location');
-  const code = location ? new URL(location).searchParams.get('code') : null;
-  if (!code) throw new Error(`sign-in answered ${authorize.status}`);
-  const token = await fetch(`${AUTH}/oauth/token`, {
-    method: 'POST',
-    body: new URLSearchParams({ grant_type: 'authorization_code', client_id: 'tavrix-front', code, redirect_uri: REDIRECT, code_verifier: verifier }),
-  });
-  const tokens = (await token.json()) as { access_token: string; refresh_token: string };
-  const directory = await fetch(`${AUTH}/api/organization/app/${APP_ID}`, { headers: { Authorization: `Bearer ${tokens.access_token}` } });
-  const organizations = ((await directory.json()) as { data: Organization[] }).data;
-  return { access: tokens.access_token, refresh: tokens.refresh_token, organizations };
-}
+import { expect, test } from '@playwright/test';
+import { seed, signIn, tenantToken, type Organization, type Session } from './support/session';
 
 /** A ticket of the organization as its tenant server lists it. */
 async function someTicket(s: Session, org: Organization): Promise<{ id: string; title: string; ticket_number: string }> {
-  const mint = await fetch(`${org.server_url}/api/auth/validate-user-details?organization_id=${org.id}`, {
-    headers: { Authorization: `Bearer ${s.access}` },
-  });
-  const { token } = (await mint.json()) as { token: string };
+  const token = await tenantToken(s, org);
   const list = await fetch(`${org.server_url}/api/tickets?organization_id=${org.id}&page=1&limit=10&filter_type=all`, {
     headers: { Authorization: `Bearer ${token}` },
   });
@@ -64,26 +13,6 @@ async function someTicket(s: Session, org: Organization): Promise<{ id: string; 
   const ticket = items.find((t) => t.title && t.title.length > 8);
   if (!ticket) throw new Error('devserver listed no ticket with a title');
   return ticket;
-}
-
-/** Seeds the session the way a finished sign-in leaves it, once per test. */
-async function seed(page: Page, s: Session, org: Organization): Promise<void> {
-  await page.context().addCookies(
-    [
-      ['access_token', s.access],
-      ['refresh_token', s.refresh],
-    ].map(([name, value]) => ({ name, value: encodeURIComponent(value), domain: '127.0.0.1', path: '/', sameSite: 'Lax' as const })),
-  );
-  await page.addInitScript(
-    (v) => {
-      if (sessionStorage.getItem('e2e-seeded')) return;
-      sessionStorage.setItem('e2e-seeded', '1');
-      localStorage.setItem('access_token', v.access);
-      localStorage.setItem('refresh_token', v.refresh);
-      localStorage.setItem(`${v.org.nick_name}_organization`, JSON.stringify(v.org));
-    },
-    { access: s.access, refresh: s.refresh, org },
-  );
 }
 
 test('a signed-in user works in the workspace: sidebar, switcher and the search palette', async ({ page }) => {

@@ -1,21 +1,11 @@
 import { expect, test, type Page } from '@playwright/test';
-
-// The build points at devserver's default ports; the Playwright config starts it.
-const AUTH = 'http://127.0.0.1:4800';
-const APP_ID = process.env.VITE_APP_ID ?? '6f1c2a4e-8b7d-4c3a-9e51-2d0b7a9c4f10';
-const PASSWORD = process.env.DEVSERVER_DEMO_PASSWORD ?? 'tavrix-demo';
-
-interface Organization {
-  id: string;
-  nick_name: string;
-}
+import { AUTH, directory, PASSWORD, type Organization } from './support/session';
 
 /** The directory as devserver answers it for the page's stored access token. */
 async function directoryOf(page: Page): Promise<Organization[]> {
   const access = await page.evaluate(() => localStorage.getItem('access_token'));
   expect(access).toBeTruthy();
-  const res = await fetch(`${AUTH}/api/organization/app/${APP_ID}`, { headers: { Authorization: `Bearer ${access}` } });
-  return ((await res.json()) as { data: Organization[] }).data;
+  return directory(access ?? '');
 }
 
 /** From "/login" through devserver's authorization page back into the application. */
