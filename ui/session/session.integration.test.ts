@@ -1,90 +1,18 @@
 // @vitest-environment node
 // The session against devserver: a real sign-in, refresh rotation and
 // organization-token minting on loopback, devserver running in this process.
-import { createHash, randomBytes } from 'node:crypto';
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { startDevServer, type DevServer } from '../../devserver/src/server';
+import type { DevServer } from '../../devserver/src/server';
+import { APP_ID, signIn, startSessionDevServer, stubPage } from './devserverSupport';
 import type * as Session from './index';
 
-class MemoryStorage implements Storage {
-  private items = new Map<string, string>();
-  get length() {
-    return this.items.size;
-  }
-  clear() {
-    this.items.clear();
-  }
-  getItem(key: string) {
-    return this.items.get(key) ?? null;
-  }
-  key(index: number) {
-    return [...this.items.keys()][index] ?? null;
-  }
-  removeItem(key: string) {
-    this.items.delete(key);
-  }
-  setItem(key: string, value: string) {
-    this.items.set(key, String(value));
-  }
-}
-
-// The page's globals that the session reads: storage and the current address.
-const page = { pathname: '/', href: 'http://127.0.0.1:5173/', protocol: 'http:' };
-vi.stubGlobal('localStorage', new MemoryStorage());
-vi.stubGlobal('sessionStorage', new MemoryStorage());
-vi.stubGlobal('location', page);
-
-function goTo(path: string) {
-  page.pathname = path;
-  page.href = `http://127.0.0.1:5173${path}`;
-}
-
-const PASSWORD = 'integration-pass-1';
-const APP_ID = '6f1c2a4e-8b7d-4c3a-9e51-2d0b7a9c4f10';
-const REDIRECT = 'io.omberly.tavrix://oauth/callback';
+const goTo = stubPage();
 
 let server: DevServer;
 let s: typeof Session;
 
-/** The authorization-code flow with PKCE, as the sign-in screens run it. */
-async function signIn(username = 'demo'): Promise<{ access: string; refresh: string }> {
-  const verifier = randomBytes(32).toString('base64url');
-  const challenge = createHash('sha256').update(verifier).digest('base64url');
-  const form = new URLSearchParams({
-    response_type: 'code',
-    client_id: 'tavrix-front',
-    redirect_uri: REDIRECT,
-    state: 'integration-state',
-    scope: 'openid profile',
-    code_challenge: challenge,
-    code_challenge_method: 'S256',
-    username,
-    password: PASSWORD,
-  });
-  const authorized = await fetch(`${server.authUrl}/oauth/authorize`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
-    body: form,
-    redirect: 'manual',
-  });
-  expect(authorized.status).toBe(302);
-  const code = new URL(authorized.headers.get('location')!).searchParams.get('code')!;
-  const token = await fetch(`${server.authUrl}/oauth/token`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
-    body: new URLSearchParams({ grant_type: 'authorization_code', code, redirect_uri: REDIRECT, client_id: 'tavrix-front', code_verifier: verifier }),
-  });
-  expect(token.status).toBe(200);
-  const body = (await token.json()) as { access_token: string; refresh_token: string };
-  return { access: body.access_token, refresh: body.refresh_token };
-}
-
 beforeAll(async () => {
-  server = await startDevServer({ memory: true, test: true, authPort: 0, tenantPorts: [0, 0], demoPassword: PASSWORD, log: () => undefined });
-  // The authentication server's address is a build setting: set it before the
-  // session's modules read it.
-  vi.stubEnv('VITE_AUTH_SERVER_URL', server.authUrl);
-  vi.resetModules();
+  server = await startSessionDevServer();
   s = await import('./index');
 }, 60000);
 
@@ -96,7 +24,7 @@ afterAll(async () => {
 beforeEach(async () => {
   localStorage.clear();
   goTo('/');
-  const { access, refresh } = await signIn();
+  const { access, refresh } = await signIn(server);
   s.storeTokens(access, refresh);
 });
 

@@ -1,86 +1,21 @@
 // @vitest-environment node
 // The notification centre and availability against devserver running in this
 // process: the wire shapes both sides rely on, on loopback.
-import { createHash, randomBytes } from 'node:crypto';
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { startDevServer, type DevServer } from '../../../devserver/src/server';
+import type { DevServer } from '../../../devserver/src/server';
+import { APP_ID, signIn, startSessionDevServer, stubPage } from '../devserverSupport';
 import type * as Session from '../index';
 import type * as Centre from '../../shell/notifications/centre';
 import type * as Store from '../../shell/notifications/store';
 import type * as Availability from './availability';
 
-class MemoryStorage implements Storage {
-  private items = new Map<string, string>();
-  get length() {
-    return this.items.size;
-  }
-  clear() {
-    this.items.clear();
-  }
-  getItem(key: string) {
-    return this.items.get(key) ?? null;
-  }
-  key(index: number) {
-    return [...this.items.keys()][index] ?? null;
-  }
-  removeItem(key: string) {
-    this.items.delete(key);
-  }
-  setItem(key: string, value: string) {
-    this.items.set(key, String(value));
-  }
-}
-
-const page = { pathname: '/', href: 'http://127.0.0.1:5173/', protocol: 'http:' };
-vi.stubGlobal('localStorage', new MemoryStorage());
-vi.stubGlobal('sessionStorage', new MemoryStorage());
-vi.stubGlobal('location', page);
-
-function goTo(path: string) {
-  page.pathname = path;
-  page.href = `http://127.0.0.1:5173${path}`;
-}
-
-const PASSWORD = 'integration-pass-1';
-const APP_ID = '6f1c2a4e-8b7d-4c3a-9e51-2d0b7a9c4f10';
-const REDIRECT = 'io.omberly.tavrix://oauth/callback';
+const goTo = stubPage();
 
 let server: DevServer;
 let s: typeof Session;
 let centre: typeof Centre;
 let store: typeof Store;
 let availability: typeof Availability;
-
-async function signIn(): Promise<{ access: string; refresh: string }> {
-  const verifier = randomBytes(32).toString('base64url');
-  const challenge = createHash('sha256').update(verifier).digest('base64url');
-  const authorized = await fetch(`${server.authUrl}/oauth/authorize`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
-    body: new URLSearchParams({
-      response_type: 'code',
-      client_id: 'tavrix-front',
-      redirect_uri: REDIRECT,
-      state: 'integration-state',
-      scope: 'openid profile',
-      code_challenge: challenge,
-      code_challenge_method: 'S256',
-      username: 'demo',
-      password: PASSWORD,
-    }),
-    redirect: 'manual',
-  });
-  expect(authorized.status).toBe(302);
-  const code = new URL(authorized.headers.get('location')!).searchParams.get('code')!;
-  const token = await fetch(`${server.authUrl}/oauth/token`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
-    body: new URLSearchParams({ grant_type: 'authorization_code', code, redirect_uri: REDIRECT, client_id: 'tavrix-front', code_verifier: verifier }),
-  });
-  expect(token.status).toBe(200);
-  const body = (await token.json()) as { access_token: string; refresh_token: string };
-  return { access: body.access_token, refresh: body.refresh_token };
-}
 
 async function enterFirstOrganization(): Promise<string> {
   const res = await s.authFetch(`/api/organization/app/${APP_ID}`);
@@ -92,9 +27,7 @@ async function enterFirstOrganization(): Promise<string> {
 }
 
 beforeAll(async () => {
-  server = await startDevServer({ memory: true, test: true, authPort: 0, tenantPorts: [0, 0], demoPassword: PASSWORD, log: () => undefined });
-  vi.stubEnv('VITE_AUTH_SERVER_URL', server.authUrl);
-  vi.resetModules();
+  server = await startSessionDevServer();
   s = await import('../index');
   centre = await import('../../shell/notifications/centre');
   store = await import('../../shell/notifications/store');
@@ -109,7 +42,7 @@ afterAll(async () => {
 beforeEach(async () => {
   localStorage.clear();
   goTo('/');
-  const { access, refresh } = await signIn();
+  const { access, refresh } = await signIn(server);
   s.storeTokens(access, refresh);
 });
 
