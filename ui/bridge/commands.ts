@@ -184,7 +184,7 @@ export function classifyAuthenticateResponse(response: AuthenticateResponse | nu
 
 // ── push (phones and tablets) ──────────────────────────────────────────────
 
-export interface PushPermissionResponse {
+export interface PermissionResponse {
   granted: boolean;
 }
 
@@ -202,8 +202,8 @@ export interface PushPendingLinkRecord {
   link?: Partial<PushLink> | null;
 }
 
-export function pushRequestPermission(): Promise<PushPermissionResponse> {
-  return guarded<PushPermissionResponse>('plugin:push|request_permission', PHONE);
+export function pushRequestPermission(): Promise<PermissionResponse> {
+  return guarded<PermissionResponse>('plugin:push|request_permission', PHONE);
 }
 
 export function pushGetToken(): Promise<PushTokenRecord> {
