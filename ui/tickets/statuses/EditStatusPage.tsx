@@ -1,6 +1,5 @@
 import { useEffect, useId, useState, type FormEvent } from 'react';
 import { useNavigate, useParams } from 'react-router';
-import { X } from 'lucide-react';
 import { Button, Input, Spinner } from '../../kit';
 import { answerMessage, confirmed, errorText, isAbort, organizationId } from '../api';
 import { showToast } from '../ui';
@@ -81,7 +80,7 @@ export function Component() {
       <div className="flex items-center justify-between">
         <h1 className="text-xl font-semibold">Ticket Status</h1>
         <Button variant="ghost" size="icon" aria-label="Close" onClick={backToList}>
-          <X aria-hidden="true" size={18} />
+          <span aria-hidden="true">✕</span>
         </Button>
       </div>
       {load.kind === 'loading' ? (
