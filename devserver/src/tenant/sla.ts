@@ -130,7 +130,7 @@ export function slaPass(ctx: Ctx, silent: boolean): number {
       notify(ctx, t.org_id, ticketPeople(ctx, t.id), {
         type,
         title: kind === 'breach' ? '⚠ SLA Breached' : '⏳ SLA due soon',
-        body: `${t.ticket_number}: ${clock} SLA ${kind === 'breach' ? 'exceeded' : `due in ${minutesLeft} min`}`,
+        body: `${t.ticket_number}: ${clock} SLA ${kind === 'breach' ? 'exceeded' : `due soon — ${minutesLeft} min left`}`,
         ticketId: t.id,
       });
     }
