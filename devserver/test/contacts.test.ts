@@ -1,25 +1,18 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { DevServer } from '../src/server';
-import { call, directory, orgToken, signIn, start } from './helpers';
+import { call, orgCall, startAsDemo, type Org } from './helpers';
 
 let s: DevServer;
 let token: string; // demo owns northwind
 let hbToken: string; // demo is an agent in harbor
-let nw: { id: string; server_url: string };
-let hb: { id: string; server_url: string };
+let nw: Org;
+let hb: Org;
 
-const sep = (p: string) => (p.includes('?') ? '&' : '?');
-const nwApi = (path: string, o: Parameters<typeof call>[1] = {}) => call(`${nw.server_url}${path}${sep(path)}organization_id=${nw.id}`, { token, ...o });
-const hbApi = (path: string, o: Parameters<typeof call>[1] = {}) => call(`${hb.server_url}${path}${sep(path)}organization_id=${hb.id}`, { token: hbToken, ...o });
+const nwApi = (path: string, o: Parameters<typeof call>[1] = {}) => orgCall(nw, token, path, o);
+const hbApi = (path: string, o: Parameters<typeof call>[1] = {}) => orgCall(hb, hbToken, path, o);
 
 beforeAll(async () => {
-  s = await start();
-  const t = await signIn(s);
-  const orgs = await directory(s, t.access);
-  nw = orgs.find((o) => o.nick_name === 'northwind')!;
-  hb = orgs.find((o) => o.nick_name === 'harbor')!;
-  token = await orgToken(nw.server_url, nw.id, t.access);
-  hbToken = await orgToken(hb.server_url, hb.id, t.access);
+  ({ s, nw, hb, nwToken: token, hbToken } = await startAsDemo());
 });
 afterAll(() => s.close());
 

@@ -95,3 +95,25 @@ export async function orgToken(serverUrl: string, orgId: string, access: string)
 export function claims(token: string): Record<string, any> {
   return JSON.parse(Buffer.from(token.split('.')[1], 'base64url').toString('utf8'));
 }
+
+export type Org = { id: string; server_url: string };
+
+/**
+ * devserver with the demo user signed in, and demo's organization tokens for
+ * northwind, which demo owns, and harbor, where demo is an agent.
+ */
+export async function startAsDemo() {
+  const s = await start();
+  const t = await signIn(s);
+  const orgs = await directory(s, t.access);
+  const nw = orgs.find((o) => o.nick_name === 'northwind')!;
+  const hb = orgs.find((o) => o.nick_name === 'harbor')!;
+  const nwToken = await orgToken(nw.server_url, nw.id, t.access);
+  const hbToken = await orgToken(hb.server_url, hb.id, t.access);
+  return { s, nw, hb, nwToken, hbToken };
+}
+
+/** A call on one organization's tenant API, the organization's id added to the query. */
+export function orgCall(org: Org, token: string, path: string, o: Parameters<typeof call>[1] = {}) {
+  return call(`${org.server_url}${path}${path.includes('?') ? '&' : '?'}organization_id=${org.id}`, { token, ...o });
+}

@@ -1,26 +1,21 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { DevServer } from '../src/server';
-import { call, directory, orgToken, signIn, start } from './helpers';
+import { call, orgToken, signIn, startAsDemo, type Org } from './helpers';
 
 let s: DevServer;
 let owner: string;
-let nw: { id: string; server_url: string };
-let hb: { id: string; server_url: string };
+let nw: Org;
+let hb: Org;
 let agentUserIds: string[];
 let statusIds: string[];
 
-const api = (org: { id: string; server_url: string }, token: string, path: string, o: Parameters<typeof call>[1] = {}) =>
+const api = (org: Org, token: string, path: string, o: Parameters<typeof call>[1] = {}) =>
   call(`${org.server_url}${path}?organization_id=${org.id}`, { token, ...o });
 const settings = (token = owner) => api(nw, token, '/api/ticket-settings');
 const put = (body: unknown, token = owner) => api(nw, token, '/api/ticket-settings', { method: 'PUT', body });
 
 beforeAll(async () => {
-  s = await start();
-  const t = await signIn(s);
-  const orgs = await directory(s, t.access);
-  nw = orgs.find((o) => o.nick_name === 'northwind')!;
-  hb = orgs.find((o) => o.nick_name === 'harbor')!;
-  owner = await orgToken(nw.server_url, nw.id, t.access);
+  ({ s, nw, hb, nwToken: owner } = await startAsDemo());
   const agents = (await call(`${nw.server_url}/api/organizations/${nw.id}/agent?page=1&limit=200`, { token: owner })).body.data.items as { user_id: string | null }[];
   agentUserIds = agents.map((a) => a.user_id).filter((x): x is string => !!x);
   statusIds = ((await api(nw, owner, '/api/ticket-status')).body.data.items as { id: string }[]).map((x) => x.id);

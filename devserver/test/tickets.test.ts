@@ -1,26 +1,19 @@
 import WebSocket from 'ws';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { DevServer } from '../src/server';
-import { call, directory, orgToken, signIn, start } from './helpers';
+import { call, orgCall, signIn, startAsDemo, type Org } from './helpers';
 
 let s: DevServer;
 let token: string; // demo's organization token for northwind (owner)
-let nw: { id: string; server_url: string };
-let hb: { id: string; server_url: string };
+let nw: Org;
+let hb: Org;
 let hbToken: string; // demo's token for harbor (agent)
 
 const api = (path: string, o: Parameters<typeof call>[1] = {}) => call(`${nw.server_url}${path}`, { token, ...o });
-const sep = (p: string) => (p.includes('?') ? '&' : '?');
-const nwApi = (path: string, o: Parameters<typeof call>[1] = {}) => api(`${path}${sep(path)}organization_id=${nw.id}`, o);
+const nwApi = (path: string, o: Parameters<typeof call>[1] = {}) => orgCall(nw, token, path, o);
 
 beforeAll(async () => {
-  s = await start();
-  const t = await signIn(s);
-  const orgs = await directory(s, t.access);
-  nw = orgs.find((o) => o.nick_name === 'northwind')!;
-  hb = orgs.find((o) => o.nick_name === 'harbor')!;
-  token = await orgToken(nw.server_url, nw.id, t.access);
-  hbToken = await orgToken(hb.server_url, hb.id, t.access);
+  ({ s, nw, hb, nwToken: token, hbToken } = await startAsDemo());
 });
 afterAll(() => s.close());
 
