@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { Link, useLocation, useNavigate, useParams, useSearchParams } from 'react-router';
 import { Pencil, Plus, Search, Trash2, Users } from 'lucide-react';
-import { Button, Input, Table, Td, Th } from '../kit';
+import { Button, Input, ListError, LoadingRows, Pagination, pageFromParam, Table, Td, Th } from '../kit';
 import { askConfirm } from '../shell/confirm';
 import { PermissionGate } from '../shell/PermissionGate';
 import { showToast } from '../shell/notifications/centre';
@@ -17,11 +17,6 @@ type ListState =
   | { kind: 'error'; message: string }
   | { kind: 'ready'; items: Contact[]; total: number; totalPages: number };
 
-function pageFrom(value: string | null): number {
-  const n = Number(value);
-  return Number.isInteger(n) && n >= 1 ? n : 1;
-}
-
 export function Component() {
   return (
     <PermissionGate resource="contact" action="read">
@@ -35,7 +30,7 @@ function ContactList() {
   const navigate = useNavigate();
   const location = useLocation();
   const [params, setParams] = useSearchParams();
-  const page = pageFrom(params.get('page'));
+  const page = pageFromParam(params.get('page'));
   const q = params.get('q') ?? '';
   const [text, setText] = useState(q);
   const [reloads, setReloads] = useState(0);
@@ -160,11 +155,9 @@ function ContactList() {
       </div>
 
       {state.kind === 'loading' ? (
-        <PlaceholderRows />
+        <LoadingRows label="Loading contacts" rows={5} />
       ) : state.kind === 'error' ? (
-        <p role="alert" className="rounded-md border border-red-200 bg-red-50 p-4 text-sm text-red-700 dark:border-red-900 dark:bg-red-950 dark:text-red-300">
-          {state.message}
-        </p>
+        <ListError message={state.message} />
       ) : state.items.length === 0 ? (
         <EmptyState onCreate={create} />
       ) : (
@@ -248,19 +241,7 @@ function ContactList() {
       )}
 
       {state.kind === 'error' ? null : (
-        <nav aria-label="Pagination" className="flex items-center justify-between gap-2 text-sm">
-          <span>
-            Page {page} of {totalPages}
-          </span>
-          <span className="flex gap-2">
-            <Button size="sm" disabled={state.kind !== 'ready' || page <= 1} onClick={() => goToPage(page - 1)}>
-              Previous
-            </Button>
-            <Button size="sm" disabled={state.kind !== 'ready' || page >= totalPages} onClick={() => goToPage(page + 1)}>
-              Next
-            </Button>
-          </span>
-        </nav>
+        <Pagination page={page} pages={totalPages} onPage={goToPage} disabled={state.kind !== 'ready'} />
       )}
     </div>
   );
@@ -274,16 +255,6 @@ function NameBadge({ name }: { name: string | undefined }) {
     >
       {initials(name)}
     </span>
-  );
-}
-
-function PlaceholderRows() {
-  return (
-    <div role="status" aria-label="Loading contacts" className="space-y-2">
-      {Array.from({ length: 5 }, (_, i) => (
-        <div key={i} className="h-12 animate-pulse rounded-lg bg-slate-100 dark:bg-slate-800" />
-      ))}
-    </div>
   );
 }
 

@@ -7,3 +7,5 @@ export { Dialog, Sheet, type DialogProps, type SheetProps } from './Dialog';
 export { Menu, MenuItem, MenuLabel, MenuSeparator, MenuBlock } from './Menu';
 export { Table, Th, Td } from './Table';
 export { Switch, type SwitchProps } from './Switch';
+export { Pagination, pageFromParam, type PaginationProps } from './Pagination';
+export { ListError, LoadingRows } from './ListStates';

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState, useSyncExternalStore, type FormEvent, type KeyboardEvent } from 'react';
 import { Link, useParams, useSearchParams } from 'react-router';
 import { Pencil, Plus, Search, Trash2, Users } from 'lucide-react';
-import { Button, Dialog, Input, Table, Td, Th } from '../../kit';
+import { Button, Dialog, Input, ListError, Pagination, pageFromParam, Table, Td, Th } from '../../kit';
 import { getTokens, listItems, listTotal, listTotalPages, messageOf, type TenantAnswer } from '../../session';
 import { askConfirm, PermissionGate, showToast } from './ui';
 import { initialOf, participantTypeLabel, participantTypeOf, roleLabel, PARTICIPANT_AGENT, PARTICIPANT_WATCHER, type Agent } from './agent';
@@ -26,11 +26,6 @@ function useWide(): boolean {
   );
 }
 
-function pageFrom(value: string | null): number {
-  const n = Number(value);
-  return Number.isInteger(n) && n >= 1 ? n : 1;
-}
-
 const answerText = (answer: TenantAnswer, fallback: string) => messageOf(answer.body) ?? fallback;
 
 type ListState = { kind: 'loading' } | { kind: 'error'; message: string } | { kind: 'ready'; items: Agent[]; total: number; totalPages: number };
@@ -51,7 +46,7 @@ export function Component() {
 function AgentsScreen() {
   const nick = useParams().organization_nickname ?? '';
   const [params, setParams] = useSearchParams();
-  const page = pageFrom(params.get('page'));
+  const page = pageFromParam(params.get('page'));
   const q = params.get('q') ?? '';
   const [search, setSearch] = useState(q);
   const [reloads, setReloads] = useState(0);
@@ -174,9 +169,7 @@ function AgentsScreen() {
       {state.kind === 'loading' ? (
         <p className="p-6 text-center text-sm text-slate-500">Loading...</p>
       ) : state.kind === 'error' ? (
-        <p role="alert" className="rounded-md border border-red-200 bg-red-50 p-4 text-sm text-red-700 dark:border-red-900 dark:bg-red-950 dark:text-red-300">
-          {state.message}
-        </p>
+        <ListError message={state.message} />
       ) : items.length === 0 ? (
         <div className="flex flex-col items-center gap-3 rounded-lg border border-dashed border-slate-300 p-10 text-center dark:border-slate-700">
           <Users aria-hidden="true" size={32} className="text-slate-400" />
@@ -238,19 +231,7 @@ function AgentsScreen() {
       )}
 
       {state.kind === 'ready' && items.length > 0 ? (
-        <nav aria-label="Pagination" className="flex items-center justify-between gap-2 text-sm">
-          <span>
-            Page {page} of {totalPages}
-          </span>
-          <span className="flex gap-2">
-            <Button size="sm" disabled={page <= 1} onClick={() => goToPage(page - 1)}>
-              Previous
-            </Button>
-            <Button size="sm" disabled={page >= totalPages} onClick={() => goToPage(page + 1)}>
-              Next
-            </Button>
-          </span>
-        </nav>
+        <Pagination page={page} pages={totalPages} onPage={goToPage} />
       ) : null}
 
       <TeamManager nick={nick} agentsVersion={reloads} />

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useState, type KeyboardEvent } from 'react';
 import { Link, useNavigate, useParams, useSearchParams } from 'react-router';
 import { Pencil, Plus, Search, Trash2 } from 'lucide-react';
-import { Button, Input, Table, Td, Th } from '../../kit';
+import { Button, Input, ListError, LoadingRows, Pagination, pageFromParam, Table, Td, Th } from '../../kit';
 import { listItems, listTotal, listTotalPages, messageOf } from '../../session';
 import { askConfirm, PermissionGate, showToast } from './ui';
 import { readRole, roleInitial, type Role } from './role';
@@ -10,11 +10,6 @@ import { roles } from './rolesService';
 export const ROLES_PAGE_SIZE = 10;
 
 type ListState = { kind: 'loading' } | { kind: 'error'; message: string } | { kind: 'ready'; items: Role[]; total: number; pages: number };
-
-function pageFrom(value: string | null): number {
-  const n = Number(value);
-  return Number.isInteger(n) && n >= 1 ? n : 1;
-}
 
 export function Component() {
   return (
@@ -28,7 +23,7 @@ function RolesList() {
   const nick = useParams().organization_nickname ?? '';
   const navigate = useNavigate();
   const [params, setParams] = useSearchParams();
-  const page = pageFrom(params.get('page'));
+  const page = pageFromParam(params.get('page'));
   const [query, setQuery] = useState('');
   const [reloads, setReloads] = useState(0);
   const [result, setResult] = useState<{ key: string; state: ListState }>({ key: '', state: { kind: 'loading' } });
@@ -114,15 +109,9 @@ function RolesList() {
       </div>
 
       {state.kind === 'loading' ? (
-        <div role="status" aria-label="Loading roles" className="space-y-2">
-          {Array.from({ length: 4 }, (_, i) => (
-            <div key={i} className="h-12 animate-pulse rounded-lg bg-slate-100 dark:bg-slate-800" />
-          ))}
-        </div>
+        <LoadingRows label="Loading roles" rows={4} />
       ) : state.kind === 'error' ? (
-        <p role="alert" className="rounded-md border border-red-200 bg-red-50 p-4 text-sm text-red-700 dark:border-red-900 dark:bg-red-950 dark:text-red-300">
-          {state.message}
-        </p>
+        <ListError message={state.message} />
       ) : items.length === 0 ? (
         <div className="flex flex-col items-center gap-3 rounded-lg border border-dashed border-slate-300 p-10 text-center dark:border-slate-700">
           <h2 className="text-lg font-semibold">No Roles Yet</h2>
@@ -181,19 +170,7 @@ function RolesList() {
       )}
 
       {state.kind === 'ready' && items.length > 0 ? (
-        <nav aria-label="Pagination" className="flex items-center justify-between gap-2 text-sm">
-          <span>
-            Page {page} of {pages}
-          </span>
-          <span className="flex gap-2">
-            <Button size="sm" aria-label="Previous page" disabled={page <= 1} onClick={() => goToPage(page - 1)}>
-              Previous
-            </Button>
-            <Button size="sm" aria-label="Next page" disabled={page >= pages} onClick={() => goToPage(page + 1)}>
-              Next
-            </Button>
-          </span>
-        </nav>
+        <Pagination page={page} pages={pages} onPage={goToPage} labels={{ previous: 'Previous page', next: 'Next page' }} />
       ) : null}
     </div>
   );

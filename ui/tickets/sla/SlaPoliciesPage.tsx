@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useState } from 'react';
 import { useParams } from 'react-router';
 import { Pencil, Plus, Search, Trash2 } from 'lucide-react';
-import { Button, Input, Table, Td, Th } from '../../kit';
+import { Button, Input, LoadingRows, Table, Td, Th } from '../../kit';
 import { answerMessage, errorText, isAbort } from '../api';
 import { askConfirm } from '../ui';
 import { SlaPolicyDialog } from './SlaPolicyDialog';
@@ -104,11 +104,7 @@ export function Component() {
       </div>
 
       {loading ? (
-        <div role="status" aria-label="Loading SLA policies" className="space-y-2">
-          {Array.from({ length: 3 }, (_, i) => (
-            <div key={i} className="h-12 animate-pulse rounded-lg bg-slate-100 dark:bg-slate-800" />
-          ))}
-        </div>
+        <LoadingRows label="Loading SLA policies" rows={3} />
       ) : items.length === 0 ? (
         <p className="rounded-lg border border-dashed border-slate-300 p-10 text-center text-sm text-slate-600 dark:border-slate-700 dark:text-slate-300">
           No SLA policies found.

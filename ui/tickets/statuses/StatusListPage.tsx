@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { Link, useParams, useSearchParams } from 'react-router';
 import { Pencil, Plus, Search, Trash2 } from 'lucide-react';
-import { Button, Input, Table, Td, Th } from '../../kit';
+import { Button, Input, ListError, LoadingRows, Pagination, pageFromParam, Table, Td, Th } from '../../kit';
 import { answerMessage, errorText, isAbort } from '../api';
 import { askConfirm, PermissionGate, showToast } from '../ui';
 import { systemStatusClasses } from '../statusColors';
@@ -13,11 +13,6 @@ type ListState =
   | { kind: 'loading' }
   | { kind: 'error'; message: string }
   | { kind: 'ready'; items: TicketStatus[]; total: number; totalPages: number };
-
-function pageFrom(value: string | null): number {
-  const n = Number(value);
-  return Number.isInteger(n) && n >= 1 ? n : 1;
-}
 
 export function Component() {
   return (
@@ -31,7 +26,7 @@ export function Component() {
 function StatusList() {
   const nick = useParams().organization_nickname ?? '';
   const [params, setParams] = useSearchParams();
-  const page = pageFrom(params.get('page'));
+  const page = pageFromParam(params.get('page'));
   const [query, setQuery] = useState(params.get('q') ?? '');
   // Each answer is kept with the request it belongs to; anything else reads as loading.
   const [result, setResult] = useState<{ key: string; state: ListState }>({ key: '', state: { kind: 'loading' } });
@@ -164,11 +159,9 @@ function StatusList() {
       </div>
 
       {state.kind === 'loading' ? (
-        <PlaceholderRows />
+        <LoadingRows label="Loading ticket statuses" rows={5} />
       ) : state.kind === 'error' ? (
-        <p role="alert" className="rounded-md border border-red-200 bg-red-50 p-4 text-sm text-red-700 dark:border-red-900 dark:bg-red-950 dark:text-red-300">
-          {state.message}
-        </p>
+        <ListError message={state.message} />
       ) : items.length === 0 ? (
         <EmptyState onCreate={openCreate} />
       ) : (
@@ -221,19 +214,7 @@ function StatusList() {
       )}
 
       {state.kind === 'ready' && items.length > 0 ? (
-        <nav aria-label="Pagination" className="flex items-center justify-between gap-2 text-sm">
-          <span>
-            Page {page} of {totalPages}
-          </span>
-          <span className="flex gap-2">
-            <Button size="sm" disabled={page <= 1} onClick={() => goToPage(page - 1)}>
-              Prev
-            </Button>
-            <Button size="sm" disabled={page >= totalPages} onClick={() => goToPage(page + 1)}>
-              Next
-            </Button>
-          </span>
-        </nav>
+        <Pagination page={page} pages={totalPages} onPage={goToPage} previousText="Prev" />
       ) : null}
 
       <StatusDialog nick={nick} open={dialogOpen} initial={form} shown={items} onOpenChange={setDialogOpen} onSaved={reload} />
@@ -288,16 +269,6 @@ function RowActions({
         Delete
       </Button>
     </span>
-  );
-}
-
-function PlaceholderRows() {
-  return (
-    <div role="status" aria-label="Loading ticket statuses" className="space-y-2">
-      {Array.from({ length: 5 }, (_, i) => (
-        <div key={i} className="h-12 animate-pulse rounded-lg bg-slate-100 dark:bg-slate-800" />
-      ))}
-    </div>
   );
 }
 
