@@ -8,7 +8,7 @@ import { badRequest, conflict, created, notFound, ok } from '../http/envelope';
 import type { Request, Router } from '../http/router';
 import { intLike, pageQuery, qStr, uuid, validateBody, validateParam, validateQuery } from '../http/validate';
 import { caller, type Caller } from './caller';
-import { likePattern } from './common';
+import { likePattern, notify } from './common';
 
 const AGENT = 2;
 const REQUESTER = 0;
@@ -24,7 +24,9 @@ interface Entry {
 
 function ticketOf(ctx: Ctx, c: Caller, req: Request) {
   const id = validateParam(req.params.ticketId, uuid(), 'ticket id');
-  const t = ctx.store.get<{ id: string; assigned_agent_id: string | null }>('SELECT id, assigned_agent_id FROM tickets WHERE id = ? AND org_id = ?', id, c.org.id);
+  const t = ctx.store.get<{ id: string; assigned_agent_id: string | null; ticket_number: string; title: string }>(
+    'SELECT id, assigned_agent_id, ticket_number, title FROM tickets WHERE id = ? AND org_id = ?', id, c.org.id,
+  );
   if (!t) throw notFound('Ticket not found');
   return t;
 }
@@ -52,6 +54,18 @@ export function participantsOf(ctx: Ctx, ticketId: string): Entry[] {
   ];
 }
 
+/** Tells the added agent, live and in their notification list (not when they added themselves). */
+function announceAdded(ctx: Ctx, c: Caller, t: { id: string; ticket_number: string; title: string }, userId: string) {
+  if (userId === c.user.id) return;
+  const addedBy = c.agent.name || c.agent.email;
+  notify(ctx, c.org.id, [userId], { type: 'PARTICIPANT_ADDED', title: `${t.ticket_number} added you`, body: [t.title, `by ${addedBy}`].filter(Boolean).join(' · '), ticketId: t.id });
+  ctx.hub.publish(
+    c.org.id,
+    { type: 'PARTICIPANT_ADDED', data: { ticket_id: t.id, ticket_number: t.ticket_number, ticket_title: t.title, participant_user_id: userId, added_by_name: addedBy } },
+    [userId],
+  );
+}
+
 export function registerParticipants(ctx: Ctx, r: Router, tenant: number): void {
   const base = '/api/organizations/:org/tickets/:ticketId/participants';
 
@@ -71,14 +85,15 @@ export function registerParticipants(ctx: Ctx, r: Router, tenant: number): void 
     const b = validateBody(req.json(), { type: intLike({ min: 0, max: 2 }), user_id: uuid() });
     const now = ctx.clock.now();
     if (b.type === AGENT) {
-      const agent = ctx.store.get<{ id: string }>(
-        'SELECT id FROM agents WHERE org_id = ? AND user_id = ? AND status = 0', c.org.id, b.user_id,
+      const agent = ctx.store.get<{ id: string; user_id: string }>(
+        'SELECT id, user_id FROM agents WHERE org_id = ? AND user_id = ? AND status = 0', c.org.id, b.user_id,
       );
       if (!agent) throw notFound('Agent not found in this organization');
       if (agent.id === t.assigned_agent_id) throw conflict('The assignee already takes part in this ticket');
       if (ctx.store.get('SELECT 1 FROM ticket_participants WHERE ticket_id = ? AND agent_id = ?', t.id, agent.id))
         throw conflict('This agent already takes part in this ticket');
       ctx.store.run('INSERT INTO ticket_participants (ticket_id, agent_id, added_at) VALUES (?, ?, ?)', t.id, agent.id, now);
+      announceAdded(ctx, c, t, agent.user_id);
       return created(participantsOf(ctx, t.id).find((p) => p.id === agent.id), 'Participant added');
     }
     if (b.type === 1) throw badRequest('type must be 2 (agent) or 0 (requester)');
