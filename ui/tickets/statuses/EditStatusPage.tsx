@@ -1,9 +1,9 @@
-import { useEffect, useId, useState, type FormEvent } from 'react';
+import { useEffect, useState, type FormEvent } from 'react';
 import { useNavigate, useParams } from 'react-router';
-import { Button, Input, Spinner } from '../../kit';
+import { Button, Spinner } from '../../kit';
 import { answerMessage, confirmed, errorText, isAbort, organizationId } from '../api';
 import { showToast } from '../ui';
-import { SystemStateSelect } from './StatusDialog';
+import { StatusFields } from './StatusFields';
 import { readStatus, type TicketStatus } from './status';
 import { ticketStatuses } from './ticketStatusService';
 
@@ -21,8 +21,6 @@ export function Component() {
   const [systemStatus, setSystemStatus] = useState('0');
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState('');
-  const nameId = useId();
-  const statusId = useId();
   const backToList = () => navigate(`/${nick}/ticket-status`);
 
   useEffect(() => {
@@ -91,18 +89,7 @@ export function Component() {
         </p>
       ) : (
         <form className="space-y-4" onSubmit={save} noValidate>
-          <div className="space-y-1">
-            <label htmlFor={nameId} className="text-sm font-medium">
-              Name
-            </label>
-            <Input id={nameId} value={name} placeholder="Enter name" onChange={(e) => setName(e.target.value)} />
-          </div>
-          <div className="space-y-1">
-            <label htmlFor={statusId} className="text-sm font-medium">
-              Status
-            </label>
-            <SystemStateSelect id={statusId} value={systemStatus} onChange={setSystemStatus} />
-          </div>
+          <StatusFields name={name} onNameChange={setName} systemStatus={systemStatus} onSystemStatusChange={setSystemStatus} />
           {error ? (
             <p role="alert" className="text-sm text-red-600 dark:text-red-400">
               {error}

@@ -1,9 +1,9 @@
-import { useId, useState, type FormEvent } from 'react';
+import { useState, type FormEvent } from 'react';
 import { useNavigate, useParams } from 'react-router';
-import { Button, Input } from '../../kit';
+import { Button } from '../../kit';
 import { answerMessage, confirmed, errorText, hasAccessToken, organizationId } from '../api';
 import { showToast } from '../ui';
-import { SystemStateSelect } from './StatusDialog';
+import { StatusFields } from './StatusFields';
 import { ticketStatuses } from './ticketStatusService';
 
 export interface NewStatusFormProps {
@@ -18,8 +18,6 @@ export function NewStatusForm({ onCancel, onSuccess }: NewStatusFormProps) {
   const [name, setName] = useState('');
   const [systemStatus, setSystemStatus] = useState('');
   const [saving, setSaving] = useState(false);
-  const nameId = useId();
-  const statusId = useId();
   const backToList = () => navigate(`/${nick}/ticket-status`);
 
   async function save(event: FormEvent) {
@@ -57,18 +55,7 @@ export function NewStatusForm({ onCancel, onSuccess }: NewStatusFormProps) {
   return (
     <form className="space-y-4" onSubmit={save} noValidate>
       <h1 className="text-xl font-semibold">Ticket Status</h1>
-      <div className="space-y-1">
-        <label htmlFor={nameId} className="text-sm font-medium">
-          Name
-        </label>
-        <Input id={nameId} value={name} placeholder="Enter name" onChange={(e) => setName(e.target.value)} />
-      </div>
-      <div className="space-y-1">
-        <label htmlFor={statusId} className="text-sm font-medium">
-          Status
-        </label>
-        <SystemStateSelect id={statusId} value={systemStatus} onChange={setSystemStatus} />
-      </div>
+      <StatusFields name={name} onNameChange={setName} systemStatus={systemStatus} onSystemStatusChange={setSystemStatus} />
       <div className="flex justify-end gap-2">
         <Button variant="secondary" onClick={onCancel ?? backToList}>
           Cancel
