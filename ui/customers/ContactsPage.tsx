@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { Link, useLocation, useNavigate, useParams, useSearchParams } from 'react-router';
-import { Pencil, Plus, Search, Trash2, Users } from 'lucide-react';
-import { Button, Input, ListError, LoadingRows, Pagination, pageFromParam, Table, Td, Th } from '../kit';
+import { Pencil, Plus, Trash2, Users } from 'lucide-react';
+import { Button, ListError, LoadingRows, pageFromParam, Pagination, SearchInput, Table, Td, Th } from '../kit';
 import { askConfirm } from '../shell/confirm';
 import { PermissionGate } from '../shell/PermissionGate';
 import { showToast } from '../shell/notifications/centre';
@@ -133,21 +133,17 @@ function ContactList() {
       <div className="flex flex-wrap items-center gap-3">
         <h1 className="text-xl font-semibold">Contacts</h1>
         <span className="text-sm text-slate-600 dark:text-slate-300">Total: {ready?.total ?? 0}</span>
-        <div className="relative ml-auto min-w-48 flex-1 sm:max-w-sm">
-          <Search aria-hidden="true" size={16} className="pointer-events-none absolute left-3 top-1/2 -translate-y-1/2 text-slate-400" />
-          <Input
-            type="search"
-            aria-label="Search contacts"
-            placeholder="Search contacts..."
-            className="pl-9"
-            value={text}
-            onChange={(e) => {
-              setText(e.target.value);
-              restartSearch(e.target.value);
-            }}
-            onKeyDown={onKeyDown}
-          />
-        </div>
+        <SearchInput
+          wrapperClassName="relative ml-auto min-w-48 flex-1 sm:max-w-sm"
+          aria-label="Search contacts"
+          placeholder="Search contacts..."
+          value={text}
+          onChange={(e) => {
+            setText(e.target.value);
+            restartSearch(e.target.value);
+          }}
+          onKeyDown={onKeyDown}
+        />
         <Button variant="primary" onClick={create}>
           <Plus aria-hidden="true" size={16} />
           Create

@@ -9,3 +9,4 @@ export { Table, Th, Td } from './Table';
 export { Switch, type SwitchProps } from './Switch';
 export { Pagination, pageFromParam, type PaginationProps } from './Pagination';
 export { ListError, LoadingRows } from './ListStates';
+export { SearchInput, type SearchInputProps } from './SearchInput';

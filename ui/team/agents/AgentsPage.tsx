@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState, useSyncExternalStore, type FormEvent, type KeyboardEvent } from 'react';
 import { Link, useParams, useSearchParams } from 'react-router';
-import { Pencil, Plus, Search, Trash2, Users } from 'lucide-react';
-import { Button, Dialog, Input, ListError, Pagination, pageFromParam, Table, Td, Th } from '../../kit';
+import { Pencil, Plus, Trash2, Users } from 'lucide-react';
+import { Button, Dialog, Input, ListError, pageFromParam, Pagination, SearchInput, Table, Td, Th } from '../../kit';
 import { getTokens, listItems, listTotal, listTotalPages, messageOf, type TenantAnswer } from '../../session';
 import { askConfirm, PermissionGate, showToast } from './ui';
 import { initialOf, participantTypeLabel, participantTypeOf, roleLabel, PARTICIPANT_AGENT, PARTICIPANT_WATCHER, type Agent } from './agent';
@@ -147,18 +147,13 @@ function AgentsScreen() {
   return (
     <div className="mx-auto w-full max-w-5xl space-y-4 p-4">
       <div className="flex flex-wrap items-center gap-3">
-        <div className="relative min-w-48 flex-1">
-          <Search aria-hidden="true" size={16} className="pointer-events-none absolute left-3 top-1/2 -translate-y-1/2 text-slate-400" />
-          <Input
-            type="search"
-            aria-label="Search agents"
-            placeholder="Search agents..."
-            className="pl-9"
-            value={search}
-            onChange={(e) => onSearchChange(e.target.value)}
-            onKeyDown={onSearchKey}
-          />
-        </div>
+        <SearchInput
+          aria-label="Search agents"
+          placeholder="Search agents..."
+          value={search}
+          onChange={(e) => onSearchChange(e.target.value)}
+          onKeyDown={onSearchKey}
+        />
         <span className="text-sm text-slate-600 dark:text-slate-300">{total} total</span>
         <Button variant="primary" onClick={openInvite}>
           <Plus aria-hidden="true" size={16} />

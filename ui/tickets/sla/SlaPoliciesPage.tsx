@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useState } from 'react';
 import { useParams } from 'react-router';
-import { Pencil, Plus, Search, Trash2 } from 'lucide-react';
-import { Button, Input, LoadingRows, Table, Td, Th } from '../../kit';
+import { Pencil, Plus, Trash2 } from 'lucide-react';
+import { Button, LoadingRows, SearchInput, Table, Td, Th } from '../../kit';
 import { answerMessage, errorText, isAbort } from '../api';
 import { askConfirm } from '../ui';
 import { SlaPolicyDialog } from './SlaPolicyDialog';
@@ -84,18 +84,13 @@ export function Component() {
   return (
     <div className="mx-auto w-full max-w-5xl space-y-4 p-4">
       <div className="flex flex-wrap items-center gap-3">
-        <div className="relative min-w-48 flex-1">
-          <Search aria-hidden="true" size={16} className="pointer-events-none absolute left-3 top-1/2 -translate-y-1/2 text-slate-400" />
-          {/* The list operation takes no search text; the box is kept for the layout. */}
-          <Input
-            type="search"
-            aria-label="Search sla policies"
-            placeholder="Search sla policies..."
-            className="pl-9"
-            value={query}
-            onChange={(e) => setQuery(e.target.value)}
-          />
-        </div>
+        {/* The list operation takes no search text; the box is kept for the layout. */}
+        <SearchInput
+          aria-label="Search sla policies"
+          placeholder="Search sla policies..."
+          value={query}
+          onChange={(e) => setQuery(e.target.value)}
+        />
         <span className="text-sm text-slate-600 dark:text-slate-300">Total: {items.length}</span>
         <Button variant="primary" onClick={openCreate}>
           <Plus aria-hidden="true" size={16} />

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { Link, useParams, useSearchParams } from 'react-router';
-import { Pencil, Plus, Search, Trash2 } from 'lucide-react';
-import { Button, Input, ListError, LoadingRows, Pagination, pageFromParam, Table, Td, Th } from '../../kit';
+import { Pencil, Plus, Trash2 } from 'lucide-react';
+import { Button, ListError, LoadingRows, pageFromParam, Pagination, SearchInput, Table, Td, Th } from '../../kit';
 import { answerMessage, errorText, isAbort } from '../api';
 import { askConfirm, PermissionGate, showToast } from '../ui';
 import { systemStatusClasses } from '../statusColors';
@@ -139,18 +139,13 @@ function StatusList() {
   return (
     <div className="mx-auto w-full max-w-5xl space-y-4 p-4">
       <div className="flex flex-wrap items-center gap-3">
-        <div className="relative min-w-48 flex-1">
-          <Search aria-hidden="true" size={16} className="pointer-events-none absolute left-3 top-1/2 -translate-y-1/2 text-slate-400" />
-          <Input
-            type="search"
-            aria-label="Search ticket status"
-            placeholder="Search ticket status..."
-            className="pl-9"
-            value={query}
-            onChange={(e) => setQuery(e.target.value)}
-            onKeyDown={onSearchKey}
-          />
-        </div>
+        <SearchInput
+          aria-label="Search ticket status"
+          placeholder="Search ticket status..."
+          value={query}
+          onChange={(e) => setQuery(e.target.value)}
+          onKeyDown={onSearchKey}
+        />
         <span className="text-sm text-slate-600 dark:text-slate-300">{total} total</span>
         <Button variant="primary" onClick={openCreate}>
           <Plus aria-hidden="true" size={16} />
