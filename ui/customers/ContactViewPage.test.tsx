@@ -1,10 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { render, screen, waitFor, within } from '@testing-library/react';
+import { screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { createMemoryRouter, RouterProvider } from 'react-router';
-import { ConfirmDialog } from '../shell/confirm';
 import { fakeTenant, NICK, seedSession, type FakeReply, type FakeRequest } from '../tickets/testing/fakeTenant';
 import { Component as ContactViewPage } from './ContactViewPage';
+import { renderRoutes } from '../tickets/testing/renderRoutes';
 
 const STATUSES = [
   { id: 's-open', name: 'Open' },
@@ -53,21 +52,14 @@ function tenant(extra: (req: FakeRequest) => FakeReply | undefined = () => undef
 }
 
 function renderAt(path: string) {
-  const router = createMemoryRouter(
+  return renderRoutes(
     [
       { path: '/:organization_nickname/contacts/view', Component: ContactViewPage },
       { path: '/:organization_nickname/contacts', Component: () => <p>contacts list</p> },
       { path: '/:organization_nickname/organizations', Component: () => <p>organizations list</p> },
     ],
-    { initialEntries: [path] },
+    path,
   );
-  render(
-    <>
-      <RouterProvider router={router} />
-      <ConfirmDialog />
-    </>,
-  );
-  return router;
 }
 
 const byPath = (reqs: FakeRequest[], prefix: string) => reqs.filter((r) => r.path.startsWith(prefix));

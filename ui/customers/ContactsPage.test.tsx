@@ -1,11 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { render, screen, waitFor, within } from '@testing-library/react';
+import { screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { createMemoryRouter, RouterProvider } from 'react-router';
-import { ConfirmDialog } from '../shell/confirm';
 import { showToast } from '../shell/notifications/centre';
 import { fakeTenant, NICK, seedSession, type FakeHandler, type FakeRequest } from '../tickets/testing/fakeTenant';
 import { Component as ContactsPage } from './ContactsPage';
+import { renderRoutes } from '../tickets/testing/renderRoutes';
 
 vi.mock('../shell/notifications/centre', async (importOriginal) => ({
   ...(await importOriginal<typeof import('../shell/notifications/centre')>()),
@@ -28,20 +27,13 @@ function pageAnswer(rows: unknown[], total: number, pages?: number) {
 }
 
 function renderAt(path: string) {
-  const router = createMemoryRouter(
+  return renderRoutes(
     [
       { path: '/:organization_nickname/contacts', Component: ContactsPage },
       { path: '/:organization_nickname/contacts/view', Component: () => <p>contact view</p> },
     ],
-    { initialEntries: [path] },
+    path,
   );
-  render(
-    <>
-      <RouterProvider router={router} />
-      <ConfirmDialog />
-    </>,
-  );
-  return router;
 }
 
 const listCalls = (reqs: FakeRequest[]) => reqs.filter((r) => r.path.startsWith('/api/contacts'));

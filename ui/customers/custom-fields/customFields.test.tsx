@@ -2,9 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent, { type UserEvent } from '@testing-library/user-event';
 import { useState } from 'react';
-import { createMemoryRouter, RouterProvider } from 'react-router';
-import { ConfirmDialog } from '../../shell/confirm';
 import { fakeTenant, NICK, ORG_ID, seedSession, type FakeHandler } from '../../tickets/testing/fakeTenant';
+import { renderRoutes } from '../../tickets/testing/renderRoutes';
 import { definitionBody, optionValue, readValues, type FieldDefinition, type FieldValues } from './customField';
 import { saveCustomFieldValues } from './customFieldsService';
 import { CustomFieldInputs, type RendererVariant } from './CustomFieldInputs';
@@ -206,15 +205,7 @@ describe('custom-field manager', () => {
 
   function renderManager(handler: FakeHandler) {
     const tenant = fakeTenant(handler);
-    const router = createMemoryRouter([{ path: '/:organization_nickname/settings/ticket/custom-fields', Component: () => <CustomFieldManager entity="ticket" /> }], {
-      initialEntries: [`/${NICK}/settings/ticket/custom-fields`],
-    });
-    render(
-      <>
-        <RouterProvider router={router} />
-        <ConfirmDialog />
-      </>,
-    );
+    renderRoutes([{ path: '/:organization_nickname/settings/ticket/custom-fields', Component: () => <CustomFieldManager entity="ticket" /> }], `/${NICK}/settings/ticket/custom-fields`);
     return tenant;
   }
 

@@ -1,13 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { render, screen, waitFor, within } from '@testing-library/react';
+import { screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { createMemoryRouter, RouterProvider } from 'react-router';
-import { ConfirmDialog } from '../../shell/confirm';
 import { fakeTenant, NICK, ORG_ID, seedSession, type FakeHandler } from '../../tickets/testing/fakeTenant';
 import { dutyEndCaption, dutyPeriodQuery } from './agent';
 import { agents } from './agentsService';
 import { Component as AgentsPage } from './AgentsPage';
 import { showToast } from './ui';
+import { renderRoutes } from '../../tickets/testing/renderRoutes';
 
 vi.mock('./ui', async (importOriginal) => ({ ...(await importOriginal<typeof import('./ui')>()), showToast: vi.fn() }));
 
@@ -30,14 +29,7 @@ function agentTenant(other: FakeHandler = () => undefined) {
 }
 
 function renderAt(path: string) {
-  const router = createMemoryRouter([{ path: '/:organization_nickname/agents', Component: AgentsPage }], { initialEntries: [path] });
-  render(
-    <>
-      <RouterProvider router={router} />
-      <ConfirmDialog />
-    </>,
-  );
-  return router;
+  return renderRoutes([{ path: '/:organization_nickname/agents', Component: AgentsPage }], path);
 }
 
 beforeEach(() => seedSession());

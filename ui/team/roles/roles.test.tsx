@@ -1,14 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { render, screen, waitFor, within } from '@testing-library/react';
+import { screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { createMemoryRouter, RouterProvider } from 'react-router';
-import { ConfirmDialog } from '../../shell/confirm';
 import { fakeTenant, NICK, ORG_ID, seedSession, type FakeHandler } from '../../tickets/testing/fakeTenant';
 import { showToast } from './ui';
 import { Component as RolesListPage } from './RolesListPage';
 import { Component as RoleCreatePage } from './RoleCreatePage';
 import { Component as RoleEditPage } from './RoleEditPage';
 import { groupCatalogue, permissionCaption, type Permission } from './role';
+import { renderRoutes } from '../../tickets/testing/renderRoutes';
 
 vi.mock('./ui', async (importOriginal) => ({ ...(await importOriginal<typeof import('./ui')>()), showToast: vi.fn() }));
 
@@ -50,21 +49,14 @@ class NoResize {
 }
 
 function renderAt(path: string) {
-  const router = createMemoryRouter(
+  return renderRoutes(
     [
       { path: '/:organization_nickname/roles', Component: RolesListPage },
       { path: '/:organization_nickname/roles/new', Component: RoleCreatePage },
       { path: '/:organization_nickname/roles/:id', Component: RoleEditPage },
     ],
-    { initialEntries: [path] },
+    path,
   );
-  render(
-    <>
-      <RouterProvider router={router} />
-      <ConfirmDialog />
-    </>,
-  );
-  return router;
 }
 
 function tenant(other: FakeHandler = () => undefined) {

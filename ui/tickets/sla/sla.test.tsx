@@ -2,9 +2,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { createMemoryRouter, RouterProvider } from 'react-router';
-import { ConfirmDialog } from '../../shell/confirm';
 import { showToast } from '../ui';
 import { fakeTenant, NICK, ORG_ID, seedSession, type FakeHandler } from '../testing/fakeTenant';
+import { renderRoutes } from '../testing/renderRoutes';
 import { Component as SlaPoliciesPage } from './SlaPoliciesPage';
 import { formatPolicyTime, priorityBadge, timeToForm, warnLead } from './slaPolicy';
 
@@ -61,13 +61,7 @@ function tenant(other: FakeHandler = () => undefined) {
 
 async function openPage() {
   const user = userEvent.setup();
-  const router = createMemoryRouter([{ path: '/:organization_nickname/sla-policies', Component: SlaPoliciesPage }], { initialEntries: [`/${NICK}/sla-policies`] });
-  render(
-    <>
-      <RouterProvider router={router} />
-      <ConfirmDialog />
-    </>,
-  );
+  renderRoutes([{ path: '/:organization_nickname/sla-policies', Component: SlaPoliciesPage }], `/${NICK}/sla-policies`);
   const table = await screen.findByRole('table');
   return { user, table };
 }

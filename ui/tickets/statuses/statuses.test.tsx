@@ -1,13 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { render, screen, waitFor, within } from '@testing-library/react';
+import { screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { createMemoryRouter, RouterProvider } from 'react-router';
-import { ConfirmDialog } from '../../shell/confirm';
 import { showToast } from '../ui';
 import { Component as StatusListPage } from './StatusListPage';
 import { Component as NewStatusPage } from './NewStatusPage';
 import { Component as EditStatusPage } from './EditStatusPage';
 import { fakeTenant, NICK, ORG_ID, seedSession, type FakeHandler } from '../testing/fakeTenant';
+import { renderRoutes } from '../testing/renderRoutes';
 
 vi.mock('../ui', async (importOriginal) => ({ ...(await importOriginal<typeof import('../ui')>()), showToast: vi.fn() }));
 
@@ -19,21 +18,14 @@ const ROWS = [
 const listAnswer = { body: { success: true, data: { items: ROWS, pagination: { page: 1, total: 2, total_pages: 1 } } } };
 
 function renderAt(path: string) {
-  const router = createMemoryRouter(
+  return renderRoutes(
     [
       { path: '/:organization_nickname/ticket-status', Component: StatusListPage },
       { path: '/:organization_nickname/ticket-status/new', Component: NewStatusPage },
       { path: '/:organization_nickname/ticket-status/:id', Component: EditStatusPage },
     ],
-    { initialEntries: [path] },
+    path,
   );
-  render(
-    <>
-      <RouterProvider router={router} />
-      <ConfirmDialog />
-    </>,
-  );
-  return router;
 }
 
 /** Answers the list and lets the test answer the rest. */
