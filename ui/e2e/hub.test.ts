@@ -1,6 +1,6 @@
 import { randomBytes } from 'node:crypto';
 import { expect, test, type Page } from '@playwright/test';
-import { resetDemo, seed, signIn, tenantToken } from './support/session';
+import { organizationNamed, resetDemo, seed, signIn, tenantToken } from './support/session';
 
 // The live ticket hub against devserver (started by the Playwright config): events from another
 // user reach an open workspace, and a dropped socket comes back within the back-off.
@@ -15,15 +15,21 @@ function hubLog(page: Page): { text: string; at: number }[] {
 }
 const connections = (lines: { text: string }[]) => lines.filter((l) => l.text === '[TicketHub] Connected').length;
 
-test.beforeEach(resetDemo);
-
-test('a ticket another user creates raises a toast and a list entry in the open workspace', async ({ page }) => {
+/** Demo's northwind workspace open in the page, its hub connected once. */
+async function openConnected(page: Page) {
   const demo = await signIn('demo');
-  const org = demo.organizations.find((o) => o.nick_name === 'northwind')!;
+  const org = organizationNamed(demo, 'northwind');
   const log = hubLog(page);
   await seed(page, demo, org);
   await page.goto(`/${org.nick_name}/ticket-status`);
   await expect.poll(() => connections(log)).toBe(1);
+  return { org, log };
+}
+
+test.beforeEach(resetDemo);
+
+test('a ticket another user creates raises a toast and a list entry in the open workspace', async ({ page }) => {
+  const { org } = await openConnected(page);
 
   const lena = await signIn('lena');
   const lenaToken = await tenantToken(lena, org);
@@ -46,12 +52,7 @@ test('a ticket another user creates raises a toast and a list entry in the open 
 });
 
 test('closing every socket on the server leads to a reconnect within the first back-off step', async ({ page }) => {
-  const demo = await signIn('demo');
-  const org = demo.organizations.find((o) => o.nick_name === 'northwind')!;
-  const log = hubLog(page);
-  await seed(page, demo, org);
-  await page.goto(`/${org.nick_name}/ticket-status`);
-  await expect.poll(() => connections(log)).toBe(1);
+  const { org, log } = await openConnected(page);
 
   const closedAt = Date.now();
   expect((await fetch(`${org.server_url}/__test__/close-sockets`, { method: 'POST' })).status).toBe(200);
