@@ -13,6 +13,7 @@ import { postSystemMessage } from '../chat/messages';
 import { caller, type Caller } from './caller';
 import { likePattern, memberUserIds, notify, ticketPeople } from './common';
 import { policyFor, SLA_COLUMNS, SLA_ELAPSED_SQL, slaFields } from './sla';
+import { ticketSettingsOf } from './ticketSettings';
 
 export const FILTER_TYPES = [
   'my_tickets', 'participant_tickets', 'new', 'open_status', 'unread', 'recently', 'pending', 'high', 'urgent', 'resolved', 'closed',
@@ -345,6 +346,11 @@ function createTicket(ctx: Ctx, c: Caller, b: Record<string, unknown> & { title:
         newId(), c.org.id, id, c.agent.id, c.agent.name, description, now,
       );
     ctx.store.run('INSERT INTO ticket_reads (ticket_id, agent_id, last_read_at) VALUES (?, ?, ?)', id, c.agent.id, now);
+    // The organization's automatic participants follow every new ticket; the assignee is already in it.
+    for (const userId of ticketSettingsOf(ctx, c.org.id).auto_participant_ids) {
+      const a = ctx.store.get<{ id: string }>('SELECT id FROM agents WHERE org_id = ? AND user_id = ? AND status = 0', c.org.id, userId);
+      if (a && a.id !== agentId) ctx.store.run('INSERT OR IGNORE INTO ticket_participants (ticket_id, agent_id, added_at) VALUES (?, ?, ?)', id, a.id, now);
+    }
     ctx.store.run(
       'INSERT INTO status_history (id, ticket_id, status_id, status_name, changed_at, changed_by_agent_id, changed_by_name) VALUES (?, ?, ?, ?, ?, ?, ?)',
       newId(), id, status.id, status.name, now, c.agent.id, c.agent.name,
