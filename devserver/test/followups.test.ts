@@ -1,3 +1,4 @@
+import WebSocket from 'ws';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { DevServer } from '../src/server';
 import { orgCall, startAsDemo, type Org } from './helpers';
@@ -37,5 +38,48 @@ describe('automatic participants', () => {
     await api('/api/ticket-settings', { method: 'PUT', body: { auto_participant_ids: [] } });
     const bare = await api('/api/tickets', { body: { title: 'Quiet one' } });
     expect((await api(`/api/tickets/${bare.body.data.id}`)).body.data.participants).toEqual([]);
+  });
+});
+
+function openChat(ticket: string): Promise<{ ws: WebSocket; next(): Promise<any> }> {
+  const ws = new WebSocket(`${nw.server_url.replace(/^http/, 'ws')}/api/chat/${ticket}/ws?token=${encodeURIComponent(token)}`);
+  const queue: any[] = [];
+  const waiting: ((v: any) => void)[] = [];
+  ws.on('message', (d) => {
+    const v = JSON.parse(d.toString());
+    const w = waiting.shift();
+    if (w) w(v);
+    else queue.push(v);
+  });
+  return new Promise((resolve, reject) => {
+    ws.on('error', reject);
+    ws.on('open', () => resolve({ ws, next: () => (queue.length ? Promise.resolve(queue.shift()) : new Promise((r) => waiting.push(r))) }));
+  });
+}
+
+describe('reassignment', () => {
+  it('writes a system message into the conversation and pushes it on the chat socket', async () => {
+    const lena = agent('lena@northwind.test');
+    const jonas = agent('jonas@northwind.test');
+    const ticket = (await api('/api/tickets', { body: { title: 'Who takes this?' } })).body.data.id as string;
+    const chat = await openChat(ticket);
+    try {
+      expect((await api(`/api/tickets/${ticket}/assign/${lena.id}`, { method: 'PUT' })).status).toBe(200);
+      expect(await chat.next()).toMatchObject({ type: 5, content: `Ticket reassigned from Unassigned to ${lena.name}`, sender_name: 'Demo User' });
+      expect((await api(`/api/tickets/${ticket}`, { method: 'PUT', body: { assigned_agent_id: jonas.id } })).status).toBe(200);
+      expect(await chat.next()).toMatchObject({ type: 5, content: `Ticket reassigned from ${lena.name} to ${jonas.name}` });
+      // Assigning the same agent again changes nothing and says nothing.
+      await api(`/api/tickets/${ticket}/assign/${jonas.id}`, { method: 'PUT' });
+      await api(`/api/tickets/${ticket}`, { method: 'PUT', body: { assigned_agent_id: null } });
+      expect(await chat.next()).toMatchObject({ type: 5, content: `Ticket reassigned from ${jonas.name} to Unassigned` });
+      const history = (await api(`/api/chat/${ticket}/messages?page=1&limit=50`)).body.data.items.map((m: { content: string }) => m.content);
+      expect(history).toEqual([
+        `Ticket reassigned from ${jonas.name} to Unassigned`,
+        `Ticket reassigned from ${lena.name} to ${jonas.name}`,
+        `Ticket reassigned from Unassigned to ${lena.name}`,
+      ]);
+    } finally {
+      chat.ws.close();
+    }
   });
 });

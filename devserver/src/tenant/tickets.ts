@@ -284,6 +284,9 @@ function changeAssignee(ctx: Ctx, c: Caller, t: TicketRow, agentId: string | nul
   const agent = agentId ? assignable(ctx, c, agentId) : null;
   ctx.store.run('UPDATE tickets SET assigned_agent_id = ?, updated_at = ? WHERE id = ?', agentId, ctx.clock.now(), t.id);
   ctx.store.run('DELETE FROM ticket_participants WHERE ticket_id = ? AND agent_id = ?', t.id, agentId);
+  const nameOf = (id: string | null, name: string | null | undefined) => (id ? name || 'Unknown' : 'Unassigned');
+  postSystemMessage(ctx, c.tenant, t.id, c.agent.name,
+    `Ticket reassigned from ${nameOf(t.assigned_agent_id, t.assigned_agent_name)} to ${nameOf(agentId, agent?.name)}`);
   publishTicket(ctx, c.org.id, 'TICKET_ASSIGNED', {
     ticket_id: t.id, id: t.id, ticket_number: t.ticket_number, ticket_title: t.title, assigned_agent_id: agentId,
     assigned_agent_name: agent?.name ?? null, assigned_agent_user_id: agent?.user_id ?? null, assigned_by_name: c.agent.name,
