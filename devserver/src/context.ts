@@ -14,6 +14,8 @@ export interface Settings {
   dataDir: string | null;
   allowedOrigins: ReadonlySet<string>;
   redirectUris: ReadonlySet<string>;
+  /** The most file bytes one upload through the server may carry (500 MB unless set). */
+  maxUploadBytes?: number;
 }
 
 export interface HubEvent {

@@ -49,6 +49,8 @@ export interface DevServerOptions {
   demoPassword?: string;
   /** Version offered by the generated update manifest. */
   version?: string;
+  /** The most file bytes one upload through the server may carry (default 500 MB). */
+  maxUploadBytes?: number;
   log?: (line: string) => void;
 }
 
@@ -99,6 +101,7 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
     dataDir,
     allowedOrigins,
     redirectUris: new Set(['io.omberly.tavrix://oauth/callback', ...webOrigins.map((o) => `${o}/auth/callback`)]),
+    maxUploadBytes: options.maxUploadBytes,
   };
 
   const store = Store.open(dataDir ? join(dataDir, 'devserver.sqlite') : ':memory:');

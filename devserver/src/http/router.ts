@@ -23,27 +23,33 @@ export interface Request {
 
 export type Handler = (req: Request) => Reply | Promise<Reply>;
 
+export interface RouteOptions {
+  /** The handler reads `raw` itself; the listener leaves the body unread (for bodies beyond the JSON limit). */
+  streamBody?: boolean;
+}
+
 interface Route {
   method: string;
   segments: string[];
   handler: Handler;
+  streamBody: boolean;
 }
 
 export class Router {
   private routes: Route[] = [];
 
-  add(method: string, pattern: string, handler: Handler): this {
-    this.routes.push({ method, segments: pattern.split('/').filter(Boolean), handler });
+  add(method: string, pattern: string, handler: Handler, o: RouteOptions = {}): this {
+    this.routes.push({ method, segments: pattern.split('/').filter(Boolean), handler, streamBody: !!o.streamBody });
     return this;
   }
   get(p: string, h: Handler) { return this.add('GET', p, h); }
-  post(p: string, h: Handler) { return this.add('POST', p, h); }
+  post(p: string, h: Handler, o?: RouteOptions) { return this.add('POST', p, h, o); }
   put(p: string, h: Handler) { return this.add('PUT', p, h); }
   patch(p: string, h: Handler) { return this.add('PATCH', p, h); }
   delete(p: string, h: Handler) { return this.add('DELETE', p, h); }
 
   /** Finds the handler; throws 404 or 405 envelopes when nothing fits. */
-  match(method: string, path: string): { handler: Handler; params: Record<string, string> } {
+  match(method: string, path: string): { handler: Handler; params: Record<string, string>; streamBody: boolean } {
     const parts = path.split('/').filter(Boolean);
     let methodMismatch = false;
     for (const route of this.routes) {
@@ -53,7 +59,7 @@ export class Router {
         methodMismatch = true;
         continue;
       }
-      return { handler: route.handler, params };
+      return { handler: route.handler, params, streamBody: route.streamBody };
     }
     if (methodMismatch) throw new HttpError(405, `Method ${method} is not allowed on ${path}`);
     throw new HttpError(404, `No such endpoint: ${method} ${path}`);

@@ -143,8 +143,8 @@ export function createListener(opts: ListenerOptions) {
         send(res, { status: faulty, json: { success: false, message: `Injected failure (${faulty})` } }, cors, false);
         return;
       }
-      const { handler, params } = opts.router.match(method, url.pathname);
-      const body = await readBody(raw);
+      const { handler, params, streamBody } = opts.router.match(method, url.pathname);
+      const body = streamBody ? Buffer.alloc(0) : await readBody(raw);
       const reply = await handler(makeRequest(raw, url, body, params));
       send(res, reply, cors, method === 'HEAD');
     } catch (e) {

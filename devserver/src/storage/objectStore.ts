@@ -101,6 +101,20 @@ export class ObjectStore {
     return meta;
   }
 
+  /** A fresh path beside the objects for a file being received; `adoptFile` moves it into place. */
+  incomingFile(): string {
+    return join(this.dir, `incoming-${randomBytes(12).toString('hex')}.part`);
+  }
+
+  /** Stores a file written to a path from `incomingFile` under `key`. */
+  adoptFile(key: string, path: string, size: number, contentType: string): StoredObject {
+    const f = this.file(key);
+    renameSync(path, f);
+    const meta = { key, size, contentType };
+    writeFileSync(`${f}.json`, JSON.stringify(meta), { mode: 0o600 });
+    return meta;
+  }
+
   delete(key: string): void {
     const f = this.file(key);
     for (const p of [f, `${f}.json`]) if (existsSync(p)) unlinkSync(p);

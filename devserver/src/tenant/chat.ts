@@ -1,9 +1,10 @@
 // The conversation family: history, posting, upload grants and completion,
 // the upload through the server, and editing or deleting one's own messages.
 import { randomUUID } from 'node:crypto';
+import { rmSync } from 'node:fs';
 import type { Ctx } from '../context';
 import { badRequest, created, forbidden, HttpError, notFound, ok, pageOf } from '../http/envelope';
-import { readMultipart } from '../http/multipart';
+import { receiveMultipart } from '../http/multipart';
 import type { Request, Router } from '../http/router';
 import { arrayOf, type Check, int, object, opt, pageQuery, qInt, str, uuid, validateBody, validateParam, validateQuery } from '../http/validate';
 import {
@@ -16,6 +17,12 @@ const MIME = str({ min: 1, max: 255, pattern: /^[\w.+-]+\/[\w.+-]+$/, patternMes
 const GRANT_FILE = object({ file_name: str({ min: 1, max: 255 }), size_bytes: int({ min: 0, max: Number.MAX_SAFE_INTEGER }), mime_type: opt(MIME) });
 const COMPLETE_FILE = object({ key: str({ min: 1, max: 512 }), file_name: str({ min: 1, max: 255 }), mime_type: opt(MIME) });
 const FILES_PER_MESSAGE = 10;
+/** Room in an upload through the server for its caption and the form's framing. */
+const FORM_SLACK = 1024 * 1024;
+
+function sizeText(bytes: number): string {
+  return bytes % (1024 * 1024) === 0 ? `${bytes / (1024 * 1024)} MB` : `${bytes} bytes`;
+}
 
 const textWithin = (limit: number): Check<string> => (v, name) => {
   const s = str({ max: limit, trim: false })(v, name);
@@ -83,26 +90,37 @@ export function registerChat(ctx: Ctx, r: Router, tenant: number): void {
     return created(postMessage(ctx, tenant, c, t, b.content ?? '', { attachments }), 'Message sent');
   });
 
-  // The path used when storage cannot be reached directly: the files come in the request itself.
-  r.post('/api/chat/:ticketId/upload', (req) => {
+  // The path used when storage cannot be reached directly: the files come in the request itself,
+  // streamed to disk, so this route alone takes bodies beyond the JSON routes' limit.
+  r.post('/api/chat/:ticketId/upload', async (req) => {
     const { c, t } = open(req, 'create');
-    const parts = readMultipart(req);
-    const contentPart = parts.find((p) => p.name === 'content' && p.filename === undefined);
-    const content = contentPart ? contentPart.data.toString('utf8') : '';
-    if (utf8Bytes(content) > MAX_TEXT_BYTES) throw new HttpError(413, `content is larger than ${MAX_TEXT_BYTES} bytes`);
-    const files = parts.filter((p) => p.name === 'attachments' && p.filename !== undefined);
-    if (files.length === 0 && content.trim() === '') throw badRequest('Send a file or some text');
-    if (files.length > FILES_PER_MESSAGE) throw badRequest(`At most ${FILES_PER_MESSAGE} files per message`);
+    const limit = ctx.settings.maxUploadBytes ?? MAX_OBJECT_BYTES;
+    const tooLarge = (name: string | null) =>
+      new HttpError(413, `${name ? `"${name}"` : 'This upload'} is too large: files sent through the server may be at most ${sizeText(limit)} per message`);
+    if (Number(req.headers['content-length']) > limit + FORM_SLACK) throw tooLarge(null);
     const store = objectStore(ctx);
-    const attachments = files.map((f) => {
-      const name = f.filename!.slice(0, 255) || 'file';
-      const key = `${keyPrefix(c.org.id, t.id)}${randomUUID()}/${safeFileName(name)}`;
-      const mime = mimeOf(f.contentType);
-      store.putBytes(key, f.data, mime);
-      return { key, file_name: name, mime_type: mime, size: f.data.length };
+    const parts = await receiveMultipart(req, {
+      maxBodyBytes: limit + FORM_SLACK, maxFileBytes: limit, maxFieldBytes: MAX_TEXT_BYTES, maxFiles: FILES_PER_MESSAGE,
+      newFile: () => store.incomingFile(), tooLarge,
     });
-    return created(postMessage(ctx, tenant, c, t, content, { attachments }), 'Message sent');
-  });
+    try {
+      const contentPart = parts.find((p) => p.name === 'content' && p.filename === undefined);
+      const content = contentPart?.data ? contentPart.data.toString('utf8') : '';
+      const files = parts.filter((p) => p.name === 'attachments' && p.path);
+      if (files.length === 0 && content.trim() === '') throw badRequest('Send a file or some text');
+      const attachments = files.map((f) => {
+        const name = f.filename!.slice(0, 255) || 'file';
+        const key = `${keyPrefix(c.org.id, t.id)}${randomUUID()}/${safeFileName(name)}`;
+        const mime = mimeOf(f.contentType);
+        store.adoptFile(key, f.path!, f.size, mime);
+        return { key, file_name: name, mime_type: mime, size: f.size };
+      });
+      return created(postMessage(ctx, tenant, c, t, content, { attachments }), 'Message sent');
+    } finally {
+      // Parts that were not adopted (other field names, refusals) do not stay on disk.
+      for (const p of parts) if (p.path) rmSync(p.path, { force: true });
+    }
+  }, { streamBody: true });
 
   const own = (req: Request) => {
     const c = caller(ctx, tenant, req);
