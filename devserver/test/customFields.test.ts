@@ -31,6 +31,7 @@ afterAll(() => s.close());
 
 describe('definitions', () => {
   it('lists per entity type, switches activation, and lists only active ones as active', async () => {
+    const seeded = ((await api('/api/custom-fields?entity_type=contact')).body.data as { id: string }[]).map((d) => d.id);
     const a = await define({ name: 'plan', label: 'Plan', field_type: 'text', entity_type: 'contact' });
     const b = await define({ name: 'tier', label: 'Tier', field_type: 'text', entity_type: 'contact' });
     await define({ name: 'plan', label: 'Plan', field_type: 'text', entity_type: 'organization' });
@@ -38,8 +39,8 @@ describe('definitions', () => {
     expect((await api(`/api/custom-fields/${b.id}/toggle-active`, { method: 'PUT' })).body.data.entry_status).toBe(0);
     const all = (await api('/api/custom-fields?entity_type=contact')).body.data as { id: string }[];
     const active = (await api('/api/custom-fields/active?entity_type=contact')).body.data as { id: string }[];
-    expect(all.map((d) => d.id)).toEqual([a.id, b.id]);
-    expect(active.map((d) => d.id)).toEqual([a.id]);
+    expect(all.map((d) => d.id)).toEqual([...seeded, a.id, b.id]);
+    expect(active.map((d) => d.id)).toEqual([...seeded, a.id]);
   });
 
   it('keeps options only for choice types and fills in values and colours', async () => {
@@ -111,12 +112,16 @@ describe('values', () => {
     const n = await define({ name: 'seats', label: 'Seats', field_type: 'number', entity_type: 'contact' });
     const t = await define({ name: 'nick', label: 'Nick', field_type: 'text', entity_type: 'contact' });
     const path = `/api/custom-field-values/contact/${contactId}`;
+    // The demo contact may carry seeded values; they stay as they are.
+    const seeded = (await api(path)).body.data as { field_definition_id: string }[];
+    const mine = async () => ((await api(path)).body.data as { field_definition_id: string }[]).filter((v) => !seeded.some((x) => x.field_definition_id === v.field_definition_id));
     const bad = await api(path, { method: 'PUT', body: [{ field_definition_id: t.id, value: 'ok' }, { field_definition_id: n.id, value: 'many' }] });
     expect(bad.status).toBe(400);
-    expect((await api(path)).body.data).toEqual([]);
+    expect((await api(path)).body.data).toEqual(seeded);
     await api(path, { method: 'PUT', body: [{ field_definition_id: t.id, value: 'Al' }, { field_definition_id: n.id, value: '3' }] });
     await api(path, { method: 'PUT', body: [{ field_definition_id: n.id, value: '' }] });
-    expect((await api(path)).body.data).toEqual([{ field_definition_id: t.id, value: 'Al' }]);
+    expect(await mine()).toEqual([{ field_definition_id: t.id, value: 'Al' }]);
+    expect((await api(path)).body.data).toEqual(expect.arrayContaining(seeded));
   });
 
   it.each([

@@ -72,5 +72,5 @@ test('a select field defined for tickets is offered by the form renderer', async
 
   // Switched off, the field leaves the forms.
   await listed.getByRole('switch', { name: 'Active: Tier' }).click();
-  await expect(preview).toBeHidden();
+  await expect(select).toHaveCount(0);
 });

@@ -358,5 +358,40 @@ function seedSync(store: Store, o: SeedOptions, hashes: Record<'demo' | 'ravi' |
           r.uuid(), plan.id, a.userId, type, title, num.title, t.id, at, k < 3 ? null : at + HOUR);
       }
     }
+
+    // Teams and custom fields, from a generator of their own so the ids above stay as they were.
+    const rt = rng(9090 + plan.tenant);
+    const agentOf = (key: string) => agents.find((a) => a.userId === byKey[key].id)!.id;
+    const teams: [string, string[]][] = plan.tenant === 0
+      ? [['Frontline', ['amara', 'jonas']], ['Technical', ['lena', 'jonas']], ['Key Accounts', ['demo', 'sofia']]]
+      : [['Dispatch', ['demo', 'kenji']], ['Customer Care', ['priya', 'ravi']]];
+    teams.forEach(([name, keys], i) => {
+      const teamId = rt.uuid();
+      store.run('INSERT INTO agent_teams (id, org_id, name, created_at) VALUES (?, ?, ?, ?)', teamId, plan.id, name, base + i * MIN);
+      for (const key of keys) store.run('INSERT INTO agent_team_members (team_id, agent_id, added_at) VALUES (?, ?, ?)', teamId, agentOf(key), base + i * MIN);
+    });
+    const areas = [['Billing', '#2563eb'], ['Shipping', '#16a34a'], ['Account', '#9333ea'], ['Technical', '#dc2626']] as const;
+    const defineField = (entity: string, name: string, label: string, type: string, placeholder: string, options: readonly (readonly [string, string])[], at: number) => {
+      const fieldId = rt.uuid();
+      store.run(
+        `INSERT INTO custom_fields (id, org_id, entity_type, name, label, field_type, placeholder, is_required, options, entry_status, created_at)
+         VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, 1, ?)`,
+        fieldId, plan.id, entity, name, label, type, placeholder,
+        JSON.stringify(options.map(([l, color]) => ({ label: l, value: l.toLowerCase(), color, is_active: true }))), at,
+      );
+      return fieldId;
+    };
+    const areaField = defineField('ticket', 'product_area', 'Product Area', 'select', 'Select…', areas, base);
+    const orderField = defineField('ticket', 'order_reference', 'Order Reference', 'text', 'e.g. ORD-10422', [], base + 1);
+    const languageField = defineField('contact', 'preferred_language', 'Preferred Language', 'text', 'e.g. English', [], base + 2);
+    const setValue = (entity: string, entityId: string, fieldId: string, value: string) =>
+      store.run('INSERT INTO custom_field_values (entity, entity_id, field_definition_id, value) VALUES (?, ?, ?, ?)', entity, entityId, fieldId, value);
+    ticketRows.forEach((t, i) => {
+      if (i % 3 !== 2) setValue('ticket', t.id, areaField, rt.pick(areas)[0].toLowerCase());
+      if (i % 4 === 0) setValue('ticket', t.id, orderField, `ORD-${rt.int(10000, 99999)}`);
+    });
+    contacts.forEach((ct, i) => {
+      if (i % 2 === 0) setValue('contact', ct.id, languageField, rt.pick(['English', 'German', 'French', 'Spanish', 'Japanese']));
+    });
   }
 }
