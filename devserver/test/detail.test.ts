@@ -81,6 +81,9 @@ describe('passing to a project and linked work', () => {
     expect(r.body.data.ticket_status).not.toBe('');
     const t = (await api(`/api/tickets/${ticket.id}?organization_id=${nw.id}`)).body.data;
     expect(t.ticket_status_name).toBe(r.body.data.ticket_status);
+    const chat = (await api(`/api/chat/${ticket.id}/messages?organization_id=${nw.id}&page=1&limit=5`)).body.data;
+    const texts = ((chat.items ?? chat) as any[]).map((m) => m.content);
+    expect(texts).toContainEqual(expect.stringMatching(new RegExp(`^Status changed from .+ to ${r.body.data.ticket_status}$`)));
 
     const links = (await api(org(`/tickets/${ticket.id}/links`))).body.data as any[];
     expect(links).toEqual([expect.objectContaining({ remote_app: 'omberly-projects', remote_type: 'issue', remote_ref: 'DESK-1', remote_status: 'to_do' })]);

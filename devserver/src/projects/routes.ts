@@ -6,19 +6,22 @@ import type { Ctx } from '../context';
 import { conflict, notFound, ok } from '../http/envelope';
 import type { Router } from '../http/router';
 import { bool, opt, str, uuid, validateBody, validateParam } from '../http/validate';
+import { postSystemMessage } from '../chat/messages';
 import { caller } from '../tenant/caller';
 import { addLink, linksOf } from '../tenant/links';
 import { accessOf, isFinished, issueByKey, openIssue, projectsOf, setAccess, TRACKER_APP } from './tracker';
 
 /** Moves a ticket to the organization's first status matching `pick`, with a history entry; answers the status name. */
-function moveTicket(ctx: Ctx, orgId: string, ticketId: string, by: { agentId: string | null; name: string }, pick: 'hold' | 'resolved'): string | null {
+function moveTicket(ctx: Ctx, tenant: number, orgId: string, ticketId: string, by: { agentId: string | null; name: string }, pick: 'hold' | 'resolved'): string | null {
   const statuses = ctx.store.all<{ id: string; name: string; system_status: number }>(
     'SELECT id, name, system_status FROM ticket_statuses WHERE org_id = ? ORDER BY order_number, name', orgId,
   );
   const target = pick === 'hold'
     ? (statuses.find((s) => /hold/i.test(s.name)) ?? statuses.find((s) => s.system_status === 1))
     : statuses.find((s) => s.system_status === 3);
-  const t = ctx.store.get<{ status_id: string; resolved_at: number | null }>('SELECT status_id, resolved_at FROM tickets WHERE id = ?', ticketId);
+  const t = ctx.store.get<{ status_id: string; status_name: string | null; resolved_at: number | null }>(
+    'SELECT t.status_id, s.name AS status_name, t.resolved_at FROM tickets t LEFT JOIN ticket_statuses s ON s.id = t.status_id WHERE t.id = ?', ticketId,
+  );
   if (!target || !t) return null;
   if (target.id === t.status_id) return target.name;
   const now = ctx.clock.now();
@@ -28,6 +31,8 @@ function moveTicket(ctx: Ctx, orgId: string, ticketId: string, by: { agentId: st
     'INSERT INTO status_history (id, ticket_id, status_id, status_name, changed_at, changed_by_agent_id, changed_by_name) VALUES (?, ?, ?, ?, ?, ?, ?)',
     newId(), ticketId, target.id, target.name, now, by.agentId, by.name,
   );
+  // The conversation shows the move like any other status change.
+  if (t.status_name) postSystemMessage(ctx, tenant, ticketId, by.name, `Status changed from ${t.status_name} to ${target.name}`);
   ctx.hub.publish(orgId, { type: 'TICKET_UPDATED', data: { id: ticketId, ticket_id: ticketId } });
   return target.name;
 }
@@ -61,7 +66,7 @@ export function registerProjects(ctx: Ctx, r: Router, tenant: number): void {
     addLink(ctx, c.org.id, ticketId, {
       remote_app: TRACKER_APP, remote_type: 'issue', remote_ref: issue.issue_key, remote_status: issue.status, remote_updated_at: issue.updated_at,
     });
-    const status = moveTicket(ctx, c.org.id, ticketId, { agentId: c.agent.id, name: c.agent.name }, 'hold');
+    const status = moveTicket(ctx, tenant, c.org.id, ticketId, { agentId: c.agent.id, name: c.agent.name }, 'hold');
     return ok({ issue_key: issue.issue_key, ticket_status: status ?? '' }, `Passed to development as ${issue.issue_key}`);
   });
 
@@ -90,7 +95,7 @@ export function registerProjects(ctx: Ctx, r: Router, tenant: number): void {
       );
       for (const t of tickets) {
         ctx.store.run('UPDATE ticket_links SET remote_status = ?, remote_updated_at = ? WHERE ticket_id = ? AND remote_ref = ?', b.status, ctx.clock.now(), t.ticket_id, key);
-        moveTicket(ctx, b.organization_id, t.ticket_id, { agentId: null, name: 'Project tracker' }, 'resolved');
+        moveTicket(ctx, tenant, b.organization_id, t.ticket_id, { agentId: null, name: 'Project tracker' }, 'resolved');
       }
     }
     return ok({ issue_key: key, status: b.status ?? issue.status }, 'Issue updated');
