@@ -105,7 +105,8 @@ describe('object store', () => {
     expect(m.content).toBe('Two files');
     expect(m.attachments.map((a: any) => [a.file_name, a.file_type])).toEqual([['a.txt', 1], ['voice-message.wav', 2]]);
     expect(await (await fetch(m.attachments[0].file_url)).text()).toBe('hello');
-    const tampered = m.attachments[0].file_url.replace(/signature=[0-9a-f]/, 'signature=0');
+    // Flip the first hex digit, so the signature always changes.
+    const tampered = m.attachments[0].file_url.replace(/signature=([0-9a-f])/, (_: string, d: string) => `signature=${d === '0' ? '1' : '0'}`);
     const r = await fetch(tampered);
     expect(r.status).toBe(403);
   });
