@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useState, useSyncExternalStore, type KeyboardEvent } from 'react';
+import { memo, useCallback, useEffect, useMemo, useState, useSyncExternalStore, type KeyboardEvent } from 'react';
 import { useLocation, useNavigate, useParams } from 'react-router';
 import { ChevronLeft, ChevronRight, Inbox, MoreHorizontal, Plus, SlidersHorizontal, X } from 'lucide-react';
 import { Button, Input, Menu, MenuItem, MenuLabel, MenuSeparator, cx } from '../../kit';
@@ -76,24 +76,29 @@ function TicketList({ nick }: { nick: string }) {
   const filters = visibleTicketFilters(s.canSeeOrganization === true);
   const current = ticketFilter(s.filter);
   const chosenNames = useMemo(() => s.conditions.statusIds.map((id) => lookups.statuses.find((x) => x.id === id)?.name ?? ''), [s.conditions.statusIds, lookups.statuses]);
-  const status = (t: Ticket) => displayStatus(t, s.filter, chosenNames);
+  const status = useCallback((t: Ticket) => displayStatus(t, s.filter, chosenNames), [s.filter, chosenNames]);
 
-  const actions: RowActions = {
-    openTab: (t) => ctl.openInTab(t),
-    openPage: (t) => {
-      ctl.openFullPage(t);
-      void navigate(fullPagePath(nick, t, status(t), ctl.listPath()));
-    },
-    openNarrow: (t) => void navigate(`/${encodeURIComponent(nick)}/tickets/${encodeURIComponent(t.id)}?from=${encodeURIComponent(ctl.listPath())}`),
-    edit: (t) => setEditing(t.id),
-    copy: (t) => {
-      const text = copyText(t, status(t));
-      Promise.resolve()
-        .then(() => navigator.clipboard.writeText(text))
-        .catch((error: unknown) => console.error('Copy failed:', error));
-    },
-    status,
-  };
+  // Kept while its inputs stay, so the rows are not all rendered again when anything else on the
+  // screen changes (the address, the counts, the search text).
+  const actions = useMemo<RowActions>(
+    () => ({
+      openTab: (t) => ctl.openInTab(t),
+      openPage: (t) => {
+        ctl.openFullPage(t);
+        void navigate(fullPagePath(nick, t, status(t), ctl.listPath()));
+      },
+      openNarrow: (t) => void navigate(`/${encodeURIComponent(nick)}/tickets/${encodeURIComponent(t.id)}?from=${encodeURIComponent(ctl.listPath())}`),
+      edit: (t) => setEditing(t.id),
+      copy: (t) => {
+        const text = copyText(t, status(t));
+        Promise.resolve()
+          .then(() => navigator.clipboard.writeText(text))
+          .catch((error: unknown) => console.error('Copy failed:', error));
+      },
+      status,
+    }),
+    [ctl, navigate, nick, status],
+  );
 
   const advancedOn = ctl.advancedActive;
   const moreMenu = (label: string, withFilters: boolean) => (
@@ -351,7 +356,7 @@ export function TicketTable({ state: s, actions }: { state: ListState; actions: 
   );
 }
 
-function TicketRow({ t, actions }: { t: Ticket; actions: RowActions }) {
+const TicketRow = memo(function TicketRow({ t, actions }: { t: Ticket; actions: RowActions }) {
   const unread = t.unread_count > 0;
   return (
     <tr
@@ -410,7 +415,7 @@ function TicketRow({ t, actions }: { t: Ticket; actions: RowActions }) {
       </td>
     </tr>
   );
-}
+});
 
 function SlaOrPolicy({ t }: { t: Ticket }) {
   if (slaChip(t)) return <SlaChip ticket={t} />;
