@@ -8,7 +8,7 @@ export default defineConfig({
   plugins: [react()],
   test: {
     environment: 'jsdom',
-    include: ['bench/ticket-list/measure.test.tsx'],
+    include: ['bench/ticket-list/measure.test.ts'],
     setupFiles: ['ui/test-setup.ts'],
     silent: true,
   },

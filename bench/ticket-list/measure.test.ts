@@ -1,14 +1,10 @@
-// Measurements of the ticket list, written as JSON to BENCH_OUT:
-// requests caused by 100 hub events within one second, and the time to render a page of rows.
+// Requests caused by 100 hub events within one second, written as JSON to BENCH_OUT. (The
+// rendering is measured in a real browser by browser.ts.)
 import { writeFileSync } from 'node:fs';
-import { act } from 'react';
-import { createRoot } from 'react-dom/client';
 import { expect, it, vi } from 'vitest';
 import { fakeTenant, seedSession, NICK } from '../../ui/tickets/testing/fakeTenant';
 import { TICKET_HUB_EVENT } from '../../ui/tickets/hub';
-import { TicketListController, type ListState } from '../../ui/tickets/list/controller';
-import { TicketTable, type RowActions } from '../../ui/tickets/list/TicketListPage';
-import { normalizeTicket } from '../../ui/tickets/ticket';
+import { TicketListController } from '../../ui/tickets/list/controller';
 
 const RUNS = Number(process.env.BENCH_RUNS ?? 5);
 const median = (xs: number[]) => {
@@ -65,42 +61,13 @@ async function burst(): Promise<{ counts: number; silent: number }> {
   return { counts: after.filter((r) => r.path === '/api/tickets/counts').length, silent: after.filter((r) => r.path === '/api/tickets').length };
 }
 
-const state = (): ListState =>
-  ({
-    filter: 'MyTickets',
-    page: 1,
-    rows: rows.map(normalizeTicket),
-    total: 10,
-    totalPages: 1,
-    loading: false,
-    refreshing: false,
-  }) as ListState;
-const actions: RowActions = { openTab() {}, openPage() {}, openNarrow() {}, edit() {}, copy() {}, status: (t) => t.ticket_status_name ?? 'Open' };
-
-function renderOnce(): number {
-  const host = document.createElement('div');
-  document.body.append(host);
-  const root = createRoot(host);
-  const t0 = performance.now();
-  act(() => root.render(<TicketTable state={state()} actions={actions} />));
-  const ms = performance.now() - t0;
-  act(() => root.unmount());
-  host.remove();
-  return ms;
-}
-
 it('measures', async () => {
-  (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
   const bursts = [];
   for (let i = 0; i < RUNS; i += 1) bursts.push(await burst());
-  // Warm up first so the figure is the steady state, not the JIT compiling React.
-  for (let i = 0; i < 30; i += 1) renderOnce();
-  const renders = Array.from({ length: RUNS * 4 }, renderOnce);
   const out = {
     runs: RUNS,
     counts: { median: median(bursts.map((b) => b.counts)), max: Math.max(...bursts.map((b) => b.counts)) },
     silent: { median: median(bursts.map((b) => b.silent)), max: Math.max(...bursts.map((b) => b.silent)) },
-    renderMs: { median: median(renders), max: Math.max(...renders), samples: renders.length },
   };
   if (process.env.BENCH_OUT) writeFileSync(process.env.BENCH_OUT, JSON.stringify(out));
   expect(out.counts.max).toBeGreaterThan(0);
