@@ -166,6 +166,41 @@ describe('ChatComponent', () => {
     expect(tenant.requests.length).toBe(before);
   });
 
+  it('loads older messages when the reader scrolls to the top, not while the view scrolls itself to the end', async () => {
+    const page = (n: number) => Array.from({ length: 50 }, (_, i) => msg(`p${n}-${i}`, `page ${n} message ${i}`));
+    tenant = fakeTenant((req) => {
+      if (req.path === '/api/chat/t1/messages') {
+        const n = Number(req.url.searchParams.get('page'));
+        return { body: { success: true, data: { items: page(n), pagination: { total: 120 } } } };
+      }
+      return req.path.endsWith('/participants') ? { body: { success: true, data: [] } } : undefined;
+    });
+    const { container } = render(<ChatComponent ticketId="t1" nick={NICK} token="tok" currentUserId="u1" />);
+    // The message list, laid out as a browser would: 3000 px of messages in a 500 px view.
+    const list = container.querySelector<HTMLElement>('section > .overflow-y-auto')!;
+    Object.defineProperty(list, 'scrollHeight', { configurable: true, value: 3000 });
+    Object.defineProperty(list, 'clientHeight', { configurable: true, value: 500 });
+    Object.defineProperty(list, 'scrollTop', { configurable: true, writable: true, value: 0 });
+    list.scrollTo = vi.fn() as typeof list.scrollTo;
+    const scrollTo = (top: number) => {
+      list.scrollTop = top;
+      fireEvent.scroll(list);
+    };
+    const pages = () => tenant.calls().filter((r) => r.path === '/api/chat/t1/messages').map((r) => r.url.searchParams.get('page'));
+    await screen.findByText('page 1 message 0');
+    expect(list.scrollTo).toHaveBeenCalledWith({ top: 3000, behavior: 'smooth' });
+
+    // The smooth scroll to the end sets out from the top.
+    for (const top of [0, 20, 60, 400, 1500, 2500]) scrollTo(top);
+    await act(async () => {});
+    expect(pages()).toEqual(['1']);
+
+    scrollTo(1200);
+    scrollTo(40);
+    await screen.findByText('page 2 message 0');
+    expect(pages()).toEqual(['1', '2']);
+  });
+
   it('refuses to send while the socket is not open', async () => {
     const { socket, box } = await mount();
     act(() => {

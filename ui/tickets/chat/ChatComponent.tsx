@@ -1,7 +1,7 @@
 // The conversation of one ticket: history with paging, the chat socket, the
 // composer (reply or note, quote, mentions, inline formatting, emoji, file,
 // voice message), edit and delete of one's own messages, read receipts.
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type DragEvent, type KeyboardEvent } from 'react';
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type DragEvent, type KeyboardEvent } from 'react';
 import { useParams } from 'react-router';
 import { accessTokenClaims, claimsUserId, currentBearer, getOrganization } from '../../session';
 import { askConfirm } from '../../shell/confirm';
@@ -71,7 +71,7 @@ export function ChatComponent({ ticketId, token: tokenProp, currentUserId, refre
   const [dragging, setDragging] = useState(false);
   const [recording, setRecording] = useState<{ seconds: number } | null>(null);
   const [preview, setPreview] = useState<{ file: File; url: string; seconds: number } | null>(null);
-  const [editing, setEditing] = useState<{ id: string; text: string; saving: boolean } | null>(null);
+  const [editing, setEditing] = useState<EditState | null>(null);
   const [deleting, setDeleting] = useState<string | null>(null);
   const [info, setInfo] = useState<ChatMessage | null>(null);
   const [fullscreen, setFullscreen] = useState<string | null>(null);
@@ -124,10 +124,18 @@ export function ChatComponent({ ticketId, token: tokenProp, currentUserId, refre
     }
   }, [nick, ticketId, loadParticipants]);
 
+  // While the view travels to the end by itself (a smooth scroll starts at the top on first
+  // load), its scroll events pass near the top without the reader asking for older messages.
+  const scrollingToEnd = useRef(false);
   const scrollToEnd = useCallback((smooth = false) => {
     const el = listRef.current;
-    if (el) el.scrollTo?.({ top: el.scrollHeight, behavior: smooth ? 'smooth' : 'auto' });
+    if (!el) return;
+    if (el.scrollHeight - el.clientHeight - el.scrollTop > 1) scrollingToEnd.current = true;
+    el.scrollTo?.({ top: el.scrollHeight, behavior: smooth ? 'smooth' : 'auto' });
   }, []);
+  const readerScrolls = () => {
+    scrollingToEnd.current = false;
+  };
 
   // Start: history, then the socket; leaving closes it with its handlers detached.
   useEffect(() => {
@@ -184,6 +192,7 @@ export function ChatComponent({ ticketId, token: tokenProp, currentUserId, refre
       const offset = restoreOffset.current;
       restoreOffset.current = null;
       requestAnimationFrame(() => {
+        scrollingToEnd.current = false;
         el.scrollTop = el.scrollHeight - offset;
       });
       return;
@@ -461,6 +470,25 @@ export function ChatComponent({ ticketId, token: tokenProp, currentUserId, refre
     void loadHistory();
   };
 
+  // The rows get one set of handlers for good, which call the current ones.
+  const latest = useRef({ saveEdit, remove, jumpToQuote, mediaFailed });
+  useLayoutEffect(() => {
+    latest.current = { saveEdit, remove, jumpToQuote, mediaFailed };
+  });
+  const rowActions = useMemo<RowActions>(() => ({
+    quote: (m) => setQuote({ id: m.id, senderName: m.sender_name, content: m.content }),
+    info: (m) => setInfo(m),
+    edit: (m) => setEditing({ id: m.id!, text: m.content ?? '', saving: false }),
+    editText: (text) => setEditing((e) => (e ? { ...e, text } : e)),
+    cancelEdit: () => setEditing(null),
+    saveEdit: () => void latest.current.saveEdit(),
+    remove: (m) => void latest.current.remove(m),
+    jumpToQuote: (quoted) => latest.current.jumpToQuote(quoted),
+    mediaFailed: () => latest.current.mediaFailed(),
+    fullscreen: (url) => setFullscreen(url),
+  }), []);
+  const days = useMemo(() => messages.map((m) => dayKey(m.created_at)), [messages]);
+
   // --- rendering -----------------------------------------------------------------
 
   const onDrop = (e: DragEvent) => {
@@ -493,8 +521,19 @@ export function ChatComponent({ ticketId, token: tokenProp, currentUserId, refre
         ref={listRef}
         className="min-h-0 flex-1 overflow-y-auto px-3 py-2"
         onScroll={(e) => {
-          if (e.currentTarget.scrollTop < 80) void loadOlder();
+          const el = e.currentTarget;
+          if (scrollingToEnd.current) {
+            if (el.scrollHeight - el.clientHeight - el.scrollTop <= 1) scrollingToEnd.current = false;
+            return;
+          }
+          if (el.scrollTop < 80) void loadOlder();
         }}
+        // Stopped short of the end (the list grew meanwhile), or the reader took over.
+        onScrollEnd={readerScrolls}
+        onWheel={readerScrolls}
+        onTouchStart={readerScrolls}
+        onPointerDown={readerScrolls}
+        onKeyDown={readerScrolls}
       >
         {hasMore && (
           <div className="my-2 text-center">
@@ -507,126 +546,22 @@ export function ChatComponent({ ticketId, token: tokenProp, currentUserId, refre
         )}
         {messages.length === 0 && !loading && <p className="my-8 text-center text-sm text-slate-500">No messages yet. Start the conversation!</p>}
         {messages.map((m, i) => {
-          const day = dayKey(m.created_at);
-          const previous = i > 0 ? dayKey(messages[i - 1].created_at) : '';
-          const separator = day !== '' && day !== previous ? <div className="my-3 text-center text-xs text-slate-500" role="separator">{dayLabel(m.created_at!)}</div> : null;
-          const key = m.id ?? `i${i}`;
-          if (m.type === SYSTEM_MESSAGE)
-            return (
-              <div key={key}>
-                {separator}
-                <p id={m.id ? `chat-message-${m.id}` : undefined} className="my-2 text-center text-xs text-slate-600">
-                  {systemText(m.content ?? '', m.sender_name)} <span className="text-slate-400">{sentTime(m.created_at)}</span>
-                </p>
-              </div>
-            );
+          const day = days[i];
+          const separator = day !== '' && day !== (i > 0 ? days[i - 1] : '') ? dayLabel(m.created_at!) : null;
           const own = !!me && m.sender_id === me;
-          const note = m.view_type === NOTE_VIEW;
-          const seen = own ? seenAt(m, participants, me) : null;
           return (
-            <div key={key}>
-              {separator}
-              <article
-                id={m.id ? `chat-message-${m.id}` : undefined}
-                aria-label={`Message from ${m.sender_name || 'Unknown User'}`}
-                className={cx('group my-2 flex gap-2', own ? 'flex-row-reverse' : 'flex-row')}
-              >
-                {!own && (
-                  <span aria-hidden className="mt-1 flex h-7 w-7 shrink-0 items-center justify-center rounded-full bg-slate-200 text-xs font-semibold">
-                    {(m.sender_name || 'U').charAt(0).toUpperCase()}
-                  </span>
-                )}
-                <div className={cx('max-w-[75%]', own && 'text-right')}>
-                  {!own && <div className="text-xs font-medium text-slate-600">{m.sender_name || 'Unknown User'}</div>}
-                  <div
-                    className={cx(
-                      'inline-block rounded-lg px-3 py-2 text-left text-sm',
-                      note ? 'border border-amber-300 bg-amber-50 text-amber-950' : own ? 'bg-sky-600 text-white' : 'bg-slate-100 text-slate-900',
-                      highlight === m.id && 'ring-2 ring-yellow-400',
-                    )}
-                  >
-                    {note && <div className="mb-1 text-[11px] font-semibold text-amber-700">Internal note · agents only</div>}
-                    {editing && editing.id === m.id ? (
-                      <div className="flex flex-col gap-1">
-                        <textarea
-                          aria-label="Edit message text"
-                          rows={3}
-                          className="w-64 rounded border border-slate-300 p-1 text-slate-900"
-                          value={editing.text}
-                          autoFocus
-                          onChange={(e) => setEditing({ ...editing, text: e.target.value })}
-                          onKeyDown={(e) => {
-                            if (e.key === 'Enter' && !e.shiftKey) {
-                              e.preventDefault();
-                              void saveEdit();
-                            } else if (e.key === 'Escape') setEditing(null);
-                          }}
-                        />
-                        <div className="flex justify-end gap-1">
-                          <Button size="sm" variant="ghost" onClick={() => setEditing(null)}>Cancel</Button>
-                          <Button size="sm" disabled={editing.saving || editing.text.trim() === ''} onClick={() => void saveEdit()}>Save</Button>
-                        </div>
-                      </div>
-                    ) : (
-                      <>
-                        <Markup content={m.content ?? ''} onQuote={jumpToQuote} />
-                        {m.is_edited && <span className="text-[11px] opacity-70"> (edited)</span>}
-                      </>
-                    )}
-                    {(m.attachments ?? []).map((a, j) => {
-                      const url = absoluteUrl(a.file_url, serverUrl);
-                      if (a.file_type === 3)
-                        return (
-                          <button key={j} type="button" aria-label={`Open ${a.file_name}`} className="mt-1 block" onClick={() => setFullscreen(url)}>
-                            <img src={url} alt={a.file_name} className="max-h-60 rounded" onError={mediaFailed} />
-                          </button>
-                        );
-                      if (a.file_type === 2)
-                        return (
-                          <audio key={j} controls className="mt-1" onError={mediaFailed} aria-label={a.file_name}>
-                            <source src={url} type={a.mime_type || 'audio/webm'} onError={mediaFailed} />
-                          </audio>
-                        );
-                      if (a.file_type === 4)
-                        return (
-                          <video key={j} controls className="mt-1 max-h-60" onError={mediaFailed} aria-label={a.file_name}>
-                            <source src={url} type={a.mime_type?.startsWith('video/') ? a.mime_type : 'video/webm'} onError={mediaFailed} />
-                          </video>
-                        );
-                      return (
-                        <a key={j} href={url} target="_blank" rel="noopener noreferrer" className="mt-1 block underline">
-                          {a.file_name}
-                        </a>
-                      );
-                    })}
-                  </div>
-                  <div className="mt-0.5 text-[11px] text-slate-500">
-                    Sent {sentTime(m.created_at)}
-                    {seen && ` · Seen ${sentTime(seen)}`}
-                  </div>
-                  {m.id && (
-                    <div className={cx('flex gap-1 opacity-0 group-hover:opacity-100 focus-within:opacity-100', own && 'justify-end')}>
-                      <button type="button" className="text-xs text-slate-600 underline" onClick={() => setQuote({ id: m.id, senderName: m.sender_name, content: m.content })}>
-                        Reply
-                      </button>
-                      <button type="button" className="text-xs text-slate-600 underline" onClick={() => setInfo(m)}>
-                        Message info
-                      </button>
-                      {own && (
-                        <>
-                          <button type="button" className="text-xs text-slate-600 underline" onClick={() => setEditing({ id: m.id!, text: m.content ?? '', saving: false })}>
-                            Edit message
-                          </button>
-                          <button type="button" aria-label="Delete message" disabled={deleting === m.id} className="text-xs text-red-600 underline" onClick={() => void remove(m)}>
-                            {deleting === m.id ? <Spinner /> : 'Delete message'}
-                          </button>
-                        </>
-                      )}
-                    </div>
-                  )}
-                </div>
-              </article>
-            </div>
+            <MessageRow
+              key={m.id ?? `i${i}`}
+              message={m}
+              separator={separator}
+              own={own}
+              seen={own && m.type !== SYSTEM_MESSAGE ? seenAt(m, participants, me) : null}
+              highlighted={!!m.id && highlight === m.id}
+              editing={editing && editing.id === m.id ? editing : null}
+              deleting={!!m.id && deleting === m.id}
+              serverUrl={serverUrl}
+              actions={rowActions}
+            />
           );
         })}
       </div>
@@ -783,6 +718,161 @@ export function ChatComponent({ ticketId, token: tokenProp, currentUserId, refre
     </section>
   );
 }
+
+interface EditState {
+  id: string;
+  text: string;
+  saving: boolean;
+}
+
+/** What a message row can ask of the conversation; one object for the component's life. */
+interface RowActions {
+  quote(m: ChatMessage): void;
+  info(m: ChatMessage): void;
+  edit(m: ChatMessage): void;
+  editText(text: string): void;
+  cancelEdit(): void;
+  saveEdit(): void;
+  remove(m: ChatMessage): void;
+  jumpToQuote(quoted: string): void;
+  mediaFailed(): void;
+  fullscreen(url: string): void;
+}
+
+interface MessageRowProps {
+  message: ChatMessage;
+  /** The day separator's label, when a new day begins here. */
+  separator: string | null;
+  own: boolean;
+  seen: string | null;
+  highlighted: boolean;
+  /** Set only on the row being edited. */
+  editing: EditState | null;
+  deleting: boolean;
+  serverUrl: string;
+  actions: RowActions;
+}
+
+// A row renders again only when its own message or state changes, not on every keystroke,
+// receipt refresh or connection change of the conversation.
+const MessageRow = memo(function MessageRow({ message: m, separator, own, seen, highlighted, editing, deleting, serverUrl, actions }: MessageRowProps) {
+  const day = separator === null ? null : <div className="my-3 text-center text-xs text-slate-500" role="separator">{separator}</div>;
+  if (m.type === SYSTEM_MESSAGE)
+    return (
+      <div>
+        {day}
+        <p id={m.id ? `chat-message-${m.id}` : undefined} className="my-2 text-center text-xs text-slate-600">
+          {systemText(m.content ?? '', m.sender_name)} <span className="text-slate-400">{sentTime(m.created_at)}</span>
+        </p>
+      </div>
+    );
+  const note = m.view_type === NOTE_VIEW;
+  return (
+    <div>
+      {day}
+      <article
+        id={m.id ? `chat-message-${m.id}` : undefined}
+        aria-label={`Message from ${m.sender_name || 'Unknown User'}`}
+        className={cx('group my-2 flex gap-2', own ? 'flex-row-reverse' : 'flex-row')}
+      >
+        {!own && (
+          <span aria-hidden className="mt-1 flex h-7 w-7 shrink-0 items-center justify-center rounded-full bg-slate-200 text-xs font-semibold">
+            {(m.sender_name || 'U').charAt(0).toUpperCase()}
+          </span>
+        )}
+        <div className={cx('max-w-[75%]', own && 'text-right')}>
+          {!own && <div className="text-xs font-medium text-slate-600">{m.sender_name || 'Unknown User'}</div>}
+          <div
+            className={cx(
+              'inline-block rounded-lg px-3 py-2 text-left text-sm',
+              note ? 'border border-amber-300 bg-amber-50 text-amber-950' : own ? 'bg-sky-600 text-white' : 'bg-slate-100 text-slate-900',
+              highlighted && 'ring-2 ring-yellow-400',
+            )}
+          >
+            {note && <div className="mb-1 text-[11px] font-semibold text-amber-700">Internal note · agents only</div>}
+            {editing ? (
+              <div className="flex flex-col gap-1">
+                <textarea
+                  aria-label="Edit message text"
+                  rows={3}
+                  className="w-64 rounded border border-slate-300 p-1 text-slate-900"
+                  value={editing.text}
+                  autoFocus
+                  onChange={(e) => actions.editText(e.target.value)}
+                  onKeyDown={(e) => {
+                    if (e.key === 'Enter' && !e.shiftKey) {
+                      e.preventDefault();
+                      actions.saveEdit();
+                    } else if (e.key === 'Escape') actions.cancelEdit();
+                  }}
+                />
+                <div className="flex justify-end gap-1">
+                  <Button size="sm" variant="ghost" onClick={actions.cancelEdit}>Cancel</Button>
+                  <Button size="sm" disabled={editing.saving || editing.text.trim() === ''} onClick={actions.saveEdit}>Save</Button>
+                </div>
+              </div>
+            ) : (
+              <>
+                <Markup content={m.content ?? ''} onQuote={actions.jumpToQuote} />
+                {m.is_edited && <span className="text-[11px] opacity-70"> (edited)</span>}
+              </>
+            )}
+            {(m.attachments ?? []).map((a, j) => {
+              const url = absoluteUrl(a.file_url, serverUrl);
+              if (a.file_type === 3)
+                return (
+                  <button key={j} type="button" aria-label={`Open ${a.file_name}`} className="mt-1 block" onClick={() => actions.fullscreen(url)}>
+                    <img src={url} alt={a.file_name} className="max-h-60 rounded" onError={actions.mediaFailed} />
+                  </button>
+                );
+              if (a.file_type === 2)
+                return (
+                  <audio key={j} controls className="mt-1" onError={actions.mediaFailed} aria-label={a.file_name}>
+                    <source src={url} type={a.mime_type || 'audio/webm'} onError={actions.mediaFailed} />
+                  </audio>
+                );
+              if (a.file_type === 4)
+                return (
+                  <video key={j} controls className="mt-1 max-h-60" onError={actions.mediaFailed} aria-label={a.file_name}>
+                    <source src={url} type={a.mime_type?.startsWith('video/') ? a.mime_type : 'video/webm'} onError={actions.mediaFailed} />
+                  </video>
+                );
+              return (
+                <a key={j} href={url} target="_blank" rel="noopener noreferrer" className="mt-1 block underline">
+                  {a.file_name}
+                </a>
+              );
+            })}
+          </div>
+          <div className="mt-0.5 text-[11px] text-slate-500">
+            Sent {sentTime(m.created_at)}
+            {seen && ` · Seen ${sentTime(seen)}`}
+          </div>
+          {m.id && (
+            <div className={cx('flex gap-1 opacity-0 group-hover:opacity-100 focus-within:opacity-100', own && 'justify-end')}>
+              <button type="button" className="text-xs text-slate-600 underline" onClick={() => actions.quote(m)}>
+                Reply
+              </button>
+              <button type="button" className="text-xs text-slate-600 underline" onClick={() => actions.info(m)}>
+                Message info
+              </button>
+              {own && (
+                <>
+                  <button type="button" className="text-xs text-slate-600 underline" onClick={() => actions.edit(m)}>
+                    Edit message
+                  </button>
+                  <button type="button" aria-label="Delete message" disabled={deleting} className="text-xs text-red-600 underline" onClick={() => actions.remove(m)}>
+                    {deleting ? <Spinner /> : 'Delete message'}
+                  </button>
+                </>
+              )}
+            </div>
+          )}
+        </div>
+      </article>
+    </div>
+  );
+});
 
 function VoicePreview({ preview, busy, onDelete, onSend }: { preview: { url: string; seconds: number }; busy: boolean; onDelete(): void; onSend(): void }) {
   const audio = useRef<HTMLAudioElement>(null);

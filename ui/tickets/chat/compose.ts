@@ -105,6 +105,18 @@ export function readers(message: ChatMessage, participants: ChatParticipant[], m
   return { read, unread: others.filter((p) => !read.includes(p)) };
 }
 
+const DAY: Intl.DateTimeFormatOptions = { year: 'numeric', month: 'short', day: 'numeric' };
+const SENT: Intl.DateTimeFormatOptions = { year: 'numeric', month: 'short', day: 'numeric', hour: '2-digit', minute: '2-digit' };
+const formatters = new Map<string, Intl.DateTimeFormat>();
+
+// Building a formatter costs far more than using one, and every message shows a time.
+function formatter(options: Intl.DateTimeFormatOptions, locale: string | undefined): Intl.DateTimeFormat {
+  const key = `${options === DAY ? 'd' : 's'}|${locale ?? ''}`;
+  let f = formatters.get(key);
+  if (!f) formatters.set(key, (f = new Intl.DateTimeFormat(locale, options)));
+  return f;
+}
+
 /** The day separator's label. */
 export function dayLabel(iso: string, now = new Date(), locale?: string): string {
   const d = new Date(iso);
@@ -112,7 +124,7 @@ export function dayLabel(iso: string, now = new Date(), locale?: string): string
   const diff = Math.round((start(now) - start(d)) / 86_400_000);
   if (diff === 0) return 'Today';
   if (diff === 1) return 'Yesterday';
-  return d.toLocaleDateString(locale, { year: 'numeric', month: 'short', day: 'numeric' });
+  return formatter(DAY, locale).format(d);
 }
 
 export const dayKey = (iso: string | undefined) => {
@@ -123,7 +135,7 @@ export const dayKey = (iso: string | undefined) => {
 export function sentTime(iso: string | undefined, locale?: string): string {
   const d = new Date(iso ?? '');
   if (Number.isNaN(d.getTime())) return '';
-  return d.toLocaleString(locale, { year: 'numeric', month: 'short', day: 'numeric', hour: '2-digit', minute: '2-digit' });
+  return formatter(SENT, locale).format(d);
 }
 
 /** Absolute media links: a path is put after the organization's server address. */

@@ -1,6 +1,6 @@
 // The conversation's light markup, parsed into elements: text never becomes
 // HTML, and only http and https links (and "www." ones, given https) leave.
-import type { ReactNode } from 'react';
+import { memo, useMemo, type ReactNode } from 'react';
 
 export type Inline =
   | { kind: 'text'; text: string }
@@ -103,7 +103,7 @@ export function renderInline(text: string, keyPrefix = ''): ReactNode[] {
     const key = `${keyPrefix}${i}`;
     switch (p.kind) {
       case 'text':
-        return <span key={key}>{p.text}</span>;
+        return p.text;
       case 'bolditalic':
         return <strong key={key}><em>{p.text}</em></strong>;
       case 'bold':
@@ -116,7 +116,7 @@ export function renderInline(text: string, keyPrefix = ''): ReactNode[] {
         return <code key={key} className="rounded bg-black/10 px-1 font-mono text-[0.9em]">{p.text}</code>;
       case 'link': {
         const href = safeHref(p.href);
-        if (!href) return <span key={key}>{p.text}</span>;
+        if (!href) return p.text;
         return (
           <a key={key} href={href} target="_blank" rel="noopener noreferrer" referrerPolicy="no-referrer" className="underline break-all">
             {p.text}
@@ -133,10 +133,12 @@ export interface MarkupProps {
   onQuote?: (quoted: string) => void;
 }
 
-export function Markup({ content, onQuote }: MarkupProps) {
+// Parsed once per text: a conversation re-renders often (typing, receipts), its messages rarely change.
+export const Markup = memo(function Markup({ content, onQuote }: MarkupProps) {
+  const blocks = useMemo(() => parseBlocks(content), [content]);
   return (
     <>
-      {parseBlocks(content).map((b, i) => {
+      {blocks.map((b, i) => {
         if (b.kind === 'code')
           return <pre key={i} className="my-1 overflow-x-auto rounded bg-black/10 p-2 font-mono text-xs whitespace-pre">{b.text}</pre>;
         if (b.kind === 'quote')
@@ -153,4 +155,4 @@ export function Markup({ content, onQuote }: MarkupProps) {
       })}
     </>
   );
-}
+});
