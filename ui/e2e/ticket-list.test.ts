@@ -153,3 +153,38 @@ test('the advanced dialog narrows the list by status and custom field', async ({
   await expect(table.getByText(`Other ${t}`)).toHaveCount(0);
   expect(new URL(page.url()).searchParams.get('ticket_status_ids')).toBe(String(detail.ticket_status_id));
 });
+
+test("a row's actions menu opens from the pointer and from the keyboard", async ({ page }) => {
+  await page.setViewportSize({ width: 1440, height: 900 });
+  const demo = await signIn('demo');
+  const org = demo.organizations.find((o) => o.nick_name === 'northwind')!;
+  await seed(page, demo, org);
+  await page.goto(`/${org.nick_name}/tickets?filter=AllTickets`);
+  const table = page.getByRole('region', { name: 'Ticket list' });
+  const row = table.getByRole('row').nth(1);
+  const number = (await row.getByRole('button').first().textContent())!;
+  const trigger = row.getByRole('button', { name: `Actions for ${number}` });
+  await expect(trigger).toHaveAttribute('aria-haspopup', 'menu');
+  await expect(trigger).toHaveAttribute('aria-expanded', 'false');
+
+  await trigger.click();
+  await expect(page.getByRole('menu')).toBeVisible();
+  await expect(trigger).toHaveAttribute('aria-expanded', 'true');
+  await page.getByRole('menuitem', { name: 'Edit' }).click();
+  const dialog = page.getByRole('dialog', { name: 'Edit Ticket' });
+  await expect(dialog).toBeVisible();
+  await page.keyboard.press('Escape');
+  await expect(dialog).toBeHidden();
+
+  const next = table.getByRole('row').nth(2);
+  const nextNumber = (await next.getByRole('button').first().textContent())!;
+  await next.getByRole('button', { name: nextNumber, exact: true }).focus();
+  await page.keyboard.press('Tab');
+  const nextTrigger = next.getByRole('button', { name: `Actions for ${nextNumber}` });
+  await expect(nextTrigger).toBeFocused();
+  await page.keyboard.press('Enter');
+  await expect(page.getByRole('menuitem', { name: 'Open' })).toBeFocused();
+  await page.keyboard.press('Escape');
+  await expect(page.getByRole('menu')).toBeHidden();
+  await expect(nextTrigger).toBeFocused();
+});

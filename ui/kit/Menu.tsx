@@ -1,4 +1,4 @@
-import type { ReactNode } from 'react';
+import { cloneElement, useLayoutEffect, useRef, useState, type FocusEvent, type KeyboardEvent, type PointerEvent, type ReactElement, type ReactNode, type Ref } from 'react';
 import { DropdownMenu as M } from 'radix-ui';
 import { cx } from './cx';
 
@@ -13,10 +13,21 @@ export interface MenuProps {
 }
 
 /** A dropdown menu opened by its trigger (the trigger must be one focusable element). */
-export function Menu({ trigger, children, align = 'start', side = 'bottom', className, label }: MenuProps) {
+function MenuRoot({
+  trigger,
+  children,
+  align = 'start',
+  side = 'bottom',
+  className,
+  label,
+  defaultOpen,
+  triggerRef,
+}: MenuProps & { defaultOpen?: boolean; triggerRef?: Ref<HTMLButtonElement> }) {
   return (
-    <M.Root modal={false}>
-      <M.Trigger asChild>{trigger}</M.Trigger>
+    <M.Root modal={false} defaultOpen={defaultOpen}>
+      <M.Trigger asChild ref={triggerRef}>
+        {trigger}
+      </M.Trigger>
       <M.Portal>
         <M.Content
           aria-label={label}
@@ -35,6 +46,52 @@ export function Menu({ trigger, children, align = 'start', side = 'bottom', clas
       </M.Portal>
     </M.Root>
   );
+}
+
+type TriggerProps = {
+  onPointerDown?: (e: PointerEvent<HTMLElement>) => void;
+  onFocus?: (e: FocusEvent<HTMLElement>) => void;
+  onKeyDown?: (e: KeyboardEvent<HTMLElement>) => void;
+};
+
+/**
+ * A Menu for places that show many at once (a row each): until its trigger is focused or pressed,
+ * only the trigger is rendered, with the closed menu's attributes; then the menu takes over (open
+ * if it was pressed) and keeps the focus where it was.
+ */
+export const Menu: (props: MenuProps) => ReactNode = MenuRoot;
+
+export function LazyMenu(props: MenuProps & { trigger: ReactElement<TriggerProps> }) {
+  const [armed, setArmed] = useState<null | { open: boolean; focused: boolean }>(null);
+  const triggerRef = useRef<HTMLButtonElement>(null);
+  useLayoutEffect(() => {
+    if (armed?.focused) triggerRef.current?.focus({ preventScroll: true });
+  }, [armed]);
+  if (armed) return <MenuRoot {...props} defaultOpen={armed.open} triggerRef={triggerRef} />;
+  const own = props.trigger.props;
+  const arm = (open: boolean, target: EventTarget) => setArmed({ open, focused: !open && target === document.activeElement });
+  return cloneElement(props.trigger, {
+    'aria-haspopup': 'menu',
+    'aria-expanded': false,
+    'data-state': 'closed',
+    onFocus: (e: FocusEvent<HTMLElement>) => {
+      own.onFocus?.(e);
+      arm(false, e.currentTarget);
+    },
+    // What the menu's own trigger opens on: the main button without Ctrl, and Enter, Space or Down.
+    onPointerDown: (e: PointerEvent<HTMLElement>) => {
+      own.onPointerDown?.(e);
+      if (e.button !== 0 || e.ctrlKey) return;
+      e.preventDefault();
+      arm(true, e.currentTarget);
+    },
+    onKeyDown: (e: KeyboardEvent<HTMLElement>) => {
+      own.onKeyDown?.(e);
+      if (e.key !== 'Enter' && e.key !== ' ' && e.key !== 'ArrowDown') return;
+      e.preventDefault();
+      arm(true, e.currentTarget);
+    },
+  } as TriggerProps);
 }
 
 export function MenuItem({

@@ -1,7 +1,7 @@
 import { memo, useCallback, useEffect, useMemo, useState, useSyncExternalStore, type KeyboardEvent } from 'react';
 import { useLocation, useNavigate, useParams } from 'react-router';
 import { ChevronLeft, ChevronRight, Inbox, MoreHorizontal, Plus, SlidersHorizontal, X } from 'lucide-react';
-import { Button, Input, Menu, MenuItem, MenuLabel, MenuSeparator, cx } from '../../kit';
+import { Button, Input, LazyMenu, Menu, MenuItem, MenuLabel, MenuSeparator, cx } from '../../kit';
 import { countBadge, ticketFilter, visibleTicketFilters, type TicketFilterKey } from '../filters';
 import { priorityClasses, priorityLabel, ticketTitle, type Ticket } from '../ticket';
 import { statusFamilyClasses } from '../statusColors';
@@ -400,7 +400,7 @@ const TicketRow = memo(function TicketRow({ t, actions }: { t: Ticket; actions: 
       <td className="border-b border-slate-100 px-2 py-2">{t.custom_field_values.some((v) => v.display_value !== '') ? <CustomFieldChips values={t.custom_field_values} /> : '—'}</td>
       <td className="border-b border-slate-100 px-2 py-2">{t.unread_count > 0 ? t.unread_count : '—'}</td>
       <td className="border-b border-slate-100 px-2 py-2">
-        <Menu
+        <LazyMenu
           align="end"
           trigger={
             <Button size="icon" variant="ghost" aria-label={`Actions for ${t.ticket_number ?? ticketTitle(t)}`}>
@@ -411,7 +411,7 @@ const TicketRow = memo(function TicketRow({ t, actions }: { t: Ticket; actions: 
           <MenuItem onSelect={() => actions.openPage(t)}>Open</MenuItem>
           <MenuItem onSelect={() => actions.edit(t)}>Edit</MenuItem>
           <MenuItem onSelect={() => actions.copy(t)}>Copy</MenuItem>
-        </Menu>
+        </LazyMenu>
       </td>
     </tr>
   );
