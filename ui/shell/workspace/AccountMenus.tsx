@@ -1,5 +1,4 @@
 import { useEffect, useState } from 'react';
-import { useLocation, useNavigate } from 'react-router';
 import { useStore } from 'zustand';
 import { Bell, LogOut, Moon, User as UserIcon } from 'lucide-react';
 import { accessTokenClaims } from '../../session/claims';
@@ -12,6 +11,7 @@ import { cx } from '../../kit/cx';
 import { useIsDark, useTheme } from '../theme';
 import { workspaceSlots } from '../plugins/workspace';
 import { claimName, displayName, initialOf } from './identity';
+import { useWorkspaceNavigate } from './workspaceNavigate';
 
 const CheckInRow = workspaceSlots.availability?.CheckInRow ?? (() => null);
 const useDot = workspaceSlots.availability?.useDot ?? (() => null);
@@ -61,8 +61,7 @@ function DarkModeRow() {
 }
 
 /** Name, e-mail and avatar of the signed-in user, re-read after every navigation and user change. */
-function useAccountIdentity() {
-  const { pathname } = useLocation();
+function useAccountIdentity(pathname: string) {
   useEffect(() => {
     reloadUser();
   }, [pathname]);
@@ -76,9 +75,9 @@ function useAccountIdentity() {
 }
 
 /** The desktop sidebar's account button and menu. */
-export function AccountMenu({ nick }: { nick: string }) {
-  const navigate = useNavigate();
-  const { name, email, avatar } = useAccountIdentity();
+export function AccountMenu({ nick, pathname }: { nick: string; pathname: string }) {
+  const navigate = useWorkspaceNavigate();
+  const { name, email, avatar } = useAccountIdentity(pathname);
   return (
     <Menu
       side="right"
@@ -117,7 +116,7 @@ const useUnreadCount = workspaceSlots.notifications?.useUnreadCount ?? (() => 0)
 
 /** The narrow header's account menu: the token's name and e-mail, and a way to the notifications. */
 export function MobileAccountMenu({ nick, onNotifications }: { nick: string; onNotifications: () => void }) {
-  const navigate = useNavigate();
+  const navigate = useWorkspaceNavigate();
   const claims = accessTokenClaims();
   const name = claimName(claims);
   const unread = useUnreadCount();

@@ -1,4 +1,4 @@
-import { Link, useLocation, useParams } from 'react-router';
+import { Link } from 'react-router';
 import { Building2, LayoutDashboard, Ticket, User, Users } from 'lucide-react';
 import { cx } from '../../kit/cx';
 import { pathSegments } from '../titles';
@@ -7,9 +7,7 @@ import { bottomBarEntries, isTicketDetail } from './navigation';
 const icons = [LayoutDashboard, Ticket, Users, Building2, User];
 
 /** The narrow layout's bottom navigation; hidden on a ticket's own page. */
-export function BottomBar() {
-  const { pathname } = useLocation();
-  const nick = useParams().organization_nickname ?? '';
+export function BottomBar({ nick, pathname }: { nick: string; pathname: string }) {
   if (isTicketDetail(pathname)) return null;
   const segments = pathSegments(pathname);
   return (

@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { Link, useLocation, useNavigate } from 'react-router';
+import { Link } from 'react-router';
 import { ArrowLeft, Bell, Plus, Search } from 'lucide-react';
 import { Sheet } from '../../kit/Dialog';
 import { countLabel } from '../../kit/Badge';
@@ -9,12 +9,12 @@ import { workspaceSlots } from '../plugins/workspace';
 import { Breadcrumbs } from './Breadcrumbs';
 import { createTarget, isTicketDetail, isTopLevelPage } from './navigation';
 import { MobileAccountMenu } from './AccountMenus';
+import { useWorkspaceNavigate } from './workspaceNavigate';
 
 const notifications = workspaceSlots.notifications;
 const useUnreadCount = notifications?.useUnreadCount ?? (() => 0);
 
-function MobileActions({ nick }: { nick: string }) {
-  const { pathname } = useLocation();
+function MobileActions({ nick, pathname }: { nick: string; pathname: string }) {
   const [sheetOpen, setSheetOpen] = useState(false);
   const unread = useUnreadCount();
   const create = createTarget(pathname);
@@ -55,9 +55,8 @@ function MobileActions({ nick }: { nick: string }) {
 }
 
 /** The content column's header: back, breadcrumbs, search, bell or the narrow layout's actions. */
-export function Header({ nick, onSearch }: { nick: string; onSearch: () => void }) {
-  const { pathname } = useLocation();
-  const navigate = useNavigate();
+export function Header({ nick, pathname, onSearch }: { nick: string; pathname: string; onSearch: () => void }) {
+  const navigate = useWorkspaceNavigate();
   const segments = pathSegments(pathname);
   const hiddenWhenNarrow = segments[1] === 'dashboard' || isTicketDetail(pathname);
   const Bell = notifications?.Bell;
@@ -95,7 +94,7 @@ export function Header({ nick, onSearch }: { nick: string; onSearch: () => void 
           <Bell />
         </div>
       ) : null}
-      <MobileActions nick={nick} />
+      <MobileActions nick={nick} pathname={pathname} />
     </header>
   );
 }

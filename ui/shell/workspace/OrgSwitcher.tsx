@@ -1,10 +1,10 @@
 import { useEffect, useState } from 'react';
-import { useNavigate } from 'react-router';
 import { Building2, Check, Plus } from 'lucide-react';
 import { getOrganization } from '../../session/store';
 import type { OrganizationRecord } from '../../session/wire';
 import { Menu, MenuItem, MenuLabel, MenuSeparator } from '../../kit/Menu';
 import { readOrganizationDirectory, switchOrganization } from '../organizations';
+import { useWorkspaceNavigate } from './workspaceNavigate';
 
 function Logo({ record, size }: { record: OrganizationRecord | null; size: number }) {
   const [broken, setBroken] = useState(false);
@@ -34,7 +34,7 @@ function useDirectory(nick: string): OrganizationRecord[] {
 export function OrgSwitcher({ nick }: { nick: string }) {
   const current = getOrganization(nick);
   const organizations = useDirectory(nick);
-  const navigate = useNavigate();
+  const navigate = useWorkspaceNavigate();
   return (
     <Menu
       side="right"

@@ -1,4 +1,4 @@
-import { Link, useLocation } from 'react-router';
+import { Link } from 'react-router';
 import { BarChart3, Building2, LayoutDashboard, Settings, Ticket, Users } from 'lucide-react';
 import { cx } from '../../kit/cx';
 import { pathSegments } from '../titles';
@@ -10,8 +10,8 @@ import { AccountMenu } from './AccountMenus';
 const icons = [LayoutDashboard, Ticket, Users, Building2, BarChart3, Settings];
 
 /** The wide layout's left rail. */
-export function Sidebar({ nick }: { nick: string }) {
-  const segments = pathSegments(useLocation().pathname);
+export function Sidebar({ nick, pathname }: { nick: string; pathname: string }) {
+  const segments = pathSegments(pathname);
   return (
     <aside className="hidden w-20 shrink-0 flex-col items-center gap-4 border-r border-slate-200 bg-white py-4 md:flex dark:border-slate-800 dark:bg-slate-900">
       <OrgSwitcher nick={nick} />
@@ -36,7 +36,7 @@ export function Sidebar({ nick }: { nick: string }) {
         })}
       </nav>
       <StorageMeter nick={nick} />
-      <AccountMenu nick={nick} />
+      <AccountMenu nick={nick} pathname={pathname} />
     </aside>
   );
 }

@@ -1,5 +1,5 @@
-import { useEffect, useRef, useState } from 'react';
-import { Outlet, useParams } from 'react-router';
+import { memo, useCallback, useEffect, useRef, useState } from 'react';
+import { Outlet, useLocation, useNavigate, useParams, type ShouldRevalidateFunctionArgs } from 'react-router';
 import { Tooltip } from 'radix-ui';
 import { waitForCatalogue } from '../i18n';
 import { ConfirmDialog } from '../confirm';
@@ -9,6 +9,7 @@ import { SearchPalette } from '../search/SearchPalette';
 import { Sidebar } from './Sidebar';
 import { Header } from './Header';
 import { BottomBar } from './BottomBar';
+import { WorkspaceNavigate } from './workspaceNavigate';
 
 /** The workspace renders only once the current language's catalogue is in. */
 export async function loader(): Promise<null> {
@@ -19,6 +20,15 @@ export async function loader(): Promise<null> {
     console.warn('Message catalogue unavailable:', error);
   }
   return null;
+}
+
+/**
+ * The loader only waits for the catalogue: a change of the query alone (a list's page or filter)
+ * need not run it again, which would render the whole workspace twice per change.
+ */
+export function shouldRevalidate({ currentUrl, nextUrl, formMethod, defaultShouldRevalidate }: ShouldRevalidateFunctionArgs): boolean {
+  if (!formMethod && currentUrl.pathname === nextUrl.pathname && currentUrl.search !== nextUrl.search) return false;
+  return defaultShouldRevalidate;
 }
 
 function safely<T>(name: string, run: () => T): T | undefined {
@@ -85,27 +95,43 @@ function useWorkspaceServices(nick: string, togglePalette: () => void): void {
   }, [nick]);
 }
 
+// The surroundings take the path as a prop and render again only when it (or their own state)
+// changes, not on every change of the query.
+const MemoSidebar = memo(Sidebar);
+const MemoHeader = memo(Header);
+const MemoBottomBar = memo(BottomBar);
+const MemoSearchPalette = memo(SearchPalette);
+const MemoConfirmDialog = memo(ConfirmDialog);
+const overlays = workspacePlugins.flatMap(({ name, Overlay }) => (Overlay ? [{ name, Overlay: memo(Overlay) }] : []));
+
 /** Every route of an organization renders inside this layout. */
 export function WorkspaceLayout() {
   const nick = useParams().organization_nickname ?? '';
+  const { pathname } = useLocation();
+  const navigate = useNavigate();
   const [paletteOpen, setPaletteOpen] = useState(false);
+  const openPalette = useCallback(() => setPaletteOpen(true), []);
   useWorkspaceServices(nick, () => setPaletteOpen((open) => !open));
   return (
-    <Tooltip.Provider delayDuration={300}>
-      <div className="flex h-full min-h-0 flex-1 bg-slate-50 dark:bg-slate-950">
-        <Sidebar nick={nick} />
-        <div className="flex min-w-0 flex-1 flex-col">
-          <Header nick={nick} onSearch={() => setPaletteOpen(true)} />
-          <main id="content" className="min-h-0 flex-1 overflow-y-auto p-4 md:p-6">
-            <Outlet />
-          </main>
-          <BottomBar />
+    <WorkspaceNavigate.Provider value={navigate}>
+      <Tooltip.Provider delayDuration={300}>
+        <div className="flex h-full min-h-0 flex-1 bg-slate-50 dark:bg-slate-950">
+          <MemoSidebar nick={nick} pathname={pathname} />
+          <div className="flex min-w-0 flex-1 flex-col">
+            <MemoHeader nick={nick} pathname={pathname} onSearch={openPalette} />
+            <main id="content" className="min-h-0 flex-1 overflow-y-auto p-4 md:p-6">
+              <Outlet />
+            </main>
+            <MemoBottomBar nick={nick} pathname={pathname} />
+          </div>
         </div>
-      </div>
-      <SearchPalette open={paletteOpen} onOpenChange={setPaletteOpen} />
-      <ConfirmDialog />
-      {workspacePlugins.map(({ name, Overlay }) => (Overlay ? <Overlay key={name} /> : null))}
-    </Tooltip.Provider>
+        <MemoSearchPalette open={paletteOpen} onOpenChange={setPaletteOpen} />
+        <MemoConfirmDialog />
+        {overlays.map(({ name, Overlay }) => (
+          <Overlay key={name} />
+        ))}
+      </Tooltip.Provider>
+    </WorkspaceNavigate.Provider>
   );
 }
 
