@@ -1,5 +1,5 @@
 import { memo, useCallback, useEffect, useMemo, useState, useSyncExternalStore, type KeyboardEvent } from 'react';
-import { useLocation, useNavigate, useParams } from 'react-router';
+import { useLocation, useNavigate, useParams, type NavigateFunction } from 'react-router';
 import { ChevronLeft, ChevronRight, Inbox, MoreHorizontal, Plus, SlidersHorizontal, X } from 'lucide-react';
 import { Button, Input, LazyMenu, Menu, MenuItem, MenuLabel, MenuSeparator, cx } from '../../kit';
 import { countBadge, ticketFilter, visibleTicketFilters, type TicketFilterKey } from '../filters';
@@ -32,7 +32,17 @@ function useLayout(): Layout {
   return layoutFor(useSyncExternalStore(subscribeWidth, () => window.innerWidth, () => 1280));
 }
 
-function useController(nick: string): [TicketListController, ListState] {
+export function Component() {
+  const nick = useParams().organization_nickname ?? '';
+  // A new workspace is a new screen: its state starts from the address again.
+  return <ListScreen key={nick} nick={nick} />;
+}
+
+/**
+ * Owns the controller and tells it of address changes. The list itself takes only steady props,
+ * so the router's update after the list writes the address does not render it again.
+ */
+function ListScreen({ nick }: { nick: string }) {
   const location = useLocation();
   const navigate = useNavigate();
   const [ctl] = useState(() => {
@@ -56,21 +66,13 @@ function useController(nick: string): [TicketListController, ListState] {
   useEffect(() => {
     ctl.urlChanged(location.search);
   }, [ctl, location.search]);
-  const state = useSyncExternalStore(ctl.subscribe, ctl.get, ctl.get);
-  return [ctl, state];
+  return <TicketList ctl={ctl} nick={nick} navigate={navigate} />;
 }
 
-export function Component() {
-  const nick = useParams().organization_nickname ?? '';
-  // A new workspace is a new screen: its state starts from the address again.
-  return <TicketList key={nick} nick={nick} />;
-}
-
-function TicketList({ nick }: { nick: string }) {
-  const [ctl, s] = useController(nick);
+const TicketList = memo(function TicketList({ ctl, nick, navigate }: { ctl: TicketListController; nick: string; navigate: NavigateFunction }) {
+  const s = useSyncExternalStore(ctl.subscribe, ctl.get, ctl.get);
   const layout = useLayout();
   const lookups = useLookups(nick);
-  const navigate = useNavigate();
   const [editing, setEditing] = useState<string | null>(null);
   const [listHidden, setListHidden] = useState(false);
   const filters = visibleTicketFilters(s.canSeeOrganization === true);
@@ -254,7 +256,7 @@ function TicketList({ nick }: { nick: string }) {
       {dialogs}
     </div>
   );
-}
+});
 
 export interface RowActions {
   openTab: (t: Ticket) => void;
