@@ -519,7 +519,7 @@ export function ChatComponent({ ticketId, token: tokenProp, currentUserId, refre
       )}
       <div
         ref={listRef}
-        className="min-h-0 flex-1 overflow-y-auto px-3 py-2"
+        className="min-h-0 flex-1 overflow-y-auto px-2.5 py-2"
         onScroll={(e) => {
           const el = e.currentTarget;
           if (scrollingToEnd.current) {
@@ -528,8 +528,13 @@ export function ChatComponent({ ticketId, token: tokenProp, currentUserId, refre
           }
           if (el.scrollTop < 80) void loadOlder();
         }}
-        // Stopped short of the end (the list grew meanwhile), or the reader took over.
-        onScrollEnd={readerScrolls}
+        onScrollEnd={(e) => {
+          // Rows measured on the way in can move the end: finish the trip there.
+          const el = e.currentTarget;
+          if (scrollingToEnd.current && el.scrollHeight - el.clientHeight - el.scrollTop > 1) el.scrollTop = el.scrollHeight;
+          scrollingToEnd.current = false;
+        }}
+        // The reader takes over.
         onWheel={readerScrolls}
         onTouchStart={readerScrolls}
         onPointerDown={readerScrolls}
@@ -753,13 +758,17 @@ interface MessageRowProps {
   actions: RowActions;
 }
 
+// Rows out of view are not styled, laid out or painted until they scroll in; each keeps its
+// last measured height. That clips paint to the row, so it keeps room for the highlight ring.
+const ROW = 'px-0.5 [content-visibility:auto] [contain-intrinsic-size:auto_6rem]';
+
 // A row renders again only when its own message or state changes, not on every keystroke,
 // receipt refresh or connection change of the conversation.
 const MessageRow = memo(function MessageRow({ message: m, separator, own, seen, highlighted, editing, deleting, serverUrl, actions }: MessageRowProps) {
   const day = separator === null ? null : <div className="my-3 text-center text-xs text-slate-500" role="separator">{separator}</div>;
   if (m.type === SYSTEM_MESSAGE)
     return (
-      <div>
+      <div className={ROW}>
         {day}
         <p id={m.id ? `chat-message-${m.id}` : undefined} className="my-2 text-center text-xs text-slate-600">
           {systemText(m.content ?? '', m.sender_name)} <span className="text-slate-400">{sentTime(m.created_at)}</span>
@@ -768,7 +777,7 @@ const MessageRow = memo(function MessageRow({ message: m, separator, own, seen, 
     );
   const note = m.view_type === NOTE_VIEW;
   return (
-    <div>
+    <div className={ROW}>
       {day}
       <article
         id={m.id ? `chat-message-${m.id}` : undefined}

@@ -116,6 +116,9 @@ function formatter(options: Intl.DateTimeFormatOptions, locale: string | undefin
   if (!f) formatters.set(key, (f = new Intl.DateTimeFormat(locale, options)));
   return f;
 }
+// The default ones are built while the history is on its way, not when it arrives.
+formatter(DAY, undefined).format(0);
+formatter(SENT, undefined).format(0);
 
 /** The day separator's label. */
 export function dayLabel(iso: string, now = new Date(), locale?: string): string {
