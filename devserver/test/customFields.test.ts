@@ -134,6 +134,23 @@ describe('values', () => {
     expect(r.status).toBe(status);
   });
 
+  it("shows a ticket's values with the field's label and a choice's label and colour", async () => {
+    const area = await define({
+      name: 'area_shown', label: 'Area', field_type: 'select', entity_type: 'ticket',
+      options: [{ label: 'Billing Desk', color: '#0d9488', is_active: true }, 'Other'],
+    });
+    const ref = await define({ name: 'ref_shown', label: 'Reference', field_type: 'text', entity_type: 'ticket' });
+    const put = await api(`/api/custom-field-values/ticket/${ticketId}`, {
+      method: 'PUT', body: [{ field_definition_id: area.id, value: 'billing_desk' }, { field_definition_id: ref.id, value: 'R-7' }],
+    });
+    expect(put.status, JSON.stringify(put.body)).toBe(200);
+    const shown = (await api(`/api/tickets/${ticketId}`)).body.data.custom_field_values as Record<string, string>[];
+    expect(shown).toEqual(expect.arrayContaining([
+      { field_definition_id: area.id, field_label: 'Area', value: 'billing_desk', display_value: 'Billing Desk', display_color: '#0d9488' },
+      { field_definition_id: ref.id, field_label: 'Reference', value: 'R-7', display_value: 'R-7', display_color: '' },
+    ]));
+  });
+
   it('refuses a body that is not a list of value records', async () => {
     const path = `/api/custom-field-values/ticket/${ticketId}`;
     expect((await api(path, { method: 'PUT', body: { field_definition_id: 'x', value: 'y' } })).status).toBe(400);

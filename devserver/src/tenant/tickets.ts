@@ -108,10 +108,34 @@ export interface TicketRow {
   unread_count: number;
 }
 
-export function ticketJson(ctx: Ctx, t: TicketRow) {
-  const values = ctx.store.all<{ field_definition_id: string; value: string }>(
-    "SELECT field_definition_id, value FROM custom_field_values WHERE entity = 'ticket' AND entity_id = ?", t.id,
+/** A ticket's custom field values as lists show them: the field's label, and an option's label and colour for choice fields. */
+function customFieldDisplay(ctx: Ctx, ticketId: string) {
+  const rows = ctx.store.all<{ field_definition_id: string; value: string; label: string; field_type: string; options: string }>(
+    `SELECT v.field_definition_id, v.value, f.label, f.field_type, f.options FROM custom_field_values v
+       JOIN custom_fields f ON f.id = v.field_definition_id
+      WHERE v.entity = 'ticket' AND v.entity_id = ? ORDER BY f.created_at, f.id`,
+    ticketId,
   );
+  return rows.map((r) => {
+    let options: { label?: unknown; value?: unknown; color?: unknown }[] = [];
+    try {
+      const parsed: unknown = JSON.parse(r.options);
+      if (Array.isArray(parsed)) options = parsed;
+    } catch {
+      // A damaged option list shows the raw value.
+    }
+    const labelOf = (v: string) => {
+      const o = options.find((x) => x.value === v);
+      return typeof o?.label === 'string' && o.label ? o.label : v;
+    };
+    const single = options.find((x) => x.value === r.value);
+    const color = typeof single?.color === 'string' && /^#[0-9a-fA-F]{6}$/.test(single.color) ? single.color : '';
+    const display = options.length === 0 ? r.value : r.value.split(',').map((v) => labelOf(v.trim())).join(', ');
+    return { field_definition_id: r.field_definition_id, field_label: r.label, value: r.value, display_value: display, display_color: color };
+  });
+}
+
+export function ticketJson(ctx: Ctx, t: TicketRow) {
   return {
     id: t.id,
     ticket_number: t.ticket_number,
@@ -138,7 +162,7 @@ export function ticketJson(ctx: Ctx, t: TicketRow) {
     sla_policy_id: t.sla_policy_id,
     sla_policy_name: t.sla_policy_name ?? '',
     ...slaFields(t),
-    custom_field_values: values.map((v) => ({ field_definition_id: v.field_definition_id, field_label: '', value: v.value, display_value: v.value, display_color: '' })),
+    custom_field_values: customFieldDisplay(ctx, t.id),
   };
 }
 
