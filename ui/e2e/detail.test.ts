@@ -1,39 +1,16 @@
-import { createHash, randomBytes } from 'node:crypto';
 import { expect, test, type Page } from '@playwright/test';
-
-// The build points at devserver's default ports; the Playwright config starts it.
-const AUTH = 'http://127.0.0.1:4800';
-const REDIRECT = `http://127.0.0.1:${process.env.UI_PREVIEW_PORT ?? 4173}/auth/callback`;
-const APP_ID = process.env.VITE_APP_ID ?? '6f1c2a4e-8b7d-4c3a-9e51-2d0b7a9c4f10';
+import { ownedOrganization, resetDemo, seed as seedSession, signIn as signInAs, type Organization } from './support/session';
 
 interface Session {
   access: string;
   refresh: string;
-  organization: { id: string; nick_name: string; server_url: string; [k: string]: unknown };
+  organization: Organization;
 }
 
-/** Signs the demo user in through the authorization page, the way the browser would. */
+/** Signs the demo user in and picks the workspace it owns. */
 async function signIn(): Promise<Session> {
-  const verifier = randomBytes(32).toString('base64url');
-  const challenge = createHash('sha256').update(verifier).digest('base64url');
-  const form = new URLSearchParams({
-    response_type: 'code', client_id: 'tavrix-front', redirect_uri: REDIRECT, state: 'e2e', scope: 'openid profile',
-    code_challenge: challenge, code_challenge_method: 'S256', username: 'demo', password: process.env.DEVSERVER_DEMO_PASSWORD ?? 'tavrix-demo',
-  });
-  const authorize = await fetch(`${AUTH}/oauth/authorize`, { method: 'POST', body: form, redirect: 'manual' });
-  const location = authorize.headers.get('location');
-  const code = location ? new URL(location).searchParams.get('code') : null;
-  if (!code) throw new Error(`sign-in failed with ${authorize.status}`);
-  const token = await fetch(`${AUTH}/oauth/token`, {
-    method: 'POST',
-    body: new URLSearchParams({ grant_type: 'authorization_code', client_id: 'tavrix-front', code, redirect_uri: REDIRECT, code_verifier: verifier }),
-  });
-  const tokens = (await token.json()) as { access_token: string; refresh_token: string };
-  const dir = await fetch(`${AUTH}/api/organization/app/${APP_ID}`, { headers: { Authorization: `Bearer ${tokens.access_token}` } });
-  const orgs = ((await dir.json()) as { data: Session['organization'][] }).data;
-  const owned = orgs.find((o) => o.is_owner === true);
-  if (!owned) throw new Error('the demo user owns no organization');
-  return { access: tokens.access_token, refresh: tokens.refresh_token, organization: owned };
+  const s = await signInAs('demo');
+  return { access: s.access, refresh: s.refresh, organization: ownedOrganization(s) };
 }
 
 async function api<T>(s: Session, path: string): Promise<T> {
@@ -42,24 +19,9 @@ async function api<T>(s: Session, path: string): Promise<T> {
   return ((await res.json()) as { data: T }).data;
 }
 
-async function seed(page: Page, s: Session): Promise<void> {
-  await page.context().addCookies(
-    [['access_token', s.access], ['refresh_token', s.refresh]].map(([name, value]) => ({
-      name, value: encodeURIComponent(value), domain: '127.0.0.1', path: '/', sameSite: 'Lax' as const,
-    })),
-  );
-  await page.addInitScript((v) => {
-    if (sessionStorage.getItem('e2e-seeded')) return;
-    sessionStorage.setItem('e2e-seeded', '1');
-    localStorage.setItem('access_token', v.access);
-    localStorage.setItem('refresh_token', v.refresh);
-    localStorage.setItem(`${v.organization.nick_name}_organization`, JSON.stringify(v.organization));
-  }, s);
-}
+const seed = (page: Page, s: Session) => seedSession(page, s, s.organization);
 
-test.afterAll(async () => {
-  await fetch(`${AUTH}/__test__/reset`, { method: 'POST' });
-});
+test.afterAll(resetDemo);
 
 test('open a ticket, change its status and see it with the system message', async ({ page }) => {
   const s = await signIn();

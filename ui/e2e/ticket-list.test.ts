@@ -1,78 +1,10 @@
-import { createHash, randomBytes } from 'node:crypto';
-import { expect, test, type Page } from '@playwright/test';
+import { randomBytes } from 'node:crypto';
+import { expect, test } from '@playwright/test';
+import { resetDemo, seed, signIn, tenantToken, type Organization } from './support/session';
 
 // The ticket list against devserver (started by the Playwright config): live arrivals from
 // another user, and the advanced dialog narrowing by status and custom field.
-const AUTH = 'http://127.0.0.1:4800';
-const REDIRECT = `http://127.0.0.1:${process.env.UI_PREVIEW_PORT ?? 4173}/auth/callback`;
-const APP_ID = process.env.VITE_APP_ID ?? '6f1c2a4e-8b7d-4c3a-9e51-2d0b7a9c4f10';
-const PASSWORD = process.env.DEVSERVER_DEMO_PASSWORD ?? 'tavrix-demo';
-
-interface Organization {
-  id: string;
-  name: string;
-  nick_name: string;
-  server_url: string;
-  [member: string]: unknown;
-}
-
-async function signIn(username: string): Promise<{ access: string; refresh: string; organizations: Organization[] }> {
-  const verifier = randomBytes(32).toString('base64url');
-  const authorize = await fetch(`${AUTH}/oauth/authorize`, {
-    method: 'POST',
-    body: new URLSearchParams({
-      response_type: 'code',
-      client_id: 'tavrix-front',
-      redirect_uri: REDIRECT,
-      state: randomBytes(8).toString('hex'),
-      scope: 'openid profile',
-      code_challenge: createHash('sha256').update(verifier).digest('base64url'),
-      code_challenge_method: 'S256',
-      username,
-      password: PASSWORD,
-    }),
-    redirect: 'manual',
-  });
-  const location = authorize.headers.get('location');
-  const code = location ? new URL(location).searchParams.get('code') : null;
-  if (!code) throw new Error(`sign-in answered ${authorize.status}`);
-  const token = await fetch(`${AUTH}/oauth/token`, {
-    method: 'POST',
-    body: new URLSearchParams({ grant_type: 'authorization_code', client_id: 'tavrix-front', code, redirect_uri: REDIRECT, code_verifier: verifier }),
-  });
-  const tokens = (await token.json()) as { access_token: string; refresh_token: string };
-  const directory = await fetch(`${AUTH}/api/organization/app/${APP_ID}`, { headers: { Authorization: `Bearer ${tokens.access_token}` } });
-  const organizations = ((await directory.json()) as { data: Organization[] }).data;
-  return { access: tokens.access_token, refresh: tokens.refresh_token, organizations };
-}
-
-async function seed(page: Page, s: { access: string; refresh: string }, org: Organization): Promise<void> {
-  await page.context().addCookies(
-    [
-      ['access_token', s.access],
-      ['refresh_token', s.refresh],
-    ].map(([name, value]) => ({ name, value: encodeURIComponent(value), domain: '127.0.0.1', path: '/', sameSite: 'Lax' as const })),
-  );
-  await page.addInitScript(
-    (v) => {
-      if (sessionStorage.getItem('e2e-seeded')) return;
-      sessionStorage.setItem('e2e-seeded', '1');
-      localStorage.setItem('access_token', v.access);
-      localStorage.setItem('refresh_token', v.refresh);
-      localStorage.setItem(`${v.org.nick_name}_organization`, JSON.stringify(v.org));
-    },
-    { access: s.access, refresh: s.refresh, org },
-  );
-}
-
-test.beforeEach(async () => {
-  await fetch(`${AUTH}/__test__/reset`, { method: 'POST' });
-});
-
-async function orgToken(access: string, org: Organization): Promise<string> {
-  const minted = await fetch(`${org.server_url}/api/auth/validate-user-details?organization_id=${org.id}`, { headers: { Authorization: `Bearer ${access}` } });
-  return ((await minted.json()) as { token: string }).token;
-}
+test.beforeEach(resetDemo);
 
 async function call(org: Organization, token: string, method: string, path: string, body?: unknown): Promise<Record<string, unknown>> {
   const res = await fetch(`${org.server_url}${path}${path.includes('?') ? '&' : '?'}organization_id=${org.id}`, {
@@ -101,7 +33,7 @@ test('a ticket created by another user appears at the top of the open list witho
 
   const lena = await signIn('lena');
   const title = `Scanner jammed ${tag()}`;
-  const created = await call(org, await orgToken(lena.access, org), 'POST', '/api/tickets', { title, priority: 2 });
+  const created = await call(org, await tenantToken(lena, org), 'POST', '/api/tickets', { title, priority: 2 });
   const number = String(created.ticket_number);
 
   const first = table.getByRole('row').nth(1);
@@ -114,7 +46,7 @@ test('the advanced dialog narrows the list by status and custom field', async ({
   await page.setViewportSize({ width: 1440, height: 900 });
   const demo = await signIn('demo');
   const org = demo.organizations.find((o) => o.nick_name === 'northwind')!;
-  const token = await orgToken(demo.access, org);
+  const token = await tenantToken(demo, org);
   const t = tag();
   const field = await call(org, token, 'POST', '/api/custom-fields', {
     entity_type: 'ticket',
