@@ -7,7 +7,13 @@ const viteBin = createRequire(import.meta.url).resolve('vite/package.json').repl
 // Debian's Chromium, never a downloaded browser. Users' browsers may live
 // elsewhere, so CHROMIUM overrides the path.
 const executablePath = process.env.CHROMIUM ?? '/usr/bin/chromium';
-const previewPort = Number(process.env.UI_PREVIEW_PORT ?? 4173);
+// devserver takes E2E_PORT_BASE and the next two ports; the interface under
+// test must have been built for the same base (make test PORT_BASE=…).
+const portBase = Number(process.env.E2E_PORT_BASE ?? 4800);
+const previewPort = Number(process.env.UI_PREVIEW_PORT ?? (portBase === 4800 ? 4173 : portBase + 3));
+process.env.UI_PREVIEW_PORT = String(previewPort);
+process.env.E2E_PORT_BASE = String(portBase);
+const previewOrigin = `http://127.0.0.1:${previewPort}`;
 
 export default defineConfig({
   testDir: './e2e',
@@ -34,9 +40,9 @@ export default defineConfig({
     },
     {
       // devserver on the ports the build points at, with fresh demo data and its test controls.
-      command: `node ${tsxBin} devserver/src/main.ts --memory --test`,
+      command: `node ${tsxBin} devserver/src/main.ts --memory --test --auth-port ${portBase} --tenant-port ${portBase + 1} --tenant-port ${portBase + 2} --allow-origin ${previewOrigin}`,
       cwd: '..',
-      url: 'http://127.0.0.1:4800/healthz',
+      url: `http://127.0.0.1:${portBase}/healthz`,
       reuseExistingServer: false,
       timeout: 60_000,
     },

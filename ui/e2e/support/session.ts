@@ -1,8 +1,8 @@
 import { createHash, randomBytes } from 'node:crypto';
 import type { Page } from '@playwright/test';
 
-// The build points at devserver's default ports; the Playwright config starts it.
-export const AUTH = 'http://127.0.0.1:4800';
+// The build points at devserver's ports; the Playwright config starts it there.
+export const AUTH = `http://127.0.0.1:${process.env.E2E_PORT_BASE ?? 4800}`;
 const REDIRECT = `http://127.0.0.1:${process.env.UI_PREVIEW_PORT ?? 4173}/auth/callback`;
 const APP_ID = process.env.VITE_APP_ID ?? '6f1c2a4e-8b7d-4c3a-9e51-2d0b7a9c4f10';
 export const PASSWORD = process.env.DEVSERVER_DEMO_PASSWORD ?? 'tavrix-demo';
