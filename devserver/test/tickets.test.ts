@@ -98,6 +98,19 @@ describe('ticket lists', () => {
   });
 });
 
+describe('ticket creation', () => {
+  it('keeps the description on the ticket and leaves the first message to the client', async () => {
+    const created = await nwApi('/api/tickets', { body: { title: 'Badge reader', description: 'Blinks red by the door', priority: 1 } });
+    expect(created.status).toBe(201);
+    const id = created.body.data.id;
+    const got = (await nwApi(`/api/tickets/${id}`)).body.data;
+    expect(got).toMatchObject({ description: 'Blinks red by the door', last_message_preview: null, last_message_at: null });
+    expect((await nwApi(`/api/chat/${id}/messages`)).body.data.pagination.total).toBe(0);
+    expect((await nwApi(`/api/chat/${id}/messages`, { body: { content: 'Blinks red by the door' } })).status).toBe(201);
+    expect((await nwApi(`/api/chat/${id}/messages`)).body.data.items.map((m: any) => m.content)).toEqual(['Blinks red by the door']);
+  });
+});
+
 describe('bad input on tenant endpoints', () => {
   it.each([
     ['/api/tickets?filter_type=bogus', /filter_type must be one of/],

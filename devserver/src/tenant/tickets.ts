@@ -340,7 +340,11 @@ const createShape = {
   organization_id: optText(uuid()),
 };
 
-function createTicket(ctx: Ctx, c: Caller, b: Record<string, unknown> & { title: string }, contactId?: string) {
+/**
+ * `firstMessage`: whether the description is also posted as the first message. The creation
+ * screen posts it itself (with its attachments), so only the contact view's quick form asks for it.
+ */
+function createTicket(ctx: Ctx, c: Caller, b: Record<string, unknown> & { title: string }, contactId?: string, firstMessage = false) {
   c.need('ticket', 'create');
   const now = ctx.clock.now();
   const contact = contactId || b.contact_id ? contactOf(ctx, c, (contactId ?? b.contact_id) as string, 0, 'Contact') : null;
@@ -356,6 +360,7 @@ function createTicket(ctx: Ctx, c: Caller, b: Record<string, unknown> & { title:
   const sla = policyFor(ctx, c.org.id, priority);
   const id = newId();
   const description = ((b.description as string | undefined) ?? '').trim();
+  const posted = firstMessage && description !== '';
   const number = ctx.store.tx(() => {
     const org = ctx.store.get<{ ticket_prefix: string; next_ticket_number: number }>('SELECT ticket_prefix, next_ticket_number FROM organizations WHERE id = ?', c.org.id)!;
     const ticketNumber = `${org.ticket_prefix}-${org.next_ticket_number}`;
@@ -365,9 +370,9 @@ function createTicket(ctx: Ctx, c: Caller, b: Record<string, unknown> & { title:
         created_by_agent_id, created_by_name, sla_policy_id, created_at, updated_at, last_message_at, last_message_preview)
        VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)`,
       id, c.org.id, ticketNumber, b.title, description, priority, status.id, agentId, contact?.id ?? null, customerId, c.agent.id, c.agent.name,
-      sla, now, now, description ? now : null, description ? description.slice(0, 120) : null,
+      sla, now, now, posted ? now : null, posted ? description.slice(0, 120) : null,
     );
-    if (description)
+    if (posted)
       ctx.store.run(
         `INSERT INTO messages (id, org_id, ticket_id, sender_type, sender_agent_id, sender_name, content, created_at) VALUES (?, ?, ?, 'agent', ?, ?, ?, ?)`,
         newId(), c.org.id, id, c.agent.id, c.agent.name, description, now,
@@ -479,7 +484,7 @@ export function registerTickets(ctx: Ctx, r: Router, tenant: number): void {
   r.post('/api/tickets/contact/:contactId', (req) => {
     const c = caller(ctx, tenant, req);
     const contactId = validateParam(req.params.contactId, uuid(), 'contact id');
-    return createTicket(ctx, c, validateBody(req.json(), createShape), contactId);
+    return createTicket(ctx, c, validateBody(req.json(), createShape), contactId, true);
   });
 
   r.get('/api/tickets/organization/:customerId', (req) => {

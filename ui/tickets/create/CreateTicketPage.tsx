@@ -85,8 +85,11 @@ function CreateTicket({ nick }: { nick: string }) {
     return () => controller.abort();
   }, [nick]);
 
+  // The browser's file list is live: the picker's empties when its value is cleared and a drop's
+  // once the event is over, so the files are copied out before either happens.
   const addFiles = (list: FileList | null) => {
-    if (list && list.length > 0) setFiles((f) => [...f, ...Array.from(list)]);
+    const picked = list ? Array.from(list) : [];
+    if (picked.length > 0) setFiles((f) => [...f, ...picked]);
   };
   const onDrop = (e: DragEvent) => {
     e.preventDefault();
