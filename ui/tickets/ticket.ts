@@ -123,6 +123,13 @@ export function ticketTitle(ticket: Pick<Ticket, 'title'>): string {
   return ticket.title && ticket.title.trim() !== '' ? ticket.title : 'Untitled';
 }
 
+/** A contact record as choices show it: "{code} - {name}", the name alone when it has no code. */
+export function codeAndName(code: unknown, name: unknown): string {
+  const c = typeof code === 'string' || typeof code === 'number' ? String(code).trim() : '';
+  const n = typeof name === 'string' || typeof name === 'number' ? String(name) : '';
+  return c ? `${c} - ${n}` : n;
+}
+
 export const PRIORITY_LABELS = ['Low', 'Medium', 'High', 'Urgent'] as const;
 export type PriorityLabel = (typeof PRIORITY_LABELS)[number];
 

@@ -3,7 +3,7 @@ import { Button, Dialog, Input } from '../../kit';
 import { listItems } from '../../session';
 import { tickets } from '../ticketsService';
 import { organizationId } from '../api';
-import { normalizeTicket, PRIORITY_OPTIONS } from '../ticket';
+import { codeAndName, normalizeTicket, PRIORITY_OPTIONS } from '../ticket';
 import { contacts } from '../../customers/contactsService';
 import { customFields } from '../../customers/custom-fields/customFieldsService';
 import { readDefinitions, readValues, type FieldDefinition, type FieldValues } from '../../customers/custom-fields/customField';
@@ -16,8 +16,7 @@ interface Party {
 function partyOf(r: Record<string, unknown>): Party | null {
   if (r.id == null) return null;
   const name = typeof r.display_name === 'string' && r.display_name ? r.display_name : typeof r.name === 'string' ? r.name : '';
-  const code = typeof r.code === 'string' && r.code ? r.code : '';
-  return { id: String(r.id), label: code ? `${code} - ${name}` : name };
+  return { id: String(r.id), label: codeAndName(r.code, name) };
 }
 
 async function parties(nick: string, type: 0 | 1, text: string): Promise<Party[]> {
@@ -79,7 +78,7 @@ export function EditTicketDialog({ nick, ticketId, onClose, onSaved }: EditTicke
       const withOwn = (list: Party[], id: string | undefined, label: string) =>
         id && !list.some((x) => x.id === id) ? [{ id, label }, ...list] : list;
       setPeople(withOwn(p, t.contact_id, t.contact_name ?? t.contact_id ?? ''));
-      setOrgs(withOwn(o, t.customer_id, t.code ? `${t.code} - ${t.customer_name ?? ''}` : (t.customer_name ?? t.customer_id ?? '')));
+      setOrgs(withOwn(o, t.customer_id, t.customer_name ? codeAndName(t.code, t.customer_name) : (t.customer_id ?? '')));
       setFields(fieldCache ?? []);
       setValues(stored);
       setForm({

@@ -522,7 +522,7 @@ function TabsPanel({
             >
               {!showTitles ? <span aria-hidden="true" className={cx('size-2 rounded-full', statusFamilyClasses(row(tab.id)?.ticket_status_name).dot)} /> : null}
               <span className="font-medium">{tab.number}</span>
-              {showTitles ? <span className="max-w-40 truncate">{tab.title}</span> : null}
+              {showTitles ? <span className="max-w-40 truncate">{ticketTitle(tab)}</span> : null}
             </button>
             <button type="button" aria-label={`Close ${tab.number}`} className="p-1" onClick={() => ctl.closeTab(tab.id)}>
               <X size={12} />
