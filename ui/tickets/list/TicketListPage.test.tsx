@@ -51,6 +51,20 @@ describe('the wide table', () => {
     expect(screen.queryByRole('tab')).toBeNull();
   });
 
+  it('offers every filter with its count in a "Filter {label}" submenu of More options', async () => {
+    const user = userEvent.setup();
+    const router = show('filter=MyTickets');
+    await screen.findByRole('button', { name: 'T-1' });
+    await user.click(screen.getByRole('button', { name: 'More options' }));
+    const sub = await screen.findByRole('menuitem', { name: 'Filter My Tickets' });
+    expect(sub.getAttribute('aria-haspopup')).toBe('menu');
+    sub.focus();
+    await user.keyboard('{ArrowRight}');
+    const submenu = await screen.findByRole('menu', { name: 'Filter My Tickets' });
+    await user.click(within(submenu).getByRole('menuitem', { name: 'Unread (4)' }));
+    expect(new URLSearchParams(router.state.location.search).get('filter')).toBe('Unread');
+  });
+
   it('shows the empty state of the filter', async () => {
     fakeTenant((req) => (req.path === '/api/tickets/unread' ? { body: { success: true, data: { items: [], pagination: { total: 0 } } } } : undefined));
     show('filter=Unread');

@@ -1,7 +1,7 @@
 import { memo, useCallback, useEffect, useMemo, useState, useSyncExternalStore, type KeyboardEvent } from 'react';
 import { useLocation, useNavigate, useParams, type NavigateFunction } from 'react-router';
 import { ChevronLeft, ChevronRight, Inbox, MoreHorizontal, Plus, SlidersHorizontal, X } from 'lucide-react';
-import { Button, Input, LazyMenu, Menu, MenuItem, MenuLabel, MenuSeparator, cx } from '../../kit';
+import { Button, Input, LazyMenu, Menu, MenuItem, MenuSeparator, MenuSub, cx } from '../../kit';
 import { countBadge, ticketFilter, visibleTicketFilters, type TicketFilterKey } from '../filters';
 import { priorityClasses, priorityLabel, ticketTitle, type Ticket } from '../ticket';
 import { statusFamilyClasses } from '../statusColors';
@@ -114,20 +114,19 @@ const TicketList = memo(function TicketList({ ctl, nick, navigate }: { ctl: Tick
       }
     >
       {withFilters ? (
-        <>
-          <MenuLabel>Filter {current.label}</MenuLabel>
+        <MenuSub label={`Filter ${current.label}`}>
           {filters.map((f) => {
             const n = countBadge(s.counts, f.key);
             return (
-              <MenuItem key={f.key} onSelect={() => ctl.chooseFilter(f.key)}>
+              <MenuItem key={f.key} onSelect={() => ctl.chooseFilter(f.key)} className={f.key === s.filter ? 'font-medium' : undefined}>
                 {f.label}
                 {n ? ` (${n})` : ''}
               </MenuItem>
             );
           })}
-          <MenuSeparator />
-        </>
+        </MenuSub>
       ) : null}
+      {withFilters ? <MenuSeparator /> : null}
       <MenuItem onSelect={() => ctl.setAdvancedOpen(true)}>
         Advanced{layout === 'narrow' && advancedOn ? <span className="ml-auto text-xs text-violet-700">On</span> : null}
       </MenuItem>

@@ -65,3 +65,15 @@ describe('row menu', () => {
     expect(initials('  ')).toBe('#');
   });
 });
+
+describe('copy without a priority', () => {
+  it.each([
+    [undefined, false],
+    [null, false],
+    [0, true],
+    [2, true],
+  ])('priority %j writes a Priority line: %s', (priority, line) => {
+    const t = normalizeTicket({ id: 'a', ticket_number: 'T-1', priority });
+    expect(copyText(t, 'Open').includes('Priority:')).toBe(line);
+  });
+});

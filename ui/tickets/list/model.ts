@@ -275,13 +275,15 @@ export function firstActivity(rows: readonly Ticket[]): string | undefined {
 
 // ---- the row menu ---------------------------------------------------------------
 
+const hasPriority = (p: unknown): p is number => typeof p === 'number' && Number.isInteger(p) && p >= 0 && p <= 3;
+
 /** The lines "Copy" puts on the clipboard; missing values leave their line out. */
 export function copyText(t: Ticket, status: string, locale?: string): string {
   const lines: Array<[string, string | null | undefined]> = [
     ['Ticket', t.ticket_number],
     ['Title', t.title],
     ['Status', status],
-    ['Priority', priorityLabel(t.priority)],
+    ['Priority', hasPriority(t.priority) ? priorityLabel(t.priority) : undefined],
     ['Contact', t.contact_name],
     ['Organization', t.customer_name],
     ['Assigned To', t.assigned_agent_name],
