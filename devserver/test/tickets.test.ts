@@ -56,6 +56,22 @@ describe('ticket lists', () => {
     expect([...sorted].sort().reverse()).toEqual(sorted);
   });
 
+  it('leaves closed tickets out of the unread list and its count, so every counted one can be paged to', async () => {
+    const counted = (await nwApi('/api/tickets/counts')).body.data.unread;
+    const seen: any[] = [];
+    for (let p = 1; ; p += 1) {
+      const r = (await nwApi(`/api/tickets/unread?page=${p}&limit=10`)).body.data;
+      seen.push(...r.items);
+      if (p >= r.pagination.totalPages) break;
+    }
+    expect(seen).toHaveLength(counted);
+    const listed = (await all('unread')).items;
+    for (const t of [...seen, ...listed]) {
+      expect(t.system_status, t.ticket_number).not.toBe(4);
+      expect(t.ticket_status_name.trim().toLowerCase()).not.toBe('closed');
+    }
+  });
+
   it('applies advanced conditions', async () => {
     const statuses = (await nwApi('/api/ticket-status?page=1&limit=50')).body.data.items;
     const review = statuses.find((x: any) => x.name === 'In Review');

@@ -31,7 +31,7 @@ const LIST_RULES = {
   MyTickets: `t.assigned_agent_id = @me AND ${ACTIVE}`,
   New: `t.assigned_agent_id IS NULL AND ${ACTIVE}`,
   Open: `${PERSONAL} AND s.system_status = 0`,
-  Unread: `${PERSONAL} AND ${UNREAD} > 0`,
+  Unread: `${PERSONAL} AND ${UNREAD} > 0 AND s.system_status <> 4 AND lower(trim(s.name)) <> 'closed'`,
   Pending: `${PERSONAL} AND s.system_status = 1`,
   Closed: `${PERSONAL} AND s.system_status = 4`,
   AllActive: ACTIVE,

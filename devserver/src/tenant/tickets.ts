@@ -42,7 +42,8 @@ const FILTER_SQL: Record<FilterType, string> = {
   participant_tickets: `EXISTS (SELECT 1 FROM ticket_participants tp WHERE tp.ticket_id = t.id AND tp.agent_id = @me) AND ${ACTIVE}`,
   new: `t.assigned_agent_id IS NULL AND ${ACTIVE}`,
   open_status: `${PERSONAL} AND s.system_status = 0`,
-  unread: `${PERSONAL} AND ${UNREAD} > 0`,
+  // Closed tickets never show under Unread (the client hides them too), so they are not counted.
+  unread: `${PERSONAL} AND ${UNREAD} > 0 AND s.system_status <> 4 AND lower(trim(s.name)) <> 'closed'`,
   recently: `${PERSONAL} AND COALESCE(t.last_message_at, t.updated_at) >= @recent`,
   pending: `${PERSONAL} AND s.system_status = 1`,
   high: `${PERSONAL} AND t.priority = 2 AND ${ACTIVE}`,
