@@ -127,6 +127,18 @@ describe('ticket creation', () => {
   });
 });
 
+describe('the last message of a list row', () => {
+  it('names who wrote it, not who opened the ticket', async () => {
+    const created = await nwApi('/api/tickets', { body: { title: 'Who spoke last', priority: 1 } });
+    const id = created.body.data.id;
+    expect((await nwApi(`/api/chat/${id}/messages`, { body: { content: 'Looking into it' } })).status).toBe(201);
+    const row = (await all('all')).items.find((t: any) => t.id === id);
+    expect(row).toMatchObject({ last_message_preview: 'Looking into it', last_message_sender_name: 'Demo User' });
+    const seeded = (await all('all')).items.filter((t: any) => t.last_message_preview);
+    expect(seeded.every((t: any) => typeof t.last_message_sender_name === 'string' && t.last_message_sender_name !== '')).toBe(true);
+  });
+});
+
 describe('bad input on tenant endpoints', () => {
   it.each([
     ['/api/tickets?filter_type=bogus', /filter_type must be one of/],

@@ -32,6 +32,9 @@ const DAY = 24 * 3600 * 1000;
 const UNREAD = `(SELECT COUNT(*) FROM messages m WHERE m.ticket_id = t.id
   AND m.created_at > COALESCE((SELECT r.last_read_at FROM ticket_reads r WHERE r.ticket_id = t.id AND r.agent_id = @me), 0)
   AND (m.sender_agent_id IS NULL OR m.sender_agent_id <> @me))`;
+// Who wrote the message the preview shows (notes do not move the preview).
+const LAST_SENDER = `(SELECT m.sender_name FROM messages m WHERE m.ticket_id = t.id AND COALESCE(m.view_type, 0) <> 1
+  ORDER BY m.created_at DESC LIMIT 1)`;
 const INVOLVED = `(t.assigned_agent_id = @me OR EXISTS (SELECT 1 FROM ticket_participants tp WHERE tp.ticket_id = t.id AND tp.agent_id = @me))`;
 // Personal lists show the caller's own tickets plus the unassigned ones anyone may pick up.
 const PERSONAL = `(${INVOLVED} OR t.assigned_agent_id IS NULL)`;
@@ -64,7 +67,8 @@ const FROM = `FROM tickets t
   LEFT JOIN sla_policies p ON p.id = t.sla_policy_id`;
 const SELECT = `SELECT t.*, s.name AS ticket_status_name, s.system_status, a.name AS assigned_agent_name, a.user_id AS assigned_agent_user_id,
   c.display_name AS contact_name, cu.display_name AS customer_name, cu.code AS customer_code,
-  p.name AS sla_policy_name, p.response_time, p.resolution_time, ${SLA_COLUMNS}, ${UNREAD} AS unread_count ${FROM}`;
+  p.name AS sla_policy_name, p.response_time, p.resolution_time, ${SLA_COLUMNS}, ${UNREAD} AS unread_count,
+  ${LAST_SENDER} AS last_message_sender_name ${FROM}`;
 
 const SORTS: Record<string, string> = {
   last_message_at: 'COALESCE(t.last_message_at, t.updated_at)',
@@ -94,6 +98,7 @@ export interface TicketRow {
   updated_at: number;
   last_message_at: number | null;
   last_message_preview: string | null;
+  last_message_sender_name: string | null;
   ticket_status_name: string;
   system_status: number;
   assigned_agent_name: string | null;
@@ -159,6 +164,7 @@ export function ticketJson(ctx: Ctx, t: TicketRow) {
     updated_at: iso(t.updated_at),
     last_message_at: iso(t.last_message_at),
     last_message_preview: t.last_message_preview,
+    last_message_sender_name: t.last_message_sender_name ?? null,
     unread_count: t.unread_count,
     sla_policy_id: t.sla_policy_id,
     sla_policy_name: t.sla_policy_name ?? '',

@@ -65,6 +65,21 @@ describe('the wide table', () => {
     expect(new URLSearchParams(router.state.location.search).get('filter')).toBe('Unread');
   });
 
+  it("credits the preview to the message's author and the ticket to its creator", async () => {
+    fakeTenant((req) =>
+      req.path === '/api/tickets'
+        ? { body: { success: true, data: { items: [{ ...assignedOpen, created_by_name: 'Noah Adams', last_message_preview: 'On my way', last_message_sender_name: 'Ravi Menon', last_message_at: new Date().toISOString() }], pagination: { total: 1 } } } }
+        : undefined,
+    );
+    show('filter=MyTickets');
+    const row = (await screen.findByRole('button', { name: 'T-1' })).closest('tr')!;
+    const preview = within(row).getByText(/On my way/);
+    expect(preview.textContent).toBe('Ravi Menon: On my way');
+    const time = within(row).getByText('Just now');
+    expect(time.parentElement!.textContent).not.toContain('Noah Adams');
+    expect(within(row).getByText(/by Noah Adams/)).toBeTruthy();
+  });
+
   it('shows the empty state of the filter', async () => {
     fakeTenant((req) => (req.path === '/api/tickets/unread' ? { body: { success: true, data: { items: [], pagination: { total: 0 } } } } : undefined));
     show('filter=Unread');

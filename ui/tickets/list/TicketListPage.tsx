@@ -9,7 +9,7 @@ import { SlaChip } from '../SlaChip';
 import { slaChip } from '../sla';
 import { CustomFieldChips } from '../CustomFieldChips';
 import { TicketListController, type ListState } from './controller';
-import { avatarClass, cardPerson, cardPreview, cardRelativeTime, compactRelativeTime, copyText, displayStatus, fullPagePath, initials, tableRelativeTime } from './model';
+import { avatarClass, cardPerson, cardPreview, cardRelativeTime, previewLine, compactRelativeTime, copyText, displayStatus, fullPagePath, initials, tableRelativeTime } from './model';
 import { useLookups } from './lookups';
 import { AdvancedFilterDialog } from './AdvancedFilterDialog';
 import { EditTicketDialog } from './EditTicketDialog';
@@ -385,10 +385,16 @@ const TicketRow = memo(function TicketRow({ t, actions }: { t: Ticket; actions: 
       </td>
       <td className="border-b border-slate-100 px-2 py-2">
         <div className="font-medium">{ticketTitle(t)}</div>
-        {t.last_message_preview ? <div className="line-clamp-1 text-xs text-slate-600">{t.last_message_preview}</div> : null}
-        <div className="text-xs text-slate-500">
-          {t.activity_at ? <time dateTime={t.activity_at}>{tableRelativeTime(t.activity_at)}</time> : null} by {t.created_by_name}
-          {t.assigned_agent_name ? <span> · Assigned: {t.assigned_agent_name}</span> : null}
+        {t.last_message_preview ? <div className="line-clamp-1 text-xs text-slate-600">{previewLine(t)}</div> : null}
+        {/* The time is the last activity's, so it stays apart from the creator's name. */}
+        <div className="flex flex-wrap gap-x-1 text-xs text-slate-500">
+          {t.activity_at ? (
+            <span>
+              <time dateTime={t.activity_at}>{tableRelativeTime(t.activity_at)}</time> ·
+            </span>
+          ) : null}
+          <span>by {t.created_by_name}</span>
+          {t.assigned_agent_name ? <span>· Assigned: {t.assigned_agent_name}</span> : null}
         </div>
       </td>
       <td className="border-b border-slate-100 px-2 py-2">{actions.status(t)}</td>
