@@ -211,7 +211,7 @@ const TicketList = memo(function TicketList({ ctl, nick, navigate }: { ctl: Tick
             type="button"
             aria-pressed={f.key === s.filter}
             onClick={() => ctl.chooseFilter(f.key)}
-            className={cx('whitespace-nowrap rounded-full border px-3 py-1 text-sm', f.key === s.filter ? 'border-violet-500 bg-violet-50 text-violet-800' : 'border-slate-300')}
+            className={cx('whitespace-nowrap rounded-full border px-3 py-1 text-sm', f.key === s.filter ? 'border-violet-500 bg-violet-50 text-violet-800 dark:border-violet-400 dark:bg-violet-950 dark:text-violet-200' : 'border-slate-300 dark:border-slate-600')}
           >
             {f.label}
             {n ? <span className="ml-1 font-semibold">{n}</span> : null}
@@ -272,7 +272,7 @@ function FilterButton({ label, count, active, onClick }: { label: string; count?
       type="button"
       aria-current={active ? 'true' : undefined}
       onClick={onClick}
-      className={cx('flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-left text-sm', active ? 'bg-violet-100 font-medium text-violet-800' : 'hover:bg-slate-100')}
+      className={cx('flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-left text-sm', active ? 'bg-violet-100 font-medium text-violet-800 dark:bg-violet-950 dark:text-violet-200' : 'hover:bg-slate-100 dark:hover:bg-slate-800')}
     >
       <Inbox size={14} aria-hidden="true" />
       <span className="flex-1">{label}</span>
@@ -385,7 +385,7 @@ const TicketRow = memo(function TicketRow({ t, actions }: { t: Ticket; actions: 
       </td>
       <td className="border-b border-slate-100 px-2 py-2">
         <div className="font-medium">{ticketTitle(t)}</div>
-        {t.last_message_preview ? <div className="line-clamp-1 text-xs text-slate-600">{previewLine(t)}</div> : null}
+        {t.last_message_preview ? <div data-testid="ticket-preview" className="line-clamp-1 text-xs text-slate-600 dark:text-slate-300">{previewLine(t)}</div> : null}
         {/* The time is the last activity's, so it stays apart from the creator's name. */}
         <div className="flex flex-wrap gap-x-1 text-xs text-slate-500">
           {t.activity_at ? (
@@ -471,7 +471,7 @@ function Card({ t, variant, onOpen }: { t: Ticket; variant: 'narrow' | 'medium';
           <span className="truncate font-medium">{ticketTitle(t)}</span>
           {variant === 'narrow' ? (
             <>
-              <span className="truncate text-xs text-slate-600">{cardPreview(t)}</span>
+              <span data-testid="ticket-preview" className="truncate text-xs text-slate-600 dark:text-slate-300">{cardPreview(t)}</span>
               <SlaChip ticket={t} variant="card" />
               <span className="flex items-center gap-2 text-xs text-slate-500">
                 <span aria-hidden="true" className={cx('inline-flex size-6 items-center justify-center rounded-full text-[10px] font-semibold', avatarClass(person))}>
@@ -514,7 +514,7 @@ function TabsPanel({
     <section className="flex min-w-0 flex-1 flex-col rounded-md border border-slate-200 dark:border-slate-700" aria-label="Open tickets">
       <div role="tablist" aria-label="Ticket tabs" className="flex items-center gap-1 overflow-x-auto border-b border-slate-200 p-1 dark:border-slate-700">
         {s.tabs.map((tab) => (
-          <div key={tab.id} className={cx('flex items-center rounded', tab.id === active?.id && 'bg-violet-100')}>
+          <div key={tab.id} className={cx('flex items-center rounded', tab.id === active?.id && 'bg-violet-100 dark:bg-violet-950')}>
             <button
               type="button"
               role="tab"
