@@ -77,3 +77,39 @@ test.describe('the dark theme', () => {
     });
   }
 });
+
+test('at 1440 × 900 an open ticket gets a sensible share, the split is dragged and remembered, and Maximize gives it all', async ({ page }) => {
+  const org = await openList(page, 1440);
+  const list = page.getByRole('region', { name: 'Ticket list' });
+  const filter = page.getByRole('textbox', { name: 'Filter tickets' });
+  const newTicket = page.getByRole('button', { name: 'New Ticket' });
+  const [f, n] = [await filter.boundingBox(), await newTicket.boundingBox()];
+  // The filter box sits in the header row, not on a row of its own.
+  expect(Math.abs(f!.y + f!.height / 2 - (n!.y + n!.height / 2))).toBeLessThan(4);
+
+  await list.getByRole('button').filter({ hasText: /^NW-/ }).first().click();
+  const panel = page.getByRole('region', { name: 'Open tickets' });
+  await expect(panel).toBeVisible();
+  expect((await panel.boundingBox())!.width).toBeGreaterThanOrEqual(480);
+
+  const handle = page.getByRole('separator', { name: 'Resize ticket list' });
+  const h = (await handle.boundingBox())!;
+  const before = (await list.boundingBox())!.width;
+  await page.mouse.move(h.x + h.width / 2, h.y + 100);
+  await page.mouse.down();
+  await page.mouse.move(h.x + h.width / 2 - 80, h.y + 100, { steps: 5 });
+  await page.mouse.up();
+  const after = (await list.boundingBox())!.width;
+  expect(Math.round(before - after)).toBe(80);
+
+  await page.goto(`/${org.nick_name}/tickets?filter=AllTickets`);
+  await list.getByRole('button').filter({ hasText: /^NW-/ }).first().click();
+  await expect(panel).toBeVisible();
+  expect(Math.round((await list.boundingBox())!.width)).toBe(Math.round(after));
+
+  await panel.getByRole('button', { name: 'Maximize' }).click();
+  await expect(list).toBeHidden();
+  expect((await panel.boundingBox())!.width).toBeGreaterThan(1200);
+  await panel.getByRole('button', { name: 'Show list' }).click();
+  await expect(list).toBeVisible();
+});

@@ -80,6 +80,26 @@ describe('the wide table', () => {
     expect(within(row).getByText(/by Noah Adams/)).toBeTruthy();
   });
 
+  it('puts an open ticket beside the list with a remembered, keyboard-resizable split and a maximize control', async () => {
+    const user = userEvent.setup();
+    localStorage.setItem('desk:ticket-list-width', '600');
+    show('filter=MyTickets');
+    await user.click(await screen.findByRole('button', { name: 'T-1' }));
+    const handle = screen.getByRole('separator', { name: 'Resize ticket list' });
+    expect(handle.getAttribute('aria-valuenow')).toBe('600');
+    expect(screen.getByRole('region', { name: 'Ticket list' }).style.width).toBe('600px');
+    handle.focus();
+    await user.keyboard('{ArrowLeft}');
+    expect(handle.getAttribute('aria-valuenow')).toBe('568');
+    expect(localStorage.getItem('desk:ticket-list-width')).toBe('568');
+
+    await user.click(await screen.findByRole('button', { name: 'Maximize' }));
+    expect(screen.queryByRole('region', { name: 'Ticket list' })).toBeNull();
+    await user.click(screen.getByRole('button', { name: 'Show list' }));
+    expect(screen.getByRole('region', { name: 'Ticket list' })).toBeTruthy();
+    localStorage.removeItem('desk:ticket-list-width');
+  });
+
   it('shows the empty state of the filter', async () => {
     fakeTenant((req) => (req.path === '/api/tickets/unread' ? { body: { success: true, data: { items: [], pagination: { total: 0 } } } } : undefined));
     show('filter=Unread');
