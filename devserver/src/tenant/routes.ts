@@ -10,6 +10,7 @@ import { registerDashboard } from './dashboard';
 import { registerLinks } from './links';
 import { registerParticipants } from './participants';
 import { registerPeople } from './people';
+import { registerReport } from './report';
 import { registerRoles } from './roles';
 import { registerSession } from './session';
 import { registerSlaPolicies } from './slaPolicies';
@@ -21,6 +22,8 @@ import { registerTicketSettings } from './ticketSettings';
 export function registerTenant(ctx: Ctx, r: Router, tenant: number): void {
   registerSession(ctx, r, tenant);
   registerChat(ctx, r, tenant);
+  // Before the tickets family, whose "/api/tickets/:id" would take "report" as an id.
+  registerReport(ctx, r, tenant);
   registerTickets(ctx, r, tenant);
   registerDashboard(ctx, r, tenant);
   registerStatuses(ctx, r, tenant);

@@ -40,7 +40,7 @@ const INVOLVED = `(t.assigned_agent_id = @me OR EXISTS (SELECT 1 FROM ticket_par
 const PERSONAL = `(${INVOLVED} OR t.assigned_agent_id IS NULL)`;
 const ACTIVE = 's.system_status < 3';
 
-const FILTER_SQL: Record<FilterType, string> = {
+export const FILTER_SQL: Record<FilterType, string> = {
   my_tickets: `t.assigned_agent_id = @me AND ${ACTIVE}`,
   participant_tickets: `EXISTS (SELECT 1 FROM ticket_participants tp WHERE tp.ticket_id = t.id AND tp.agent_id = @me) AND ${ACTIVE}`,
   new: `t.assigned_agent_id IS NULL AND ${ACTIVE}`,
@@ -59,13 +59,13 @@ const FILTER_SQL: Record<FilterType, string> = {
 };
 const ORG_WIDE = new Set<FilterType>(['open', 'all']);
 
-const FROM = `FROM tickets t
+export const FROM = `FROM tickets t
   JOIN ticket_statuses s ON s.id = t.status_id
   LEFT JOIN agents a ON a.id = t.assigned_agent_id
   LEFT JOIN contacts c ON c.id = t.contact_id
   LEFT JOIN contacts cu ON cu.id = t.customer_id
   LEFT JOIN sla_policies p ON p.id = t.sla_policy_id`;
-const SELECT = `SELECT t.*, s.name AS ticket_status_name, s.system_status, a.name AS assigned_agent_name, a.user_id AS assigned_agent_user_id,
+export const SELECT = `SELECT t.*, s.name AS ticket_status_name, s.system_status, a.name AS assigned_agent_name, a.user_id AS assigned_agent_user_id,
   c.display_name AS contact_name, cu.display_name AS customer_name, cu.code AS customer_code,
   p.name AS sla_policy_name, p.response_time, p.resolution_time, ${SLA_COLUMNS}, ${UNREAD} AS unread_count,
   ${LAST_SENDER} AS last_message_sender_name ${FROM}`;
