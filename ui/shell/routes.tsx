@@ -9,6 +9,7 @@ import { customFieldRoutes } from '../customers/custom-fields/routes';
 import { contactRoutes } from '../customers/routes';
 import { dashboardRoutes } from '../reports/dashboard/routes';
 import { ticketSettingsRoutes } from '../tickets/settings/routes';
+import { ticketReportRoutes } from '../reports/ticket/routes';
 
 /*
  * The route table. Every screen is its own lazily loaded module that exports `Component` (and may
@@ -23,7 +24,7 @@ export const publicScreens: RouteObject[] = [...accountRoutes];
 export const signUpScreens: RouteObject[] = [];
 
 /** Workspace screens, relative to "/{nick}" ("dashboard", "tickets/:id", …). */
-export const workspaceScreens: RouteObject[] = [...dashboardRoutes, ...ticketStatusRoutes, ...slaPolicyRoutes, ...roleRoutes, ...agentRoutes, ...contactRoutes];
+export const workspaceScreens: RouteObject[] = [...dashboardRoutes, ...ticketStatusRoutes, ...slaPolicyRoutes, ...roleRoutes, ...agentRoutes, ...contactRoutes, ...ticketReportRoutes];
 
 /** Screens of the three settings sections and the other settings pages, relative to "/{nick}/settings/{section}". */
 export const settingsScreens: { contact: RouteObject[]; organization: RouteObject[]; ticket: RouteObject[]; other: RouteObject[] } = {
