@@ -94,8 +94,9 @@ function TicketReport() {
   const navigate = useNavigate();
   const location = useLocation();
   const [filters, setFilters] = useState<ReportFilters>(() => filtersFromQuery(new URLSearchParams(location.search)));
-  const restoring = useRef<{ page: number | null; scroll: number | null }>({ page: readStored(PAGE_KEY), scroll: readStored(SCROLL_KEY) });
-  const [page, setPage] = useState(() => restoring.current.page ?? 1);
+  const [stored] = useState(() => ({ page: readStored(PAGE_KEY), scroll: readStored(SCROLL_KEY) }));
+  const restoring = useRef<{ page: number | null; scroll: number | null }>(stored);
+  const [page, setPage] = useState(stored.page ?? 1);
   const [reloads, setReloads] = useState(0);
   const [exporting, setExporting] = useState(false);
   const { agents, agentsLoading, fields } = useLookups(nick);

@@ -38,7 +38,9 @@ export function StatCard({ label, value, caption, tone, onClick, pressed }: {
       {body}
     </button>
   ) : (
-    <div className={box}>{body}</div>
+    <div role="group" aria-label={label} className={box}>
+      {body}
+    </div>
   );
 }
 
