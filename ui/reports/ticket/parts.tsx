@@ -165,7 +165,7 @@ export function TicketCard({ ticket, typeField, productField, onOpen }: {
             <span className="text-slate-600 dark:text-slate-400">{ticket.ticket_status_name || 'Unknown status'}</span>
           </div>
         </div>
-        <dl className="mt-2 grid grid-cols-2 gap-x-4 gap-y-1 text-xs sm:grid-cols-5">
+        <dl className="mt-2 grid grid-cols-1 gap-x-4 gap-y-1 text-xs min-[480px]:grid-cols-2 md:grid-cols-3 lg:grid-cols-5">
           {[
             ['Agent:', ticket.assigned_agent_name || 'Unassigned'],
             ['Type:', <>{dot(typeColor)}{type}</>],
@@ -358,9 +358,13 @@ export function DateRange({ from, to, now, onChange }: { from: string; to: strin
         ))}
       </div>
       <div className="flex flex-wrap items-center gap-2">
-        <Input type="date" aria-label="From date" className="w-40" value={from} max={to || undefined} onChange={(e) => onChange(e.target.value, to)} />
+        <div className="w-44">
+          <Input type="date" aria-label="From date" value={from} max={to || undefined} onChange={(e) => onChange(e.target.value, to)} />
+        </div>
         <span className="text-sm text-slate-500">to</span>
-        <Input type="date" aria-label="To date" className="w-40" value={to} min={from || undefined} onChange={(e) => onChange(from, e.target.value)} />
+        <div className="w-44">
+          <Input type="date" aria-label="To date" value={to} min={from || undefined} onChange={(e) => onChange(from, e.target.value)} />
+        </div>
         {(from || to) && (
           <Button size="sm" variant="ghost" onClick={() => onChange('', '')}>
             Clear dates
