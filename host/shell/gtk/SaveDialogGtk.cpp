@@ -26,15 +26,17 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
 
 } // namespace
 
-void PlatformGtk::choose_save_path_impl(const SaveDialogOptions& options,
-                                        std::function<void(Result<std::optional<std::string>>)> done) {
+void PlatformGtk::choose_save_path_impl(
+    const SaveDialogOptions& options,
+    std::function<void(Result<std::optional<std::string>>)> done) {
     GtkWindow* parent = m_app != nullptr ? gtk_application_get_active_window(m_app) : nullptr;
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
         options.title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-    if (const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD); downloads != nullptr) {
+    if (const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+        downloads != nullptr) {
         gtk_file_chooser_set_current_folder(chooser, downloads);
     }
     if (!options.suggested_name.empty()) {

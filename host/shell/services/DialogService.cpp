@@ -55,8 +55,9 @@ std::optional<std::string> decode_base64(const std::string& text) {
                 return std::nullopt;
             }
         }
-        const unsigned bits = (static_cast<unsigned>(quad[0]) << 18U) | (static_cast<unsigned>(quad[1]) << 12U) |
-                              (static_cast<unsigned>(quad[2]) << 6U) | static_cast<unsigned>(quad[3]);
+        const unsigned bits =
+            (static_cast<unsigned>(quad[0]) << 18U) | (static_cast<unsigned>(quad[1]) << 12U) |
+            (static_cast<unsigned>(quad[2]) << 6U) | static_cast<unsigned>(quad[3]);
         out.push_back(static_cast<char>((bits >> 16U) & 0xFFU));
         if (padding < 2) {
             out.push_back(static_cast<char>((bits >> 8U) & 0xFFU));
@@ -86,7 +87,8 @@ bool plain_extension(const std::string& extension) {
         return false;
     }
     for (const char c : extension) {
-        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        const bool alnum =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
         if (!alnum) {
             return false;
         }
@@ -99,13 +101,15 @@ Result<std::vector<SaveDialogOptions::Filter>> read_filters(const nlohmann::json
     if (value.is_null()) {
         return filters;
     }
-    const std::string bad = "invalid args `filters` for command `save`: expected a list of { name, extensions }";
+    const std::string bad =
+        "invalid args `filters` for command `save`: expected a list of { name, extensions }";
     if (!value.is_array() || value.size() > 8) {
         return fail(bad);
     }
     for (const auto& item : value) {
         if (!item.is_object() || !item.contains("name") || !item["name"].is_string() ||
-            !item.contains("extensions") || !item["extensions"].is_array() || item["extensions"].size() > 8) {
+            !item.contains("extensions") || !item["extensions"].is_array() ||
+            item["extensions"].size() > 8) {
             return fail(bad);
         }
         SaveDialogOptions::Filter filter{item["name"].get<std::string>(), {}};
@@ -161,7 +165,8 @@ std::unique_ptr<Service> make_dialog_service() {
                 reply.reject("invalid args `contents` for command `save`: expected base64 text");
                 return;
             }
-            auto filters = read_filters(call.args.contains("filters") ? call.args["filters"] : nlohmann::json());
+            auto filters = read_filters(call.args.contains("filters") ? call.args["filters"]
+                                                                      : nlohmann::json());
             if (!filters) {
                 reply.reject(filters.error().message);
                 return;
@@ -171,7 +176,8 @@ std::unique_ptr<Service> make_dialog_service() {
                 return;
             }
             *open = true;
-            SaveDialogOptions options{call.args.value("title", std::string{"Save"}), name, std::move(*filters)};
+            SaveDialogOptions options{call.args.value("title", std::string{"Save"}), name,
+                                      std::move(*filters)};
             auto contents = std::make_shared<std::string>(std::move(*bytes));
             call.app.platform().choose_save_path(
                 options, [open, reply, contents](const Result<std::optional<std::string>>& chosen) {

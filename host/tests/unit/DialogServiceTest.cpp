@@ -9,12 +9,11 @@
 #include "shell/ApplicationBuilder.hpp"
 #include "shell/services/ShellServices.hpp"
 
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -28,7 +27,7 @@ struct Answer {
 };
 
 class DialogServiceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         auto platform = std::make_unique<tavrix::test::FakePlatform>();
         m_platform = platform.get();
@@ -38,11 +37,13 @@ protected:
             .capability(tavrix::app::main_capability())
             .manifest(tavrix::plugins::web_auth_permissions())
             .manifest(tavrix::plugins::push_permissions());
-        auto built = builder.build(tavrix::app::configuration(), m_assets.table(), std::move(platform));
+        auto built =
+            builder.build(tavrix::app::configuration(), m_assets.table(), std::move(platform));
         ASSERT_TRUE(built.has_value()) << built.error().message;
         m_app = std::move(*built);
-        m_dir = fs::temp_directory_path() / ("dialog-test-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_dir = fs::temp_directory_path() /
+                ("dialog-test-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
     }
@@ -51,13 +52,14 @@ protected:
     std::shared_ptr<Answer> send(const json& args, tavrix::test::FakeWebView* view = nullptr) {
         auto answer = std::make_shared<Answer>();
         auto& target = view != nullptr ? *view : m_view;
-        m_app->handle_script_message(target, target.page_url, json{{"cmd", "plugin:dialog|save"}, {"args", args}}.dump(),
-                                     [answer](const std::string& envelope) {
-                                         const json reply = json::parse(envelope);
-                                         answer->settled = true;
-                                         answer->ok = reply["ok"];
-                                         answer->value = reply["ok"] ? reply["value"] : reply["error"];
-                                     });
+        m_app->handle_script_message(
+            target, target.page_url, json{{"cmd", "plugin:dialog|save"}, {"args", args}}.dump(),
+            [answer](const std::string& envelope) {
+                const json reply = json::parse(envelope);
+                answer->settled = true;
+                answer->ok = reply["ok"];
+                answer->value = reply["ok"] ? reply["value"] : reply["error"];
+            });
         m_platform->drain();
         return answer;
     }
@@ -85,9 +87,10 @@ const char* zip_head_base64 = "UEsDBAD/fw==";
 TEST_F(DialogServiceTest, WritesTheBytesToThePickedPathOnlyAndAnswersIt) {
     const fs::path picked = m_dir / "chosen name.xlsx";
     m_platform->save_answer = picked.string();
-    const auto answer = send({{"defaultPath", "ticket-report-all-northwind-2026-12-31.xlsx"},
-                              {"contents", zip_head_base64},
-                              {"filters", json::array({{{"name", "Excel workbook"}, {"extensions", {"xlsx"}}}})}});
+    const auto answer =
+        send({{"defaultPath", "ticket-report-all-northwind-2026-12-31.xlsx"},
+              {"contents", zip_head_base64},
+              {"filters", json::array({{{"name", "Excel workbook"}, {"extensions", {"xlsx"}}}})}});
     ASSERT_TRUE(answer->settled);
     EXPECT_TRUE(answer->ok) << answer->value;
     EXPECT_EQ(answer->value, picked.string());
@@ -124,7 +127,8 @@ TEST_F(DialogServiceTest, AFailedWriteIsReported) {
     m_platform->save_answer = (m_dir / "missing-folder" / "report.xlsx").string();
     const auto answer = send({{"contents", zip_head_base64}});
     EXPECT_FALSE(answer->ok);
-    EXPECT_NE(answer->value.get<std::string>().find("cannot write"), std::string::npos) << answer->value;
+    EXPECT_NE(answer->value.get<std::string>().find("cannot write"), std::string::npos)
+        << answer->value;
 }
 
 struct BadArgs {
@@ -132,9 +136,12 @@ struct BadArgs {
     const char* text;
 };
 
-void PrintTo(const BadArgs& b, std::ostream* os) { *os << b.args; }
+void PrintTo(const BadArgs& b, std::ostream* os) {
+    *os << b.args;
+}
 
-class DialogRefusalTest : public DialogServiceTest, public ::testing::WithParamInterface<BadArgs> {};
+class DialogRefusalTest : public DialogServiceTest,
+                          public ::testing::WithParamInterface<BadArgs> {};
 
 TEST_P(DialogRefusalTest, IsRefusedBeforeAnyDialogOpens) {
     m_platform->save_answer = (m_dir / "x").string();
@@ -149,18 +156,28 @@ TEST_P(DialogRefusalTest, IsRefusedBeforeAnyDialogOpens) {
 INSTANTIATE_TEST_SUITE_P(
     Table, DialogRefusalTest,
     ::testing::Values(
-        BadArgs{R"({"defaultPath":"../../.bashrc","contents":""})", "the suggested name must be a file name without a folder"},
-        BadArgs{R"({"defaultPath":"/etc/passwd","contents":""})", "the suggested name must be a file name without a folder"},
-        BadArgs{R"({"defaultPath":"..","contents":""})", "the suggested name must be a file name without a folder"},
-        BadArgs{R"({"defaultPath":"a\nb.xlsx","contents":""})", "the suggested name must be a file name without a folder"},
-        BadArgs{R"({"contents":"UEs*"})", "invalid args `contents` for command `save`: expected base64 text"},
-        BadArgs{R"({"contents":"UE=s"})", "invalid args `contents` for command `save`: expected base64 text"},
-        BadArgs{R"({"contents":"UEsDB"})", "invalid args `contents` for command `save`: expected base64 text"},
-        BadArgs{R"({"contents":"","filters":[{"name":"x","extensions":["*/../sh"]}]})",
-                "invalid args `filters` for command `save`: expected a list of { name, extensions }"},
-        BadArgs{R"({"contents":"","filters":"xlsx"})",
-                "invalid args `filters` for command `save`: expected a list of { name, extensions }"},
-        BadArgs{R"({"defaultPath":"a.xlsx"})", "invalid args `contents` for command `save`: missing field `contents`"}));
+        BadArgs{R"({"defaultPath":"../../.bashrc","contents":""})",
+                "the suggested name must be a file name without a folder"},
+        BadArgs{R"({"defaultPath":"/etc/passwd","contents":""})",
+                "the suggested name must be a file name without a folder"},
+        BadArgs{R"({"defaultPath":"..","contents":""})",
+                "the suggested name must be a file name without a folder"},
+        BadArgs{R"({"defaultPath":"a\nb.xlsx","contents":""})",
+                "the suggested name must be a file name without a folder"},
+        BadArgs{R"({"contents":"UEs*"})",
+                "invalid args `contents` for command `save`: expected base64 text"},
+        BadArgs{R"({"contents":"UE=s"})",
+                "invalid args `contents` for command `save`: expected base64 text"},
+        BadArgs{R"({"contents":"UEsDB"})",
+                "invalid args `contents` for command `save`: expected base64 text"},
+        BadArgs{
+            R"({"contents":"","filters":[{"name":"x","extensions":["*/../sh"]}]})",
+            "invalid args `filters` for command `save`: expected a list of { name, extensions }"},
+        BadArgs{
+            R"({"contents":"","filters":"xlsx"})",
+            "invalid args `filters` for command `save`: expected a list of { name, extensions }"},
+        BadArgs{R"({"defaultPath":"a.xlsx"})",
+                "invalid args `contents` for command `save`: missing field `contents`"}));
 
 TEST_F(DialogServiceTest, OnlyOneDialogAtATime) {
     m_platform->hold_save_dialog = true;
