@@ -18,6 +18,7 @@ import { registerTeams } from './teams';
 import { registerTickets } from './tickets';
 import { registerTicketSettings } from './ticketSettings';
 import { registerWhatsApp } from '../whatsapp/webhook';
+import { registerDevices } from './devices';
 
 export function registerTenant(ctx: Ctx, r: Router, tenant: number): void {
   registerSession(ctx, r, tenant);
@@ -37,4 +38,5 @@ export function registerTenant(ctx: Ctx, r: Router, tenant: number): void {
   registerLinks(ctx, r, tenant);
   registerProjects(ctx, r, tenant);
   registerWhatsApp(ctx, r, tenant);
+  registerDevices(ctx, r, tenant);
 }
