@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeBridge, type FakeBridge } from '../../bridge/testing';
 import { signOut } from '../signout';
 import { PUSH_DEVICE_KEY, saveOrganization, storeTokens } from '../store';
-import { registerPushDevice, resetPushForTests, routeTap, setWebPushEnvironment, storedPushDevice, type WebPushEnvironment } from './push';
+import { initPushTapRouting, registerPushDevice, resetPushForTests, routeTap, setWebPushEnvironment, storedPushDevice, type WebPushEnvironment } from './push';
 
 const SERVER = 'http://tenant.test';
 const KEY = 'BEl62iUYgUivxIkv69yViEuiBIa-Ib9-SkvMeAtA3LFgDzkrxZJjSgSnfckjBJuBkr3qBUYIHBQFLXYp5Nksh8U';
@@ -149,5 +149,43 @@ describe('a notification tap', () => {
   it('marks its notification read when it names one', () => {
     routeTap({ ticketId: 't-1', organizationId: 'org-1', notificationId: 'n-5' }, () => {}, '/acme');
     expect(calls.map((c) => [c.method, c.url])).toEqual([['POST', `${SERVER}/api/notifications/n-5/read`]]);
+  });
+});
+
+describe('on a phone', () => {
+  const IPHONE = 'Mozilla/5.0 (iPhone; CPU iPhone OS 17_4 like Mac OS X) AppleWebKit/605.1.15';
+
+  it.each([
+    [true, [{ platform: 'ios', token: 'apns-token', organization_id: 'org-1' }]],
+    [false, []],
+  ])('registers the host token only when push is granted (%s)', async (granted, expected) => {
+    const bridge = installFakeBridge(
+      { 'plugin:push|request_permission': () => ({ granted }), 'plugin:push|get_token': () => ({ token: 'apns-token' }) },
+      { userAgent: IPHONE, maxTouchPoints: 5 },
+    );
+    try {
+      expect(await registerPushDevice('acme')).toBe(granted);
+      expect(registrations().map((c) => c.body)).toEqual(expected);
+    } finally {
+      bridge.uninstall();
+    }
+  });
+
+  it('opens the ticket of the tap that launched the application', async () => {
+    const bridge = installFakeBridge(
+      {
+        'plugin:push|register_listener': () => null,
+        'plugin:push|take_pending_link': () => ({ link: { ticketId: 't-7', organizationId: 'org-1' } }),
+      },
+      { userAgent: IPHONE, maxTouchPoints: 5 },
+    );
+    try {
+      const navigate = vi.fn();
+      const stop = initPushTapRouting(navigate);
+      await vi.waitFor(() => expect(navigate).toHaveBeenCalledWith('/acme/tickets/t-7'));
+      stop();
+    } finally {
+      bridge.uninstall();
+    }
   });
 });
