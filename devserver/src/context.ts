@@ -16,6 +16,10 @@ export interface Settings {
   redirectUris: ReadonlySet<string>;
   /** The most file bytes one upload through the server may carry (500 MB unless set). */
   maxUploadBytes?: number;
+  /** The messaging channel's configuration as given (missing members take development defaults). */
+  whatsapp: import('./whatsapp/config').WhatsAppOverrides;
+  /** Usernames of the platform administrators (they manage the shared messaging webhook). */
+  platformAdmins: ReadonlySet<string>;
 }
 
 export interface HubEvent {

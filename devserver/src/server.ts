@@ -26,6 +26,8 @@ import { slaPass, startSlaWatch } from './tenant/sla';
 import { registerControls } from './testing/controls';
 import { Faults } from './testing/faults';
 import { registerUpdates, UpdateFiles } from './updates';
+import { registerPlatform } from './whatsapp/platform';
+import { whatsappFromEnv, type WhatsAppOverrides } from './whatsapp/config';
 
 export const DEFAULT_APP_ID = '6f1c2a4e-8b7d-4c3a-9e51-2d0b7a9c4f10';
 export const DEFAULT_DEMO_PASSWORD = 'tavrix-demo';
@@ -51,6 +53,10 @@ export interface DevServerOptions {
   version?: string;
   /** The most file bytes one upload through the server may carry (default 500 MB). */
   maxUploadBytes?: number;
+  /** The messaging channel's configuration; the WHATSAPP_* environment overrides it. */
+  whatsapp?: WhatsAppOverrides;
+  /** Usernames of platform administrators (default: DEVSERVER_PLATFORM_ADMINS, else "demo"). */
+  platformAdmins?: string[];
   log?: (line: string) => void;
 }
 
@@ -102,6 +108,8 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
     allowedOrigins,
     redirectUris: new Set(['io.omberly.tavrix://oauth/callback', ...webOrigins.map((o) => `${o}/auth/callback`)]),
     maxUploadBytes: options.maxUploadBytes,
+    whatsapp: { ...whatsappFromEnv(), ...options.whatsapp },
+    platformAdmins: new Set(options.platformAdmins ?? (process.env.DEVSERVER_PLATFORM_ADMINS ?? 'demo').split(',').map((x) => x.trim()).filter(Boolean)),
   };
 
   const store = Store.open(dataDir ? join(dataDir, 'devserver.sqlite') : ':memory:');
@@ -147,6 +155,7 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
   registerDirectory(ctx, authRouter);
   registerSite(ctx, authRouter);
   registerUpdates(ctx, authRouter, updates, startedAt);
+  registerPlatform(ctx, authRouter);
 
   const servers: Server[] = [];
   const chats = new ChatSockets(ctx);

@@ -82,6 +82,8 @@ export function issueSession(ctx: Ctx, u: UserRow, clientId: string, familyId = 
 export function revokeFamily(ctx: Ctx, familyId: string, reason: string): void {
   ctx.store.run('UPDATE token_families SET revoked_at = ?, revoked_reason = ? WHERE id = ? AND revoked_at IS NULL', ctx.clock.now(), reason, familyId);
   ctx.store.run("UPDATE refresh_tokens SET status = 'revoked' WHERE family_id = ?", familyId);
+  // A session's push registrations end with it.
+  ctx.store.run('DELETE FROM push_devices WHERE family_id = ?', familyId);
 }
 
 export function revokeAllSessions(ctx: Ctx, userId: string, reason: string): void {

@@ -397,6 +397,38 @@ const MIGRATIONS: string[] = [
   );
   CREATE INDEX ticket_links_ticket ON ticket_links(ticket_id, created_at);
   `,
+  `
+  CREATE TABLE whatsapp_routes (
+    phone_number_id TEXT PRIMARY KEY,
+    org_id TEXT NOT NULL REFERENCES organizations(id) ON DELETE CASCADE
+  );
+  CREATE TABLE whatsapp_events (
+    provider_message_id TEXT PRIMARY KEY,
+    tenant INTEGER NOT NULL,
+    phone_number_id TEXT NOT NULL,
+    received_at INTEGER NOT NULL,
+    sent_at INTEGER,
+    message_type TEXT NOT NULL,
+    mobile TEXT NOT NULL,
+    org_id TEXT REFERENCES organizations(id) ON DELETE SET NULL,
+    ticket_id TEXT REFERENCES tickets(id) ON DELETE SET NULL,
+    reply_status TEXT,
+    processed_at INTEGER
+  );
+  CREATE INDEX whatsapp_events_received ON whatsapp_events(tenant, received_at);
+  `,
+  `
+  CREATE TABLE push_devices (
+    token_hash TEXT PRIMARY KEY,
+    token TEXT NOT NULL,
+    platform TEXT NOT NULL,
+    user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    org_id TEXT NOT NULL REFERENCES organizations(id) ON DELETE CASCADE,
+    family_id TEXT NOT NULL,
+    created_at INTEGER NOT NULL
+  );
+  CREATE INDEX push_devices_family ON push_devices(family_id);
+  `,
 ];
 
 export function migrate(db: Database): void {
@@ -411,6 +443,7 @@ export function migrate(db: Database): void {
 
 /** Every table, children first, for clearing the data before a re-seed. */
 export const TABLES_CHILDREN_FIRST = [
+  'whatsapp_events', 'whatsapp_routes', 'push_devices',
   'sla_alerts', 'custom_field_values', 'attachments', 'notifications', 'status_history', 'ticket_reads', 'messages',
   'ticket_participants', 'tickets', 'contact_associations', 'contacts', 'sla_policies', 'ticket_statuses', 'duty_sessions', 'availability',
   'agents', 'role_permissions', 'roles', 'organizations', 'account_attributes', 'countries', 'mailbox', 'otps',

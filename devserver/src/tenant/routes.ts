@@ -17,6 +17,8 @@ import { registerStatuses } from './statuses';
 import { registerTeams } from './teams';
 import { registerTickets } from './tickets';
 import { registerTicketSettings } from './ticketSettings';
+import { registerWhatsApp } from '../whatsapp/webhook';
+import { registerDevices } from './devices';
 
 export function registerTenant(ctx: Ctx, r: Router, tenant: number): void {
   registerSession(ctx, r, tenant);
@@ -35,4 +37,6 @@ export function registerTenant(ctx: Ctx, r: Router, tenant: number): void {
   registerParticipants(ctx, r, tenant);
   registerLinks(ctx, r, tenant);
   registerProjects(ctx, r, tenant);
+  registerWhatsApp(ctx, r, tenant);
+  registerDevices(ctx, r, tenant);
 }

@@ -33,6 +33,14 @@ export function registerControls(ctx: Ctx, r: Router, deps: ControlDeps): void {
     return ok({ user_id: u.id }, 'Access and organization tokens of the user expired');
   });
 
+  r.get('/__test__/devices', (req) => {
+    const username = req.query.get('username') ?? '';
+    const rows = ctx.store.all<{ platform: string; token: string; org_id: string }>(
+      'SELECT d.platform, d.token, d.org_id FROM push_devices d JOIN users u ON u.id = d.user_id WHERE u.username = ? ORDER BY d.created_at', username,
+    );
+    return ok(rows, 'Push devices of the user');
+  });
+
   r.post('/__test__/close-sockets', () => {
     const n = ctx.hub.count();
     ctx.hub.closeAll(1012, 'closed by test control');
