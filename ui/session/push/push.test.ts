@@ -175,6 +175,7 @@ describe('on a phone', () => {
     const bridge = installFakeBridge(
       {
         'plugin:push|register_listener': () => null,
+        'plugin:push|remove_listener': () => null,
         'plugin:push|take_pending_link': () => ({ link: { ticketId: 't-7', organizationId: 'org-1' } }),
       },
       { userAgent: IPHONE, maxTouchPoints: 5 },

@@ -189,8 +189,9 @@ export function initPushTapRouting(navigate: (path: string) => void): () => void
   void (async () => {
     try {
       const listener = await onNotificationTapped((link) => routeTap(link, navigate));
-      if (stopped) void listener.unregister();
-      else stop = () => void listener.unregister();
+      const unregister = () => void listener.unregister().catch((error: unknown) => console.warn('[push] stopping the tap listener failed:', error));
+      if (stopped) unregister();
+      else stop = unregister;
       const { link } = await pushTakePendingLink();
       if (!stopped && link?.ticketId) routeTap(link as PushLink, navigate);
     } catch (error) {
