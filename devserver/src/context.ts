@@ -28,6 +28,8 @@ export interface HubApi {
   publish(orgId: string, event: HubEvent, onlyUserIds?: string[]): void;
   closeAll(code?: number, reason?: string): void;
   closeUser(userId: string, code?: number, reason?: string): void;
+  /** Closes every socket whose token, membership or right has ended since it opened. */
+  recheck(): void;
   count(): number;
   /** Whether the user has a hub socket open for the organization. */
   online(orgId: string, userId: string): boolean;

@@ -151,13 +151,18 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
   const servers: Server[] = [];
   const chats = new ChatSockets(ctx);
   const storage = objectStore(ctx);
-  const authServer = createServer(createListener({ name: 'auth', router: authRouter, allowedOrigins, faults, log }));
+  // Any write may end a session or a right: open sockets are checked again after each.
+  const afterWrite = () => {
+    hub.recheck();
+    chats.recheck();
+  };
+  const authServer = createServer(createListener({ name: 'auth', router: authRouter, allowedOrigins, faults, log, afterWrite }));
   servers.push(authServer);
   const tenantServers = tenantPorts.map((_, i) => {
     const r = new Router();
     common(r, `tenant-${i + 1}`);
     registerTenant(ctx, r, i);
-    const s = createServer(storage.wrap(createListener({ name: `tenant-${i + 1}`, router: r, allowedOrigins, faults, log })));
+    const s = createServer(storage.wrap(createListener({ name: `tenant-${i + 1}`, router: r, allowedOrigins, faults, log, afterWrite })));
     hub.attach(s, i);
     chats.attach(s, i);
     servers.push(s);
