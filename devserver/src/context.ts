@@ -1,5 +1,6 @@
 // Everything the servers share inside the one process.
 import type { Clock } from './clock';
+import type { Limits } from './http/rateLimit';
 import type { Store } from './db/store';
 import type { Secrets } from './secrets';
 
@@ -16,6 +17,7 @@ export interface Settings {
   redirectUris: ReadonlySet<string>;
   /** The most file bytes one upload through the server may carry (500 MB unless set). */
   maxUploadBytes?: number;
+  limits: Limits;
 }
 
 export interface HubEvent {

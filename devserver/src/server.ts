@@ -15,6 +15,7 @@ import { clearAll, seed } from './db/seed';
 import { Store } from './db/store';
 import { APP_ORIGINS, WEB_ORIGINS } from './http/cors';
 import { ok } from './http/envelope';
+import { DEFAULT_LIMITS, type Limits } from './http/rateLimit';
 import { Router } from './http/router';
 import { createListener } from './http/server';
 import { ChatSockets } from './chat/socket';
@@ -51,6 +52,8 @@ export interface DevServerOptions {
   version?: string;
   /** The most file bytes one upload through the server may carry (default 500 MB). */
   maxUploadBytes?: number;
+  /** Abuse limits (sign-in failures, chat frame rate); unset ones keep their defaults. */
+  limits?: Partial<Limits>;
   log?: (line: string) => void;
 }
 
@@ -102,6 +105,7 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
     allowedOrigins,
     redirectUris: new Set(['io.omberly.tavrix://oauth/callback', ...webOrigins.map((o) => `${o}/auth/callback`)]),
     maxUploadBytes: options.maxUploadBytes,
+    limits: { ...DEFAULT_LIMITS, ...(options.limits ?? {}) },
   };
 
   const store = Store.open(dataDir ? join(dataDir, 'devserver.sqlite') : ':memory:');

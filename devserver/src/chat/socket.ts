@@ -6,6 +6,7 @@ import type { Duplex } from 'node:stream';
 import { WebSocketServer, type WebSocket } from 'ws';
 import type { Ctx } from '../context';
 import { HttpError } from '../http/envelope';
+import { Bucket, waitText } from '../http/rateLimit';
 import { atExpiry, currentAccess, type SocketHolder } from '../sockets/access';
 import { resolveCaller, type Caller } from '../tenant/caller';
 import { chatTicket, MAX_TEXT_BYTES, onMessage, postMessage, utf8Bytes, VIEW_NOTE, type MessageJson } from './messages';
@@ -19,6 +20,7 @@ interface Client extends SocketHolder {
   userId: string;
   canNote: boolean;
   stopExpiry: () => void;
+  frames: Bucket;
 }
 
 const CHAT_NEEDS: [string, string][] = [['chat', 'read']];
@@ -77,6 +79,7 @@ export class ChatSockets {
       this.wss.handleUpgrade(req, socket, head, (ws) => {
         const client: Client = {
           ws, tenant, token, orgId: c.org.id, needs: CHAT_NEEDS, ticketId, userId: c.user.id, canNote: c.can('chat', 'create'), stopExpiry: () => {},
+          frames: new Bucket(this.ctx.settings.limits.chatFrameBurst, this.ctx.settings.limits.chatFramesPerSecond, () => this.ctx.clock.now()),
         };
         client.stopExpiry = atExpiry(this.ctx, c, () => this.check(client));
         this.clients.add(client);
@@ -94,6 +97,12 @@ export class ChatSockets {
     const fail = (message: string) => {
       if (client.ws.readyState === client.ws.OPEN) client.ws.send(JSON.stringify({ type: 'error', message }));
     };
+    const wait = client.frames.take();
+    if (wait > 0) {
+      if (client.ws.readyState === client.ws.OPEN)
+        client.ws.send(JSON.stringify({ type: 'error', message: `Too many messages: wait ${waitText(wait)} before sending more`, retry_after_ms: wait }));
+      return;
+    }
     if (text === null) return fail('Frames must be JSON text');
     let frame: unknown;
     try {
