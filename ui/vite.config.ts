@@ -1,12 +1,14 @@
 /// <reference types="vitest/config" />
-import { defineConfig } from 'vite';
+import { fileURLToPath } from 'node:url';
+import { defineConfig, loadEnv } from 'vite';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
+import { contentSecurityPolicy, policySettingsFrom } from './contentSecurityPolicy';
 
 // The web build's dev and preview origins are fixed so the servers' CORS
 // and the sign-in redirect URIs can name them.
-export default defineConfig({
-  plugins: [react(), tailwindcss()],
+export default defineConfig(({ mode }) => ({
+  plugins: [react(), tailwindcss(), contentSecurityPolicy(() => policySettingsFrom(loadEnv(mode, fileURLToPath(new URL('.', import.meta.url)), 'VITE_')))],
   publicDir: 'static',
   build: {
     outDir: 'dist',
@@ -23,4 +25,4 @@ export default defineConfig({
     setupFiles: ['./test-setup.ts'],
     restoreMocks: true,
   },
-});
+}));
