@@ -66,6 +66,8 @@ export interface DevServer {
   dataDir: string | null;
   /** Internals for in-process tests. */
   ctx: Ctx;
+  /** Every route of every server, with the base URL it answers on. */
+  routes: { base: string; method: string; pattern: string }[];
   close(): Promise<void>;
 }
 
@@ -162,8 +164,10 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
   };
   const authServer = createServer(createListener({ name: 'auth', router: authRouter, allowedOrigins, faults, log, afterWrite }));
   servers.push(authServer);
+  const tenantRouters: Router[] = [];
   const tenantServers = tenantPorts.map((_, i) => {
     const r = new Router();
+    tenantRouters.push(r);
     common(r, `tenant-${i + 1}`);
     registerTenant(ctx, r, i);
     const s = createServer(storage.wrap(createListener({ name: `tenant-${i + 1}`, router: r, allowedOrigins, faults, log, afterWrite })));
@@ -196,6 +200,10 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
     tenantUrls: ports.tenants.map((_, i) => ctx.tenantUrl(i)),
     dataDir,
     ctx,
+    routes: [
+      ...authRouter.list().map((x) => ({ base: ctx.authUrl(), ...x })),
+      ...tenantRouters.flatMap((r, i) => r.list().map((x) => ({ base: ctx.tenantUrl(i), ...x }))),
+    ],
     async close() {
       if (closed) return;
       closed = true;

@@ -1,5 +1,6 @@
 import { randomBytes } from 'node:crypto';
 import { readdirSync } from 'node:fs';
+import { request } from 'node:http';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { objectStore } from '../src/chat/messages';
 import { startDevServer, type DevServer } from '../src/server';
@@ -82,6 +83,18 @@ describe('upload through the server', () => {
     });
     expect(res.status).toBe(400);
     expect(leftovers()).toEqual([]);
+  });
+
+  it('keeps nothing of an upload whose client goes away halfway', async () => {
+    const boundary = 'gone-away-boundary';
+    const url = new URL(`${nw.server_url}/api/chat/${ticketId}/upload?organization_id=${nw.id}`);
+    const req = request(url, { method: 'POST', headers: { Authorization: `Bearer ${token}`, 'Content-Type': `multipart/form-data; boundary=${boundary}`, 'Content-Length': String(MB) } });
+    req.on('error', () => {});
+    req.write(`--${boundary}\r\nContent-Disposition: form-data; name="attachments"; filename="half.bin"\r\nContent-Type: application/octet-stream\r\n\r\n`);
+    req.write(payload(200_000));
+    await expect.poll(leftovers).toHaveLength(1);
+    req.destroy();
+    await expect.poll(leftovers).toEqual([]);
   });
 
   it('refuses a file over the cap with a 413 and keeps nothing of it', async () => {
