@@ -7,7 +7,7 @@ import { WebSocketServer, type WebSocket } from 'ws';
 import type { Ctx } from '../context';
 import { HttpError } from '../http/envelope';
 import { Bucket, waitText } from '../http/rateLimit';
-import { atExpiry, currentAccess, type SocketHolder } from '../sockets/access';
+import { type AccessMemo, atExpiry, currentAccess, type SocketHolder } from '../sockets/access';
 import { resolveCaller, type Caller } from '../tenant/caller';
 import { chatTicket, MAX_TEXT_BYTES, onMessage, postMessage, utf8Bytes, VIEW_NOTE, type MessageJson } from './messages';
 
@@ -131,9 +131,9 @@ export class ChatSockets {
   }
 
   /** The client's caller while it may read the ticket's conversation; otherwise the socket is closed. */
-  private check(client: Client) {
+  private check(client: Client, memo?: AccessMemo) {
     if (client.ws.readyState !== client.ws.OPEN) return null;
-    const a = currentAccess(this.ctx, client, (c) => chatTicket(this.ctx, c.org.id, client.ticketId));
+    const a = currentAccess(this.ctx, client, (c) => chatTicket(this.ctx, c.org.id, client.ticketId), memo, client.ticketId);
     if (a.ok) return a.caller;
     client.ws.close(a.code, a.reason);
     return null;
@@ -141,11 +141,13 @@ export class ChatSockets {
 
   private broadcast(ticketId: string, message: MessageJson) {
     const frame = JSON.stringify(message);
-    for (const cl of this.clients) if (cl.ticketId === ticketId && this.check(cl)) cl.ws.send(frame);
+    const memo: AccessMemo = new Map();
+    for (const cl of this.clients) if (cl.ticketId === ticketId && this.check(cl, memo)) cl.ws.send(frame);
   }
 
   recheck(): void {
-    for (const cl of this.clients) this.check(cl);
+    const memo: AccessMemo = new Map();
+    for (const cl of this.clients) this.check(cl, memo);
   }
 
   count(): number {

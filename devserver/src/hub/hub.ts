@@ -5,7 +5,7 @@ import type { Duplex } from 'node:stream';
 import { WebSocketServer, type WebSocket } from 'ws';
 import type { Ctx, HubApi, HubEvent } from '../context';
 import { HttpError } from '../http/envelope';
-import { atExpiry, currentAccess, type SocketHolder, visibleData } from '../sockets/access';
+import { type AccessMemo, atExpiry, currentAccess, type SocketHolder, visibleData } from '../sockets/access';
 import { resolveCaller } from '../tenant/caller';
 
 interface Client extends SocketHolder {
@@ -91,26 +91,36 @@ export class TicketHub implements HubApi {
   }
 
   /** The client's caller while its right holds; otherwise the socket is closed with the reason. */
-  private check(client: Client) {
+  private check(client: Client, memo?: AccessMemo) {
     if (client.ws.readyState !== client.ws.OPEN) return null;
-    const a = currentAccess(this.ctx, client);
+    const a = currentAccess(this.ctx, client, undefined, memo);
     if (a.ok) return a.caller;
     client.ws.close(a.code, a.reason);
     return null;
   }
 
   publish(orgId: string, event: HubEvent, onlyUserIds?: string[]): void {
+    const memo: AccessMemo = new Map();
+    // Receivers see one of few forms of the event; each is serialised once.
+    const frames = new Map<Record<string, unknown>, string>();
     for (const client of this.clients) {
       if (client.orgId !== orgId) continue;
       if (onlyUserIds && !onlyUserIds.includes(client.userId)) continue;
-      const c = this.check(client);
+      const c = this.check(client, memo);
       if (!c) continue;
-      client.ws.send(JSON.stringify({ ...event, data: visibleData(c, event.data) }));
+      const data = visibleData(c, event.data);
+      let frame = frames.get(data);
+      if (frame === undefined) {
+        frame = JSON.stringify({ ...event, data });
+        frames.set(data, frame);
+      }
+      client.ws.send(frame);
     }
   }
 
   recheck(): void {
-    for (const client of this.clients) this.check(client);
+    const memo: AccessMemo = new Map();
+    for (const client of this.clients) this.check(client, memo);
   }
 
   closeAll(code = 1012, reason = 'server closed the connection'): void {

@@ -20,7 +20,24 @@ export interface SocketHolder {
 
 export type Access = { ok: true; caller: Caller } | { ok: false; code: number; reason: string };
 
-export function currentAccess(ctx: Ctx, h: SocketHolder, extra?: (c: Caller) => void): Access {
+/**
+ * Answers of one pass over many sockets (one event, one re-check), by holder: sockets
+ * that share a token are checked once. Never kept beyond the pass.
+ */
+export type AccessMemo = Map<string, Access>;
+
+export function currentAccess(ctx: Ctx, h: SocketHolder, extra?: (c: Caller) => void, memo?: AccessMemo, scope = ''): Access {
+  if (!memo) return resolveAccess(ctx, h, extra);
+  const key = `${h.tenant}\n${h.orgId}\n${scope}\n${h.token ?? ''}`;
+  let a = memo.get(key);
+  if (!a) {
+    a = resolveAccess(ctx, h, extra);
+    memo.set(key, a);
+  }
+  return a;
+}
+
+function resolveAccess(ctx: Ctx, h: SocketHolder, extra?: (c: Caller) => void): Access {
   try {
     const c = resolveCaller(ctx, h.tenant, h.token, h.orgId);
     for (const [resource, action] of h.needs) c.need(resource, action);
@@ -55,9 +72,16 @@ export function atExpiry(ctx: Ctx, caller: Caller, check: () => void): () => voi
 const TEXT_FIELDS = ['content', 'preview'];
 
 /** An event as this receiver may see it: conversation text only with the right to read chats. */
+const withoutText = new WeakMap<Record<string, unknown>, Record<string, unknown>>();
+
+/** (The same object for every receiver who sees the same, so a frame can be made once.) */
 export function visibleData(c: Caller, data: Record<string, unknown>): Record<string, unknown> {
   if (c.can('chat', 'read') || !TEXT_FIELDS.some((k) => k in data)) return data;
-  const copy = { ...data };
-  for (const k of TEXT_FIELDS) delete copy[k];
+  let copy = withoutText.get(data);
+  if (!copy) {
+    copy = { ...data };
+    for (const k of TEXT_FIELDS) delete copy[k];
+    withoutText.set(data, copy);
+  }
   return copy;
 }
