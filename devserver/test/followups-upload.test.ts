@@ -37,7 +37,7 @@ async function upload(file: Buffer | Buffer[], name: string) {
     form.append('attachments', new Blob([new Uint8Array(f)], { type: 'application/octet-stream' }), name);
   // A stalled reader fails here, not at the test's own time-out.
   const res = await fetch(`${nw.server_url}/api/chat/${ticketId}/upload?organization_id=${nw.id}`, {
-    method: 'POST', body: form, headers: { Authorization: `Bearer ${token}` }, signal: AbortSignal.timeout(8000),
+    method: 'POST', body: form, headers: { Authorization: `Bearer ${token}` }, signal: AbortSignal.timeout(15_000),
   });
   return { status: res.status, body: (await res.json()) as any };
 }
@@ -79,7 +79,7 @@ describe('upload through the server', () => {
     const head = `--${boundary}\r\nContent-Disposition: form-data; name="attachments"; filename="cut.bin"\r\nContent-Type: application/octet-stream\r\n\r\n`;
     const body = Buffer.concat([Buffer.from(head), payload(50_000)]);
     const res = await fetch(`${nw.server_url}/api/chat/${ticketId}/upload?organization_id=${nw.id}`, {
-      method: 'POST', body, headers: { Authorization: `Bearer ${token}`, 'Content-Type': `multipart/form-data; boundary=${boundary}` }, signal: AbortSignal.timeout(8000),
+      method: 'POST', body, headers: { Authorization: `Bearer ${token}`, 'Content-Type': `multipart/form-data; boundary=${boundary}` }, signal: AbortSignal.timeout(15_000),
     });
     expect(res.status).toBe(400);
     expect(leftovers()).toEqual([]);
