@@ -1,9 +1,11 @@
 /// <reference types="vitest/config" />
 import { createHash } from 'node:crypto';
 import { readFileSync } from 'node:fs';
-import { defineConfig, type Plugin } from 'vite';
+import { fileURLToPath } from 'node:url';
+import { defineConfig, loadEnv, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
+import { contentSecurityPolicy, policySettingsFrom } from './contentSecurityPolicy';
 
 // The service worker at "/sw.js": served as written in development, and
 // written into the build with the build's own fingerprint so that browsers
@@ -28,8 +30,13 @@ function serviceWorker(): Plugin {
 
 // The web build's dev and preview origins are fixed so the servers' CORS
 // and the sign-in redirect URIs can name them.
-export default defineConfig({
-  plugins: [react(), tailwindcss(), serviceWorker()],
+export default defineConfig(({ mode }) => ({
+  plugins: [
+    react(),
+    tailwindcss(),
+    serviceWorker(),
+    contentSecurityPolicy(() => policySettingsFrom(loadEnv(mode, fileURLToPath(new URL('.', import.meta.url)), 'VITE_'))),
+  ],
   publicDir: 'static',
   build: {
     outDir: 'dist',
@@ -46,4 +53,4 @@ export default defineConfig({
     setupFiles: ['./test-setup.ts'],
     restoreMocks: true,
   },
-});
+}));

@@ -1,5 +1,6 @@
 // Everything the servers share inside the one process.
 import type { Clock } from './clock';
+import type { Limits } from './http/rateLimit';
 import type { Store } from './db/store';
 import type { Secrets } from './secrets';
 
@@ -20,6 +21,7 @@ export interface Settings {
   whatsapp: import('./whatsapp/config').WhatsAppOverrides;
   /** Usernames of the platform administrators (they manage the shared messaging webhook). */
   platformAdmins: ReadonlySet<string>;
+  limits: Limits;
 }
 
 export interface HubEvent {
@@ -32,6 +34,8 @@ export interface HubApi {
   publish(orgId: string, event: HubEvent, onlyUserIds?: string[]): void;
   closeAll(code?: number, reason?: string): void;
   closeUser(userId: string, code?: number, reason?: string): void;
+  /** Closes every socket whose token, membership or right has ended since it opened. */
+  recheck(): void;
   count(): number;
   /** Whether the user has a hub socket open for the organization. */
   online(orgId: string, userId: string): boolean;

@@ -15,6 +15,7 @@ import { clearAll, seed } from './db/seed';
 import { Store } from './db/store';
 import { APP_ORIGINS, WEB_ORIGINS } from './http/cors';
 import { ok } from './http/envelope';
+import { DEFAULT_LIMITS, type Limits } from './http/rateLimit';
 import { Router } from './http/router';
 import { createListener } from './http/server';
 import { ChatSockets } from './chat/socket';
@@ -57,6 +58,8 @@ export interface DevServerOptions {
   whatsapp?: WhatsAppOverrides;
   /** Usernames of platform administrators (default: DEVSERVER_PLATFORM_ADMINS, else "demo"). */
   platformAdmins?: string[];
+  /** Abuse limits (sign-in failures, chat frame rate); unset ones keep their defaults. */
+  limits?: Partial<Limits>;
   log?: (line: string) => void;
 }
 
@@ -69,6 +72,8 @@ export interface DevServer {
   dataDir: string | null;
   /** Internals for in-process tests. */
   ctx: Ctx;
+  /** Every route of every server, with the base URL it answers on. */
+  routes: { base: string; method: string; pattern: string }[];
   close(): Promise<void>;
 }
 
@@ -110,6 +115,7 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
     maxUploadBytes: options.maxUploadBytes,
     whatsapp: { ...whatsappFromEnv(), ...options.whatsapp },
     platformAdmins: new Set(options.platformAdmins ?? (process.env.DEVSERVER_PLATFORM_ADMINS ?? 'demo').split(',').map((x) => x.trim()).filter(Boolean)),
+    limits: { ...DEFAULT_LIMITS, ...(options.limits ?? {}) },
   };
 
   const store = Store.open(dataDir ? join(dataDir, 'devserver.sqlite') : ':memory:');
@@ -160,13 +166,20 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
   const servers: Server[] = [];
   const chats = new ChatSockets(ctx);
   const storage = objectStore(ctx);
-  const authServer = createServer(createListener({ name: 'auth', router: authRouter, allowedOrigins, faults, log }));
+  // Any write may end a session or a right: open sockets are checked again after each.
+  const afterWrite = () => {
+    hub.recheck();
+    chats.recheck();
+  };
+  const authServer = createServer(createListener({ name: 'auth', router: authRouter, allowedOrigins, faults, log, afterWrite }));
   servers.push(authServer);
+  const tenantRouters: Router[] = [];
   const tenantServers = tenantPorts.map((_, i) => {
     const r = new Router();
+    tenantRouters.push(r);
     common(r, `tenant-${i + 1}`);
     registerTenant(ctx, r, i);
-    const s = createServer(storage.wrap(createListener({ name: `tenant-${i + 1}`, router: r, allowedOrigins, faults, log })));
+    const s = createServer(storage.wrap(createListener({ name: `tenant-${i + 1}`, router: r, allowedOrigins, faults, log, afterWrite })));
     hub.attach(s, i);
     chats.attach(s, i);
     servers.push(s);
@@ -196,6 +209,10 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
     tenantUrls: ports.tenants.map((_, i) => ctx.tenantUrl(i)),
     dataDir,
     ctx,
+    routes: [
+      ...authRouter.list().map((x) => ({ base: ctx.authUrl(), ...x })),
+      ...tenantRouters.flatMap((r, i) => r.list().map((x) => ({ base: ctx.tenantUrl(i), ...x }))),
+    ],
     async close() {
       if (closed) return;
       closed = true;

@@ -28,13 +28,20 @@ describe('test controls', () => {
     const token = await orgToken(nw.server_url, nw.id, t.access);
     const created = await call(`${nw.server_url}/api/tickets?organization_id=${nw.id}`, { token, body: { title: 'Clock test', priority: 3 } });
     expect(created.status).toBe(201);
-    const ws = new WebSocket(`${nw.server_url.replace('http', 'ws')}/api/tickets/ws?token=${token}&organization_id=${nw.id}`);
     const events: any[] = [];
-    ws.on('message', (m) => events.push(JSON.parse(String(m))));
-    await new Promise((r) => ws.on('open', r));
+    const listen = async (bearer: string) => {
+      const next = new WebSocket(`${nw.server_url.replace('http', 'ws')}/api/tickets/ws?token=${bearer}&organization_id=${nw.id}`);
+      next.on('message', (m) => events.push(JSON.parse(String(m))));
+      await new Promise((r) => next.on('open', r));
+      return next;
+    };
+    let ws = await listen(token);
     try {
       // Critical policy: response in 15 minutes with a 10-minute warning.
       await call(`${s.authUrl}/__test__/clock`, { body: { advance_ms: 6 * 60_000 } });
+      // The first token runs out before the breach, and its socket with it: listen with a fresh one.
+      ws.close();
+      ws = await listen(await orgToken(nw.server_url, nw.id, (await signIn(s)).access));
       await call(`${s.authUrl}/__test__/clock`, { body: { advance_ms: 10 * 60_000 } });
       await new Promise((r) => setTimeout(r, 100));
       const mine = events.filter((e) => e.data?.ticket_id === created.body.data.id);

@@ -1,4 +1,5 @@
 // Controls for tests, mounted under "/__test__/" only when started with --test.
+import { resetSignInLimits } from '../auth/signInLimits';
 import type { Ctx } from '../context';
 import { badRequest, notFound, ok } from '../http/envelope';
 import type { Router } from '../http/router';
@@ -20,6 +21,7 @@ export function registerControls(ctx: Ctx, r: Router, deps: ControlDeps): void {
     deps.faults.clear();
     deps.updates.reset();
     ctx.clock.reset();
+    resetSignInLimits(ctx);
     await deps.reseed();
     return ok(undefined, 'Reset to the demo seed');
   });
