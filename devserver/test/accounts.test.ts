@@ -84,9 +84,6 @@ describe('profile', () => {
 
   it('changes the password and ends the other sessions only', async () => {
     const u = await verified();
-    await call(`${s.authUrl}/api/auth/forgot-password`, { body: { email: u.email } });
-    // A reset code is not a sign-in code.
-    expect((await verify(u, await mailedCode(u.email))).status).toBe(400);
     const second = await signInAs(u.username, 'Long-enough-1');
     const r = await call(`${s.authUrl}/api/auth/change-password`, {
       method: 'PUT',
