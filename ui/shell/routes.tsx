@@ -1,7 +1,7 @@
 import { replace, type LoaderFunctionArgs, type RouteObject } from 'react-router';
 import { RootLayout, StartingUp } from './RootLayout';
 import { ErrorPage, notFound } from './ErrorPage';
-import { accountRoutes, startRoute } from '../account/routes';
+import { accountRoutes, signUpRoutes, startRoute } from '../account/routes';
 import { slaPolicyRoutes, ticketStatusRoutes } from '../tickets/routes';
 import { roleRoutes } from '../team/roles/routes';
 import { agentRoutes } from '../team/agents/routes';
@@ -20,7 +20,7 @@ import { ticketSettingsRoutes } from '../tickets/settings/routes';
 export const publicScreens: RouteObject[] = [...accountRoutes];
 
 /** The sign-up screen ("signup"), inside its tooltip-timing layout. */
-export const signUpScreens: RouteObject[] = [];
+export const signUpScreens: RouteObject[] = [...signUpRoutes];
 
 /** Workspace screens, relative to "/{nick}" ("dashboard", "tickets/:id", …). */
 export const workspaceScreens: RouteObject[] = [...dashboardRoutes, ...ticketStatusRoutes, ...slaPolicyRoutes, ...roleRoutes, ...agentRoutes, ...contactRoutes];
