@@ -79,7 +79,12 @@ describe('profile', () => {
     expect(r.body.message).toBe('This username is already taken');
     const own = await call(`${s.authUrl}/api/auth/profile`, { method: 'PUT', token: b.access, body: { first_name: 'Bea', last_name: 'C', username: b.username } });
     expect(own.status).toBe(200);
-    expect((await call(`${s.authUrl}/api/auth/user`, { token: b.access })).body.data).toMatchObject({ first_name: 'Bea', username: b.username });
+    expect((await call(`${s.authUrl}/api/auth/user`, { token: b.access })).body.data).toMatchObject({
+      first_name: 'Bea',
+      username: b.username,
+      emails: [{ email: b.email, is_primary: true }],
+      phone_numbers: [],
+    });
   });
 
   it('changes the password and ends the other sessions only', async () => {

@@ -174,7 +174,18 @@ export function registerAccounts(ctx: Ctx, r: Router): void {
     return ok(undefined, 'Password reset successfully');
   });
 
-  r.get('/api/auth/user', (req) => ok(userRecord(ctx, requireUser(ctx, req).user), 'User'));
+  r.get('/api/auth/user', (req) => {
+    const u = requireUser(ctx, req).user;
+    // The account's addresses and numbers as lists, the primary one flagged.
+    return ok(
+      {
+        ...userRecord(ctx, u),
+        emails: [{ email: u.email, is_primary: true }],
+        phone_numbers: u.phone ? [{ number: u.phone, country_id: u.country_id ?? '', is_primary: true }] : [],
+      },
+      'User',
+    );
+  });
   r.get('/api/auth/profile', (req) => ok(userRecord(ctx, requireUser(ctx, req).user), 'Profile'));
 
   r.put('/api/auth/profile', (req) => {
