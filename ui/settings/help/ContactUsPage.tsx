@@ -133,7 +133,7 @@ export function ContactUsPage() {
 
         <div className="flex flex-col gap-4">
           <Section title="Office Information">
-            <dl className="grid grid-cols-[auto_1fr] gap-x-3 gap-y-2 text-sm">
+            <dl className="grid grid-cols-[auto_minmax(0,1fr)] gap-x-3 gap-y-2 text-sm [&_dd]:[overflow-wrap:anywhere]">
               <dt className="font-medium">Company:</dt>
               <dd>{config.companyName}</dd>
               <dt className="font-medium">Website:</dt>

@@ -84,10 +84,10 @@ export function LinkButton({ href, children }: { href: string; children: ReactNo
     <button
       type="button"
       onClick={() => void openExternal(href)}
-      className="inline-flex items-center gap-1 rounded text-sm font-medium text-violet-700 hover:underline focus-visible:outline-2 focus-visible:outline-violet-500 dark:text-violet-300"
+      className="inline rounded text-left text-sm font-medium text-violet-700 [overflow-wrap:anywhere] hover:underline focus-visible:outline-2 focus-visible:outline-violet-500 dark:text-violet-300"
     >
       {children}
-      <ExternalLink size={12} aria-hidden="true" />
+      <ExternalLink size={12} aria-hidden="true" className="ml-1 inline align-baseline" />
     </button>
   );
 }
