@@ -1,6 +1,6 @@
 import { randomBytes } from 'node:crypto';
 import { expect, test, type Page } from '@playwright/test';
-import { AUTH, seed, signIn } from './support/session';
+import { AUTH, PASSWORD, resetDemo, seed, signIn } from './support/session';
 
 /** The newest code devserver mailed to `to`. */
 async function mailedCode(to: string): Promise<string> {
@@ -132,3 +132,29 @@ for (const [stored, password, confirm] of [
     await expect(page.getByRole('heading', { name: 'Create Your Account' })).toBeVisible();
   });
 }
+
+test.describe('account deletion', () => {
+  // The deleted account is one of the demo users: put the demo data back for the files after this one.
+  test.afterAll(() => resetDemo());
+
+  test('closes the account after the typed confirmation; signing in with it fails afterwards', async ({ page }) => {
+    const session = await signIn('lena');
+    const org = session.organizations[0];
+    await seed(page, session, org);
+    await page.goto(`/${org.nick_name}/profile/delete-account`);
+    const remove = page.getByRole('button', { name: 'Delete my account' });
+    await page.getByLabel('Type lena@northwind.test to confirm').fill('LENA@northwind.test');
+    await page.getByLabel('Current Password').fill(PASSWORD);
+    await expect(remove).toBeDisabled();
+    await page.getByRole('checkbox').check();
+    await expect(remove).toBeEnabled();
+    await remove.click();
+    const dialog = page.getByRole('alertdialog');
+    await expect(dialog).toContainText('Delete your account?');
+    await dialog.getByRole('button', { name: 'Delete my account' }).click();
+    await expect(page.getByRole('heading', { name: 'Your account has been closed' })).toBeVisible();
+    await expect(signIn('lena')).rejects.toThrow(/sign-in of lena/);
+    await page.getByRole('button', { name: 'Done' }).click();
+    await expect(page).not.toHaveURL(/\/profile\//);
+  });
+});
