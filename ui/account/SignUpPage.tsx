@@ -162,17 +162,21 @@ export function SignUpPage() {
           label="Phone Number"
           extra={
             <Tooltip.Root>
-                <Tooltip.Trigger asChild>
-                  <button type="button" aria-label={t('Please enter without country code.')} className="rounded-full text-slate-400 hover:text-slate-700 focus-visible:outline-2 focus-visible:outline-violet-500">
-                    <Info size={14} aria-hidden="true" />
-                  </button>
-                </Tooltip.Trigger>
-                <Tooltip.Portal>
-                  <Tooltip.Content sideOffset={4} className="z-50 rounded bg-slate-900 px-2 py-1 text-xs text-white shadow dark:bg-slate-100 dark:text-slate-900">
-                    {t('Please enter without country code.')}
-                  </Tooltip.Content>
-                </Tooltip.Portal>
-              </Tooltip.Root>
+              <Tooltip.Trigger asChild>
+                <button
+                  type="button"
+                  aria-label={t('Please enter without country code.')}
+                  className="rounded-full text-slate-400 hover:text-slate-700 focus-visible:outline-2 focus-visible:outline-violet-500"
+                >
+                  <Info size={14} aria-hidden="true" />
+                </button>
+              </Tooltip.Trigger>
+              <Tooltip.Portal>
+                <Tooltip.Content sideOffset={4} className="z-50 rounded bg-slate-900 px-2 py-1 text-xs text-white shadow dark:bg-slate-100 dark:text-slate-900">
+                  {t('Please enter without country code.')}
+                </Tooltip.Content>
+              </Tooltip.Portal>
+            </Tooltip.Root>
           }
           error={errors.phone}
         >

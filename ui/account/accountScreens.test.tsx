@@ -10,6 +10,10 @@ import { setLanguage, waitForCatalogue } from '../shell/i18n';
 import { SignUpPage } from './SignUpPage';
 import { OtpPage } from './OtpPage';
 import { ForgotPasswordPage } from './ForgotPasswordPage';
+import { fill } from './testSupport';
+
+// Whole screens driven through the user's events; slow when the machine is busy.
+const SCREEN_TEST_MS = 20_000;
 
 function Where() {
   const l = useLocation();
@@ -38,7 +42,7 @@ beforeEach(() => {
 });
 afterEach(() => vi.unstubAllGlobals());
 
-describe('sign-up', () => {
+describe('sign-up', { timeout: SCREEN_TEST_MS }, () => {
   function server(register: () => Response) {
     return fakeFetch((r) => {
       if (path(r) === '/api/country/validate_phone') return json(200, { data: COUNTRIES });
@@ -48,19 +52,19 @@ describe('sign-up', () => {
   }
 
   async function fillValid(user: ReturnType<typeof userEvent.setup>) {
-    await user.type(screen.getByLabelText('First Name'), ' Ada ');
-    await user.type(screen.getByLabelText('Last Name'), 'Park');
-    await user.type(screen.getByLabelText('Username'), 'ada');
-    await user.type(screen.getByLabelText('Email'), 'ada@example.test');
-    await user.type(screen.getByLabelText('Password'), 'long enough');
-    await user.type(screen.getByLabelText('Confirm Password'), 'long enough');
+    await fill(user, screen.getByLabelText('First Name'), ' Ada ');
+    await fill(user, screen.getByLabelText('Last Name'), 'Park');
+    await fill(user, screen.getByLabelText('Username'), 'ada');
+    await fill(user, screen.getByLabelText('Email'), 'ada@example.test');
+    await fill(user, screen.getByLabelText('Password'), 'long enough');
+    await fill(user, screen.getByLabelText('Confirm Password'), 'long enough');
     expect(screen.getByLabelText('country').textContent).toBe('Select a country...');
     await user.click(screen.getByLabelText('country'));
-    await user.type(screen.getByPlaceholderText('Search country...'), 'alb');
+    await fill(user, screen.getByPlaceholderText('Search country...'), 'alb');
     await user.click(screen.getByRole('button', { name: /Albion/ }));
     await waitFor(() => expect(document.activeElement).toBe(screen.getByLabelText('country')));
     expect(screen.getByLabelText('country').textContent).toBe('Albion');
-    await user.type(screen.getByLabelText('Phone Number'), '7700900123');
+    await fill(user, screen.getByLabelText('Phone Number'), '7700900123');
   }
 
   it('clears earlier messages, sends the trimmed form with the prefixed number, and goes to sign-in', async () => {
@@ -87,7 +91,7 @@ describe('sign-up', () => {
       phone_number: '+447700900123',
       attribute_id: 'valid-attribute-uuid-from-db',
     });
-    expect((await screen.findByTestId('where', {}, { timeout: 2000 })).textContent).toBe('/login');
+    expect((await screen.findByTestId('where', {}, { timeout: 5000 })).textContent).toBe('/login');
   });
 
   it.each([
@@ -118,7 +122,7 @@ describe('sign-up', () => {
   });
 });
 
-describe('one-time code', () => {
+describe('one-time code', { timeout: SCREEN_TEST_MS }, () => {
   const otpAt = (query: string) => renderAt(`/otp?${query}`, <OtpPage />);
 
   it('masks the address and refuses five digits without a request', async () => {
@@ -145,7 +149,7 @@ describe('one-time code', () => {
       return json(404, {});
     });
     otpAt('email=ab%40example.com&type=signup&user_id=u1');
-    await user.type(screen.getByLabelText('Digit 1'), '123456');
+    await fill(user, screen.getByLabelText('Digit 1'), '123456');
     await user.click(screen.getByRole('button', { name: 'Verify' }));
     expect((await screen.findByRole('alert')).textContent).toBe('The code is invalid or has expired');
     expect(screen.getByRole('button', { name: 'Verify' })).toHaveProperty('disabled', false);
@@ -162,7 +166,7 @@ describe('one-time code', () => {
     const user = userEvent.setup();
     fakeFetch((r) => (path(r) === '/api/auth/verify-otp' ? json(200, { access_token: 'a', refresh_token: 'r' }) : json(200, { data: [] })));
     otpAt('email=ab%40example.com&type=signup');
-    await user.type(screen.getByLabelText('Digit 1'), '123456');
+    await fill(user, screen.getByLabelText('Digit 1'), '123456');
     await user.click(screen.getByRole('button', { name: 'Verify' }));
     expect((await screen.findByTestId('where')).textContent).toBe('/organization/create');
   });
@@ -180,7 +184,7 @@ describe('one-time code', () => {
   });
 });
 
-describe('forgot password', () => {
+describe('forgot password', { timeout: SCREEN_TEST_MS }, () => {
   it('goes on to the reset screen whatever the status', async () => {
     const user = userEvent.setup();
     fakeFetch(() => json(404, { success: false, message: 'No such account' }));

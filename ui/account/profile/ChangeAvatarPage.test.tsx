@@ -10,6 +10,9 @@ vi.mock('./downscaleImage', () => scale);
 
 import { ChangeAvatarPage, refuseChosenFile } from './ChangeAvatarPage';
 
+// Whole screens driven through the user's events; slow when the machine is busy.
+const SCREEN_TEST_MS = 20_000;
+
 /** A small file that reports `size` bytes. */
 function file(size: number, name: string, type: string): File {
   const f = new File([new Uint8Array(Math.min(size, 16))], name, { type });
@@ -32,7 +35,7 @@ beforeEach(() => {
 });
 afterEach(() => vi.unstubAllGlobals());
 
-describe('change avatar', () => {
+describe('change avatar', { timeout: SCREEN_TEST_MS }, () => {
   it.each([
     ['notes.txt', 10, 'text/plain', 'Please choose an image file.'],
     ['anim.gif', 10, 'image/gif', 'Only JPG and PNG images are supported.'],

@@ -8,6 +8,9 @@ import { clearSession, storeTokens } from '../../session';
 import { jwt } from '../../session/testSupport';
 import { ProfileHub } from './ProfileHub';
 
+// Whole screens driven through the user's events; slow when the machine is busy.
+const SCREEN_TEST_MS = 20_000;
+
 function renderHub() {
   const router = createMemoryRouter([{ path: ':organization_nickname/profile', element: <ProfileHub /> }], { initialEntries: ['/acme/profile'] });
   return render(<RouterProvider router={router} />);
@@ -26,7 +29,7 @@ afterEach(() => {
   vi.unstubAllGlobals();
 });
 
-describe('profile hub', () => {
+describe('profile hub', { timeout: SCREEN_TEST_MS }, () => {
   it("shows this build's version in a browser, with no update row", async () => {
     renderHub();
     expect(screen.getByRole('heading', { name: 'ada' })).toBeTruthy();

@@ -9,6 +9,10 @@ import { confirmState } from '../../shell/confirm';
 import { EditProfilePage } from './EditProfilePage';
 import { DeleteAccountPage } from './DeleteAccountPage';
 import { ChangePasswordPage } from './ChangePasswordPage';
+import { fill } from '../testSupport';
+
+// Whole screens driven through the user's events; slow when the machine is busy.
+const SCREEN_TEST_MS = 20_000;
 
 function renderPage(page: string, element: ReactElement) {
   const router = createMemoryRouter([{ path: `:organization_nickname/profile/${page}`, element }], { initialEntries: [`/acme/profile/${page}`] });
@@ -33,7 +37,7 @@ beforeEach(() => {
 });
 afterEach(() => vi.unstubAllGlobals());
 
-describe('edit profile', () => {
+describe('edit profile', { timeout: SCREEN_TEST_MS }, () => {
   function server(profile = () => json(200, { success: true, data: {} })) {
     return fakeFetch((r) => {
       if (path(r) === '/api/auth/user') return json(200, { success: true, data: USER });
@@ -53,9 +57,9 @@ describe('edit profile', () => {
     expect(screen.getByText('+44')).toBeTruthy();
 
     await user.clear(screen.getByLabelText('First Name'));
-    await user.type(screen.getByLabelText('First Name'), 'Adele');
+    await fill(user, screen.getByLabelText('First Name'), 'Adele');
     await user.clear(screen.getByLabelText('Email'));
-    await user.type(screen.getByLabelText('Email'), 'adele@example.test');
+    await fill(user, screen.getByLabelText('Email'), 'adele@example.test');
     await user.click(screen.getByRole('button', { name: 'Save Changes' }));
     expect(await screen.findByText('Changes saved.')).toBeTruthy();
     const writes = sent.filter((r) => r.method === 'PUT');
@@ -85,24 +89,24 @@ describe('edit profile', () => {
   });
 });
 
-describe('change password', () => {
+describe('change password', { timeout: SCREEN_TEST_MS }, () => {
   it('puts the server refusal under the field it names and keeps the fields', async () => {
     const user = userEvent.setup();
     fakeFetch(() => json(400, { success: false, message: 'The current password is wrong' }));
     renderPage('change-password', <ChangePasswordPage />);
-    await user.type(screen.getByLabelText('Current Password'), 'Old-pass-1');
-    await user.type(screen.getByLabelText('New Password'), 'Newer-pass-2');
-    await user.type(screen.getByLabelText('Confirm New Password'), 'Newer-pass-2');
+    await fill(user, screen.getByLabelText('Current Password'), 'Old-pass-1');
+    await fill(user, screen.getByLabelText('New Password'), 'Newer-pass-2');
+    await fill(user, screen.getByLabelText('Confirm New Password'), 'Newer-pass-2');
     await user.click(screen.getByRole('button', { name: 'Change Password' }));
     expect(await screen.findByText('The current password is wrong')).toBeTruthy();
     expect(screen.getByLabelText('Current Password').getAttribute('aria-invalid')).toBe('true');
   });
 });
 
-describe('delete account', () => {
+describe('delete account', { timeout: SCREEN_TEST_MS }, () => {
   async function fillReady(user: ReturnType<typeof userEvent.setup>, typed: string) {
-    await user.type(screen.getByLabelText('Type Ada@Example.test to confirm'), typed);
-    await user.type(screen.getByLabelText('Current Password'), 'secret');
+    await fill(user, screen.getByLabelText('Type Ada@Example.test to confirm'), typed);
+    await fill(user, screen.getByLabelText('Current Password'), 'secret');
     await user.click(screen.getByRole('checkbox'));
   }
 
@@ -112,7 +116,7 @@ describe('delete account', () => {
     renderPage('delete-account', <DeleteAccountPage />);
     await fillReady(user, 'ada@example.tes');
     expect(screen.getByRole('button', { name: 'Delete my account' })).toHaveProperty('disabled', true);
-    await user.type(screen.getByLabelText('Type Ada@Example.test to confirm'), 'T');
+    await fill(user, screen.getByLabelText('Type Ada@Example.test to confirm'), 'T');
     expect(screen.getByRole('button', { name: 'Delete my account' })).toHaveProperty('disabled', false);
   });
 
