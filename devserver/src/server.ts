@@ -25,6 +25,7 @@ import { registerTenant } from './tenant/routes';
 import { slaPass, startSlaWatch } from './tenant/sla';
 import { registerControls } from './testing/controls';
 import { Faults } from './testing/faults';
+import { registerTestTiles } from './testing/tile';
 import { registerUpdates, UpdateFiles } from './updates';
 
 export const DEFAULT_APP_ID = '6f1c2a4e-8b7d-4c3a-9e51-2d0b7a9c4f10';
@@ -138,6 +139,7 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
   const common = (r: Router, name: string) => {
     r.get('/healthz', () => ok({ server: name, time: new Date(clock.now()).toISOString() }, 'ok'));
     if (settings.testMode) registerControls(ctx, r, { faults, updates, reseed, slaTick: () => slaTick.fn() });
+    if (settings.testMode) registerTestTiles(r);
   };
 
   const authRouter = new Router();
