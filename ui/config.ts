@@ -19,4 +19,8 @@ export const config = {
   siteUrl: setting(env.VITE_SITE_URL, 'http://127.0.0.1:4800/site'),
   /** Support address shown on help and contact pages. */
   supportEmail: setting(env.VITE_SUPPORT_EMAIL, 'support@tavrix.test'),
+  /** Map tiles of the address picker ({z}, {x}, {y} are filled in). */
+  mapTileUrl: setting(env.VITE_MAP_TILE_URL, 'https://tile.openstreetmap.org/{z}/{x}/{y}.png'),
+  /** Attribution shown on the map, as the tile provider asks. */
+  mapAttribution: setting(env.VITE_MAP_ATTRIBUTION, '&copy; OpenStreetMap contributors'),
 } as const;

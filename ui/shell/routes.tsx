@@ -9,6 +9,7 @@ import { customFieldRoutes } from '../customers/custom-fields/routes';
 import { contactRoutes } from '../customers/routes';
 import { dashboardRoutes } from '../reports/dashboard/routes';
 import { ticketSettingsRoutes } from '../tickets/settings/routes';
+import { attributeRoutes } from '../customers/attributes/routes';
 
 /*
  * The route table. Every screen is its own lazily loaded module that exports `Component` (and may
@@ -31,7 +32,7 @@ export const settingsScreens: { contact: RouteObject[]; organization: RouteObjec
   organization: [customFieldRoutes.organization],
   ticket: [...ticketSettingsRoutes, customFieldRoutes.ticket],
   // Relative to "/{nick}/settings": "attribute", "api-integration", "whatsapp".
-  other: [],
+  other: [...attributeRoutes],
 };
 
 function redirectTo(section: string, page: string) {
