@@ -85,7 +85,7 @@ function LabelSelect({ name, label, options, onChoose }: { name: string; label: 
   );
 }
 
-function CountrySelect({ name, value, countries, variant, onChoose, className }: { name: string; value: string; countries: Country[]; variant: FormVariant; onChoose: (c: Country | undefined) => void; className?: string }) {
+function CountrySelect({ name, value, countries, variant, onChoose, className, dialling }: { name: string; value: string; countries: Country[]; variant: FormVariant; onChoose: (c: Country | undefined) => void; className?: string; dialling?: boolean }) {
   return (
     <select aria-label={name} className={cx(boxClass, className)} value={value} onChange={(e) => onChoose(countries.find((c) => c.id === e.target.value))}>
       {countries.length === 0 && variant === 'edit' ? (
@@ -95,7 +95,7 @@ function CountrySelect({ name, value, countries, variant, onChoose, className }:
       )}
       {countries.map((c) => (
         <option key={c.id} value={c.id}>
-          {c.name} ({c.phone_number_code})
+          {dialling ? `${c.name} (${c.phone_number_code})` : c.name}
         </option>
       ))}
     </select>
@@ -138,7 +138,7 @@ export function PhoneRows({ variant, rows, options, countries, onRows, onAdd, on
         <div key={r.key} className="flex flex-col gap-2 sm:flex-row sm:items-center">
           <PrimaryRadio group={group} text={t.primaryPhone} name={`${t.primaryPhone} ${i + 1}`} checked={r.is_primary} onChoose={() => onRows((rs) => setPrimary(rs, i))} />
           <LabelSelect name={`Phone ${i + 1} label`} label={r.label} options={options} onChoose={(o) => onRows((rs) => patch(rs, r.key, { attribute_id: o.id || r.attribute_id, label: o.id || o.label }))} />
-          <CountrySelect name={`Phone ${i + 1} country`} className="sm:w-48" value={r.country_id} countries={countries} variant={variant} onChoose={(c) => onRows((rs) => patch(rs, r.key, (x) => choosePhoneCountry(x, c)))} />
+          <CountrySelect dialling name={`Phone ${i + 1} country`} className="sm:w-48" value={r.country_id} countries={countries} variant={variant} onChoose={(c) => onRows((rs) => patch(rs, r.key, (x) => choosePhoneCountry(x, c)))} />
           <Input
             aria-label={`Phone ${i + 1} number`}
             type="tel"
