@@ -1,4 +1,4 @@
-import type { ReactNode } from 'react';
+import { useEffect, useRef, type ReactNode } from 'react';
 import { MapPin, Plus, Trash2, X } from 'lucide-react';
 import { Button, Input, cx } from '../../kit';
 import type { AttributeLabel } from '../contact';
@@ -132,8 +132,17 @@ const patch = <R extends { key: number }>(rows: R[], key: number, change: Partia
 
 export function PhoneRows({ variant, rows, options, countries, onRows, onAdd, onFormat, group }: RowsProps<PhoneRow> & { countries: Country[]; onFormat: (key: number) => void; group: string }) {
   const t = ROW_TEXTS[variant];
+  // Enter in a number adds a row and moves on to it (leaving the box formats the number).
+  const list = useRef<HTMLDivElement>(null);
+  const moveOn = useRef(false);
+  useEffect(() => {
+    if (!moveOn.current) return;
+    moveOn.current = false;
+    list.current?.querySelector<HTMLInputElement>(`input[aria-label="Phone ${rows.length} number"]`)?.focus();
+  }, [rows.length]);
   return (
     <Section title="Phone Numbers" hint={t.phones[0]} addText={t.phones[1]} addName="Add phone number" onAdd={onAdd}>
+      <div ref={list} className="space-y-3">
       {rows.map((r, i) => (
         <div key={r.key} className="flex flex-col gap-2 sm:flex-row sm:items-center">
           <PrimaryRadio group={group} text={t.primaryPhone} name={`${t.primaryPhone} ${i + 1}`} checked={r.is_primary} onChoose={() => onRows((rs) => setPrimary(rs, i))} />
@@ -146,9 +155,19 @@ export function PhoneRows({ variant, rows, options, countries, onRows, onAdd, on
             value={r.number}
             onChange={(e) => onRows((rs) => patch(rs, r.key, { number: e.target.value }))}
             onBlur={() => onFormat(r.key)}
+            onFocus={(e) => {
+              // A box holding only the country's prefix is for typing on after it, not over it.
+              const el = e.currentTarget;
+              const code = countries.find((c) => c.id === r.country_id)?.phone_number_code;
+              if (!code || el.value !== code) return;
+              const end = () => el.setSelectionRange(el.value.length, el.value.length);
+              end();
+              setTimeout(end, 0);
+            }}
             onKeyDown={(e) => {
               if (e.key === 'Enter') {
                 e.preventDefault();
+                moveOn.current = true;
                 onAdd();
               }
             }}
@@ -156,6 +175,7 @@ export function PhoneRows({ variant, rows, options, countries, onRows, onAdd, on
           {rows.length > 1 ? <RemoveButton variant={variant} name={`Remove phone ${i + 1}`} onClick={() => onRows((rs) => removeRow(rs, i))} /> : null}
         </div>
       ))}
+      </div>
     </Section>
   );
 }
