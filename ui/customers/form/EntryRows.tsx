@@ -151,6 +151,7 @@ export function PhoneRows({ variant, rows, options, countries, onRows, onAdd, on
           <Input
             aria-label={`Phone ${i + 1} number`}
             type="tel"
+            className="min-w-0"
             placeholder="Phone number"
             value={r.number}
             onChange={(e) => onRows((rs) => patch(rs, r.key, { number: e.target.value }))}
@@ -188,7 +189,7 @@ export function EmailRows({ variant, rows, options, onRows, onAdd, group }: Rows
         <div key={r.key} className="flex flex-col gap-2 sm:flex-row sm:items-center">
           <PrimaryRadio group={group} text={t.primaryEmail} name={`${t.primaryEmail} ${i + 1}`} checked={r.is_primary} onChoose={() => onRows((rs) => setPrimary(rs, i))} />
           <LabelSelect name={`Email ${i + 1} label`} label={r.label} options={options} onChoose={(o) => onRows((rs) => patch(rs, r.key, { attribute_id: o.id || r.attribute_id, label: o.id || o.label }))} />
-          <Input aria-label={`Email ${i + 1}`} type="email" placeholder="name@example.com" value={r.email} onChange={(e) => onRows((rs) => patch(rs, r.key, { email: e.target.value }))} />
+          <Input aria-label={`Email ${i + 1}`} className="min-w-0" type="email" placeholder="name@example.com" value={r.email} onChange={(e) => onRows((rs) => patch(rs, r.key, { email: e.target.value }))} />
           {rows.length > 1 ? <RemoveButton variant={variant} name={`Remove email ${i + 1}`} onClick={() => onRows((rs) => removeRow(rs, i))} /> : null}
         </div>
       ))}
@@ -208,7 +209,7 @@ export function AddressRows({ variant, rows, options, countries, onRows, onAdd, 
           <div className="flex flex-wrap items-center gap-2">
             <h3 className="mr-auto text-sm font-medium">Address #{i + 1}</h3>
             <LabelSelect name={`Address ${i + 1} label`} label={r.label} options={options} onChoose={(o) => onRows((rs) => patch(rs, r.key, { attribute_id: o.id || r.attribute_id, label: o.id || o.label }))} />
-            <CountrySelect name={`Address ${i + 1} country`} className="w-48" value={r.country_id} countries={countries} variant={variant} onChoose={(c) => onRows((rs) => patch(rs, r.key, (x) => chooseAddressCountry(x, c)))} />
+            <CountrySelect name={`Address ${i + 1} country`} className="sm:w-48" value={r.country_id} countries={countries} variant={variant} onChoose={(c) => onRows((rs) => patch(rs, r.key, (x) => chooseAddressCountry(x, c)))} />
             <Button size="md" aria-label={`Map for address ${i + 1}`} onClick={() => onMap(r.key)}>
               <MapPin aria-hidden="true" size={16} />
               Map

@@ -54,7 +54,7 @@ export function MapPicker({ open, onOpenChange, title, hint, onPick }: MapPicker
   }, [open, box]);
 
   return (
-    <Dialog open={open} onOpenChange={onOpenChange} title={title} description={hint} className="max-w-3xl">
+    <Dialog open={open} onOpenChange={onOpenChange} title={title} description={hint} className="sm:max-w-3xl">
       {failed ? <p className="mt-3 rounded-md bg-red-50 p-3 text-sm text-red-700 dark:bg-red-950/50 dark:text-red-300">{failed}</p> : null}
       <div
         ref={setBox}

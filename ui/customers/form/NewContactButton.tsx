@@ -16,7 +16,7 @@ export function NewContactButton({ nick, onCreated }: { nick: string; onCreated:
         onOpenChange={setOpen}
         title="Create Contact"
         description="Add a new contact and select it for this ticket."
-        className="max-h-[90vh] max-w-4xl overflow-y-auto"
+        className="max-h-[90vh] overflow-y-auto sm:max-w-4xl"
       >
         <div className="mt-4">
           {open ? (
