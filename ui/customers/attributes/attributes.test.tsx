@@ -43,7 +43,7 @@ describe('attributes screen', () => {
     render();
     const table = await screen.findByRole('table');
     await userEvent.type(screen.getByRole('searchbox', { name: 'Search attributes' }), 'inactive{Enter}');
-    expect(within(table).getAllByRole('row').slice(1).map((r) => r.cells[0].textContent)).toEqual(['Fax', 'Old label']);
+    expect(within(table).getAllByRole('row').slice(1).map((r) => (r as HTMLTableRowElement).cells[0].textContent)).toEqual(['Fax', 'Old label']);
     expect(lists(tenant.calls())).toHaveLength(1);
   });
 
