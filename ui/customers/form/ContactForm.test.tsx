@@ -100,6 +100,10 @@ describe('contact create form', () => {
       emails: [],
     });
     expect(sent(tenant.calls(), 'PUT', '/api/custom-field-values/contact/new-1')[0].body).toEqual([{ field_definition_id: 'f1', value: 'Gold' }]);
+    // Labels first, then countries, then the custom fields.
+    const order = tenant.calls().map((r) => r.path);
+    expect(order.lastIndexOf('/api/attribute/type')).toBeLessThan(order.indexOf('/api/country/address_phone_filter'));
+    expect(order.indexOf('/api/country/address_phone_filter')).toBeLessThan(order.indexOf('/api/custom-fields/active'));
   });
 
   it('writes the point clicked on the map into that address, west of Greenwich negative, and removes the map on close', async () => {

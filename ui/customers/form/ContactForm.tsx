@@ -43,7 +43,8 @@ export function ContactForm({ nick, variant, id, onCancel, onSaved }: ContactFor
   const create = variant === 'create';
   const m = useContactForm(nick, variant, id);
   const { form, update, options, countries } = m;
-  const fields = useActiveCustomFields(nick, 'contact', 0, create);
+  // The create form asks for its custom fields once labels and countries are in.
+  const fields = useActiveCustomFields(nick, 'contact', 0, create && m.lookupsDone);
   const [saving, setSaving] = useState(false);
   const [success, setSuccess] = useState('');
   const [mapFor, setMapFor] = useState<number | null>(null);

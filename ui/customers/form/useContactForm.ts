@@ -45,6 +45,8 @@ export interface ContactFormModel {
   setError: (text: string) => void;
   /** Formats a phone row's number on the server when the row has a country and a number. */
   formatPhone: (key: number) => void;
+  /** The labels and countries have been asked for (answered or failed). */
+  lookupsDone: boolean;
 }
 
 /**
@@ -57,6 +59,7 @@ export function useContactForm(nick: string, mode: 'create' | 'edit', id?: strin
   const [countries, setCountries] = useState<Country[]>([]);
   const [nextCode, setNextCode] = useState('');
   const [error, setError] = useState('');
+  const [lookupsDone, setLookupsDone] = useState(false);
   // The latest lookups, for settling a record that arrives after them.
   const lookups = useRef({ options: NO_OPTIONS, countries: [] as Country[] });
   const formRef = useRef(form);
@@ -90,6 +93,8 @@ export function useContactForm(nick: string, mode: 'create' | 'edit', id?: strin
         setForm((f) => settle(f, lookups.current.options, lookups.current.countries));
       } catch (e) {
         if (!isAbort(e)) console.error('Failed to load countries', e);
+      } finally {
+        if (!signal.aborted) setLookupsDone(true);
       }
     });
 
@@ -136,5 +141,5 @@ export function useContactForm(nick: string, mode: 'create' | 'edit', id?: strin
     [nick],
   );
 
-  return { form, update, options, countries, nextCode, error, setError, formatPhone };
+  return { form, update, options, countries, nextCode, error, setError, formatPhone, lookupsDone };
 }
