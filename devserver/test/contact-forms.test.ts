@@ -182,6 +182,16 @@ describe('contact create and update', () => {
     expect(after).toMatchObject({ type: 2, phone: '+44 7700 900123', code: c.code });
   });
 
+  it('lets a display name made of the names follow them, and keeps one set apart', async () => {
+    const id = (await create()).body.data.id;
+    const c = (await api(`/api/contacts/${id}`)).body.data;
+    const renamed = await api(`/api/contacts/${id}`, { method: 'PUT', body: { ...c, first_name: 'Ida' } });
+    expect(renamed.body.data.display_name).toBe('Ida Quill');
+    await api(`/api/contacts/${id}`, { method: 'PUT', body: { ...renamed.body.data, display_name: 'Dr Q' } });
+    const kept = await api(`/api/contacts/${id}`, { method: 'PUT', body: { ...renamed.body.data, display_name: 'Dr Q', first_name: 'Ada' } });
+    expect(kept.body.data.display_name).toBe('Dr Q');
+  });
+
   it('leaves the stored record as it was when an update is refused', async () => {
     const id = (await create()).body.data.id;
     const before = (await api(`/api/contacts/${id}`)).body.data;

@@ -225,8 +225,11 @@ export function registerContactWrites(ctx: Ctx, r: Router, tenant: number): void
       const row: ContactRow = { ...base, ...Object.fromEntries(Object.entries(s).filter(([, v]) => v !== undefined)) } as ContactRow;
       if (!row.code) row.code = isNew || row.type !== base.type ? nextContactCode(ctx, row.org_id, row.type) : base.code;
       if (codeTaken(row.org_id, row.type, row.code, isNew ? null : base.id)) throw conflict(`The code ${row.code} is already in use`);
-      if (s.display_name === undefined || s.display_name === '')
-        row.display_name = s.display_name === '' || isNew ? `${row.first_name} ${row.last_name}`.trim() || row.company_name : base.display_name;
+      const derived = (r: ContactRow) => `${r.first_name} ${r.last_name}`.trim() || r.company_name;
+      // A display name that was only the names (or company) follows them when they change.
+      const follows = !isNew && (s.display_name === undefined || s.display_name === base.display_name) && base.display_name === derived(base);
+      if (s.display_name === undefined || s.display_name === '' || follows)
+        row.display_name = s.display_name === '' || isNew || follows ? derived(row) : base.display_name;
       for (const k of ['emails', 'phone_numbers', 'addresses'] as const) if (entries[k]) row[k] = JSON.stringify(entries[k]);
       row.primary_email = primaryOf(JSON.parse(row.emails) as Entry[], 'email');
       row.primary_phone = primaryOf(JSON.parse(row.phone_numbers) as Entry[], 'number');
