@@ -41,6 +41,7 @@ test('an attribute made in settings labels a phone of a contact created with a m
   await page.getByRole('combobox', { name: 'Phone 1 country' }).selectOption({ label: 'United Kingdom (+44)' });
   const first = page.getByRole('textbox', { name: 'Phone 1 number' });
   await expect(first).toHaveValue('+44');
+  await first.click();
   await first.pressSequentially('7700900123');
   // Enter adds the next row; leaving the box formatted the number on the server.
   await first.press('Enter');

@@ -147,7 +147,14 @@ export function PhoneRows({ variant, rows, options, countries, onRows, onAdd, on
         <div key={r.key} className="flex flex-col gap-2 sm:flex-row sm:items-center">
           <PrimaryRadio group={group} text={t.primaryPhone} name={`${t.primaryPhone} ${i + 1}`} checked={r.is_primary} onChoose={() => onRows((rs) => setPrimary(rs, i))} />
           <LabelSelect name={`Phone ${i + 1} label`} label={r.label} options={options} onChoose={(o) => onRows((rs) => patch(rs, r.key, { attribute_id: o.id || r.attribute_id, label: o.id || o.label }))} />
-          <CountrySelect dialling name={`Phone ${i + 1} country`} className="sm:w-48" value={r.country_id} countries={countries} variant={variant} onChoose={(c) => onRows((rs) => patch(rs, r.key, (x) => choosePhoneCountry(x, c)))} />
+          <CountrySelect dialling name={`Phone ${i + 1} country`} className="sm:w-48" value={r.country_id} countries={countries} variant={variant} onChoose={(c) => {
+              onRows((rs) => patch(rs, r.key, (x) => choosePhoneCountry(x, c)));
+              // Typing in the box afterwards goes after the prefix it now holds.
+              setTimeout(() => {
+                const box = list.current?.querySelector<HTMLInputElement>(`input[aria-label="Phone ${i + 1} number"]`);
+                if (box && document.activeElement !== box) box.setSelectionRange(box.value.length, box.value.length);
+              }, 0);
+            }} />
           <Input
             aria-label={`Phone ${i + 1} number`}
             type="tel"

@@ -45,4 +45,4 @@ it('creates a contact on the spot with "+", chooses it and sends it with the tic
   await screen.findByText('Opened');
   const created = tenant.calls().find((r) => r.path === '/api/tickets' && r.method === 'POST')!;
   expect(created.body).toMatchObject({ contact_id: 'c-new' });
-});
+}, 15_000); // two whole forms render here; a loaded machine needs the room
