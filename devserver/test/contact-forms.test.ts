@@ -207,3 +207,14 @@ describe('contact create and update', () => {
     }
   });
 });
+
+describe('test map tile', () => {
+  it('serves one PNG tile for any tile address', async () => {
+    for (const path of ['/__test__/tiles/5/23/14.png', '/__test__/tiles/0/0/0.png']) {
+      const res = await fetch(`${s.authUrl}${path}`);
+      expect(res.status).toBe(200);
+      expect(res.headers.get('content-type')).toBe('image/png');
+      expect(Buffer.from(await res.arrayBuffer()).subarray(1, 4).toString()).toBe('PNG');
+    }
+  });
+});
