@@ -44,4 +44,8 @@ export const config = {
     x: setting(env.VITE_X_URL, 'https://x.com/'),
     youtube: setting(env.VITE_YOUTUBE_URL, 'https://www.youtube.com/'),
   },
+  /** Map tiles of the address picker ({z}, {x}, {y} are filled in). */
+  mapTileUrl: setting(env.VITE_MAP_TILE_URL, 'https://tile.openstreetmap.org/{z}/{x}/{y}.png'),
+  /** Attribution shown on the map, as the tile provider asks. */
+  mapAttribution: setting(env.VITE_MAP_ATTRIBUTION, '&copy; OpenStreetMap contributors'),
 } as const;

@@ -12,6 +12,7 @@ import { ticketSettingsRoutes } from '../tickets/settings/routes';
 import { whatsappRoute } from '../settings/whatsapp/routes';
 import { profileRoutes } from '../account/profile/routes';
 import { helpRoutes } from '../settings/help/routes';
+import { attributeRoutes } from '../customers/attributes/routes';
 
 /*
  * The route table. Every screen is its own lazily loaded module that exports `Component` (and may
@@ -34,7 +35,7 @@ export const settingsScreens: { contact: RouteObject[]; organization: RouteObjec
   organization: [customFieldRoutes.organization],
   ticket: [...ticketSettingsRoutes, customFieldRoutes.ticket],
   // Relative to "/{nick}/settings": "attribute", "api-integration", "whatsapp".
-  other: [whatsappRoute],
+  other: [whatsappRoute, ...attributeRoutes],
 };
 
 function redirectTo(section: string, page: string) {
