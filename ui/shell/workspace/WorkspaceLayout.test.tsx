@@ -39,6 +39,8 @@ describe('workspace services', () => {
     render(<RouterProvider router={router} />);
     expect(await screen.findByText('probe overlay', {}, SLOW)).toBeTruthy();
     expect(calls).toEqual(['mount', 'enter acme']);
+    // jsdom reports Linux: the hint names Ctrl, not the command key.
+    expect(screen.getByRole('button', { name: /Search…/ }).textContent).toBe('Search…Ctrl K');
 
     await act(() => router.navigate('/acme/settings/whatsapp'));
     expect(calls).toEqual(['mount', 'enter acme']);
