@@ -183,7 +183,7 @@ export function TeamManager({ nick, teams: sharedTeams, onTeamsChange, selectedI
       </form>
 
       {list.length === 0 && !known && loadError ? (
-        <div role="alert" className="flex items-center gap-3 text-sm text-red-700 dark:text-red-300">
+        <div data-testid="teams-load-error" className="flex items-center gap-3 text-sm text-red-700 dark:text-red-300">
           <span>{loadError}</span>
           <Button size="sm" onClick={retry}>
             Retry

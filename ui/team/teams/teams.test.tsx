@@ -150,13 +150,13 @@ describe('team manager', () => {
       return reply;
     });
     renderManager();
-    const alert = await screen.findByRole('alert');
+    const alert = await screen.findByTestId('teams-load-error');
     expect(alert.textContent).toContain(text);
     expect(showToast).toHaveBeenCalledWith(text, 'error');
     expect(screen.queryByText('Loading teams…')).toBeNull();
     failing = false;
     await userEvent.setup().click(within(alert).getByRole('button', { name: 'Retry' }));
     expect(await screen.findByText('Zoe Park')).toBeTruthy();
-    expect(screen.queryByRole('alert')).toBeNull();
+    expect(screen.queryByTestId('teams-load-error')).toBeNull();
   });
 });
