@@ -12,3 +12,4 @@ export * from './signout';
 export * from './watch';
 export { useUser } from './useUser';
 export * from './socketToken';
+export * from './tabs';

@@ -13,7 +13,7 @@ export const SOCKET_TOKEN_ENDED = 4401;
 export type SocketRenewal = 'renewed' | 'retry' | 'ended';
 
 // A token this close to its expiry is renewed before it is sent on a new socket.
-const EXPIRY_MARGIN_S = 5;
+const EXPIRY_MARGIN_S = 2;
 
 /** True when the token carries an `exp` claim that has passed (or is about to). */
 export function tokenExpired(token: string | null | undefined, nowMs: number = Date.now()): boolean {
