@@ -10,6 +10,8 @@ export const SESSION_CHECK_INTERVAL_MS = 60000;
 /** One check: only an answer of exactly 401, with a refused renewal, ends the session. */
 export async function checkSession(): Promise<void> {
   if (!getAccessToken() && !getOrganizationToken()) return;
+  // The token the check goes out with: a renewal answered later must not refresh again.
+  const seen = getAccessToken();
   let status: number;
   try {
     const res = await fetch(`${authBase()}/api/auth/session`, { credentials: 'include', cache: 'no-store' });
@@ -21,7 +23,7 @@ export async function checkSession(): Promise<void> {
   // The check goes by the access token's cookie, which lapses long before the session does:
   // the session has ended only when it cannot be renewed either.
   try {
-    await refreshAccessToken(getAccessToken());
+    await refreshAccessToken(seen);
     return;
   } catch (error) {
     if (!(error instanceof RefreshRejectedError)) return;

@@ -48,6 +48,8 @@ export function connectChat(address: string | (() => string), h: ChatSocketHandl
   let timer: ReturnType<typeof setTimeout> | null = null;
   let closed = false;
   let renewFirst = false;
+  // The access token stored when the last socket opened: a renewal after its close starts from it.
+  let openedWith: string | null = null;
   const urlNow = () => (typeof address === 'function' ? address() : address);
 
   const retry = () => {
@@ -61,14 +63,16 @@ export function connectChat(address: string | (() => string), h: ChatSocketHandl
     if (closed) return;
     const url = urlNow();
     if (!renewed && (renewFirst || tokenExpired(tokenIn(url)))) {
+      const seen = renewFirst ? openedWith : getAccessToken();
       renewFirst = false;
-      void renewSocketToken(getAccessToken()).then((outcome) => {
+      void renewSocketToken(seen).then((outcome) => {
         if (closed) return;
         if (outcome === 'renewed') open(true);
         else if (outcome === 'retry') retry();
       });
       return;
     }
+    openedWith = getAccessToken();
     const s = make(url);
     ws = s;
     s.onopen = () => {

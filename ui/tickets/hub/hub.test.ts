@@ -257,6 +257,18 @@ describe('a lapsed token', () => {
     expect(navigateTo).not.toHaveBeenCalled();
   });
 
+  it('takes a token refreshed meanwhile (by a request or another tab) without refreshing again', async () => {
+    const server = authServer('renews');
+    connectHub(NICK);
+    last().accept();
+    storeTokens(fresh(), 'refresh-2');
+    last().drop(4401, 'token expired');
+    vi.advanceTimersByTime(2000);
+    await flush();
+    expect(server.to('/api/auth/refresh')).toHaveLength(0);
+    expect(readTokenClaims(tokenOf(last()))?.n).toBe('fresh');
+  });
+
   it('ends the session when the renewal is refused, and opens nothing more', async () => {
     authServer('refuses');
     connectHub(NICK);

@@ -61,9 +61,11 @@ interface HubState {
   renewFirst: boolean;
   /** A renewal is running; its end opens the socket. */
   renewing: boolean;
+  /** The access token stored when the last socket opened: a renewal after its close starts from it. */
+  openedWith: string | null;
 }
 
-const state: HubState = { nick: null, socket: null, timer: null, attempts: 0, renewFirst: false, renewing: false };
+const state: HubState = { nick: null, socket: null, timer: null, attempts: 0, renewFirst: false, renewing: false, openedWith: null };
 
 const isLive = (socket: WebSocket | null): boolean => socket !== null && (socket.readyState === CONNECTING || socket.readyState === OPEN);
 const isHidden = (): boolean => typeof document !== 'undefined' && document.visibilityState === 'hidden';
@@ -129,11 +131,12 @@ function scheduleReconnect(): void {
 }
 
 /** Renews the session's token, then opens (or backs off); a refused renewal leaves the hub closed. */
-function renewThenOpen(nick: string): void {
+function renewThenOpen(nick: string, seen: string | null): void {
   state.renewFirst = false;
   if (state.renewing) return;
   state.renewing = true;
-  void renewSocketToken(getAccessToken()).then((outcome) => {
+  // A token stored since `seen` (by this tab or another) is taken without a new refresh.
+  void renewSocketToken(seen).then((outcome) => {
     state.renewing = false;
     if (state.nick !== nick || isLive(state.socket)) return;
     if (outcome === 'renewed') open(true);
@@ -155,9 +158,10 @@ function open(renewed = false): void {
   dropSocket();
   // A lapsed token would only be refused: renew it first (once per attempt).
   if (!renewed && (state.renewFirst || tokenExpired(token))) {
-    renewThenOpen(nick);
+    renewThenOpen(nick, state.renewFirst ? state.openedWith : getAccessToken());
     return;
   }
+  state.openedWith = getAccessToken();
 
   let socket: WebSocket;
   try {
