@@ -120,3 +120,21 @@ test('signing out in one tab signs the other out within a second', async ({ cont
   await expect(second).toHaveURL((url) => url.pathname === '/', { timeout: 1000 });
   await expect(second.getByRole('navigation', { name: 'Main navigation' })).toHaveCount(0);
 });
+
+test('switching organization in one tab takes the other tab there too', async ({ context }) => {
+  const session = await signIn('demo');
+  const org = ownedOrganization(session);
+  const other = session.organizations.find((o) => o.id !== org.id)!;
+  const first = await context.newPage();
+  await seed(first, session, org);
+  await first.goto(`/${org.nick_name}/dashboard`);
+  const second = await context.newPage();
+  await second.goto(`/${org.nick_name}/tickets`);
+  await expect(second.getByRole('navigation', { name: 'Main navigation' })).toBeVisible();
+
+  await first.getByRole('button', { name: `Organization: ${org.name}` }).click();
+  await first.getByRole('menu', { name: 'Organizations' }).getByRole('menuitem').filter({ hasText: other.name }).click();
+  await expect(first).toHaveURL((url) => url.pathname === `/${other.nick_name}/dashboard`);
+  await expect(second).toHaveURL((url) => url.pathname === `/${other.nick_name}/dashboard`, { timeout: 1000 });
+  await expect(second.getByRole('button', { name: `Organization: ${other.name}` })).toBeVisible();
+});
