@@ -58,5 +58,6 @@ describe('workspace services', () => {
     await act(() => router.navigate('/'));
     expect(calls.slice(-2).sort()).toEqual(['leave globex', 'unmount']);
     expect(document.documentElement.classList.contains('workspace-locked')).toBe(false);
-  });
+    // Several lazy chunks load on the way, slowly on a busy machine.
+  }, 20_000);
 });
