@@ -25,6 +25,7 @@ import { loadSecrets } from './secrets';
 import { registerTenant } from './tenant/routes';
 import { slaPass, startSlaWatch } from './tenant/sla';
 import { registerControls } from './testing/controls';
+import { defaultTokenState } from './auth/tokens';
 import { Faults } from './testing/faults';
 import { registerTestTiles } from './testing/tile';
 import { registerUpdates, UpdateFiles } from './updates';
@@ -124,6 +125,7 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
   const hub = new TicketHub();
   const ports = { auth: 0, tenants: tenantPorts.map(() => 0) };
   const ctx: Ctx = {
+    tokens: defaultTokenState(),
     store,
     clock,
     secrets: loadSecrets(dataDir, tenantPorts.length),

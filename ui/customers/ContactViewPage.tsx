@@ -191,7 +191,8 @@ function ContactView({ nick, id, initialTab, statuses, customers }: ViewProps) {
         <div className="min-w-0 flex-1 space-y-1">
           <div className="flex flex-wrap items-center gap-2">
             <h1 className="text-xl font-semibold">{name}</h1>
-            {overview && overview.entry_status !== undefined ? (
+            {/* Only 0 is active: a record without a status reads as inactive. */}
+            {overview ? (
               overview.entry_status === 0 ? (
                 <Badge tone="success">Active</Badge>
               ) : (

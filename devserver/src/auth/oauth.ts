@@ -172,7 +172,14 @@ export function registerOAuth(ctx: Ctx, r: Router): void {
 
   r.post('/api/auth/refresh', (req) => {
     const body = validateBody(req.json(), { refresh_token: str({ min: 1, max: 512 }) });
-    const pair = rotateRefresh(ctx, body.refresh_token);
+    ctx.tokens.refreshes += 1;
+    let pair: ReturnType<typeof rotateRefresh>;
+    try {
+      pair = rotateRefresh(ctx, body.refresh_token);
+    } catch (error) {
+      ctx.tokens.refused += 1;
+      throw error;
+    }
     return json(200, { success: true, message: 'Token refreshed', ...pair, data: pair });
   });
 
