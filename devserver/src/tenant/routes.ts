@@ -11,6 +11,7 @@ import { registerCountries } from './countries';
 import { registerCustomFields } from './customFields';
 import { registerDashboard } from './dashboard';
 import { registerLinks } from './links';
+import { registerParticipantReport } from './participantReport';
 import { registerParticipants } from './participants';
 import { registerPeople } from './people';
 import { registerReport } from './report';
@@ -29,6 +30,7 @@ export function registerTenant(ctx: Ctx, r: Router, tenant: number): void {
   registerChat(ctx, r, tenant);
   // Before the tickets family, whose "/api/tickets/:id" would take "report" as an id.
   registerReport(ctx, r, tenant);
+  registerParticipantReport(ctx, r, tenant);
   registerTickets(ctx, r, tenant);
   registerDashboard(ctx, r, tenant);
   registerStatuses(ctx, r, tenant);
