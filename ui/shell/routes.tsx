@@ -10,6 +10,7 @@ import { contactRoutes } from '../customers/routes';
 import { dashboardRoutes } from '../reports/dashboard/routes';
 import { ticketSettingsRoutes } from '../tickets/settings/routes';
 import { ticketReportRoutes } from '../reports/ticket/routes';
+import { participantReportRoutes } from '../reports/participants/routes';
 import { whatsappRoute } from '../settings/whatsapp/routes';
 import { profileRoutes } from '../account/profile/routes';
 import { helpRoutes } from '../settings/help/routes';
@@ -28,7 +29,7 @@ export const publicScreens: RouteObject[] = [...accountRoutes];
 export const signUpScreens: RouteObject[] = [...signUpRoutes];
 
 /** Workspace screens, relative to "/{nick}" ("dashboard", "tickets/:id", …). */
-export const workspaceScreens: RouteObject[] = [...dashboardRoutes, ...ticketStatusRoutes, ...slaPolicyRoutes, ...roleRoutes, ...agentRoutes, ...contactRoutes, ...profileRoutes, ...helpRoutes, ...ticketReportRoutes];
+export const workspaceScreens: RouteObject[] = [...dashboardRoutes, ...ticketStatusRoutes, ...slaPolicyRoutes, ...roleRoutes, ...agentRoutes, ...contactRoutes, ...profileRoutes, ...helpRoutes, ...ticketReportRoutes, ...participantReportRoutes];
 
 /** Screens of the three settings sections and the other settings pages, relative to "/{nick}/settings/{section}". */
 export const settingsScreens: { contact: RouteObject[]; organization: RouteObject[]; ticket: RouteObject[]; other: RouteObject[] } = {

@@ -1,13 +1,13 @@
 // The report's building blocks: cards, charts, the ticket card, the pager,
 // the agent picker and the date range.
-import { useEffect, useId, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
-import { X } from 'lucide-react';
+import type { KeyboardEvent, ReactNode } from 'react';
 import { Badge, Button, cx, Input } from '../../kit';
 import {
   activePreset, detectField, durationText, fieldName, groupValue, isBreached, isClosed, isUnassigned, optionColor, overText, pageNumbers, PRESETS, presetDates,
   shortDate, slaPercent, type GroupField, type Group, type GroupKind, type PresetKey, type ReportAgent, type ReportTicket,
 } from './model';
 import { priorityName } from './sheet';
+import { PickedChip, SearchPicker, type Choice } from '../SearchPicker';
 
 export const PRIMARY_COLOR = '#7c3aed';
 export const PRODUCT_COLOR = '#10b981';
@@ -236,110 +236,23 @@ function initials(a: Pick<ReportAgent, 'name' | 'username'>): string {
   return letters.toUpperCase() || '—';
 }
 
-interface Choice {
-  value: string;
-  badge: string;
-  label: string;
-  email?: string;
-}
-
 export function AgentPicker({ agents, loading, value, onChange }: { agents: ReportAgent[]; loading: boolean; value: string; onChange: (value: string) => void }) {
-  const [text, setText] = useState('');
-  const [open, setOpen] = useState(false);
-  const [active, setActive] = useState(0);
-  const closeTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
-  const listId = useId();
-  useEffect(() => () => clearTimeout(closeTimer.current), []);
-
   if (value !== 'all') {
     const agent = agents.find((a) => a.id === value);
     const name = value === 'unassigned' ? 'Unassigned' : agent?.name || agent?.username || 'Agent';
-    return (
-      <div className="flex h-10 items-center gap-2 rounded-md border border-slate-300 bg-white px-2 dark:border-slate-600 dark:bg-slate-800">
-        <span className="rounded-full bg-violet-100 px-1.5 text-xs font-semibold text-violet-800 dark:bg-violet-900/50 dark:text-violet-200">
-          {value === 'unassigned' || !agent ? '—' : initials(agent)}
-        </span>
-        <span className="min-w-0 flex-1 truncate text-sm">{name}</span>
-        <button type="button" aria-label="Clear agent filter" className="rounded p-1 hover:bg-slate-100 dark:hover:bg-slate-700" onClick={() => onChange('all')}>
-          <X size={14} aria-hidden="true" />
-        </button>
-      </div>
-    );
+    return <PickedChip badge={value === 'unassigned' || !agent ? '—' : initials(agent)} name={name} clearLabel="Clear agent filter" onClear={() => onChange('all')} />;
   }
-
-  const needle = text.trim().toLowerCase();
-  const matches = agents.filter((a) => !needle || [a.name, a.username, a.email].some((v) => v.toLowerCase().includes(needle))).slice(0, 10);
-  const choices: Choice[] = [
-    { value: 'all', badge: 'ALL', label: 'All agents' },
-    { value: 'unassigned', badge: '—', label: 'Unassigned' },
-    ...matches.map((a) => ({ value: a.id, badge: initials(a), label: agentLabel(a), email: a.name && a.email ? a.email : undefined })),
-  ];
-  const pick = (c: Choice) => {
-    setOpen(false);
-    setText('');
-    onChange(c.value);
+  const choicesFor = (text: string) => {
+    const needle = text.trim().toLowerCase();
+    const matches = agents.filter((a) => !needle || [a.name, a.username, a.email].some((v) => v.toLowerCase().includes(needle))).slice(0, 10);
+    const choices: Choice[] = [
+      { value: 'all', badge: 'ALL', label: 'All agents' },
+      { value: 'unassigned', badge: '—', label: 'Unassigned' },
+      ...matches.map((a) => ({ value: a.id, badge: initials(a), label: agentLabel(a), email: a.name && a.email ? a.email : undefined })),
+    ];
+    return { choices, empty: needle && matches.length === 0 ? `No agents found for “${text.trim()}”` : '' };
   };
-  const onKey = (e: KeyboardEvent<HTMLInputElement>) => {
-    if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
-      e.preventDefault();
-      setOpen(true);
-      setActive((i) => (i + (e.key === 'ArrowDown' ? 1 : choices.length - 1)) % choices.length);
-    } else if (e.key === 'Enter' && open) {
-      e.preventDefault();
-      pick(choices[Math.min(active, choices.length - 1)]);
-    } else if (e.key === 'Escape') {
-      setOpen(false);
-    }
-  };
-  return (
-    <div className="relative">
-      <Input
-        role="combobox"
-        aria-label="Agent"
-        aria-expanded={open}
-        aria-controls={listId}
-        aria-autocomplete="list"
-        aria-activedescendant={open ? `${listId}-${active}` : undefined}
-        placeholder={loading ? 'Loading agents…' : 'Search agent…'}
-        value={text}
-        onChange={(e) => {
-          setText(e.target.value);
-          setActive(0);
-          setOpen(true);
-        }}
-        onFocus={() => {
-          clearTimeout(closeTimer.current);
-          setOpen(true);
-        }}
-        onBlur={() => {
-          closeTimer.current = setTimeout(() => setOpen(false), 180);
-        }}
-        onKeyDown={onKey}
-      />
-      {open && (
-        <ul id={listId} role="listbox" aria-label="Agents" className="absolute z-20 mt-1 max-h-72 w-full overflow-auto rounded-md border border-slate-200 bg-white py-1 shadow-lg dark:border-slate-700 dark:bg-slate-900">
-          {choices.map((c, i) => (
-            <li
-              key={c.value}
-              id={`${listId}-${i}`}
-              role="option"
-              aria-selected={i === active}
-              onMouseDown={(e) => e.preventDefault()}
-              onClick={() => pick(c)}
-              className={cx('flex cursor-pointer items-center gap-2 px-3 py-1.5 text-sm', i === active && 'bg-violet-50 dark:bg-violet-900/30')}
-            >
-              <span className="w-8 shrink-0 rounded-full bg-slate-100 text-center text-xs font-semibold dark:bg-slate-800">{c.badge}</span>
-              <span className="min-w-0">
-                <span className="block truncate">{c.label}</span>
-                {c.email && <span className="block truncate text-xs text-slate-500">{c.email}</span>}
-              </span>
-            </li>
-          ))}
-          {needle && matches.length === 0 && <li className="px-3 py-1.5 text-sm text-slate-500">No agents found for “{text.trim()}”</li>}
-        </ul>
-      )}
-    </div>
-  );
+  return <SearchPicker label="Agent" listLabel="Agents" placeholder={loading ? 'Loading agents…' : 'Search agent…'} choicesFor={choicesFor} onPick={(c) => onChange(c.value)} />;
 }
 
 export function DateRange({ from, to, now, onChange }: { from: string; to: string; now: Date; onChange: (from: string, to: string) => void }) {
