@@ -206,7 +206,7 @@ function ParticipantReport() {
               onClick={() => setTab(t.key)}
               onKeyDown={(e) => {
                 if (e.key !== 'ArrowRight' && e.key !== 'ArrowLeft') return;
-                const i = TABS.findIndex((x) => x.key === tab);
+                const i = TABS.findIndex((x) => x.key === t.key);
                 const next = TABS[(i + (e.key === 'ArrowRight' ? 1 : TABS.length - 1)) % TABS.length];
                 setTab(next.key);
                 document.getElementById(`participants-tab-${next.key}`)?.focus();
