@@ -23,8 +23,8 @@ test('a requester added in a ticket appears in the participants report, readable
     fetch(`${org.server_url}${path}${path.includes('?') ? '&' : '?'}organization_id=${org.id}`, {
       ...init,
       headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
-    }).then((r) => r.json() as Promise<{ data: any }>);
-  const ticket = (await api('/api/tickets?filter_type=all&page=1&limit=5')).data.items[0];
+    }).then((r) => r.json() as Promise<{ data: unknown }>);
+  const ticket = ((await api('/api/tickets?filter_type=all&page=1&limit=5')).data as { items: { id: string; ticket_number: string }[] }).items[0];
   const base = `/api/organizations/${org.id}/tickets/${ticket.id}/participants`;
   const taking = ((await api(`${base}?page=1&limit=100`)).data as { user_id: string }[]).map((p) => p.user_id);
   const person = ((await api('/api/participants/requesters')).data as { id: string; user_name: string; email: string }[]).find((p) => !taking.includes(p.id))!;
