@@ -33,6 +33,7 @@ describe('ticket report', () => {
     expect(Object.keys(seen[0])).toEqual(expect.arrayContaining([
       'ticket_number', 'title', 'contact_name', 'customer_name', 'assigned_agent_id', 'assigned_agent_name', 'ticket_status_name', 'priority',
       'sla_policy_breached', 'sla_response_status', 'sla_resolution_status', 'sla_response_elapsed_minutes', 'custom_field_values', 'unread_count',
+      'first_response_at', 'resolved_at', 'last_message_at',
     ]));
   });
 

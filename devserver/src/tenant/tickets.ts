@@ -172,6 +172,8 @@ export function ticketJson(ctx: Ctx, t: TicketRow) {
     created_at: iso(t.created_at),
     updated_at: iso(t.updated_at),
     last_message_at: iso(t.last_message_at),
+    first_response_at: iso(t.first_response_at),
+    resolved_at: iso(t.resolved_at),
     last_message_preview: t.last_message_preview,
     last_message_sender_name: t.last_message_sender_name ?? null,
     unread_count: t.unread_count,

@@ -4,10 +4,18 @@ import { dialogSave, isDesktop } from '../../bridge';
 
 export type SaveOutcome = 'saved' | 'cancelled' | 'downloaded';
 
-export async function saveFile(blob: Blob, fileName: string): Promise<SaveOutcome> {
+export interface FileKind {
+  name: string;
+  extensions: string[];
+}
+
+export const WORKBOOK: FileKind = { name: 'Excel workbook', extensions: ['xlsx'] };
+export const CSV_FILE: FileKind = { name: 'CSV file', extensions: ['csv'] };
+
+export async function saveFile(blob: Blob, fileName: string, kind: FileKind = WORKBOOK): Promise<SaveOutcome> {
   if (isDesktop()) {
     const bytes = new Uint8Array(await blob.arrayBuffer());
-    const path = await dialogSave(fileName, bytes, { name: 'Excel workbook', extensions: ['xlsx'] });
+    const path = await dialogSave(fileName, bytes, kind);
     return path === null ? 'cancelled' : 'saved';
   }
   const url = URL.createObjectURL(blob);
