@@ -55,6 +55,28 @@ describe('participants report', () => {
     expect(line.total_count).toBe(line.agent_count + line.requester_count);
   });
 
+  it('counts a participation active once its agent reads the ticket in the period', async () => {
+    const items = (await api('/api/tickets?filter_type=all&page=1&limit=100')).body.data.items as any[];
+    const agents = (await api(`/api/organizations/${nw.id}/participants/agents?search=demo`)).body.data as any[];
+    const me = agents.find((a) => a.email === 'demo@tavrix.test')!;
+    let ticket: any;
+    for (const t of items) {
+      const taking = ((await api(`/api/organizations/${nw.id}/tickets/${t.id}/participants?page=1&limit=100`)).body.data as any[]).map((p) => p.user_id);
+      if (!taking.includes(me.user_id)) {
+        ticket = t;
+        break;
+      }
+    }
+    expect((await api(`/api/organizations/${nw.id}/tickets/${ticket.id}/participants`, { method: 'POST', body: { type: 2, user_id: me.user_id } })).status).toBe(201);
+    expect((await api(`/api/tickets/${ticket.id}/read`, { method: 'PUT' })).status).toBe(200);
+    const after = await report(`from=${today()}&to=${today()}&type=2&limit=100`);
+    const row = after.ticket_rows.find((r) => r.ticket_number === ticket.ticket_number && r.user_id === me.user_id);
+    expect(Date.parse(row.last_read_at)).toBeGreaterThanOrEqual(Date.parse(row.joined_at));
+    expect(after.active).toBeGreaterThanOrEqual(1);
+    const past = await report('from=2001-01-01&to=2001-01-02&type=2');
+    expect(past.active).toBe(0);
+  });
+
   it('keeps its figures consistent over the period, in pages, and by type', async () => {
     const all = await report('range=90d&limit=100');
     expect(all.total).toBeGreaterThan(0);

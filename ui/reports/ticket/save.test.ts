@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installFakeBridge, type FakeBridge } from '../../bridge/testing';
-import { saveFile } from './save';
+import { CSV_FILE, saveFile } from './save';
 
 let fake: FakeBridge | undefined;
 afterEach(() => {
@@ -24,6 +24,12 @@ describe('saving an export', () => {
         args: { defaultPath: 'ticket-report-all-nw-2026-12-31.xlsx', contents: 'UEsDBP8=', filters: [{ name: 'Excel workbook', extensions: ['xlsx'] }] },
       },
     ]);
+  });
+
+  it('offers a CSV file as a CSV file', async () => {
+    fake = installFakeBridge({ 'plugin:dialog|save': () => '/home/agent/agent-Lena-2026-12-31.csv' });
+    await expect(saveFile(new Blob(['a,b\n']), 'agent-Lena-2026-12-31.csv', CSV_FILE)).resolves.toBe('saved');
+    expect(fake.calls[0].args).toMatchObject({ defaultPath: 'agent-Lena-2026-12-31.csv', contents: 'YSxiCg==', filters: [{ name: 'CSV file', extensions: ['csv'] }] });
   });
 
   it('rejects with the host refusal', async () => {
