@@ -76,6 +76,7 @@ describe('agent report screen', () => {
     expect(names().map((n) => n?.slice(1, 5))).toEqual(['Zed ', 'Amar', 'Lena']);
     await user.click(screen.getByRole('button', { name: /^Agent/ }));
     expect(names().map((n) => n?.slice(1, 5))).toEqual(['Zed ', 'Lena', 'Amar']);
+    expect(screen.getByRole('columnheader', { name: /^Agent/ }).getAttribute('aria-sort')).toBe('descending');
     await user.click(screen.getByRole('button', { name: /^Agent/ }));
     expect(names().map((n) => n?.slice(1, 5))).toEqual(['Amar', 'Lena', 'Zed ']);
     expect(screen.getByRole('button', { name: 'View 1 In Review tickets for Amara Okafor' })).toBeTruthy();

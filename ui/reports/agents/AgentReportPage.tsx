@@ -93,7 +93,7 @@ function Overview({ state, model }: { state: AgentReportState; model: AgentRepor
     setPage(1);
   };
   const header = (key: SortKey, label: string, style?: React.CSSProperties) => (
-    <Th key={key} style={style} aria-sort={sort.key === key ? (sort.first === (key === 'agent') ? 'ascending' : 'descending') : undefined}>
+    <Th key={key} style={style} aria-sort={sort.key === key ? (sort.first ? 'descending' : 'ascending') : undefined}>
       <button type="button" className="inline-flex items-center gap-1 uppercase" onClick={() => sortBy(key)}>
         {label}
         <span aria-hidden="true">{sort.key === key ? (sort.first ? '↓' : '↑') : '↕'}</span>
