@@ -228,7 +228,7 @@ function Overview({ state, model }: { state: AgentReportState; model: AgentRepor
 function ClearableSearch({ label, placeholder, value, onChange }: { label: string; placeholder: string; value: string; onChange: (v: string) => void }) {
   return (
     <div className="flex items-center gap-1">
-      <SearchInput aria-label={label} placeholder={placeholder} value={value} onChange={(e) => onChange(e.target.value)} wrapperClassName="flex-1" />
+      <SearchInput aria-label={label} placeholder={placeholder} value={value} onChange={(e) => onChange(e.target.value)} wrapperClassName="relative min-w-0 flex-1" />
       {value && (
         <Button size="sm" variant="ghost" aria-label="Clear search" onClick={() => onChange('')}>
           <X size={14} aria-hidden="true" />
