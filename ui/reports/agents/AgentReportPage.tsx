@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useState, useSyncExternalStore, type ReactNode } from 'react';
+import { useEffect, useMemo, useState, useSyncExternalStore, type CSSProperties, type ReactNode } from 'react';
 import { useLocation, useNavigate, useParams } from 'react-router';
 import { ArrowLeft, Download, RefreshCw, X } from 'lucide-react';
 import { Badge, Button, cx, ListError, SearchInput, Table, Td, Th } from '../../kit';
@@ -92,7 +92,7 @@ function Overview({ state, model }: { state: AgentReportState; model: AgentRepor
     setSort((s) => (s.key === key ? { key, first: !s.first } : { key, first: true }));
     setPage(1);
   };
-  const header = (key: SortKey, label: string, style?: React.CSSProperties) => (
+  const header = (key: SortKey, label: string, style?: CSSProperties) => (
     <Th key={key} style={style} aria-sort={sort.key === key ? (sort.first ? 'descending' : 'ascending') : undefined}>
       <button type="button" className="inline-flex items-center gap-1 uppercase" onClick={() => sortBy(key)}>
         {label}
