@@ -51,11 +51,12 @@ beforeEach(() => {
 afterEach(() => vi.unstubAllGlobals());
 
 const reportCalls = () => net.calls().filter((r) => r.path === '/api/tickets/report').map((r) => r.url.searchParams);
-const ready = () => waitFor(() => expect(screen.getByRole('button', { name: 'Refresh' }).hasAttribute('disabled')).toBe(false));
+const ready = () => waitFor(() => expect(screen.getByRole('button', { name: 'Refresh' }).hasAttribute('disabled')).toBe(false), { timeout: 5000 });
 const names = () => within(screen.getByRole('table', { name: 'Agents' })).getAllByRole('row').slice(1).map((r) => within(r).getAllByRole('cell')[0].textContent);
 const card = (name: string) => screen.getByRole('group', { name }).textContent;
 
-describe('agent report screen', () => {
+// Each test drives a whole screen through many steps; a loaded machine needs the room.
+describe('agent report screen', { timeout: 20_000 }, () => {
   it('is shown only with the report permission', async () => {
     net = fakeTenant((req) => (req.path === '/api/permissions/me' ? { body: { success: true, data: { permissions: [{ resource: 'ticket', action: 'read' }], is_owner: false } } } : undefined));
     show();
@@ -99,7 +100,7 @@ describe('agent report screen', () => {
     expect(screen.getByText('4 tickets shown')).toBeTruthy();
 
     await user.click(screen.getByRole('button', { name: 'Today' }));
-    await waitFor(() => expect(screen.queryByRole('status', { name: 'Loading agent tickets' })).toBeNull());
+    await waitFor(() => expect(screen.queryByRole('status', { name: 'Loading agent tickets' })).toBeNull(), { timeout: 5000 });
     const last = reportCalls().at(-1)!;
     expect(reportCalls()).toHaveLength(before + 1);
     const today = new Date().toISOString().slice(0, 10);

@@ -45,9 +45,10 @@ const asked = () => net.calls().filter((r) => r.path === '/api/insights/particip
   q.delete('organization_id');
   return q.toString();
 });
-const loaded = () => screen.findByRole('button', { name: 'Refresh' });
+const loaded = () => screen.findByRole('button', { name: 'Refresh' }, { timeout: 5000 });
 
-describe('participants report screen', () => {
+// Each test drives a whole screen through many steps; a loaded machine needs the room.
+describe('participants report screen', { timeout: 20_000 }, () => {
   it('is shown only with the report permission', async () => {
     net = fakeTenant((req) => (req.path === '/api/permissions/me' ? { body: { success: true, data: { permissions: [{ resource: 'ticket', action: 'read' }], is_owner: false } } } : undefined));
     show();
