@@ -53,6 +53,24 @@ describe('the sign-in start screen', () => {
     expect(screen.queryByRole('button', { name: 'Open the browser again' })).toBeNull();
   });
 
+  it('on the desktop shows the error view when the browser cannot be opened', async () => {
+    vi.spyOn(window, 'open').mockImplementation(() => null);
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    bridge = installFakeBridge(
+      {
+        'plugin:opener|open_url': () => {
+          throw 'No application is registered as handling this file';
+        },
+      },
+      { userAgent: 'Mozilla/5.0 (X11; Linux x86_64)' },
+    );
+    show();
+    expect(await screen.findByRole('heading', { name: "Sign-in didn't finish" })).toBeTruthy();
+    expect(screen.getByRole('alert').textContent).toBe('Could not open your browser: No application is registered as handling this file');
+    expect(screen.queryByRole('heading', { name: 'Finish signing in in your browser' })).toBeNull();
+    expect(screen.getByRole('button', { name: 'Try again' })).toBeTruthy();
+  });
+
   it('shows the failure of a callback link, and clears it on "Try again"', async () => {
     bridge = installFakeBridge({ 'plugin:opener|open_url': () => null }, { userAgent: 'Mozilla/5.0 (X11; Linux x86_64)' });
     show();
