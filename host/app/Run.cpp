@@ -51,7 +51,10 @@ int run(int argc, char** argv, const RunOptions& options) {
         (*app)->add_ready_hook(options.on_ready);
     }
     return (*app)->run([](shell::Application& running, const shell::RunEvent& event) {
-        if (std::holds_alternative<shell::ReopenEvent>(event)) {
+        // A second launch, with or without URLs (the sign-in callback comes back this way):
+        // the deep-link service has delivered them; bring the window to the user.
+        if (std::holds_alternative<shell::ReopenEvent>(event) ||
+            std::holds_alternative<shell::OpenUrlsEvent>(event)) {
             show_main(running);
         }
     });

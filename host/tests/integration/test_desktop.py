@@ -111,6 +111,115 @@ def test_without_a_watcher_the_tray_does_not_stop_start_up(suite, env):
     assert host.process.poll() is None
 
 
+class RootWatch:
+    """Records the client messages sent to the root window (what a window manager receives)."""
+
+    def __init__(self, env):
+        self.log = os.path.join(env["TAVRIX_TEST_TMP"], "root-events.log")
+        self.out = open(self.log, "w")
+        self.process = subprocess.Popen(["xev", "-root", "-event", "substructure"], env=env,
+                                        stdout=self.out, stderr=subprocess.STDOUT)
+        time.sleep(0.3)
+
+    def text(self):
+        self.out.flush()
+        with open(self.log) as f:
+            return f.read()
+
+    def stop(self):
+        self.process.kill()
+        self.process.wait()
+        self.out.close()
+
+
+def press_ctrl_w(env, xid):
+    # A real key press (XTEST) into the focused window, as a keyboard makes it.
+    subprocess.run(["xdotool", "windowfocus", "--sync", str(xid), "key", "--clearmodifiers", "ctrl+w"],
+                   env=env, check=True, timeout=10)
+
+
+def xprop(env, xid, name):
+    return subprocess.run(["xprop", "-id", str(xid), name], env=env, capture_output=True, text=True,
+                          check=True).stdout.strip()
+
+
+def test_without_a_tray_host_closing_minimizes_and_the_window_has_its_icon(suite, env):
+    # No StatusNotifierWatcher and no XEmbed tray: a hidden window could never come back.
+    host = suite.start(env)
+    host.wait_for_page()
+    state = host.window()
+    assert state["icon"] == {"width": 256, "height": 256}, state
+    assert "_NET_WM_ICON(CARDINAL)" in xprop(env, state["xid"], "_NET_WM_ICON")
+    start_counter(host)
+    root = RootWatch(env)
+    try:
+        host.request(op="close")
+        wait_until(lambda: "WM_CHANGE_STATE" in root.text(), what="a request to minimise")
+        assert host.window()["visible"], "closing must not hide the window without a tray"
+        seen = host.eval("return window.__count")
+        wait_until(lambda: host.eval("return window.__count") > seen + 10, what="page still running")
+        # Ctrl+W does what the close button does.
+        before = root.text().count("WM_CHANGE_STATE")
+        press_ctrl_w(env, state["xid"])
+        wait_until(lambda: root.text().count("WM_CHANGE_STATE") > before, what="Ctrl+W minimising")
+        assert host.window()["visible"]
+    finally:
+        root.stop()
+
+
+def test_a_watcher_without_a_host_counts_as_no_tray(suite, env):
+    watcher = Stub("watcher-no-host", env)
+    try:
+        host = suite.start(env)
+        host.wait_for_page()
+        tray_item(watcher)
+        host.request(op="close")
+        time.sleep(0.5)
+        assert host.window()["visible"], "nothing shows the item: the window must stay reachable"
+    finally:
+        watcher.stop()
+
+
+def test_ctrl_w_hides_the_window_like_the_close_button(suite, env):
+    watcher = Stub("watcher", env)
+    try:
+        host = suite.start(env)
+        host.wait_for_page()
+        tray_item(watcher)
+        xid = host.window()["xid"]
+        press_ctrl_w(env, xid)
+        wait_until(lambda: not host.window()["visible"], what="window hidden by Ctrl+W")
+        assert host.process.poll() is None
+    finally:
+        watcher.stop()
+
+
+def test_a_deep_link_presents_the_hidden_window_with_the_launchers_token(suite, env):
+    watcher = Stub("watcher", env)
+    try:
+        host = suite.start(env)
+        host.wait_for_page()
+        tray_item(watcher)
+        host.eval("""
+            window.__links = [];
+            const ipc = window.__TAVRIX_IPC__;
+            const handler = ipc.transformCallback((event) => window.__links.push(event.payload));
+            await ipc.invoke('plugin:event|listen', { event: 'deep-link://new-url', target: { kind: 'Any' }, handler });
+            return null;
+        """)
+        host.request(op="close")
+        wait_until(lambda: not host.window()["visible"], what="window hidden")
+        token = "tavrix-test-launch_TIME4242"
+        launcher_env = dict(env, DESKTOP_STARTUP_ID=token)
+        launched = suite.start(launcher_env, args=[CALLBACK], control=False)
+        assert launched.wait(timeout=30) == 0, launched.output()
+        assert wait_until(lambda: host.eval("return window.__links"), what="deep-link event") == [[CALLBACK]]
+        state = wait_until(lambda: (lambda s: s if s["visible"] else None)(host.window()), what="window shown")
+        assert token in xprop(env, state["xid"], "_NET_STARTUP_ID"), "the launcher's token reaches the window"
+    finally:
+        watcher.stop()
+
+
 def test_deep_links_reach_the_page(suite, env):
     host = suite.start(env, args=[CALLBACK])
     host.wait_for_page()
