@@ -220,6 +220,54 @@ def test_a_deep_link_presents_the_hidden_window_with_the_launchers_token(suite, 
         watcher.stop()
 
 
+def default_browser(env, entry):
+    """Makes the desktop entry `entry` (its lines) the user's handler of web addresses."""
+    apps = os.path.join(env["XDG_DATA_HOME"], "applications")
+    os.makedirs(apps, exist_ok=True)
+    name = "org.example.StubBrowser.desktop"
+    with open(os.path.join(apps, name), "w") as f:
+        f.write("[Desktop Entry]\nType=Application\nName=Stub browser\n"
+                "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n" + "\n".join(entry) + "\n")
+    with open(os.path.join(env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
+        f.write(f"[Default Applications]\nx-scheme-handler/http={name}\nx-scheme-handler/https={name}\n")
+    return env
+
+
+def test_sign_in_shows_its_error_when_the_browser_cannot_be_opened(suite, env):
+    # A browser started through the session bus that is not there: the launch itself fails.
+    env = default_browser(env, ["DBusActivatable=true", "Exec=/bin/true %u"])
+    host = suite.start(env)
+    host.wait_for_page()
+    host.eval("location.href = '/login'; return null")
+    heading = wait_until(lambda: host.eval("""
+        const h = document.querySelector('h1')?.textContent ?? '';
+        return location.pathname === '/login' && h !== 'Redirecting to sign-in…' ? h : null;
+    """), what="sign-in outcome")
+    assert heading == "Sign-in didn't finish", heading
+    alert = host.eval("return document.querySelector('[role=alert]')?.textContent ?? ''")
+    assert alert.startswith("Could not open your browser: "), alert
+
+
+def test_window_open_of_an_allowed_address_goes_to_the_system_browser(suite, env):
+    log = os.path.join(env["TAVRIX_TEST_TMP"], "browser.log")
+    script = os.path.join(env["TAVRIX_TEST_TMP"], "browser.sh")
+    with open(script, "w") as f:
+        f.write(f'#!/bin/sh\necho "$1" >> "{log}"\n')
+    os.chmod(script, 0o755)
+    env = default_browser(env, [f"Exec={script} %u"])
+    host = suite.start(env)
+    host.wait_for_page()
+    assert host.eval("""
+        const a = window.open('file:///etc/passwd', '_blank');
+        const b = window.open('https://auth.example.test/oauth/authorize?state=1', '_blank', 'noopener');
+        return [a, b];
+    """) == [None, None]
+    opened = wait_until(lambda: os.path.exists(log) and open(log).read().split(), what="browser started")
+    time.sleep(0.5)
+    assert open(log).read().split() == ["https://auth.example.test/oauth/authorize?state=1"], opened
+    assert host.window()["url"] == "io.omberly.tavrix://localhost/"
+
+
 def test_deep_links_reach_the_page(suite, env):
     host = suite.start(env, args=[CALLBACK])
     host.wait_for_page()

@@ -50,12 +50,21 @@ return { outcome, deliveries };
 """
 
 # Asks for the restart after this script's answer has left, so the answer is not lost with the
-# process; a refusal is kept for the test to read.
+# process. A restart must never answer: any answer is kept for the test to read, and reported at
+# once to the release server (a synchronous request, so it leaves before the page can go).
 RESTART = """
+const report = (outcome) => {
+  window.__restartOutcome = outcome;
+  try {
+    const request = new XMLHttpRequest();
+    request.open('GET', %s + '/restart-answered?' + encodeURIComponent(outcome), false);
+    request.send();
+  } catch {}
+};
 setTimeout(() => {
   window.__TAVRIX_IPC__.invoke('plugin:process|restart', {}).then(
-    () => { window.__restartOutcome = 'resolved'; },
-    (error) => { window.__restartOutcome = 'refused: ' + String(error); });
+    () => report('resolved'),
+    (error) => report('refused: ' + String(error)));
 }, 50);
 return null;
 """
@@ -146,7 +155,7 @@ def test_the_new_version_is_installed_and_restarted_into(suite, env):
 
         pid = host.request(op="pid")
         installed = os.path.realpath(os.path.join(release.prefix, EXECUTABLE))
-        host.eval(RESTART)
+        host.eval(RESTART % json.dumps(release.server.url))
 
         def restarted():
             # The same process, now running the installed file rather than the replaced one.
@@ -160,6 +169,8 @@ def test_the_new_version_is_installed_and_restarted_into(suite, env):
             refusal = host.eval("return window.__restartOutcome ?? null")
             raise AssertionError(f"not restarted (restart: {refusal}): {host.output()}")
         assert state == "restarted", f"the host ended instead of restarting: {host.output()}"
+        answered = [r for r in release.server.requests if r.startswith("/restart-answered")]
+        assert answered == [], f"the restart answered the page before the process was replaced: {answered}"
 
         host.sock.close()
         host.connect(timeout=60)
