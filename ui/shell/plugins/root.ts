@@ -1,5 +1,6 @@
 import type { RootPlugin } from '../extensions';
 import { startSessionWatch } from '../../session/watch';
+import { startSessionSync } from '../../session/tabs';
 import { oauthDeepLinkPlugin } from '../../account/routes';
 import { updateBannerPlugin } from '../update/plugin';
 
@@ -14,4 +15,6 @@ export const rootPlugins: RootPlugin[] = [
   oauthDeepLinkPlugin,
   // Desktop only: the update offer, checked 8 s after start and then every 6 hours.
   updateBannerPlugin,
+  // Sign-outs and organization switches of the origin's other tabs.
+  { name: 'session sync', start: startSessionSync },
 ];
