@@ -1,4 +1,4 @@
-import { act, render, screen } from '@testing-library/react';
+import { act, cleanup, render, screen } from '@testing-library/react';
 import { createMemoryRouter, RouterProvider } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeHost, record, type FakeHost } from './update/fakeHost';
@@ -7,6 +7,8 @@ import { RootLayout } from './RootLayout';
 let host: FakeHost | undefined;
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => {
+  // Unmount while the host is still there, so the layout's listeners are removed through it.
+  cleanup();
   host?.remove();
   host = undefined;
   vi.useRealTimers();
@@ -22,6 +24,7 @@ describe('RootLayout', () => {
     host = installFakeHost({
       'plugin:updater|check': () => record('0.1.21'),
       'plugin:event|listen': () => 1,
+      'plugin:event|unlisten': () => null,
       'plugin:deep-link|get_current': () => null,
     });
     renderRoot();
