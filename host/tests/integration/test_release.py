@@ -71,14 +71,17 @@ class Releases:
             "TAVRIX_TEST_CONTROL": "ON",
         }
 
-    def build(self, script, version, dist):
+    def build(self, script, version, dist, **overrides):
+        code, output = self.attempt(script, version, dist, **overrides)
+        assert code == 0, f"scripts/{script} {version} failed:\n{output[-4000:]}"
+        return output
+
+    def attempt(self, script, version, dist, **overrides):
         env = {**os.environ, **self.settings(version), "DIST_DIR": dist,
-               "TAVRIX_SIGNING_KEY_FILE": self.key.secret_file}
+               "TAVRIX_SIGNING_KEY_FILE": self.key.secret_file, **overrides}
         done = subprocess.run([os.path.join(ROOT, "scripts", script)], cwd=ROOT, env=env,
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=900)
-        output = done.stdout.decode(errors="replace")
-        assert done.returncode == 0, f"scripts/{script} {version} failed:\n{output[-4000:]}"
-        return output
+        return done.returncode, done.stdout.decode(errors="replace")
 
     def files(self, version):
         """The three files an update server serves for a release."""
@@ -298,6 +301,32 @@ def test_the_debian_package_puts_its_files_where_the_desktop_looks(suite, env):
     assert answer["ok"] and answer["value"]["managed"] is True, answer
     assert "package manager" in answer["value"]["message"], answer
     assert host.exit() == 0
+
+
+def test_bad_release_settings_are_refused_with_a_clear_error_and_nothing_written(suite, env):
+    releases = Releases.get()
+    tmp = env["TAVRIX_TEST_TMP"]
+    other = Key(ARGS.minisign, tmp, name="other")
+    cases = (
+        ("release", {"VERSION": "3.5"}, "VERSION must be a semantic version such as 1.4.0 (got '3.5')"),
+        ("release", {"UPDATE_SERVER_URL": "http://updates.example.com"},
+         "UPDATE_SERVER_URL must use https outside this machine"),
+        ("release", {"AUTH_SERVER_URL": "https://auth.example.com/\"$(id)"},
+         "AUTH_SERVER_URL must be an http(s) address"),
+        ("release", {"UPDATE_PUBLIC_KEY": "bm90IGEga2V5Cg=="}, "UPDATE_PUBLIC_KEY is not a minisign public key"),
+        ("release", {"UPDATE_PUBLIC_KEY": ""}, "UPDATE_PUBLIC_KEY must name the update public key"),
+        ("release", {"TAVRIX_SIGNING_KEY_FILE": ""}, "TAVRIX_SIGNING_KEY_FILE must name the minisign secret key"),
+        ("release", {"TAVRIX_SIGNING_KEY_FILE": os.path.join(tmp, "missing.key")}, "cannot be read"),
+        # Signed with a key the built-in public key does not accept: every copy would refuse it.
+        ("release", {"TAVRIX_SIGNING_KEY_FILE": other.secret_file},
+         "the signing key does not belong to UPDATE_PUBLIC_KEY"),
+        ("deb", {"MAINTAINER": "Tavrix tests"}, "MAINTAINER must read \"Name <address>\""),
+    )
+    for script, overrides, message in cases:
+        dist = os.path.join(tmp, "dist")
+        code, output = releases.attempt(script, VERSION_B, dist, **overrides)
+        assert code != 0 and message in output, f"{script} {overrides}: {output[-2000:]}"
+        assert not os.path.exists(dist) or os.listdir(dist) == [], f"{script} {overrides} wrote files"
 
 
 if __name__ == "__main__":
