@@ -7,6 +7,7 @@ import json
 import os
 import shlex
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -140,6 +141,26 @@ class Home:
         return host
 
 
+def end_copies_of(exe):
+    """Ends the processes running `exe` (copies this test started outside the harness)."""
+    target = os.path.realpath(exe)
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            if os.path.realpath(f"/proc/{pid}/exe") == target:
+                os.kill(int(pid), signal.SIGTERM)
+        except OSError:
+            pass
+    wait_until(lambda: not any(_runs(pid, target) for pid in filter(str.isdigit, os.listdir("/proc"))),
+               timeout=30, what="the launched copy to end")
+
+
+def _runs(pid, target):
+    try:
+        return os.path.realpath(f"/proc/{pid}/exe") == target
+    except OSError:
+        return False
+
+
 def outside_home(home):
     """What the test directory holds beside the home (control sockets and logs excepted)."""
     return sorted(n for n in os.listdir(home.tmp)
@@ -204,6 +225,19 @@ def test_a_release_installs_per_user_and_updates_itself_to_the_next(suite, env):
     assert tree(home.installation) == tree(home.unpack(VERSION_B, releases))
     command = [arg for arg in shlex.split(home.exec_line()) if arg != "%u"]
     assert home.run(*command, "--version") == (0, f"Tavrix {VERSION_B}\n")
+    # Launched the way the desktop does it, from the entry. gio ends once it has started the
+    # application, so the harness's process is a shell that waits after it.
+    launched = Host("sh", home.env, args=("-c", 'gio launch "$1" && exec sleep 600', "sh", home.entry))
+    suite.hosts.append(launched)
+    try:
+        launched.connect(timeout=60)
+        launched.sock.settimeout(120)
+        launched.wait_for_page(timeout=60)
+        assert call(launched, "plugin:app|version") == {"ok": True, "value": VERSION_B}
+        started = launched.request(op="pid")
+        assert os.path.realpath(f"/proc/{started}/exe") == os.path.realpath(exe)
+    finally:
+        end_copies_of(exe)
     assert f'version="{VERSION_B}"' in open(os.path.join(home.data, "metainfo", ID + ".metainfo.xml")).read()
 
     # Uninstalling removes the application, its entry and icons, and forgets the URL scheme.
