@@ -27,15 +27,25 @@ afterEach(() => {
   vi.unstubAllGlobals();
 });
 
+/**
+ * Waits, with fake timers, until the browser was asked `count` times: each start hashes its
+ * verifier with WebCrypto, which finishes on its own (real) time, so one tick may not be enough.
+ */
+async function untilOpened(opened: string[], count: number) {
+  await act(async () => {
+    await vi.waitFor(() => expect(opened).toHaveLength(count), { timeout: 5000, interval: 5 });
+    await vi.advanceTimersByTimeAsync(0);
+  });
+}
+
 describe('the sign-in start screen', () => {
   it('on the desktop opens the browser, waits, and offers to open it again after 20 seconds', async () => {
     vi.useFakeTimers();
     const opened: string[] = [];
     bridge = installFakeBridge({ 'plugin:opener|open_url': (args) => void opened.push(String(args.url)) }, { userAgent: 'Mozilla/5.0 (X11; Linux x86_64)' });
     show();
-    await act(async () => vi.advanceTimersByTimeAsync(0));
+    await untilOpened(opened, 1);
     expect(screen.getByRole('heading', { name: 'Finish signing in in your browser' })).toBeTruthy();
-    expect(opened).toHaveLength(1);
     expect(new URL(opened[0]).pathname).toBe('/oauth/authorize');
     expect(JSON.parse(localStorage.getItem(flows()[0])!).next).toBe('/acme/tickets');
     expect(screen.queryByRole('button', { name: 'Open the browser again' })).toBeNull();
@@ -46,8 +56,7 @@ describe('the sign-in start screen', () => {
     const again = screen.getByRole('button', { name: 'Open the browser again' });
 
     fireEvent.click(again);
-    await act(async () => vi.advanceTimersByTimeAsync(0));
-    expect(opened).toHaveLength(2);
+    await untilOpened(opened, 2);
     // Only the newest flow can finish.
     expect(flows()).toEqual([`${OAUTH_FLOW_PREFIX}${new URL(opened[1]).searchParams.get('state')}`]);
     expect(screen.queryByRole('button', { name: 'Open the browser again' })).toBeNull();
