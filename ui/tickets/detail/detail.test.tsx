@@ -324,6 +324,43 @@ describe('forward and participants', () => {
   });
 });
 
+describe('the add participant dialog', () => {
+  async function openAdd(extra: FakeHandler) {
+    const fake = serve({ tickets: { a: ticket('a') }, history: {} }, extra);
+    const user = userEvent.setup();
+    renderDetail('a');
+    await screen.findByRole('heading', { name: 'Ticket a' });
+    await user.click(screen.getByRole('button', { name: 'Ticket actions' }));
+    await user.click(await screen.findByRole('menuitem', { name: 'Add participant' }));
+    const dialog = await screen.findByRole('dialog', { name: 'Add Participant' });
+    return { fake, user, dialog };
+  }
+  const searches = (fake: ReturnType<typeof serve>, path: string) =>
+    fake.calls().filter((r) => r.path === path).map((r) => r.url.searchParams.get('search') ?? '');
+
+  it.each([
+    ['just after opening', 'Agent', `/api/organizations/${ORG_ID}/participants/agents`],
+    ['just after switching kind', 'Requester', '/api/participants/requesters'],
+  ])('searches for the first character typed %s', async (_, kind, path) => {
+    const { fake, user, dialog } = await openAdd(() => undefined);
+    await user.click(within(dialog).getByRole('button', { name: kind }));
+    await user.type(within(dialog).getByLabelText('Search by name or email...'), 'c');
+    await waitFor(() => expect(searches(fake, path)).toContain('c'), { timeout: 2000 });
+  });
+
+  it.each([403, 404])('keeps the dialog open with the server message when the addition is refused (%i)', async (status) => {
+    const { user, dialog } = await openAdd((req) => {
+      if (req.path === `/api/organizations/${ORG_ID}/participants/agents`) return ok([{ user_id: 'u7', user_name: 'Cleo', email: 'c@x' }]);
+      if (req.method === 'POST' && req.path.endsWith('/participants')) return { status, body: { success: false, message: 'Cleo cannot join this ticket' } };
+      return undefined;
+    });
+    await user.click(await within(dialog).findByText('Cleo'));
+    await user.click(within(dialog).getByRole('button', { name: 'Add Participant' }));
+    expect(await within(dialog).findByText('Cleo cannot join this ticket')).toBeTruthy();
+    expect(screen.getByRole('dialog', { name: 'Add Participant' })).toBeTruthy();
+  });
+});
+
 describe('linked work and passing to a project', () => {
   it('shows the last known state and the note when live details are not granted', async () => {
     serve({ tickets: { a: ticket('a') }, history: {}, links: [{ id: 'l1', remote_app: 'omberly-projects', remote_type: 'issue', remote_ref: 'DESK-7', remote_status: 'in_review' }] }, (req) =>
