@@ -83,6 +83,8 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
 
   const [view, setView] = useState<TicketView>(() => emptyView(ticketId));
   const [loaded, setLoaded] = useState(false);
+  // The address names no ticket of this organization: nothing else loads, no socket opens.
+  const [missing, setMissing] = useState(false);
   const [descOpen, setDescOpen] = useState(false);
   const [history, setHistory] = useState<HistoryEntry[]>([]);
   const [historyLoading, setHistoryLoading] = useState(false);
@@ -190,6 +192,7 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
     // eslint-disable-next-line react-hooks/set-state-in-effect
     setView(emptyView(id));
     setLoaded(false);
+    setMissing(false);
     setDescOpen(false);
     setHistory([]);
     setPeople([]);
@@ -200,7 +203,11 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
     void (async () => {
       try {
         const a = await tickets.get(nick, id);
-        if (!alive() || !a.success) return;
+        if (!alive()) return;
+        if (!a.success) {
+          if (a.status === 404 || a.status === 400) setMissing(true);
+          return;
+        }
         const v = viewOf(a.body.data, id);
         setView(v);
         setLoaded(true);
@@ -380,6 +387,18 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
     <ParticipantList list={people} loading={peopleLoading} assigneeName={view.assignee_name} onRemove={(p) => void removeParticipant(p)} onAdd={() => setAddOpen(true)} panel={panel} />
   );
 
+  if (missing)
+    return (
+      <article aria-label="Ticket not found" className="flex flex-col items-start gap-3 p-4">
+        <Button variant="ghost" size="sm" onClick={back}>
+          <ArrowLeft size={16} />
+          {embedded ? 'Back to tickets' : 'Back'}
+        </Button>
+        <h1 className="text-lg font-semibold">Ticket not found</h1>
+        <p className="text-sm text-slate-600 dark:text-slate-300">This ticket doesn't exist in this organization, or it was deleted.</p>
+      </article>
+    );
+
   return (
     <article aria-label={view.title || 'Ticket'} className="flex h-full min-h-0 gap-4">
       <div className="flex min-w-0 flex-1 flex-col gap-3">
@@ -462,7 +481,9 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
           </div>
         </header>
         <div className="flex min-h-0 flex-1 flex-col">
-          <ChatComponent ticketId={ticketId} token={currentBearer()} currentUserId={userId || undefined} refreshTrigger={refreshTrigger} nick={nick} />
+          {loaded ? (
+            <ChatComponent ticketId={ticketId} token={currentBearer()} currentUserId={userId || undefined} refreshTrigger={refreshTrigger} nick={nick} />
+          ) : null}
         </div>
       </div>
 

@@ -262,6 +262,16 @@ describe('loading', () => {
     expect(screen.getByText('Me')).toBeTruthy();
   });
 
+  it('shows a ticket that does not exist as not found, with no conversation', async () => {
+    const fake = serve({ tickets: {}, history: {} }, (req) =>
+      req.path === '/api/tickets/gone' ? { status: 404, body: { success: false, message: 'Ticket not found' } } : undefined,
+    );
+    renderDetail('gone');
+    expect(await screen.findByRole('heading', { name: 'Ticket not found' })).toBeTruthy();
+    expect(screen.queryByTestId('chat')).toBeNull();
+    expect(fake.calls().some((r) => r.path.includes('/participants') || r.path.endsWith('/open'))).toBe(false);
+  });
+
   it('shortens a 121-character description to 120 and "Show more"', async () => {
     const long = `${'x'.repeat(119)} y`;
     serve({ tickets: { a: ticket('a', { description: long }) }, history: {} });
