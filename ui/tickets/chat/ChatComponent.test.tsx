@@ -58,12 +58,12 @@ afterEach(() => {
   confirmState.setState({ open: false, resolve: null });
 });
 
-async function mount() {
+async function mount(shown = 'second') {
   render(<ChatComponent ticketId="t1" nick={NICK} token="tok" currentUserId="u1" />);
   await waitFor(() => expect(FakeSocket.all).toHaveLength(1));
   const socket = FakeSocket.all[0];
   act(() => socket.open());
-  await screen.findByText('second');
+  await screen.findByText(shown);
   const box = screen.getByRole('textbox', { name: 'Type a message...' });
   return { socket, box };
 }
@@ -199,6 +199,24 @@ describe('ChatComponent', () => {
     scrollTo(40);
     await screen.findByText('page 2 message 0');
     expect(pages()).toEqual(['1', '2']);
+  });
+
+  it('draws the composer controls as icons, not as emoji characters', async () => {
+    await mount();
+    for (const name of ['Emoji', 'Attach File', 'Record voice message']) {
+      const b = screen.getByRole('button', { name });
+      expect(b.querySelector('svg')).not.toBeNull();
+      expect(b.textContent?.trim()).toBe('');
+    }
+  });
+
+  it('offers "Reply" and "Message info" on a system message', async () => {
+    history = [msg('s1', 'Status changed from Open to Closed', { type: 5 })];
+    await mount('Closed');
+    const reply = screen.getAllByRole('button', { name: 'Reply' }).filter((b) => !b.hasAttribute('aria-pressed'));
+    expect(reply).toHaveLength(1);
+    fireEvent.click(screen.getByRole('button', { name: 'Message info' }));
+    expect(await screen.findByRole('dialog', { name: 'Message Info' })).toBeTruthy();
   });
 
   it('refuses to send while the socket is not open', async () => {

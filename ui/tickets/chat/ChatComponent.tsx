@@ -3,6 +3,7 @@
 // voice message), edit and delete of one's own messages, read receipts.
 import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type DragEvent, type KeyboardEvent } from 'react';
 import { useParams } from 'react-router';
+import { Mic, Paperclip, Smile } from 'lucide-react';
 import { accessTokenClaims, claimsUserId, currentBearer, getOrganization } from '../../session';
 import { askConfirm } from '../../shell/confirm';
 import { Button, Dialog, Spinner, cx } from '../../kit';
@@ -680,7 +681,7 @@ export function ChatComponent({ ticketId, token: tokenProp, currentUserId, refre
         </div>
         <div className="mt-1 flex items-center gap-1">
           <div className="relative">
-            <Button size="sm" variant="ghost" aria-label="Emoji" aria-expanded={emojiOpen} onClick={() => setEmojiOpen((o) => !o)}>☺</Button>
+            <Button size="sm" variant="ghost" aria-label="Emoji" aria-expanded={emojiOpen} onClick={() => setEmojiOpen((o) => !o)}><Smile size={16} aria-hidden /></Button>
             {emojiOpen && (
               <div role="menu" aria-label="Emoji" className="absolute bottom-full left-0 z-10 mb-1 grid w-48 grid-cols-6 gap-1 rounded border border-slate-200 bg-white p-1 shadow">
                 {EMOJI.map((x) => (
@@ -691,7 +692,7 @@ export function ChatComponent({ ticketId, token: tokenProp, currentUserId, refre
               </div>
             )}
           </div>
-          <Button size="sm" variant="ghost" aria-label="Attach File" title="Attach File" onClick={() => fileRef.current?.click()}>📎</Button>
+          <Button size="sm" variant="ghost" aria-label="Attach File" title="Attach File" onClick={() => fileRef.current?.click()}><Paperclip size={16} aria-hidden /></Button>
           <input
             ref={fileRef}
             type="file"
@@ -700,7 +701,7 @@ export function ChatComponent({ ticketId, token: tokenProp, currentUserId, refre
             aria-label="File to attach"
             onChange={(e) => pickFile(e.target.files?.[0])}
           />
-          <Button size="sm" variant="ghost" aria-label="Record voice message" title="Record voice message" disabled={!!recording} onClick={() => void record()}>🎤</Button>
+          <Button size="sm" variant="ghost" aria-label="Record voice message" title="Record voice message" disabled={!!recording} onClick={() => void record()}><Mic size={16} aria-hidden /></Button>
           <span className="flex-1" />
           <Button
             size="sm"
@@ -770,9 +771,21 @@ const MessageRow = memo(function MessageRow({ message: m, separator, own, seen, 
     return (
       <div className={ROW}>
         {day}
-        <p id={m.id ? `chat-message-${m.id}` : undefined} className="my-2 text-center text-xs text-slate-600">
-          {systemText(m.content ?? '', m.sender_name)} <span className="text-slate-400">{sentTime(m.created_at)}</span>
-        </p>
+        <div id={m.id ? `chat-message-${m.id}` : undefined} className="group my-2 text-center text-xs text-slate-600">
+          <p>
+            {systemText(m.content ?? '', m.sender_name)} <span className="text-slate-400">{sentTime(m.created_at)}</span>
+          </p>
+          {m.id && (
+            <div className="flex justify-center gap-1 opacity-0 group-hover:opacity-100 focus-within:opacity-100">
+              <button type="button" className="text-xs text-slate-600 underline" onClick={() => actions.quote(m)}>
+                Reply
+              </button>
+              <button type="button" className="text-xs text-slate-600 underline" onClick={() => actions.info(m)}>
+                Message info
+              </button>
+            </div>
+          )}
+        </div>
       </div>
     );
   const note = m.view_type === NOTE_VIEW;
