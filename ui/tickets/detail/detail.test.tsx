@@ -170,6 +170,24 @@ describe('the edit dialog', () => {
     expect((within(status).getByRole('option', { name: 'Resolved' }) as HTMLButtonElement).disabled).toBe(false);
   });
 
+  it('draws a field whose type has capitals by its type, with "Select…" as the empty choice', async () => {
+    const defs = [{ id: 'f1', label: 'Area', field_type: 'Select', placeholder: 'Pick an area', options: [{ value: 'ui', label: 'UI' }] }];
+    serve({ tickets: { a: ticket('a') }, history: {} }, (req) => {
+      if (req.path === '/api/custom-fields/active') return ok(defs);
+      if (req.path === '/api/custom-field-values/ticket/a') return ok([]);
+      if (req.path.startsWith('/api/contacts') || req.path.endsWith('/agent/assignable')) return ok([]);
+      return undefined;
+    });
+    const user = userEvent.setup();
+    renderDetail('a');
+    await screen.findByRole('heading', { name: 'Ticket a' });
+    await user.click(screen.getByRole('button', { name: 'Ticket actions' }));
+    await user.click(await screen.findByRole('menuitem', { name: 'Edit' }));
+    const dialog = await screen.findByRole('dialog', { name: 'Edit ticket' });
+    const area = await within(dialog).findByRole('combobox', { name: 'Area' });
+    expect(within(area).getAllByRole('option').map((o) => o.textContent)).toEqual(['Select…', 'UI']);
+  });
+
   it('sends only the changed members and replaces the custom field values, naming a missing required one first', async () => {
     const defs = [
       { id: 'f1', field_label: 'Area', field_type: 'select', is_required: true, options: [{ value: 'ui', label: 'UI' }, { value: 'old', label: 'Old', is_active: false }] },
@@ -190,7 +208,7 @@ describe('the edit dialog', () => {
     await user.click(await screen.findByRole('menuitem', { name: 'Edit' }));
     const dialog = await screen.findByRole('dialog', { name: 'Edit ticket' });
     const d = within(dialog);
-    const area = await d.findByLabelText('Area *');
+    const area = await d.findByRole('combobox', { name: 'Area' });
     expect(within(area).queryByRole('option', { name: 'Old' })).toBeNull();
     expect((d.getByLabelText('Notes') as HTMLTextAreaElement).value).toBe('kept');
     await user.click(d.getByRole('button', { name: 'Save' }));
