@@ -25,6 +25,7 @@ import { registerTenant } from './tenant/routes';
 import { slaPass, startSlaWatch } from './tenant/sla';
 import { registerControls } from './testing/controls';
 import { Faults } from './testing/faults';
+import { stallOf } from './testing/stall';
 import { registerUpdates, UpdateFiles } from './updates';
 
 export const DEFAULT_APP_ID = '6f1c2a4e-8b7d-4c3a-9e51-2d0b7a9c4f10';
@@ -157,7 +158,7 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
     const r = new Router();
     common(r, `tenant-${i + 1}`);
     registerTenant(ctx, r, i);
-    const s = createServer(storage.wrap(createListener({ name: `tenant-${i + 1}`, router: r, allowedOrigins, faults, log })));
+    const s = createServer(storage.wrap(createListener({ name: `tenant-${i + 1}`, router: r, allowedOrigins, faults, log, stall: stallOf(ctx) })));
     hub.attach(s, i);
     chats.attach(s, i);
     servers.push(s);

@@ -7,7 +7,10 @@ import { WebSocketServer, type WebSocket } from 'ws';
 import type { Ctx } from '../context';
 import { HttpError } from '../http/envelope';
 import { resolveCaller, type Caller } from '../tenant/caller';
-import { chatTicket, MAX_TEXT_BYTES, onMessage, postMessage, utf8Bytes, VIEW_NOTE, type MessageJson } from './messages';
+import { stallOf } from '../testing/stall';
+import { chatTicket, MAX_TEXT_BYTES, messageByClientId, onMessage, postMessage, utf8Bytes, VIEW_NOTE, type MessageJson } from './messages';
+
+const CLIENT_ID_RE = /^[A-Za-z0-9_-]{1,100}$/;
 
 const PATH_RE = /^\/api\/chat\/([0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12})\/ws$/i;
 const STATUS_TEXT: Record<number, string> = { 400: 'Bad Request', 401: 'Unauthorized', 403: 'Forbidden', 404: 'Not Found' };
@@ -75,7 +78,10 @@ export class ChatSockets {
         this.clients.add(client);
         ws.on('close', () => this.clients.delete(client));
         ws.on('error', () => ws.terminate());
-        ws.on('message', (data, isBinary) => this.receive(tenant, c, token, client, isBinary ? null : data.toString()));
+        ws.on('message', (data, isBinary) => {
+          const text = isBinary ? null : data.toString();
+          stallOf(this.ctx).run(() => this.receive(tenant, c, token, client, text));
+        });
       });
     });
   }
@@ -92,18 +98,28 @@ export class ChatSockets {
       return fail('Frames must be JSON text');
     }
     if (typeof frame !== 'object' || frame === null) return fail('A frame is a JSON object');
-    const { content, type, view_type } = frame as Record<string, unknown>;
+    const { content, type, view_type, client_id } = frame as Record<string, unknown>;
     if (type !== 1) return fail('Only messages of type 1 can be sent');
     if (typeof content !== 'string' || content.trim() === '') return fail('content must be a non-empty text');
     if (utf8Bytes(content) > MAX_TEXT_BYTES) return fail(`content is larger than ${MAX_TEXT_BYTES} bytes`);
     if (view_type !== undefined && view_type !== 0 && view_type !== 1) return fail('view_type must be 0 or 1');
+    if (client_id !== undefined && (typeof client_id !== 'string' || !CLIENT_ID_RE.test(client_id)))
+      return fail('client_id must be 1 to 100 letters, digits, "-" or "_"');
     if (!client.canNote) return fail('Your role does not allow create on chat');
     try {
       // Rights and the ticket are checked again: the socket may outlive a change.
       const fresh = resolveCaller(this.ctx, tenant, token, c.org.id);
       fresh.need('chat', 'create');
       const t = chatTicket(this.ctx, fresh.org.id, client.ticketId);
-      postMessage(this.ctx, tenant, fresh, t, content, { viewType: view_type === 1 ? VIEW_NOTE : 0 });
+      // A re-send of a message already stored only confirms it to the sender again.
+      const earlier = typeof client_id === 'string' ? messageByClientId(this.ctx, tenant, fresh, t.id, client_id) : null;
+      if (earlier) {
+        if (client.ws.readyState === client.ws.OPEN) client.ws.send(JSON.stringify(earlier));
+        return;
+      }
+      postMessage(this.ctx, tenant, fresh, t, content, {
+        viewType: view_type === 1 ? VIEW_NOTE : 0, clientId: typeof client_id === 'string' ? client_id : undefined,
+      });
     } catch (e) {
       fail(e instanceof HttpError ? e.message : 'The message could not be stored');
       // An expired session ends the socket; the client reconnects with its new token.
@@ -113,7 +129,9 @@ export class ChatSockets {
 
   private broadcast(ticketId: string, message: MessageJson) {
     const frame = JSON.stringify(message);
-    for (const cl of this.clients) if (cl.ticketId === ticketId && cl.ws.readyState === cl.ws.OPEN) cl.ws.send(frame);
+    stallOf(this.ctx).run(() => {
+      for (const cl of this.clients) if (cl.ticketId === ticketId && cl.ws.readyState === cl.ws.OPEN) cl.ws.send(frame);
+    });
   }
 
   count(): number {

@@ -397,6 +397,10 @@ const MIGRATIONS: string[] = [
   );
   CREATE INDEX ticket_links_ticket ON ticket_links(ticket_id, created_at);
   `,
+  `
+  ALTER TABLE messages ADD COLUMN client_id TEXT;
+  CREATE UNIQUE INDEX messages_client_id ON messages(ticket_id, sender_agent_id, client_id) WHERE client_id IS NOT NULL;
+  `,
 ];
 
 export function migrate(db: Database): void {

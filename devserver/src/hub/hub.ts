@@ -6,6 +6,7 @@ import { WebSocketServer, type WebSocket } from 'ws';
 import type { Ctx, HubApi, HubEvent } from '../context';
 import { HttpError } from '../http/envelope';
 import { resolveCaller } from '../tenant/caller';
+import { stallOf } from '../testing/stall';
 
 interface Client {
   ws: WebSocket;
@@ -86,11 +87,15 @@ export class TicketHub implements HubApi {
 
   publish(orgId: string, event: HubEvent, onlyUserIds?: string[]): void {
     const frame = JSON.stringify(event);
-    for (const c of this.clients) {
-      if (c.orgId !== orgId) continue;
-      if (onlyUserIds && !onlyUserIds.includes(c.userId)) continue;
-      if (c.ws.readyState === c.ws.OPEN) c.ws.send(frame);
-    }
+    const deliver = () => {
+      for (const c of this.clients) {
+        if (c.orgId !== orgId) continue;
+        if (onlyUserIds && !onlyUserIds.includes(c.userId)) continue;
+        if (c.ws.readyState === c.ws.OPEN) c.ws.send(frame);
+      }
+    };
+    if (this.ctx) stallOf(this.ctx).run(deliver);
+    else deliver();
   }
 
   closeAll(code = 1012, reason = 'server closed the connection'): void {

@@ -1,0 +1,106 @@
+import WebSocket from 'ws';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { DevServer } from '../src/server';
+import { call, directory, orgToken, signIn, start } from './helpers';
+
+let s: DevServer;
+let token: string;
+let nw: { id: string; server_url: string };
+let ticketId: string;
+
+const sep = (p: string) => (p.includes('?') ? '&' : '?');
+const api = (path: string, o: Parameters<typeof call>[1] = {}) => call(`${nw.server_url}${path}${sep(path)}organization_id=${nw.id}`, { token, ...o });
+const control = (path: string, method = 'POST') => call(`${nw.server_url}/__test__/${path}`, { method, body: {} });
+
+interface Sock {
+  ws: WebSocket;
+  next(ms?: number): Promise<any>;
+}
+
+function openChat(): Promise<Sock> {
+  const url = `${nw.server_url.replace(/^http/, 'ws')}/api/chat/${ticketId}/ws?token=${encodeURIComponent(token)}`;
+  return new Promise((resolve, reject) => {
+    const ws = new WebSocket(url);
+    const queue: any[] = [];
+    const waiting: ((v: any) => void)[] = [];
+    ws.on('message', (d) => {
+      const v = JSON.parse(d.toString());
+      const w = waiting.shift();
+      if (w) w(v);
+      else queue.push(v);
+    });
+    ws.on('error', reject);
+    const next = (ms = 2000) =>
+      queue.length
+        ? Promise.resolve(queue.shift())
+        : new Promise((r) => {
+            waiting.push(r);
+            setTimeout(() => {
+              const i = waiting.indexOf(r);
+              if (i >= 0) waiting.splice(i, 1);
+              r(null);
+            }, ms);
+          });
+    ws.on('open', () => resolve({ ws, next }));
+  });
+}
+
+const total = async () => (await api(`/api/chat/${ticketId}/messages?page=1&limit=50`)).body.data.pagination.total as number;
+
+beforeAll(async () => {
+  s = await start();
+  const t = await signIn(s);
+  nw = (await directory(s, t.access)).find((o) => o.nick_name === 'northwind')!;
+  token = await orgToken(nw.server_url, nw.id, t.access);
+  ticketId = (await api('/api/tickets', { body: { title: 'Outbox check', description: 'first words', priority: 1 } })).body.data.id;
+});
+afterAll(() => s.close());
+
+describe('messages sent with a client id', () => {
+  it('stores one message however often the same client id is sent, and echoes it with that id', async () => {
+    const a = await openChat();
+    const before = await total();
+    a.ws.send(JSON.stringify({ content: 'once only', type: 1, client_id: 'c-1' }));
+    const first = await a.next();
+    expect(first).toMatchObject({ content: 'once only', client_id: 'c-1' });
+    a.ws.send(JSON.stringify({ content: 'once only', type: 1, client_id: 'c-1' }));
+    expect(await a.next()).toMatchObject({ id: first.id, client_id: 'c-1' });
+    expect(await total()).toBe(before + 1);
+    const items = (await api(`/api/chat/${ticketId}/messages?page=1&limit=5`)).body.data.items;
+    expect(items.find((m: any) => m.id === first.id)).toMatchObject({ client_id: 'c-1' });
+    a.ws.close();
+  });
+
+  it.each([['', 'empty'], ['x'.repeat(101), 'too long'], ['a b', 'a space'], [7, 'a number']])('refuses a client id that is %s (%s)', async (clientId) => {
+    const a = await openChat();
+    a.ws.send(JSON.stringify({ content: 'bad id', type: 1, client_id: clientId }));
+    expect(await a.next()).toMatchObject({ type: 'error' });
+    a.ws.close();
+  });
+});
+
+describe('the stall control', () => {
+  it('holds answers and frames without closing until released, then delivers them once', async () => {
+    const a = await openChat();
+    const before = await total();
+    expect((await control('stall')).status).toBe(200);
+    try {
+      let answered = false;
+      const held = api(`/api/chat/${ticketId}/messages?page=1&limit=1`).then((r) => {
+        answered = true;
+        return r;
+      });
+      a.ws.send(JSON.stringify({ content: 'while frozen', type: 1, client_id: 'c-stall' }));
+      expect(await a.next(400)).toBeNull();
+      expect(answered).toBe(false);
+      expect(a.ws.readyState).toBe(WebSocket.OPEN);
+      expect((await control('stall', 'DELETE')).status).toBe(200);
+      expect(await a.next()).toMatchObject({ content: 'while frozen', client_id: 'c-stall' });
+      expect((await held).status).toBe(200);
+      expect(await total()).toBe(before + 1);
+    } finally {
+      await control('stall', 'DELETE');
+      a.ws.close();
+    }
+  });
+});
