@@ -71,7 +71,7 @@ describe('messages sent with a client id', () => {
     a.ws.close();
   });
 
-  it.each([['', 'empty'], ['x'.repeat(101), 'too long'], ['a b', 'a space'], [7, 'a number']])('refuses a client id that is %s (%s)', async (clientId) => {
+  it.each<[unknown, string]>([['', 'empty'], ['x'.repeat(101), 'too long'], ['a b', 'a space'], [7, 'a number']])('refuses a client id that is %s (%s)', async (clientId) => {
     const a = await openChat();
     a.ws.send(JSON.stringify({ content: 'bad id', type: 1, client_id: clientId }));
     expect(await a.next()).toMatchObject({ type: 'error' });
