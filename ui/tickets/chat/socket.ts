@@ -4,7 +4,8 @@ import type { ChatMessage } from './types';
 export interface ChatSocketHandlers {
   onOpen(): void;
   onMessage(message: ChatMessage): void;
-  onClose(): void;
+  /** The socket closed; the next attempt starts in `retryInMs`. */
+  onClose(code: number, retryInMs: number): void;
 }
 
 /** "{ws|wss}://{host}/api/chat/{ticket}/ws?token=…" of the organization's server. */
@@ -23,6 +24,8 @@ export function backoffDelay(attempt: number, random = Math.random): number {
 export interface ChatConnection {
   send(frame: object): boolean;
   isOpen(): boolean;
+  /** Skips the pending wait and tries again now (the window came back, the network returned). */
+  reconnectNow(): void;
   close(): void;
 }
 
@@ -54,12 +57,15 @@ export function connectChat(url: string, h: ChatSocketHandlers, make: SocketFact
     };
     s.onerror = (e) => console.error('Chat socket error', e);
     s.onclose = (e) => {
-      h.onClose();
       if (closed) return;
       const delay = backoffDelay(attempt);
       attempt += 1;
       console.log(`Chat disconnected (code ${e.code}); retry #${attempt} in ${delay}ms`);
-      timer = setTimeout(open, delay);
+      timer = setTimeout(() => {
+        timer = null;
+        open();
+      }, delay);
+      h.onClose(e.code, delay);
     };
   };
   open();
@@ -71,6 +77,13 @@ export function connectChat(url: string, h: ChatSocketHandlers, make: SocketFact
       return true;
     },
     isOpen: () => !!ws && ws.readyState === WebSocket.OPEN,
+    reconnectNow() {
+      if (closed || timer === null) return;
+      clearTimeout(timer);
+      timer = null;
+      attempt = 0;
+      open();
+    },
     close() {
       closed = true;
       if (timer) clearTimeout(timer);

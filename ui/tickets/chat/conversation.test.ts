@@ -1,0 +1,215 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { TenantAnswer } from '../../session';
+import { CONFIRM_TIMEOUT_MS, Conversation, mergeMessages, type Connect } from './conversation';
+import { outboxKey } from './outbox';
+import type { ChatSocketHandlers } from './socket';
+import type { ChatMessage } from './types';
+
+const at = (n: number) => new Date(Date.UTC(2024, 4, 1, 10, n)).toISOString();
+const msg = (id: string, n: number, extra: Partial<ChatMessage> = {}): ChatMessage => ({ id, content: `text ${id}`, type: 1, sender_id: 'u2', created_at: at(n), ...extra });
+
+class FakeConn {
+  open = false;
+  sent: Record<string, unknown>[] = [];
+  reconnects = 0;
+  constructor(readonly h: ChatSocketHandlers) {}
+  send(frame: object) {
+    if (!this.open) return false;
+    this.sent.push(frame as Record<string, unknown>);
+    return true;
+  }
+  isOpen = () => this.open;
+  reconnectNow = () => {
+    this.reconnects += 1;
+  };
+  close = () => {
+    this.open = false;
+  };
+  up() {
+    this.open = true;
+    this.h.onOpen();
+  }
+  drop() {
+    this.open = false;
+    this.h.onClose(1006, 700);
+  }
+  /** The server's echo of a sent frame. */
+  echo(frame: Record<string, unknown>, id: string) {
+    this.h.onMessage({ id, content: String(frame.content), type: 1, sender_id: 'u1', created_at: at(30), client_id: String(frame.client_id) });
+  }
+}
+
+let server: ChatMessage[];
+let conns: FakeConn[];
+const connect: Connect = (_url, h) => {
+  const c = new FakeConn(h);
+  conns.push(c);
+  return c;
+};
+const answer = (items: ChatMessage[], total: number): TenantAnswer =>
+  ({ ok: true, status: 200, success: true, body: { success: true, data: { items, pagination: { total } } } }) as unknown as TenantAnswer;
+const service = {
+  messages: vi.fn(async (_n: string, _t: string, page = 1, limit = 50) => {
+    const newest = [...server].reverse();
+    return answer(newest.slice((page - 1) * limit, page * limit), server.length);
+  }),
+  participants: vi.fn(async () => []),
+};
+
+let ids = 0;
+function make() {
+  const c = new Conversation({ nick: 'acme', ticketId: 't1', serverUrl: 'http://127.0.0.1:1', token: 'tok', service, connect, storage: localStorage, newId: () => `c${++ids}` });
+  return c;
+}
+async function started() {
+  const c = make();
+  await c.start();
+  const conn = conns[conns.length - 1];
+  conn.up();
+  await vi.advanceTimersByTimeAsync(0);
+  return { c, conn };
+}
+const states = (c: Conversation) => c.get().outbox.map((e) => e.state);
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  localStorage.clear();
+  server = [msg('m1', 1), msg('m2', 2)];
+  conns = [];
+  ids = 0;
+});
+afterEach(() => vi.useRealTimers());
+
+describe('the outbox', () => {
+  it.each([
+    {
+      name: 'confirmed by its echo',
+      steps: async (conn: FakeConn) => conn.echo(conn.sent[0], 's1'),
+      outbox: [], messages: ['m1', 'm2', 's1'], frames: 1,
+    },
+    {
+      name: 'timed out without an answer',
+      steps: async () => vi.advanceTimersByTimeAsync(CONFIRM_TIMEOUT_MS),
+      outbox: ['failed'], messages: ['m1', 'm2'], frames: 1,
+    },
+    {
+      name: 'dropped, then re-sent on the reconnect',
+      steps: async (conn: FakeConn) => {
+        conn.drop();
+        expect(states(currentC!)).toEqual(['failed']);
+        conn.up();
+      },
+      outbox: ['pending'], messages: ['m1', 'm2'], frames: 2,
+    },
+    {
+      name: 'confirmed after a re-send',
+      steps: async (conn: FakeConn) => {
+        await vi.advanceTimersByTimeAsync(CONFIRM_TIMEOUT_MS);
+        currentC!.retry(conn.sent[0].client_id as string);
+        expect(states(currentC!)).toEqual(['pending']);
+        conn.echo(conn.sent[1], 's1');
+      },
+      outbox: [], messages: ['m1', 'm2', 's1'], frames: 2,
+    },
+    {
+      name: 'echoed twice (the answer to a re-send of a stored message)',
+      steps: async (conn: FakeConn) => {
+        conn.echo(conn.sent[0], 's1');
+        conn.echo(conn.sent[0], 's1');
+      },
+      outbox: [], messages: ['m1', 'm2', 's1'], frames: 1,
+    },
+  ])('a message $name', async ({ steps, outbox, messages, frames }) => {
+    const { c, conn } = await started();
+    currentC = c;
+    c.send('hello', false);
+    expect(states(c)).toEqual(['pending']);
+    expect(conn.sent[0]).toEqual({ content: 'hello', type: 1, client_id: 'c1' });
+    await steps(conn);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(states(c)).toEqual(outbox);
+    expect(c.get().messages.map((m) => m.id)).toEqual(messages);
+    expect(conn.sent).toHaveLength(frames);
+    expect(new Set(conn.sent.map((f) => f.client_id)).size).toBe(1);
+    c.stop();
+  });
+
+  it('keeps unconfirmed messages across a reload and sends them when the new conversation connects', async () => {
+    const first = await started();
+    first.c.send('survives', true);
+    first.c.stop();
+    expect(JSON.parse(localStorage.getItem(outboxKey('acme', 't1'))!)).toHaveLength(1);
+
+    const again = make();
+    expect(again.get().outbox.map((e) => e.content)).toEqual(['survives']);
+    await again.start();
+    conns[1].up();
+    expect(conns[1].sent).toEqual([{ content: 'survives', type: 1, view_type: 1, client_id: 'c1' }]);
+    conns[1].echo(conns[1].sent[0], 's9');
+    expect(again.get().outbox).toEqual([]);
+    expect(localStorage.getItem(outboxKey('acme', 't1'))).toBeNull();
+    again.stop();
+  });
+
+  it('is confirmed by the history when the echo was lost', async () => {
+    const { c } = await started();
+    c.send('lost echo', false);
+    server.push(msg('s1', 3, { client_id: 'c1', sender_id: 'u1', content: 'lost echo' }));
+    c.becameVisible();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(c.get().outbox).toEqual([]);
+    expect(c.get().messages.map((m) => m.id)).toEqual(['m1', 'm2', 's1']);
+    c.stop();
+  });
+});
+
+describe('re-sync and connection state', () => {
+  it('fetches what was posted while the socket was down, once, and tells when it retries', async () => {
+    const { c, conn } = await started();
+    vi.setSystemTime(new Date('2024-05-01T12:00:00Z'));
+    conn.drop();
+    expect(c.get()).toMatchObject({ connection: 'reconnecting', retryAt: Date.parse('2024-05-01T12:00:00Z') + 700 });
+    server.push(msg('m3', 3));
+    conn.up();
+    conn.h.onMessage(msg('m2', 2));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(c.get().connection).toBe('live');
+    expect(c.get().messages.map((m) => m.id)).toEqual(['m1', 'm2', 'm3']);
+    c.stop();
+  });
+
+  it('reads back page by page until it meets a message it holds', async () => {
+    server = Array.from({ length: 60 }, (_, i) => msg(`m${i}`, i));
+    const { c, conn } = await started();
+    expect(c.get().messages).toHaveLength(50);
+    conn.drop();
+    for (let i = 60; i < 130; i++) server.push(msg(`m${i}`, i));
+    conn.up();
+    await vi.advanceTimersByTimeAsync(0);
+    const got = c.get().messages.map((m) => m.id);
+    expect(got).toHaveLength(120);
+    expect(got.slice(-1)).toEqual(['m129']);
+    expect(new Set(got).size).toBe(got.length);
+    c.stop();
+  });
+
+  it('goes offline when the network does, and reconnects at once when it returns or the window shows', async () => {
+    const { c, conn } = await started();
+    conn.drop();
+    c.networkChanged(false);
+    expect(c.get().connection).toBe('offline');
+    c.networkChanged(true);
+    expect(conn.reconnects).toBe(1);
+    c.becameVisible();
+    expect(conn.reconnects).toBe(2);
+    c.stop();
+  });
+});
+
+describe('merging', () => {
+  it('keeps time order and each id once', () => {
+    expect(mergeMessages([msg('a', 1), msg('c', 3)], [msg('b', 2), msg('c', 3), msg('d', 4)]).map((m) => m.id)).toEqual(['a', 'b', 'c', 'd']);
+  });
+});
+
+let currentC: Conversation | null = null;

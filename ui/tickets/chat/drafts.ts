@@ -1,0 +1,49 @@
+// What the user was typing in a ticket's composer: text, mode and quote, kept
+// per organization and ticket in local storage until sent.
+import type { Quote } from './compose';
+
+export type ComposerMode = 'reply' | 'note';
+
+export interface Draft {
+  text: string;
+  mode: ComposerMode;
+  quote: (Quote & { id?: string }) | null;
+}
+
+const PREFIX = 'desk:draft:';
+export const draftKey = (nick: string, ticketId: string) => `${PREFIX}${nick}:${ticketId}`;
+
+const str = (v: unknown) => (typeof v === 'string' ? v : undefined);
+
+export function loadDraft(storage: Storage, nick: string, ticketId: string): Draft | null {
+  try {
+    const d = JSON.parse(storage.getItem(draftKey(nick, ticketId)) ?? 'null') as Record<string, unknown> | null;
+    if (typeof d !== 'object' || d === null) return null;
+    const q = d.quote as Record<string, unknown> | null | undefined;
+    return {
+      text: str(d.text) ?? '',
+      mode: d.mode === 'note' ? 'note' : 'reply',
+      quote: q && typeof q === 'object' ? { id: str(q.id), senderName: str(q.senderName), content: str(q.content) } : null,
+    };
+  } catch {
+    return null;
+  }
+}
+
+/** Stores the draft; an empty one (no text, no quote, reply mode) is removed. */
+export function saveDraft(storage: Storage, nick: string, ticketId: string, draft: Draft): void {
+  try {
+    if (draft.text === '' && !draft.quote && draft.mode === 'reply') storage.removeItem(draftKey(nick, ticketId));
+    else storage.setItem(draftKey(nick, ticketId), JSON.stringify(draft));
+  } catch (e) {
+    console.error('Draft could not be stored', e);
+  }
+}
+
+export function clearDraft(storage: Storage, nick: string, ticketId: string): void {
+  try {
+    storage.removeItem(draftKey(nick, ticketId));
+  } catch {
+    // nothing stored, nothing to clear
+  }
+}

@@ -1,0 +1,54 @@
+// Messages the user sent that the server has not confirmed yet, kept in local
+// storage per organization and ticket so that a reload or a restart loses none.
+export type OutboxState = 'pending' | 'failed';
+
+export interface OutboxEntry {
+  client_id: string;
+  content: string;
+  /** 1 for an internal note. */
+  view_type?: number;
+  /** When the user sent it (ISO), for ordering and the time shown. */
+  created_at: string;
+  state: OutboxState;
+}
+
+const PREFIX = 'desk:outbox:';
+export const outboxKey = (nick: string, ticketId: string) => `${PREFIX}${nick}:${ticketId}`;
+
+function entryOf(raw: unknown): OutboxEntry | null {
+  if (typeof raw !== 'object' || raw === null) return null;
+  const e = raw as Record<string, unknown>;
+  if (typeof e.client_id !== 'string' || e.client_id === '' || typeof e.content !== 'string' || typeof e.created_at !== 'string') return null;
+  return {
+    client_id: e.client_id,
+    content: e.content,
+    ...(e.view_type === 1 ? { view_type: 1 } : {}),
+    created_at: e.created_at,
+    state: e.state === 'failed' ? 'failed' : 'pending',
+  };
+}
+
+export function loadOutbox(storage: Storage, nick: string, ticketId: string): OutboxEntry[] {
+  try {
+    const list: unknown = JSON.parse(storage.getItem(outboxKey(nick, ticketId)) ?? '[]');
+    return Array.isArray(list) ? list.map(entryOf).filter((e): e is OutboxEntry => e !== null) : [];
+  } catch {
+    return [];
+  }
+}
+
+export function saveOutbox(storage: Storage, nick: string, ticketId: string, entries: OutboxEntry[]): void {
+  try {
+    if (entries.length === 0) storage.removeItem(outboxKey(nick, ticketId));
+    else storage.setItem(outboxKey(nick, ticketId), JSON.stringify(entries));
+  } catch (e) {
+    // A full storage keeps the entries on screen for this session only.
+    console.error('Outbox could not be stored', e);
+  }
+}
+
+/** A fresh client id: random, and only of the letters the server accepts. */
+export function newClientId(): string {
+  if (typeof crypto !== 'undefined' && typeof crypto.randomUUID === 'function') return crypto.randomUUID();
+  return `c${Date.now().toString(36)}${Math.random().toString(36).slice(2, 12)}`;
+}
