@@ -3,6 +3,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { confirmState } from '../../shell/confirm';
 import { fakeTenant, NICK, seedSession } from '../testing/fakeTenant';
 import { ChatComponent } from './ChatComponent';
+import { draftKey } from './drafts';
+import { outboxKey } from './outbox';
 import type { ChatMessage } from './types';
 
 class FakeSocket {
@@ -64,7 +66,7 @@ async function mount(shown = 'second') {
   const socket = FakeSocket.all[0];
   act(() => socket.open());
   await screen.findByText(shown);
-  const box = screen.getByRole('textbox', { name: 'Type a message...' });
+  const box = screen.getByRole('textbox');
   return { socket, box };
 }
 
@@ -92,13 +94,13 @@ describe('ChatComponent', () => {
 
     type(box, 'hello');
     fireEvent.keyDown(box, { key: 'Enter' });
-    expect(socket.sent).toEqual([{ content: 'hello', type: 1 }]);
+    expect(socket.sent).toEqual([{ content: 'hello', type: 1, client_id: expect.any(String) }]);
     expect(box.textContent).toBe('');
     fireEvent.click(screen.getByRole('button', { name: 'Note' }));
     type(screen.getByRole('textbox', { name: 'Add an internal note...' }), 'for agents');
     fireEvent.click(screen.getByRole('button', { name: 'Send' }));
     await waitFor(() => expect(socket.sent).toHaveLength(2));
-    expect(socket.sent[1]).toEqual({ content: 'for agents', type: 1, view_type: 1 });
+    expect(socket.sent[1]).toEqual({ content: 'for agents', type: 1, view_type: 1, client_id: expect.any(String) });
   });
 
   it('sends 16384 bytes as a message, asks to send one more as a text file, and refuses such a note', async () => {
@@ -131,7 +133,7 @@ describe('ChatComponent', () => {
     fireEvent.click(screen.getAllByRole('button', { name: 'Reply' })[0]);
     expect(screen.getByText('Replying to Ann')).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: 'Send' }));
-    await waitFor(() => expect(socket.sent).toEqual([{ content: '> Ann: first', type: 1 }]));
+    await waitFor(() => expect(socket.sent).toEqual([{ content: '> Ann: first', type: 1, client_id: expect.any(String) }]));
   });
 
   it('inserts the highlighted mention on Enter instead of sending', async () => {
@@ -146,7 +148,7 @@ describe('ChatComponent', () => {
     expect(box.querySelector('[data-mention]')?.textContent).toBe('@Bea Lin');
     expect(screen.queryByRole('listbox')).toBeNull();
     fireEvent.keyDown(box, { key: 'Enter' });
-    expect(socket.sent).toEqual([{ content: 'hi @Bea Lin ', type: 1 }]);
+    expect(socket.sent).toEqual([{ content: 'hi @Bea Lin ', type: 1, client_id: expect.any(String) }]);
   });
 
   it('accepts a file of 500 MB and refuses one byte more before any request', async () => {
@@ -219,17 +221,57 @@ describe('ChatComponent', () => {
     expect(await screen.findByRole('dialog', { name: 'Message Info' })).toBeTruthy();
   });
 
-  it('refuses to send while the socket is not open', async () => {
+  it('keeps the draft per organization and ticket, restores it on the next opening and drops it once sent', async () => {
+    const first = render(<ChatComponent ticketId="t1" nick={NICK} token="tok" currentUserId="u1" />);
+    await screen.findByText('second');
+    fireEvent.click(screen.getAllByRole('button', { name: 'Reply' }).find((b) => !b.hasAttribute('aria-pressed'))!);
+    fireEvent.click(screen.getByRole('button', { name: 'Note' }));
+    type(screen.getByRole('textbox', { name: 'Add an internal note...' }), 'half a thought');
+    expect(JSON.parse(localStorage.getItem(draftKey(NICK, 't1'))!)).toMatchObject({ text: 'half a thought', mode: 'note', quote: { senderName: 'Ann' } });
+    expect(localStorage.getItem(draftKey(NICK, 't2'))).toBeNull();
+    first.unmount();
+    FakeSocket.all = [];
+
+    const { socket } = await mount();
+    const box = screen.getByRole('textbox', { name: 'Add an internal note...' });
+    expect(box.textContent).toBe('half a thought');
+    expect(screen.getByText('Replying to Ann')).toBeTruthy();
+    fireEvent.keyDown(box, { key: 'Enter' });
+    expect(socket.sent).toEqual([{ content: '> Ann: first\n\nhalf a thought', type: 1, view_type: 1, client_id: expect.any(String) }]);
+    expect(localStorage.getItem(draftKey(NICK, 't1'))).toBeNull();
+  });
+
+  it('shows a stored failed message with Retry and Delete; Delete drops it for good', async () => {
+    localStorage.setItem(outboxKey(NICK, 't1'), JSON.stringify([{ client_id: 'c-old', content: 'from yesterday', created_at: '2024-05-01T11:00:00Z', state: 'failed' }]));
+    render(<ChatComponent ticketId="t1" nick={NICK} token="tok" currentUserId="u1" />);
+    const row = await screen.findByRole('article', { name: 'Message not sent' });
+    expect(row.textContent).toContain('from yesterday');
+    fireEvent.click(screen.getByRole('button', { name: 'Delete' }));
+    expect(screen.queryByRole('article', { name: 'Message not sent' })).toBeNull();
+    expect(localStorage.getItem(outboxKey(NICK, 't1'))).toBeNull();
+  });
+
+  it('keeps a message sent while the socket is down as pending and sends it when the socket is back', async () => {
     const { socket, box } = await mount();
     act(() => {
       socket.readyState = 3;
       socket.onclose?.({ code: 1006 });
     });
-    expect((screen.getByRole('status')).textContent).toContain("Reconnecting to chat… new messages can't be sent until this reconnects.");
+    expect(screen.getByRole('status').textContent).toContain('Reconnecting to chat…');
     expect(screen.getByRole('button', { name: 'Send' }).getAttribute('title')).toBe('Reconnecting to chat…');
-    type(box, 'lost?');
+    type(box, 'kept');
     fireEvent.keyDown(box, { key: 'Enter' });
-    expect((screen.getByRole('alert')).textContent).toContain('Reconnecting to chat — your message was not sent. Try again in a moment.');
-    expect(box.textContent).toBe('lost?');
+    expect(screen.getByRole('article', { name: 'Message sending' }).textContent).toContain('kept');
+    expect(box.textContent).toBe('');
+    await waitFor(() => expect(FakeSocket.all).toHaveLength(2), { timeout: 3000 });
+    act(() => FakeSocket.all[1].open());
+    const frame = FakeSocket.all[1].sent[0] as { client_id: string };
+    expect(frame).toEqual({ content: 'kept', type: 1, client_id: expect.any(String) });
+    act(() => FakeSocket.all[1].push(msg('m9', 'kept', { sender_id: 'u1', client_id: frame.client_id })));
+    expect(screen.queryByRole('article', { name: 'Message sending' })).toBeNull();
+    expect(screen.getAllByText('kept')).toHaveLength(1);
+    // The reconnect also fetched what was missed while the socket was down.
+    await waitFor(() => expect(tenant.calls().filter((r) => r.path === '/api/chat/t1/messages')).toHaveLength(2));
+    await waitFor(() => expect(tenant.calls().filter((r) => r.path.endsWith('/participants')).length).toBeGreaterThanOrEqual(2));
   });
 });

@@ -30,10 +30,10 @@ export function loadDraft(storage: Storage, nick: string, ticketId: string): Dra
   }
 }
 
-/** Stores the draft; an empty one (no text, no quote, reply mode) is removed. */
+/** Stores the draft; one without text or quote is removed (the mode alone is not worth keeping). */
 export function saveDraft(storage: Storage, nick: string, ticketId: string, draft: Draft): void {
   try {
-    if (draft.text === '' && !draft.quote && draft.mode === 'reply') storage.removeItem(draftKey(nick, ticketId));
+    if (draft.text === '' && !draft.quote) storage.removeItem(draftKey(nick, ticketId));
     else storage.setItem(draftKey(nick, ticketId), JSON.stringify(draft));
   } catch (e) {
     console.error('Draft could not be stored', e);
