@@ -1,6 +1,7 @@
 // What the user was typing in a ticket's composer: text, mode and quote, kept
 // per organization and ticket in local storage until sent.
 import type { Quote } from './compose';
+import { outboxKey } from './outbox';
 
 export type ComposerMode = 'reply' | 'note';
 
@@ -45,5 +46,15 @@ export function clearDraft(storage: Storage, nick: string, ticketId: string): vo
     storage.removeItem(draftKey(nick, ticketId));
   } catch {
     // nothing stored, nothing to clear
+  }
+}
+
+/** A ticket that no longer exists takes its draft and unsent messages with it. */
+export function forgetTicket(storage: Storage, nick: string, ticketId: string): void {
+  clearDraft(storage, nick, ticketId);
+  try {
+    storage.removeItem(outboxKey(nick, ticketId));
+  } catch {
+    // nothing stored
   }
 }

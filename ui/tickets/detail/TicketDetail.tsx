@@ -4,7 +4,7 @@ import { ArrowLeft, ChevronDown, ChevronUp, Copy, Forward, Maximize2, Minimize2,
 import { Badge, Button, Dialog, Menu, MenuItem, Sheet, cx } from '../../kit';
 import { currentBearer, getUser } from '../../session';
 import { answerMessage, confirmed } from '../api';
-import { ChatComponent } from '../chat';
+import { ChatComponent, forgetTicket } from '../chat';
 import { CustomFieldChips, chipValues } from '../CustomFieldChips';
 import { onTicketHubMessage } from '../hub';
 import { ticketStatuses } from '../statuses/ticketStatusService';
@@ -205,7 +205,10 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
         const a = await tickets.get(nick, id);
         if (!alive()) return;
         if (!a.success) {
-          if (a.status === 404 || a.status === 400) setMissing(true);
+          if (a.status === 404 || a.status === 400) {
+            setMissing(true);
+            forgetTicket(localStorage, nick, id);
+          }
           return;
         }
         const v = viewOf(a.body.data, id);

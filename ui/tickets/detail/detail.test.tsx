@@ -9,7 +9,8 @@ import { TicketDetail } from './TicketDetail';
 
 vi.mock('../ui', async (importOriginal) => ({ ...(await importOriginal<typeof import('../ui')>()), showToast: vi.fn() }));
 // The conversation has its own tests; here it only shows what it was given.
-vi.mock('../chat', () => ({
+vi.mock('../chat', async (importOriginal) => ({
+  forgetTicket: (await importOriginal<typeof import('../chat')>()).forgetTicket,
   ChatComponent: (p: { ticketId: string; refreshTrigger: number }) => <div data-testid="chat" data-ticket={p.ticketId} data-refresh={p.refreshTrigger} />,
 }));
 
@@ -284,8 +285,12 @@ describe('loading', () => {
     const fake = serve({ tickets: {}, history: {} }, (req) =>
       req.path === '/api/tickets/gone' ? { status: 404, body: { success: false, message: 'Ticket not found' } } : undefined,
     );
+    localStorage.setItem(`desk:draft:${NICK}:gone`, JSON.stringify({ text: 'never sent', mode: 'reply', quote: null }));
+    localStorage.setItem(`desk:draft:${NICK}:kept`, JSON.stringify({ text: 'other ticket', mode: 'reply', quote: null }));
     renderDetail('gone');
     expect(await screen.findByRole('heading', { name: 'Ticket not found' })).toBeTruthy();
+    expect(localStorage.getItem(`desk:draft:${NICK}:gone`)).toBeNull();
+    expect(localStorage.getItem(`desk:draft:${NICK}:kept`)).not.toBeNull();
     expect(screen.queryByTestId('chat')).toBeNull();
     expect(fake.calls().some((r) => r.path.includes('/participants') || r.path.endsWith('/open'))).toBe(false);
   });
