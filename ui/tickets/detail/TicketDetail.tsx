@@ -6,7 +6,7 @@ import { currentBearer, getUser } from '../../session';
 import { answerMessage, confirmed } from '../api';
 import { ChatComponent, forgetTicket } from '../chat';
 import { CustomFieldChips, chipValues } from '../CustomFieldChips';
-import { onTicketHubMessage } from '../hub';
+import { hubConnected, onTicketHubMessage } from '../hub';
 import { ticketStatuses } from '../statuses/ticketStatusService';
 import { PRIORITY_LABELS } from '../ticket';
 import { tickets } from '../ticketsService';
@@ -251,12 +251,35 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
         console.error('Error fetching ticket details:', e);
         return defaults;
       });
-    return onTicketHubMessage((m) => {
+    const offEvents = onTicketHubMessage((m) => {
       if (!HUB_REFRESH.has(m.type)) return;
       const data = (m.data ?? {}) as Record<string, unknown>;
       const id = String(data.id ?? data.ticket_id ?? '');
       if (id === current.current && !editBusy.current) void refresh();
     });
+    // Events sent while the hub was down or the window hidden are missed: read the ticket again.
+    let up = hubConnected.get();
+    let lost = false;
+    const offHub = hubConnected.subscribe((connected) => {
+      if (up && !connected) lost = true;
+      if (connected && lost && !editBusy.current) {
+        lost = false;
+        void refresh();
+      }
+      up = connected;
+    });
+    let hidden = document.visibilityState === 'hidden';
+    const onVisibility = () => {
+      const nowHidden = document.visibilityState === 'hidden';
+      if (hidden && !nowHidden && !editBusy.current) void refresh();
+      hidden = nowHidden;
+    };
+    document.addEventListener('visibilitychange', onVisibility);
+    return () => {
+      offEvents();
+      offHub();
+      document.removeEventListener('visibilitychange', onVisibility);
+    };
   }, [nick, refresh]);
 
   useEffect(() => {

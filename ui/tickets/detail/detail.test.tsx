@@ -5,6 +5,7 @@ import { createMemoryRouter, RouterProvider, useParams } from 'react-router';
 import { showToast } from '../ui';
 import { deferred } from '../../session/testSupport';
 import { fakeTenant, NICK, ORG_ID, seedSession, type FakeHandler, type FakeReply, type FakeRequest } from '../testing/fakeTenant';
+import { connectHub, disconnectHub } from '../hub';
 import { TicketDetail } from './TicketDetail';
 
 vi.mock('../ui', async (importOriginal) => ({ ...(await importOriginal<typeof import('../ui')>()), showToast: vi.fn() }));
@@ -293,6 +294,47 @@ describe('loading', () => {
     expect(localStorage.getItem(`desk:draft:${NICK}:kept`)).not.toBeNull();
     expect(screen.queryByTestId('chat')).toBeNull();
     expect(fake.calls().some((r) => r.path.includes('/participants') || r.path.endsWith('/open'))).toBe(false);
+  });
+
+  it('reads the ticket again when the live hub reconnects and when the window is shown again', async () => {
+    const made: { readyState: number; onopen?: () => void; onclose?: (e: { code: number; reason: string }) => void }[] = [];
+    vi.stubGlobal('WebSocket', class {
+      readyState = 0;
+      onopen?: () => void;
+      onclose?: (e: { code: number; reason: string }) => void;
+      constructor() {
+        made.push(this);
+      }
+      close() {}
+    });
+    vi.spyOn(console, 'info').mockImplementation(() => {});
+    const fake = serve({ tickets: { a: ticket('a') }, history: {} });
+    renderDetail('a');
+    await screen.findByRole('heading', { name: 'Ticket a' });
+    const reads = () => fake.calls().filter((r) => r.method === 'GET' && r.path === '/api/tickets/a').length;
+    const accept = () => act(() => {
+      made[made.length - 1].readyState = 1;
+      made[made.length - 1].onopen?.();
+    });
+    try {
+      connectHub(NICK);
+      accept();
+      await act(async () => {});
+      const before = reads();
+      act(() => made[made.length - 1].onclose?.({ code: 1006, reason: '' }));
+      await waitFor(() => expect(made).toHaveLength(2), { timeout: 3000 });
+      accept();
+      await waitFor(() => expect(reads()).toBe(before + 1));
+
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+      act(() => void document.dispatchEvent(new Event('visibilitychange')));
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'visible' });
+      act(() => void document.dispatchEvent(new Event('visibilitychange')));
+      await waitFor(() => expect(reads()).toBe(before + 2));
+    } finally {
+      disconnectHub();
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'visible' });
+    }
   });
 
   it('shortens a 121-character description to 120 and "Show more"', async () => {
