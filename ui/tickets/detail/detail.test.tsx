@@ -10,8 +10,7 @@ import { TicketDetail } from './TicketDetail';
 
 vi.mock('../ui', async (importOriginal) => ({ ...(await importOriginal<typeof import('../ui')>()), showToast: vi.fn() }));
 // The conversation has its own tests; here it only shows what it was given.
-vi.mock('../chat', async (importOriginal) => ({
-  forgetTicket: (await importOriginal<typeof import('../chat')>()).forgetTicket,
+vi.mock('../chat', () => ({
   ChatComponent: (p: { ticketId: string; refreshTrigger: number }) => <div data-testid="chat" data-ticket={p.ticketId} data-refresh={p.refreshTrigger} />,
 }));
 
