@@ -36,7 +36,7 @@ export function HubStatus() {
   return (
     <div
       className={cx(
-        'pointer-events-none fixed bottom-2 right-2 z-40 flex items-center gap-1.5 rounded-full px-2 py-1 text-xs',
+        'pointer-events-none fixed right-1 top-1 z-40 flex items-center gap-1.5 rounded-full px-1.5 py-0.5 text-xs',
         down ? 'bg-amber-100 text-amber-900 shadow dark:bg-amber-900 dark:text-amber-100' : 'text-slate-500 dark:text-slate-400',
       )}
       title={text}
