@@ -77,6 +77,12 @@ describe('messages sent with a client id', () => {
     expect(await a.next()).toMatchObject({ type: 'error' });
     a.ws.close();
   });
+  it('names the client id of a refused frame, so the sender knows which message failed', async () => {
+    const a = await openChat();
+    a.ws.send(JSON.stringify({ content: 'x'.repeat(16385), type: 1, client_id: 'c-big' }));
+    expect(await a.next()).toMatchObject({ type: 'error', client_id: 'c-big' });
+    a.ws.close();
+  });
 });
 
 describe('the stall control', () => {

@@ -87,8 +87,10 @@ export class ChatSockets {
   }
 
   private receive(tenant: number, c: Caller, token: string | undefined, client: Client, text: string | null) {
+    // A refusal names the frame's client id, so the sender knows which message it was.
+    let refusedId: string | undefined;
     const fail = (message: string) => {
-      if (client.ws.readyState === client.ws.OPEN) client.ws.send(JSON.stringify({ type: 'error', message }));
+      if (client.ws.readyState === client.ws.OPEN) client.ws.send(JSON.stringify({ type: 'error', message, ...(refusedId ? { client_id: refusedId } : {}) }));
     };
     if (text === null) return fail('Frames must be JSON text');
     let frame: unknown;
@@ -99,12 +101,13 @@ export class ChatSockets {
     }
     if (typeof frame !== 'object' || frame === null) return fail('A frame is a JSON object');
     const { content, type, view_type, client_id } = frame as Record<string, unknown>;
+    if (client_id !== undefined && (typeof client_id !== 'string' || !CLIENT_ID_RE.test(client_id)))
+      return fail('client_id must be 1 to 100 letters, digits, "-" or "_"');
+    refusedId = client_id;
     if (type !== 1) return fail('Only messages of type 1 can be sent');
     if (typeof content !== 'string' || content.trim() === '') return fail('content must be a non-empty text');
     if (utf8Bytes(content) > MAX_TEXT_BYTES) return fail(`content is larger than ${MAX_TEXT_BYTES} bytes`);
     if (view_type !== undefined && view_type !== 0 && view_type !== 1) return fail('view_type must be 0 or 1');
-    if (client_id !== undefined && (typeof client_id !== 'string' || !CLIENT_ID_RE.test(client_id)))
-      return fail('client_id must be 1 to 100 letters, digits, "-" or "_"');
     if (!client.canNote) return fail('Your role does not allow create on chat');
     try {
       // Rights and the ticket are checked again: the socket may outlive a change.

@@ -200,7 +200,7 @@ export const OutboxRow = memo(function OutboxRow({ entry, onRetry, onDiscard }: 
           <div className="mt-0.5 text-[11px] text-slate-500 dark:text-slate-400" role={failed ? 'alert' : undefined}>
             {failed ? (
               <span className="inline-flex items-center gap-2">
-                <span className="text-red-700 dark:text-red-400">Not sent</span>
+                <span className="text-red-700 dark:text-red-400">{entry.error ? `Not sent: ${entry.error}` : 'Not sent'}</span>
                 <button type="button" className="underline" onClick={() => onRetry(entry.client_id)}>Retry</button>
                 <button type="button" className="underline" onClick={() => onDiscard(entry.client_id)}>Delete</button>
               </span>

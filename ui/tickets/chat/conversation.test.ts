@@ -112,6 +112,14 @@ describe('the outbox', () => {
       outbox: [], messages: ['m1', 'm2', 's1'], frames: 2,
     },
     {
+      name: 'refused by the server, with its reason',
+      steps: async (conn: FakeConn) => {
+        conn.h.onMessage({ type: 'error', message: 'Your role does not allow create on chat', client_id: String(conn.sent[0].client_id) } as never);
+        expect(currentC!.get().outbox[0].error).toBe('Your role does not allow create on chat');
+      },
+      outbox: ['failed'], messages: ['m1', 'm2'], frames: 1,
+    },
+    {
       name: 'echoed twice (the answer to a re-send of a stored message)',
       steps: async (conn: FakeConn) => {
         conn.echo(conn.sent[0], 's1');

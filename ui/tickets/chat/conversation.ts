@@ -264,6 +264,11 @@ export class Conversation {
   }
 
   private receive(m: ChatMessage) {
+    const refusal = m as { type?: unknown; message?: unknown; client_id?: unknown };
+    if (refusal.type === 'error') {
+      if (typeof refusal.client_id === 'string') this.refused(refusal.client_id, typeof refusal.message === 'string' ? refusal.message : '');
+      return;
+    }
     if (!isMessage(m)) return;
     this.confirmFrom([m]);
     if (m.id !== undefined && this.state.messages.some((x) => x.id === m.id)) return;
@@ -324,7 +329,16 @@ export class Conversation {
 
   private mark(clientId: string, state: OutboxEntry['state']) {
     if (!this.state.outbox.some((e) => e.client_id === clientId && e.state !== state)) return;
-    this.set({ outbox: this.state.outbox.map((e) => (e.client_id === clientId ? { ...e, state } : e)) });
+    // A new attempt forgets the previous refusal.
+    this.set({ outbox: this.state.outbox.map((e) => (e.client_id === clientId ? { client_id: e.client_id, content: e.content, view_type: e.view_type, created_at: e.created_at, state } : e)) });
+    this.writeOutbox();
+  }
+
+  /** The server refused the message (too long, no right to post…): failed at once, with its reason. */
+  private refused(clientId: string, reason: string) {
+    if (!this.state.outbox.some((e) => e.client_id === clientId)) return;
+    this.clearTimer(clientId);
+    this.set({ outbox: this.state.outbox.map((e) => (e.client_id === clientId ? { ...e, state: 'failed' as const, ...(reason ? { error: reason } : {}) } : e)) });
     this.writeOutbox();
   }
 

@@ -10,6 +10,8 @@ export interface OutboxEntry {
   /** When the user sent it (ISO), for ordering and the time shown. */
   created_at: string;
   state: OutboxState;
+  /** The server's reason when it refused the message. */
+  error?: string;
 }
 
 const PREFIX = 'desk:outbox:';
@@ -25,6 +27,7 @@ function entryOf(raw: unknown): OutboxEntry | null {
     ...(e.view_type === 1 ? { view_type: 1 } : {}),
     created_at: e.created_at,
     state: e.state === 'failed' ? 'failed' : 'pending',
+    ...(typeof e.error === 'string' && e.error !== '' ? { error: e.error } : {}),
   };
 }
 
