@@ -1,22 +1,23 @@
 import { useEffect, useState } from 'react';
 import { useNavigate, useParams, useSearchParams } from 'react-router';
 import { ArrowLeft, ChevronDown, ChevronUp, Copy, Forward, Maximize2, Minimize2, MoreHorizontal, X } from 'lucide-react';
-import { Badge, Button, Dialog, Menu, MenuItem, Sheet, cx } from '../../kit';
+import { Badge, Button, Dialog, Menu, MenuItem, Sheet } from '../../kit';
 import { currentBearer, getUser } from '../../session';
 import { ChatComponent } from '../chat';
-import { CustomFieldChips, chipValues } from '../CustomFieldChips';
+import { CustomFieldChips } from '../CustomFieldChips';
 import { PRIORITY_LABELS } from '../ticket';
 import { askConfirm, showToast } from '../ui';
 import { EditTicketDialog } from './EditTicketDialog';
 import { ForwardDialog } from './ForwardDialog';
 import { LinkedWork, LiveDetailsDialog } from './LinkedWork';
 import {
-  customerLabel, copyText, hasProgressed, isOpenProjectIssue, isProjectIssue, openStatusOf, shortDescription, slaClocks, stepsOf,
-  TONE_CLASSES, statusTone, type Link, type Participant, type SlaView,
+  customerLabel, copyText, hasProgressed, isOpenProjectIssue, isProjectIssue, openStatusOf, shortDescription, stepsOf, type Link, type Participant,
 } from './model';
 import { AddParticipantDialog, ParticipantList } from './Participants';
 import { PassToProjectDialog } from './PassToProjectDialog';
 import { ProgressChips, ProgressTimeline } from './Progress';
+import { SlaIndicators, StatusBadge } from './Badges';
+import { DetailsSheet } from './DetailsSheet';
 import { StatusControl } from './StatusControl';
 import { useTicketDetail } from './useTicketDetail';
 
@@ -39,33 +40,6 @@ function useWide(): boolean {
     return () => window.removeEventListener('resize', on);
   }, []);
   return wide;
-}
-
-const SLA_COMPACT = { breached: 'text-red-700', met: 'text-green-700', running: 'text-amber-700', other: 'text-slate-500' } as const;
-const SLA_WIDE = { breached: 'danger', met: 'neutral', running: 'info', other: 'neutral' } as const;
-
-function SlaIndicators({ sla, compact }: { sla: SlaView; compact: boolean }) {
-  const clocks = slaClocks(sla);
-  if (clocks.length === 0) return null;
-  return (
-    <span className="inline-flex flex-wrap items-center gap-2 text-xs">
-      {clocks.map((c) =>
-        compact ? (
-          <span key={c.label}>
-            {c.label === 'Resp' ? 'Resp SLA' : 'Resolution SLA'} <span className={SLA_COMPACT[c.kind]}>{c.text}</span>
-          </span>
-        ) : (
-          <Badge key={c.label} tone={SLA_WIDE[c.kind]} className={c.kind === 'other' ? 'border border-slate-300 bg-transparent' : undefined}>
-            {`${c.label} SLA • ${c.text}`}
-          </Badge>
-        ),
-      )}
-    </span>
-  );
-}
-
-function StatusBadge({ name }: { name: string }) {
-  return <span className={cx('rounded-full border px-2 py-0.5 text-xs font-medium', TONE_CLASSES[statusTone(name)].button)}>{name || 'Open'}</span>;
 }
 
 /** One ticket with everything an agent does with it, as a page or beside a ticket list. */
@@ -278,21 +252,16 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
         <Button variant="ghost" size="sm" aria-label="Close participants" onClick={() => setPeopleSheet(false)}><X size={14} /></Button>
       </Sheet>
 
-      <Sheet open={detailsSheet} onOpenChange={setDetailsSheet} title="Details">
-        <div className="space-y-3 overflow-y-auto text-sm">
-          {customer || view.contact_name ? (
-            <section><h3 className="font-semibold">Customer</h3>{customer ? <p>{customer}</p> : null}{view.contact_name ? <p>{view.contact_name}</p> : null}</section>
-          ) : null}
-          <section><h3 className="font-semibold">Assigned to</h3><p>{view.assignee_name || 'Unassigned'}</p></section>
-          {chipValues(view.custom_field_values).length > 0 ? <section><h3 className="font-semibold">Fields</h3><CustomFieldChips values={view.custom_field_values} /></section> : null}
-          {view.sla_policy_name || slaClocks(view).length > 0 ? (
-            <section><h3 className="font-semibold">SLA</h3><p>{view.sla_policy_name}</p><SlaIndicators sla={view} compact={false} /></section>
-          ) : null}
-          {statusName ? <StatusBadge name={statusName} /> : null}
-          <section><h3 className="font-semibold">Progress</h3><ProgressTimeline steps={steps} loading={historyLoading && history.length === 0} loadingText="Loading…" /></section>
-          <LinkedWork links={links} onOpen={setLiveLink} />
-        </div>
-      </Sheet>
+      <DetailsSheet
+        open={detailsSheet}
+        onOpenChange={setDetailsSheet}
+        view={view}
+        statusName={statusName}
+        steps={steps}
+        historyLoading={historyLoading && history.length === 0}
+        links={links}
+        onOpenLink={setLiveLink}
+      />
 
       <LiveDetailsDialog
         nick={nick}
