@@ -44,10 +44,11 @@ export function ChatComponent({ ticketId, token: tokenProp, currentUserId, refre
   const serverUrl = String(getOrganization(nick)?.server_url ?? '');
   const token = tokenProp || currentBearer();
   const me = currentUserId ?? claimsUserId(accessTokenClaims()) ?? null;
-  // Everything of one ticket starts afresh for another.
+  // Everything of one ticket starts afresh for another. A renewed bearer does not: the
+  // socket reads the stored one when it reconnects.
   return (
     <ChatView
-      key={`${nick}\n${ticketId}\n${serverUrl}\n${token}`}
+      key={`${nick}\n${ticketId}\n${serverUrl}\n${token ? 'signed-in' : ''}`}
       nick={nick}
       ticketId={ticketId}
       serverUrl={serverUrl}

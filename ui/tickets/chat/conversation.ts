@@ -2,6 +2,7 @@
 // the outbox of sent messages, re-sync after a reconnect or a return to the
 // window, the participants behind read receipts, and the connection state.
 // Timers are plain timers, so tests drive it with fake ones and a fake socket.
+import { currentBearer } from '../../session';
 import { historyPage, type ChatService } from './chatService';
 import { loadOutbox, newClientId, saveOutbox, type OutboxEntry } from './outbox';
 import { chatSocketUrl, connectChat, type ChatConnection, type ChatSocketHandlers } from './socket';
@@ -29,13 +30,17 @@ export interface ConversationState {
   retryAt: number | null;
 }
 
-export type Connect = (url: string, handlers: ChatSocketHandlers) => ChatConnection;
+/** `address` is read again for each reconnect. */
+export type Connect = (address: () => string, handlers: ChatSocketHandlers) => ChatConnection;
 
 export interface ConversationOptions {
   nick: string;
   ticketId: string;
   serverUrl: string;
+  /** The bearer of the first connect. */
   token: string;
+  /** The bearer stored now, read for each reconnect: it may have been renewed meanwhile. */
+  bearer?: () => string;
   service: Pick<ChatService, 'messages' | 'participants'>;
   connect?: Connect;
   storage?: Storage;
@@ -82,6 +87,7 @@ export class Conversation {
       now: () => Date.now(),
       newId: newClientId,
       online: () => typeof navigator === 'undefined' || navigator.onLine !== false,
+      bearer: currentBearer,
       ...options,
       connect: options.connect ?? ((url, h) => connectChat(url, h)),
       storage: options.storage ?? (typeof localStorage === 'undefined' ? null : localStorage),
@@ -114,7 +120,13 @@ export class Conversation {
     this.participantTimer = setInterval(() => this.loadParticipants(), PARTICIPANT_REFRESH_MS);
     await this.loadHistory();
     if (session !== this.session) return;
-    this.conn = this.o.connect(chatSocketUrl(this.o.serverUrl, this.o.ticketId, this.o.token), {
+    let first = true;
+    const address = () => {
+      const bearer = first ? this.o.token : this.o.bearer() || this.o.token;
+      first = false;
+      return chatSocketUrl(this.o.serverUrl, this.o.ticketId, bearer);
+    };
+    this.conn = this.o.connect(address, {
       onOpen: () => this.opened(),
       onMessage: (m) => this.receive(m),
       onClose: (_code, retryIn) => this.dropped(retryIn),

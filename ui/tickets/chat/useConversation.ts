@@ -16,8 +16,9 @@ export interface ConversationSource {
 export function useConversation({ nick, ticketId, serverUrl, token, connect }: ConversationSource): { model: Conversation; state: ConversationState } {
   // The caller keys its view by ticket, so one model serves one ticket for the view's life.
   const [model] = useState(() => new Conversation({ nick, ticketId, serverUrl, token, service: chatService, connect }));
+  const signedIn = !!token;
   useEffect(() => {
-    if (!ticketId || !token || !nick || !serverUrl) return;
+    if (!ticketId || !signedIn || !nick || !serverUrl) return;
     void model.start();
     let hidden = document.visibilityState === 'hidden';
     const onVisibility = () => {
@@ -36,7 +37,7 @@ export function useConversation({ nick, ticketId, serverUrl, token, connect }: C
       window.removeEventListener('offline', onOffline);
       model.stop();
     };
-  }, [model, nick, ticketId, serverUrl, token]);
+  }, [model, nick, ticketId, serverUrl, signedIn]);
   const state = useSyncExternalStore(model.subscribe, model.get, model.get);
   return { model, state };
 }
