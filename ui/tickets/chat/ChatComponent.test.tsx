@@ -103,6 +103,18 @@ describe('ChatComponent', () => {
     expect(socket.sent[1]).toEqual({ content: 'for agents', type: 1, view_type: 1, client_id: expect.any(String) });
   });
 
+  it('keeps its socket and what it shows when the bearer it was given is renewed', async () => {
+    const { rerender } = render(<ChatComponent ticketId="t1" nick={NICK} token="tok" currentUserId="u1" />);
+    await waitFor(() => expect(FakeSocket.all).toHaveLength(1));
+    act(() => FakeSocket.all[0].open());
+    await screen.findByText('second');
+    rerender(<ChatComponent ticketId="t1" nick={NICK} token="renewed" currentUserId="u1" />);
+    await act(() => new Promise((r) => setTimeout(r, 50)));
+    expect(FakeSocket.all).toHaveLength(1);
+    expect(FakeSocket.all[0].readyState).toBe(1);
+    expect(screen.getByText('second')).toBeTruthy();
+  });
+
   it('sends 16384 bytes as a message, asks to send one more as a text file, and refuses such a note', async () => {
     const { socket, box } = await mount();
     type(box, 'é'.repeat(8192));

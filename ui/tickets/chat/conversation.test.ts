@@ -12,7 +12,7 @@ class FakeConn {
   open = false;
   sent: Record<string, unknown>[] = [];
   reconnects = 0;
-  constructor(readonly h: ChatSocketHandlers) {}
+  constructor(readonly h: ChatSocketHandlers, readonly address: () => string = () => '') {}
   send(frame: object) {
     if (!this.open) return false;
     this.sent.push(frame as Record<string, unknown>);
@@ -41,8 +41,8 @@ class FakeConn {
 
 let server: ChatMessage[];
 let conns: FakeConn[];
-const connect: Connect = (_url, h) => {
-  const c = new FakeConn(h);
+const connect: Connect = (address, h) => {
+  const c = new FakeConn(h, address);
   conns.push(c);
   return c;
 };
@@ -198,6 +198,20 @@ describe('re-sync and connection state', () => {
     expect(got).toHaveLength(120);
     expect(got.slice(-1)).toEqual(['m129']);
     expect(new Set(got).size).toBe(got.length);
+    c.stop();
+  });
+
+  it('connects first with its own bearer and reconnects with the one stored then', async () => {
+    let stored = 'tok';
+    const c = new Conversation({ nick: 'acme', ticketId: 't1', serverUrl: 'http://127.0.0.1:1', token: 'tok', bearer: () => stored, service, connect, storage: localStorage });
+    await c.start();
+    const conn = conns[conns.length - 1];
+    const tokenOf = () => new URL(conn.address()).searchParams.get('token');
+    expect(tokenOf()).toBe('tok');
+    stored = 'renewed';
+    expect(tokenOf()).toBe('renewed');
+    stored = '';
+    expect(tokenOf()).toBe('tok');
     c.stop();
   });
 
