@@ -85,6 +85,44 @@ describe('messages sent with a client id', () => {
   });
 });
 
+describe('messages sent over HTTP with a client id', () => {
+  const png = Buffer.from('89504e470d0a1a0a0000000d49484452', 'hex');
+  const viaComplete = async (clientId: string) => {
+    const [g] = (await api(`/api/chat/${ticketId}/upload-grant`, { body: { files: [{ file_name: 'a.png', size_bytes: png.length, mime_type: 'image/png' }] } })).body.data.grants;
+    await fetch(g.upload_url, { method: 'PUT', body: png, headers: { 'Content-Type': 'image/png' } });
+    return api(`/api/chat/${ticketId}/upload-complete`, { body: { content: 'shot', client_id: clientId, files: [{ key: g.key, file_name: 'a.png' }] } });
+  };
+  const viaForm = async (clientId: string) => {
+    const form = new FormData();
+    form.append('content', 'form shot');
+    form.append('client_id', clientId);
+    form.append('attachments', new Blob([png], { type: 'image/png' }), 'a.png');
+    const res = await fetch(`${nw.server_url}/api/chat/${ticketId}/upload?organization_id=${nw.id}`, { method: 'POST', body: form, headers: { Authorization: `Bearer ${token}` } });
+    return { status: res.status, body: (await res.json()) as any };
+  };
+  const viaPost = (clientId: string) => api(`/api/chat/${ticketId}/messages`, { body: { content: 'posted', client_id: clientId } });
+
+  it.each([
+    ['a posted text', viaPost],
+    ['an upload completed after direct puts', viaComplete],
+    ['an upload through the server', viaForm],
+  ])('stores %s once however often it is sent with the same client id', async (_name, send) => {
+    const id = `h-${Math.random().toString(36).slice(2)}`;
+    const before = await total();
+    const first = await send(id);
+    expect(first.status).toBe(201);
+    expect(first.body.data.client_id).toBe(id);
+    const again = await send(id);
+    expect(again.status).toBe(200);
+    expect(again.body.data.id).toBe(first.body.data.id);
+    expect(await total()).toBe(before + 1);
+  });
+
+  it.each([viaPost, viaForm])('refuses a malformed client id', async (send) => {
+    expect((await send('a b')).status).toBe(400);
+  });
+});
+
 describe('the stall control', () => {
   it('holds answers and frames without closing until released, then delivers them once', async () => {
     const a = await openChat();

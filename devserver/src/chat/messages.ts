@@ -205,6 +205,10 @@ export function postMessage(
   return message;
 }
 
+/** The client ids a sender may give its messages. */
+export const CLIENT_ID_RE = /^[A-Za-z0-9_-]{1,100}$/;
+export const CLIENT_ID_RULE = 'client_id must be 1 to 100 letters, digits, "-" or "_"';
+
 /** The message the caller already sent with this client id, if any (a re-send after a lost confirmation). */
 export function messageByClientId(ctx: Ctx, tenant: number, c: Caller, ticketId: string, clientId: string): MessageJson | null {
   const row = ctx.store.get<{ id: string }>(

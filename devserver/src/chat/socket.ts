@@ -10,9 +10,8 @@ import { Bucket, waitText } from '../http/rateLimit';
 import { type AccessMemo, atExpiry, currentAccess, type SocketHolder } from '../sockets/access';
 import { resolveCaller, type Caller } from '../tenant/caller';
 import { stallOf } from '../testing/stall';
-import { chatTicket, MAX_TEXT_BYTES, messageByClientId, onMessage, postMessage, utf8Bytes, VIEW_NOTE, type MessageJson } from './messages';
+import { chatTicket, CLIENT_ID_RE, CLIENT_ID_RULE, MAX_TEXT_BYTES, messageByClientId, onMessage, postMessage, utf8Bytes, VIEW_NOTE, type MessageJson } from './messages';
 
-const CLIENT_ID_RE = /^[A-Za-z0-9_-]{1,100}$/;
 
 const PATH_RE = /^\/api\/chat\/([0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12})\/ws$/i;
 const STATUS_TEXT: Record<number, string> = { 400: 'Bad Request', 401: 'Unauthorized', 403: 'Forbidden', 404: 'Not Found' };
@@ -106,23 +105,25 @@ export class ChatSockets {
       if (client.ws.readyState === client.ws.OPEN) client.ws.send(JSON.stringify({ type: 'error', message, ...(refusedId ? { client_id: refusedId } : {}) }));
     };
     const wait = client.frames.take();
+    let frame: unknown = undefined;
+    try {
+      if (text !== null) frame = JSON.parse(text);
+    } catch {
+      frame = undefined;
+    }
+    const fields = typeof frame === 'object' && frame !== null ? (frame as Record<string, unknown>) : null;
+    const { content, type, view_type, client_id } = fields ?? {};
+    if (typeof client_id === 'string' && CLIENT_ID_RE.test(client_id)) refusedId = client_id;
     if (wait > 0) {
       if (client.ws.readyState === client.ws.OPEN)
-        client.ws.send(JSON.stringify({ type: 'error', message: `Too many messages: wait ${waitText(wait)} before sending more`, retry_after_ms: wait }));
+        client.ws.send(JSON.stringify({
+          type: 'error', message: `Too many messages: wait ${waitText(wait)} before sending more`, retry_after_ms: wait, ...(refusedId ? { client_id: refusedId } : {}),
+        }));
       return;
     }
-    if (text === null) return fail('Frames must be JSON text');
-    let frame: unknown;
-    try {
-      frame = JSON.parse(text);
-    } catch {
-      return fail('Frames must be JSON text');
-    }
-    if (typeof frame !== 'object' || frame === null) return fail('A frame is a JSON object');
-    const { content, type, view_type, client_id } = frame as Record<string, unknown>;
-    if (client_id !== undefined && (typeof client_id !== 'string' || !CLIENT_ID_RE.test(client_id)))
-      return fail('client_id must be 1 to 100 letters, digits, "-" or "_"');
-    refusedId = client_id;
+    if (text === null || frame === undefined) return fail('Frames must be JSON text');
+    if (!fields) return fail('A frame is a JSON object');
+    if (client_id !== undefined && !refusedId) return fail(CLIENT_ID_RULE);
     if (type !== 1) return fail('Only messages of type 1 can be sent');
     if (typeof content !== 'string' || content.trim() === '') return fail('content must be a non-empty text');
     if (utf8Bytes(content) > MAX_TEXT_BYTES) return fail(`content is larger than ${MAX_TEXT_BYTES} bytes`);
