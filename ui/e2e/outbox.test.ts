@@ -2,19 +2,21 @@ import { expect, test, type Page, type WebSocketRoute } from '@playwright/test';
 import { organizationNamed, resetDemo, seed, signIn, tenantToken, type Organization, type Tokens } from './support/session';
 
 async function newTicket(s: Tokens, org: Organization, title: string): Promise<string> {
+  const headers = { Authorization: `Bearer ${await tenantToken(s, org)}`, 'Content-Type': 'application/json' };
   const res = await fetch(`${org.server_url}/api/tickets?organization_id=${org.id}`, {
-    method: 'POST',
-    headers: { Authorization: `Bearer ${await tenantToken(s, org)}`, 'Content-Type': 'application/json' },
-    body: JSON.stringify({ title, description: 'Opening words', priority: 1 }),
+    method: 'POST', headers, body: JSON.stringify({ title, description: 'Opening words', priority: 1 }),
   });
-  return ((await res.json()) as { data: { id: string } }).data.id;
+  const id = ((await res.json()) as { data: { id: string } }).data.id;
+  // The creating client posts the description as the first message.
+  await fetch(`${org.server_url}/api/chat/${id}/messages?organization_id=${org.id}`, { method: 'POST', headers, body: JSON.stringify({ content: 'Opening words' }) });
+  return id;
 }
 
-async function history(s: Tokens, org: Organization, ticketId: string): Promise<{ content: string }[]> {
+async function history(s: Tokens, org: Organization, ticketId: string): Promise<{ content: string; attachments?: { file_name: string }[] }[]> {
   const res = await fetch(`${org.server_url}/api/chat/${ticketId}/messages?page=1&limit=50&organization_id=${org.id}`, {
     headers: { Authorization: `Bearer ${await tenantToken(s, org)}` },
   });
-  return ((await res.json()) as { data: { items: { content: string }[] } }).data.items;
+  return ((await res.json()) as { data: { items: { content: string; attachments?: { file_name: string }[] }[] } }).data.items;
 }
 
 const control = (org: Organization, method: 'POST' | 'DELETE') => fetch(`${org.server_url}/__test__/stall`, { method });
@@ -68,6 +70,30 @@ test('messages sent to a frozen server show pending, then failed, and are delive
   const stored = (await history(demo, org, ticketId)).map((m) => m.content).filter((c) => c.startsWith('frozen'));
   expect(stored.sort()).toEqual(['frozen 1', 'frozen 2', 'frozen 3']);
   for (const n of [1, 2, 3]) await expect(conversation.getByRole('article').filter({ hasText: `frozen ${n}` })).toHaveCount(1);
+});
+
+// A 1×1 PNG.
+const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=', 'base64');
+
+test('an attachment sent to a frozen server survives a reload and is stored once when the server answers again', async ({ page }) => {
+  test.setTimeout(60_000);
+  const { demo, org, ticketId, conversation } = await open(page, 'Frozen upload');
+  expect((await control(org, 'POST')).status).toBe(200);
+  try {
+    await page.getByLabel('File to attach').setInputFiles({ name: 'pixel.png', mimeType: 'image/png', buffer: PNG });
+    await page.getByRole('button', { name: 'Send', exact: true }).click();
+    await expect(conversation.getByRole('article', { name: 'Message sending' })).toContainText('pixel.png');
+    // The upload's request is cut by the reload; only the kept file can bring the message now.
+    await page.reload();
+  } finally {
+    await control(org, 'DELETE');
+  }
+  await expect(conversation.getByRole('img', { name: 'pixel.png' })).toBeVisible({ timeout: 15_000 });
+  await expect(conversation.getByRole('article', { name: /^Message (not sent|sending)$/ })).toHaveCount(0);
+  const withFile = (await history(demo, org, ticketId)).filter((m) => m.attachments?.some((a) => a.file_name === 'pixel.png'));
+  expect(withFile).toHaveLength(1);
+  await page.reload();
+  await expect(conversation.getByRole('img', { name: 'pixel.png' })).toHaveCount(1);
 });
 
 test('a message another user posts while the conversation is disconnected shows after the reconnect, without a reload', async ({ page }) => {

@@ -263,6 +263,42 @@ describe('ChatComponent', () => {
     expect(localStorage.getItem(outboxKey(NICK, 't1'))).toBeNull();
   });
 
+  it('shows an attachment in the list as it uploads, under its client id, until the stored message replaces it', async () => {
+    let progress: (f: number) => void = () => {};
+    let finish: () => void = () => {};
+    const putFile = vi.fn((_url: string, _file: Blob, _type: string, onProgress: (f: number) => void) => new Promise<{ status: number; body: string }>((resolve) => {
+      progress = onProgress;
+      finish = () => resolve({ status: 200, body: '' });
+    }));
+    tenant = fakeTenant((req) => {
+      if (req.path === '/api/chat/t1/upload-grant') return { body: { success: true, data: { grants: [{ upload_url: 'http://127.0.0.1:4801/storage/k?signature=s', key: 'k', mime_type: 'text/plain' }] } } };
+      if (req.path === '/api/chat/t1/upload-complete') {
+        const b = req.body as { content: string; client_id: string };
+        return { status: 201, body: { success: true, data: msg('m7', b.content, { sender_id: 'u1', client_id: b.client_id, attachments: [{ file_name: 'log.txt', file_type: 1, file_url: 'http://127.0.0.1:4801/storage/k' }] }) } };
+      }
+      if (req.path === '/api/chat/t1/messages') return { body: { success: true, data: { items: history, pagination: { total: history.length } } } };
+      return undefined;
+    });
+    render(<ChatComponent ticketId="t1" nick={NICK} token="tok" currentUserId="u1" putFile={putFile} />);
+    await waitFor(() => expect(FakeSocket.all).toHaveLength(1));
+    act(() => FakeSocket.all[0].open());
+    await screen.findByText('second');
+    fireEvent.change(screen.getByLabelText('File to attach'), { target: { files: [new File(['lines'], 'log.txt', { type: 'text/plain' })] } });
+    fireEvent.click(screen.getByRole('button', { name: 'Send' }));
+    const row = await screen.findByRole('article', { name: 'Message sending' });
+    expect(row.textContent).toContain('log.txt');
+    await waitFor(() => expect(putFile).toHaveBeenCalled());
+    act(() => progress(0.5));
+    expect(row.textContent).toContain('Uploading… 50%');
+    expect(screen.getByRole('progressbar', { name: 'Upload of log.txt' })).toBeTruthy();
+    act(() => finish());
+    await waitFor(() => expect(screen.queryByRole('article', { name: 'Message sending' })).toBeNull());
+    expect(screen.getByText('log.txt')).toBeTruthy();
+    const complete = tenant.calls().find((r) => r.path === '/api/chat/t1/upload-complete')!;
+    expect(complete.body).toMatchObject({ client_id: expect.any(String), files: [{ key: 'k', file_name: 'log.txt' }] });
+    expect(localStorage.getItem(outboxKey(NICK, 't1'))).toBeNull();
+  });
+
   it('keeps a message sent while the socket is down as pending and sends it when the socket is back', async () => {
     const { socket, box } = await mount();
     act(() => {

@@ -73,7 +73,7 @@ interface ChatViewProps {
 }
 
 function ChatView({ nick, ticketId, serverUrl, token, me, refreshTrigger, putFile, connect }: ChatViewProps) {
-  const { model, state } = useConversation({ nick, ticketId, serverUrl, token, connect });
+  const { model, state } = useConversation({ nick, ticketId, serverUrl, token, connect, putFile });
   const [banner, setBanner] = useState<string | null>(null);
   const [quote, setQuote] = useState<ComposerQuote>(null);
   const [editing, setEditing] = useState<EditState | null>(null);
@@ -234,9 +234,8 @@ function ChatView({ nick, ticketId, serverUrl, token, me, refreshTrigger, putFil
         quote={quote}
         setQuote={setQuote}
         onSendText={(text, note) => model.send(text, note)}
-        onUploaded={() => model.loadHistory()}
+        onSendFile={(file, caption) => model.sendFile(file, caption)}
         showBanner={showBanner}
-        putFile={putFile}
         dropped={dropped}
       />
 

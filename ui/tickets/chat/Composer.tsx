@@ -4,13 +4,12 @@
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { Mic, Paperclip, Smile } from 'lucide-react';
 import { askConfirm } from '../../shell/confirm';
-import { Button, Spinner, cx } from '../../kit';
+import { Button, cx } from '../../kit';
 import { decideSend, fileSize, inlineFormat, mentionMatches, mentionQuery, participantName, quotePreview, textFileName, captionFor, type Quote } from './compose';
 import { clearDraft, loadDraft, saveDraft, type ComposerMode } from './drafts';
 import { applyFormat, caretText, insertMention, insertText, serialize } from './editor';
 import { startRecording, type Recording } from './recorder';
 import { FILE_ACCEPT, MAX_FILE_BYTES, MAX_FILE_MB, MAX_TEXT_BYTES, type ChatParticipant } from './types';
-import { uploadFiles, type PutFile } from './upload';
 import { RecordingBar, VoicePreview } from './VoiceNote';
 
 export const EMOJI = ['👍', '🙏', '✅', '🎉', '😊', '😅', '🔥', '💡', '⚠️', '❤️', '😂', '👀'];
@@ -26,10 +25,9 @@ export interface ComposerProps {
   setQuote(q: ComposerQuote): void;
   /** Hands a text message to the outbox. */
   onSendText(text: string, note: boolean): void;
-  /** An upload went through: the history shows it. */
-  onUploaded(): Promise<void> | void;
+  /** Hands an attachment with its caption to the outbox, which uploads it. */
+  onSendFile(file: File, caption: string): void;
   showBanner(text: string): void;
-  putFile?: PutFile;
   /** A file dropped on the conversation. */
   dropped: File | null;
 }
@@ -40,7 +38,7 @@ function tooLargeText(file: File): string {
 
 const storage = () => (typeof localStorage === 'undefined' ? null : localStorage);
 
-export function Composer({ nick, ticketId, participants, connected, quote, setQuote, onSendText, onUploaded, showBanner, putFile, dropped }: ComposerProps) {
+export function Composer({ nick, ticketId, participants, connected, quote, setQuote, onSendText, onSendFile, showBanner, dropped }: ComposerProps) {
   const [draft] = useState(() => {
     const s = storage();
     return s ? loadDraft(s, nick, ticketId) : null;
@@ -48,8 +46,6 @@ export function Composer({ nick, ticketId, participants, connected, quote, setQu
   const [mode, setMode] = useState<ComposerMode>(draft?.mode ?? 'reply');
   const [text, setText] = useState(draft?.text ?? '');
   const [file, setFile] = useState<File | null>(null);
-  const [progress, setProgress] = useState<number | null>(null);
-  const [busy, setBusy] = useState(false);
   const [mention, setMention] = useState<{ query: string; index: number } | null>(null);
   const [emojiOpen, setEmojiOpen] = useState(false);
   const [recording, setRecording] = useState<{ seconds: number } | null>(null);
@@ -115,39 +111,19 @@ export function Composer({ nick, ticketId, participants, connected, quote, setQu
     setFile(f);
   }
 
-  const runUpload = async (f: File, caption: string, after: () => void) => {
-    setBusy(true);
-    setProgress(0);
-    try {
-      const r = await uploadFiles(nick, ticketId, [f], caption, { onProgress: (x) => setProgress(x), put: putFile });
-      if (r.status === 'error') showBanner(r.tooLarge ? 'File is too large. Please try a smaller file.' : r.message);
-      else if (r.status === 'ok') {
-        after();
-        await onUploaded();
-      }
-    } catch {
-      showBanner('Upload failed due to a network error. Please try again.');
-    } finally {
-      setBusy(false);
-      setProgress(null);
-    }
-  };
-
-  const upload = async (f: File, caption: string) => {
+  const upload = (f: File, caption: string) => {
     if (mode === 'note') return showBanner('Notes are text only. Switch to Reply to send a file or voice message to the customer.');
     if (f.size > MAX_FILE_BYTES) {
       resetFile();
       return showBanner(tooLargeText(f));
     }
-    await runUpload(f, captionFor(caption, f.type), () => {
-      sent();
-      resetFile();
-      setPreview(null);
-    });
+    onSendFile(f, captionFor(caption, f.type));
+    sent();
+    resetFile();
+    setPreview(null);
   };
 
   const send = async (withFile: File | null = file) => {
-    if (busy) return;
     const typed = boxRef.current ? serialize(boxRef.current) : '';
     const d = decideSend({ typed, quote, note: mode === 'note', file: !!withFile, limit: MAX_TEXT_BYTES });
     switch (d.kind) {
@@ -162,8 +138,8 @@ export function Composer({ nick, ticketId, participants, connected, quote, setQu
           title: 'Message is too long', confirmText: 'Send as text file', cancelText: 'Cancel',
         });
         if (!ok) return;
-        const f = new File([d.text], textFileName(), { type: 'text/plain' });
-        return runUpload(f, 'Message sent as a text file', sent);
+        onSendFile(new File([d.text], textFileName(), { type: 'text/plain' }), 'Message sent as a text file');
+        return sent();
       }
       case 'message':
         onSendText(d.text, mode === 'note');
@@ -287,19 +263,12 @@ export function Composer({ nick, ticketId, participants, connected, quote, setQu
       {file && (
         <div className="mb-1 flex items-center gap-2 rounded bg-slate-50 px-2 py-1 text-xs dark:bg-slate-800">
           <span className="truncate">{file.name}</span>
-          {progress !== null ? (
-            <>
-              <span>{Math.round(progress * 100)}%</span>
-              <progress aria-label="Upload progress" max={1} value={progress} className="h-1 flex-1" />
-            </>
-          ) : (
-            <span className="text-slate-500">{fileSize(file.size)}</span>
-          )}
-          <button type="button" aria-label="Remove file" disabled={busy} onClick={resetFile}>×</button>
+          <span className="text-slate-500">{fileSize(file.size)}</span>
+          <button type="button" aria-label="Remove file" onClick={resetFile}>×</button>
         </div>
       )}
       {recording && <RecordingBar seconds={recording.seconds} onCancel={cancelRecording} onStop={stopRecording} />}
-      {preview && <VoicePreview preview={preview} busy={busy} onDelete={() => setPreview(null)} onSend={() => { setFile(preview.file); void send(preview.file); }} />}
+      {preview && <VoicePreview preview={preview} onDelete={() => setPreview(null)} onSend={() => { setFile(preview.file); void send(preview.file); }} />}
       <div className="mb-1 flex gap-1" role="group" aria-label="Message kind">
         {(['reply', 'note'] as const).map((k) => (
           <button
@@ -390,10 +359,10 @@ export function Composer({ nick, ticketId, participants, connected, quote, setQu
           size="sm"
           aria-label="Send"
           title={connected ? 'Send' : 'Reconnecting to chat…'}
-          disabled={busy || (empty && !file && !quote)}
+          disabled={empty && !file && !quote}
           onClick={() => void send()}
         >
-          {busy ? <Spinner /> : 'Send'}
+          Send
         </Button>
       </div>
     </div>

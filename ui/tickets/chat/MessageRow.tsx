@@ -2,7 +2,8 @@
 // attachments and actions, or a sent message still waiting in the outbox.
 import { memo } from 'react';
 import { Button, Spinner, cx } from '../../kit';
-import { absoluteUrl, sentTime } from './compose';
+import { Paperclip } from 'lucide-react';
+import { absoluteUrl, fileSize, sentTime } from './compose';
 import { Markup } from './markup';
 import type { OutboxEntry } from './outbox';
 import { systemText } from './system';
@@ -179,7 +180,8 @@ export const MessageRow = memo(function MessageRow({ message: m, separator, own,
   );
 });
 
-/** A message sent by the user that the server has not confirmed: "Sending…", or failed with "Retry" and "Delete". */
+/** A message sent by the user that the server has not confirmed: "Sending…" (an attachment with its
+ *  upload's progress), or failed with "Retry" and "Delete". */
 export const OutboxRow = memo(function OutboxRow({ entry, onRetry, onDiscard }: { entry: OutboxEntry; onRetry(id: string): void; onDiscard(id: string): void }) {
   const note = entry.view_type === NOTE_VIEW;
   const failed = entry.state === 'failed';
@@ -195,15 +197,27 @@ export const OutboxRow = memo(function OutboxRow({ entry, onRetry, onDiscard }: 
             )}
           >
             {note && <div className="mb-1 text-[11px] font-semibold text-amber-700">Internal note · agents only</div>}
-            <Markup content={entry.content} />
+            {entry.file && (
+              <div className="mb-1 flex items-center gap-2">
+                <Paperclip size={14} aria-hidden />
+                <span className="min-w-0 truncate font-medium">{entry.file.name}</span>
+                <span className="shrink-0 text-xs opacity-80">{fileSize(entry.file.size)}</span>
+              </div>
+            )}
+            {entry.file && !failed && entry.progress !== undefined && (
+              <progress aria-label={`Upload of ${entry.file.name}`} max={1} value={entry.progress} className="block h-1 w-full" />
+            )}
+            {entry.content && <Markup content={entry.content} />}
           </div>
           <div className="mt-0.5 text-[11px] text-slate-500 dark:text-slate-400" role={failed ? 'alert' : undefined}>
             {failed ? (
               <span className="inline-flex items-center gap-2">
-                <span className="text-red-700 dark:text-red-400">{entry.error ? `Not sent: ${entry.error}` : 'Not sent'}</span>
+                <span className="text-red-700 dark:text-red-400">{entry.error ? `Not sent: ${entry.error}` : entry.file ? 'Not sent: the upload was cut off' : 'Not sent'}</span>
                 <button type="button" className="underline" onClick={() => onRetry(entry.client_id)}>Retry</button>
                 <button type="button" className="underline" onClick={() => onDiscard(entry.client_id)}>Delete</button>
               </span>
+            ) : entry.file && entry.progress !== undefined ? (
+              `Uploading… ${Math.round(entry.progress * 100)}%`
             ) : (
               'Sending…'
             )}

@@ -15,7 +15,7 @@ export function RecordingBar({ seconds, onCancel, onStop }: { seconds: number; o
 }
 
 /** A finished recording: play it, throw it away or send it. */
-export function VoicePreview({ preview, busy, onDelete, onSend }: { preview: { url: string; seconds: number }; busy: boolean; onDelete(): void; onSend(): void }) {
+export function VoicePreview({ preview, onDelete, onSend }: { preview: { url: string; seconds: number }; onDelete(): void; onSend(): void }) {
   const audio = useRef<HTMLAudioElement>(null);
   const [playing, setPlaying] = useState(false);
   return (
@@ -35,7 +35,7 @@ export function VoicePreview({ preview, busy, onDelete, onSend }: { preview: { u
       </Button>
       <span>{clock(preview.seconds)}</span>
       <Button size="sm" variant="ghost" onClick={onDelete}>Delete</Button>
-      <Button size="sm" disabled={busy} onClick={onSend}>Send voice message</Button>
+      <Button size="sm" onClick={onSend}>Send voice message</Button>
     </div>
   );
 }

@@ -1,7 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { TenantAnswer } from '../../session';
-import { CONFIRM_TIMEOUT_MS, Conversation, mergeMessages, type Connect } from './conversation';
+import { CONFIRM_TIMEOUT_MS, Conversation, FILE_GONE, mergeMessages, type Connect, type Upload } from './conversation';
 import { outboxKey } from './outbox';
+import { fileKey, memoryKeep, type FileKeep } from './outboxFiles';
+import type { UploadResult } from './upload';
 import type { ChatSocketHandlers } from './socket';
 import type { ChatMessage } from './types';
 
@@ -56,9 +58,30 @@ const service = {
   participants: vi.fn(async () => []),
 };
 
+/** Uploads that wait until the test answers them. */
+interface Call {
+  file: File;
+  caption: string;
+  clientId: string;
+  progress(f: number): void;
+  signal: AbortSignal;
+  answer(r: UploadResult | Error): void;
+}
+let uploads: Call[];
+let keep: FileKeep;
+const upload: Upload = (file, caption, clientId, progress, signal) =>
+  new Promise((resolve, reject) => {
+    uploads.push({ file, caption, clientId, progress, signal, answer: (r) => (r instanceof Error ? reject(r) : resolve(r)) });
+  });
+const stored = (c: Call, id: string): UploadResult => ({
+  status: 'ok', message: { id, content: c.caption, type: 1, sender_id: 'u1', created_at: at(40), client_id: c.clientId, attachments: [{ file_name: c.file.name }] } as ChatMessage,
+});
+
 let ids = 0;
 function make() {
-  const c = new Conversation({ nick: 'acme', ticketId: 't1', serverUrl: 'http://127.0.0.1:1', token: 'tok', service, connect, storage: localStorage, newId: () => `c${++ids}` });
+  const c = new Conversation({
+    nick: 'acme', ticketId: 't1', serverUrl: 'http://127.0.0.1:1', token: 'tok', service, connect, upload, files: keep, storage: localStorage, newId: () => `c${++ids}`,
+  });
   return c;
 }
 async function started() {
@@ -77,6 +100,8 @@ beforeEach(() => {
   server = [msg('m1', 1), msg('m2', 2)];
   conns = [];
   ids = 0;
+  uploads = [];
+  keep = memoryKeep();
 });
 afterEach(() => vi.useRealTimers());
 
@@ -167,6 +192,122 @@ describe('the outbox', () => {
     await vi.advanceTimersByTimeAsync(0);
     expect(c.get().outbox).toEqual([]);
     expect(c.get().messages.map((m) => m.id)).toEqual(['m1', 'm2', 's1']);
+    c.stop();
+  });
+});
+
+describe('attachments in the outbox', () => {
+  const shot = () => new File(['png bytes'], 'shot.png', { type: 'image/png' });
+  const flush = () => vi.advanceTimersByTimeAsync(0);
+
+  it.each([
+    {
+      name: 'uploaded, and confirmed by the answer',
+      steps: async (c: Conversation) => {
+        uploads[0].progress(0.5);
+        expect(c.get().outbox[0]).toMatchObject({ state: 'pending', progress: 0.5 });
+        uploads[0].answer(stored(uploads[0], 'f1'));
+      },
+      outbox: [], messages: ['m1', 'm2', 'f1'], uploads: 1, kept: false,
+    },
+    {
+      name: 'refused, then sent again from the start by Retry',
+      steps: async (c: Conversation) => {
+        uploads[0].answer({ status: 'error', message: 'Upload failed: AccessDenied (403)', tooLarge: false });
+        await flush();
+        expect(c.get().outbox[0]).toMatchObject({ state: 'failed', error: 'Upload failed: AccessDenied (403)' });
+        c.retry('c1');
+        await flush();
+        expect(c.get().outbox[0].error).toBeUndefined();
+        uploads[1].answer(stored(uploads[1], 'f1'));
+      },
+      outbox: [], messages: ['m1', 'm2', 'f1'], uploads: 2, kept: false,
+    },
+    {
+      name: 'cut by the network, then sent again when the conversation reconnects',
+      steps: async (c: Conversation, conn: FakeConn) => {
+        conn.drop();
+        uploads[0].answer(new Error('network'));
+        await flush();
+        expect(c.get().outbox[0]).toMatchObject({ state: 'failed' });
+        conn.up();
+        await flush();
+        uploads[1].answer(stored(uploads[1], 'f1'));
+      },
+      outbox: [], messages: ['m1', 'm2', 'f1'], uploads: 2, kept: false,
+    },
+    {
+      name: 'deleted while it uploads',
+      steps: async (c: Conversation) => {
+        c.discard('c1');
+        expect(uploads[0].signal.aborted).toBe(true);
+      },
+      outbox: [], messages: ['m1', 'm2'], uploads: 1, kept: false,
+    },
+    {
+      name: 'not taken for a text message when the socket drops',
+      steps: async (c: Conversation, conn: FakeConn) => {
+        conn.drop();
+        expect(c.get().outbox[0].state).toBe('pending');
+        expect(conn.sent).toEqual([]);
+      },
+      outbox: ['pending'], messages: ['m1', 'm2'], uploads: 1, kept: true,
+    },
+  ])('an attachment $name', async ({ steps, outbox, messages, uploads: made, kept }) => {
+    const { c, conn } = await started();
+    c.sendFile(shot(), 'Image');
+    expect(c.get().outbox[0]).toMatchObject({ client_id: 'c1', content: 'Image', state: 'pending', file: { name: 'shot.png', size: 9, type: 'image/png' } });
+    await flush();
+    expect(uploads[0]).toMatchObject({ caption: 'Image', clientId: 'c1' });
+    await steps(c, conn);
+    await flush();
+    expect(states(c)).toEqual(outbox);
+    expect(c.get().messages.map((m) => m.id)).toEqual(messages);
+    expect(uploads).toHaveLength(made);
+    expect(new Set(uploads.map((u) => u.clientId))).toEqual(new Set(['c1']));
+    expect(!!(await keep.get(fileKey('acme', 't1', 'c1')))).toBe(kept);
+    c.stop();
+  });
+
+  it('starts a cut upload again after a reload, with the kept file and the same client id', async () => {
+    const first = await started();
+    first.c.sendFile(shot(), 'Image');
+    await flush();
+    first.c.stop();
+    expect(uploads[0].signal.aborted).toBe(true);
+    const stored0 = JSON.parse(localStorage.getItem(outboxKey('acme', 't1'))!);
+    expect(stored0).toEqual([expect.objectContaining({ client_id: 'c1', state: 'pending', file: { name: 'shot.png', size: 9, type: 'image/png' } })]);
+    expect(stored0[0].progress).toBeUndefined();
+
+    const again = make();
+    await again.start();
+    await flush();
+    expect(uploads).toHaveLength(2);
+    expect(uploads[1]).toMatchObject({ clientId: 'c1', caption: 'Image' });
+    expect(await uploads[1].file.text()).toBe('png bytes');
+    uploads[1].answer(stored(uploads[1], 'f1'));
+    await flush();
+    expect(again.get().outbox).toEqual([]);
+    expect(localStorage.getItem(outboxKey('acme', 't1'))).toBeNull();
+    again.stop();
+  });
+
+  it.each([
+    ['its file is no longer kept', false, ['failed'], 0],
+    ['the history already holds its message', true, [], 0],
+  ] as const)('after a reload, an attachment whose %s is not uploaded again', async (_name, inHistory, outbox, made) => {
+    localStorage.setItem(outboxKey('acme', 't1'), JSON.stringify([{ client_id: 'c7', content: 'Image', created_at: at(5), state: 'pending', file: { name: 'shot.png', size: 9, type: 'image/png' } }]));
+    if (inHistory) {
+      server.push(msg('f7', 5, { client_id: 'c7', sender_id: 'u1' }));
+      await keep.put(fileKey('acme', 't1', 'c7'), shot());
+    }
+    const c = make();
+    await c.start();
+    await flush();
+    expect(states(c)).toEqual(outbox);
+    if (!inHistory) expect(c.get().outbox[0].error).toBe(FILE_GONE);
+    else expect(await keep.get(fileKey('acme', 't1', 'c7'))).toBeNull();
+    expect(uploads).toHaveLength(made);
     c.stop();
   });
 });

@@ -5,8 +5,10 @@
 import { currentBearer } from '../../session';
 import { historyPage, type ChatService } from './chatService';
 import { loadOutbox, newClientId, saveOutbox, type OutboxEntry } from './outbox';
+import { fileKey, outboxFiles, type FileKeep } from './outboxFiles';
 import { chatSocketUrl, connectChat, type ChatConnection, type ChatSocketHandlers } from './socket';
 import { NOTE_VIEW, PAGE_SIZE, type ChatMessage, type ChatParticipant } from './types';
+import { uploadFiles, type PutFile, type UploadResult } from './upload';
 
 /** A sent message not confirmed by then is shown as failed. */
 export const CONFIRM_TIMEOUT_MS = 10_000;
@@ -33,6 +35,12 @@ export interface ConversationState {
 /** `address` is read again for each reconnect. */
 export type Connect = (address: () => string, handlers: ChatSocketHandlers) => ChatConnection;
 
+/** One attachment's upload with its caption, under the outbox entry's client id. */
+export type Upload = (file: File, caption: string, clientId: string, onProgress: (fraction: number) => void, signal: AbortSignal) => Promise<UploadResult>;
+
+export const FILE_GONE = 'The file is no longer here; attach it again';
+const UPLOAD_TOO_LARGE = 'File is too large. Please try a smaller file.';
+
 export interface ConversationOptions {
   nick: string;
   ticketId: string;
@@ -43,6 +51,12 @@ export interface ConversationOptions {
   bearer?: () => string;
   service: Pick<ChatService, 'messages' | 'participants'>;
   connect?: Connect;
+  /** Attachment uploads (the direct storage path with its fallback by default). */
+  upload?: Upload;
+  /** Storage puts of the default upload (tests replace it). */
+  putFile?: PutFile;
+  /** Where unsent attachments' files are kept. */
+  files?: FileKeep;
   storage?: Storage;
   now?: () => number;
   newId?: () => string;
@@ -80,7 +94,12 @@ export class Conversation {
   private session = 0;
   private wasOpen = false;
   private running = false;
-  private readonly o: Required<Omit<ConversationOptions, 'connect' | 'storage'>> & { connect: Connect; storage: Storage | null };
+  /** Attachments of this page's outbox entries, by client id, and the uploads running. */
+  private readonly heldFiles = new Map<string, File>();
+  private readonly uploads = new Map<string, AbortController>();
+  private readonly o: Required<Omit<ConversationOptions, 'connect' | 'storage' | 'upload' | 'putFile' | 'files'>> & {
+    connect: Connect; storage: Storage | null; upload: Upload; files: FileKeep;
+  };
 
   constructor(options: ConversationOptions) {
     this.o = {
@@ -90,6 +109,9 @@ export class Conversation {
       bearer: currentBearer,
       ...options,
       connect: options.connect ?? ((url, h) => connectChat(url, h)),
+      upload: options.upload ?? ((file, caption, clientId, onProgress, signal) =>
+        uploadFiles(options.nick, options.ticketId, [file], caption, { clientId, onProgress, signal, put: options.putFile })),
+      files: options.files ?? outboxFiles(),
       storage: options.storage ?? (typeof localStorage === 'undefined' ? null : localStorage),
     };
     this.state = {
@@ -120,6 +142,8 @@ export class Conversation {
     this.participantTimer = setInterval(() => this.loadParticipants(), PARTICIPANT_REFRESH_MS);
     await this.loadHistory();
     if (session !== this.session) return;
+    // Uploads cut short by a reload or a restart start again; the server keeps one message per client id.
+    for (const e of this.state.outbox) if (e.file && e.state === 'pending') void this.upload(e.client_id);
     let first = true;
     const address = () => {
       const bearer = first ? this.o.token : this.o.bearer() || this.o.token;
@@ -143,6 +167,9 @@ export class Conversation {
     this.participantTimer = null;
     for (const t of this.confirmTimers.values()) clearTimeout(t);
     this.confirmTimers.clear();
+    // Cut uploads stay pending in the stored outbox and start again next time.
+    for (const a of this.uploads.values()) a.abort();
+    this.uploads.clear();
   }
 
   /** The window is shown again: fetch what was missed, or reconnect now when the socket is down. */
@@ -171,12 +198,17 @@ export class Conversation {
     this.set({ connection: 'live', retryAt: null });
     if (again) void this.resync();
     // Everything not confirmed goes again; the server keeps one message per client id.
-    for (const e of this.state.outbox) this.transmit(e.client_id);
+    for (const e of this.state.outbox) {
+      if (!e.file) this.transmit(e.client_id);
+      // An upload the network cut (no refusal from the server) starts again with it.
+      else if (again && e.state === 'failed' && !e.error) void this.upload(e.client_id);
+    }
   }
 
   private dropped(retryIn: number) {
     // What was on its way over the dropped socket may never have arrived.
-    const outbox = this.state.outbox.map((e) => (e.state === 'pending' ? { ...e, state: 'failed' as const } : e));
+    // Uploads go over HTTP and carry on.
+    const outbox = this.state.outbox.map((e) => (e.state === 'pending' && !e.file ? { ...e, state: 'failed' as const } : e));
     for (const t of this.confirmTimers.values()) clearTimeout(t);
     this.confirmTimers.clear();
     this.set({
@@ -313,19 +345,108 @@ export class Conversation {
     return entry.client_id;
   }
 
+  /** Shows the attachment at once as pending and uploads it; its file is kept until the message is stored. */
+  sendFile(file: File, caption: string): string {
+    const entry: OutboxEntry = {
+      client_id: this.o.newId(),
+      content: caption,
+      created_at: new Date(this.o.now()).toISOString(),
+      state: 'pending',
+      file: { name: file.name, size: file.size, type: file.type },
+      progress: 0,
+    };
+    this.heldFiles.set(entry.client_id, file);
+    this.o.files.put(this.fileKey(entry.client_id), file).catch((e: unknown) => console.error('Attachment kept for this page only', e));
+    this.set({ outbox: [...this.state.outbox, entry] });
+    this.writeOutbox();
+    void this.upload(entry.client_id);
+    return entry.client_id;
+  }
+
   retry(clientId: string): void {
-    this.transmit(clientId);
+    if (this.state.outbox.find((e) => e.client_id === clientId)?.file) void this.upload(clientId);
+    else this.transmit(clientId);
   }
 
   discard(clientId: string): void {
     this.clearTimer(clientId);
+    this.dropFile(clientId);
     this.set({ outbox: this.state.outbox.filter((e) => e.client_id !== clientId) });
     this.writeOutbox();
   }
 
+  private fileKey(clientId: string) {
+    return fileKey(this.o.nick, this.o.ticketId, clientId);
+  }
+
+  private dropFile(clientId: string) {
+    this.uploads.get(clientId)?.abort();
+    this.uploads.delete(clientId);
+    this.heldFiles.delete(clientId);
+    this.o.files.remove(this.fileKey(clientId)).catch((e: unknown) => console.error('Unsent file could not be removed', e));
+  }
+
+  private patchEntry(clientId: string, patch: (e: OutboxEntry) => OutboxEntry, store = true) {
+    if (!this.state.outbox.some((e) => e.client_id === clientId)) return;
+    this.set({ outbox: this.state.outbox.map((e) => (e.client_id === clientId ? patch(e) : e)) });
+    if (store) this.writeOutbox();
+  }
+
+  /** Uploads the entry's file (again, from the start); the answer's message confirms it. */
+  private async upload(clientId: string): Promise<void> {
+    if (this.uploads.has(clientId) || !this.running) return;
+    const entry = this.state.outbox.find((e) => e.client_id === clientId);
+    if (!entry?.file) return;
+    const session = this.session;
+    const abort = new AbortController();
+    this.uploads.set(clientId, abort);
+    this.patchEntry(clientId, ({ error: _error, ...e }) => ({ ...e, state: 'pending', progress: 0 }));
+    let file: File | null | undefined = this.heldFiles.get(clientId);
+    if (!file) {
+      try {
+        file = await this.o.files.get(this.fileKey(clientId));
+      } catch (e) {
+        console.error('Unsent file could not be read', e);
+        file = null;
+      }
+    }
+    if (session !== this.session || abort.signal.aborted) return;
+    if (!file) {
+      this.uploads.delete(clientId);
+      this.patchEntry(clientId, ({ progress: _p, ...e }) => ({ ...e, state: 'failed', error: FILE_GONE }));
+      return;
+    }
+    this.heldFiles.set(clientId, file);
+    let r: UploadResult;
+    try {
+      r = await this.o.upload(file, entry.content, clientId, (fraction) => {
+        if (session === this.session && this.uploads.get(clientId) === abort) this.patchEntry(clientId, (e) => ({ ...e, progress: fraction }), false);
+      }, abort.signal);
+    } catch (e) {
+      console.error('Upload failed', e);
+      r = { status: 'error', message: '', tooLarge: false };
+    }
+    if (session !== this.session || this.uploads.get(clientId) !== abort) return;
+    this.uploads.delete(clientId);
+    if (r.status === 'aborted') return;
+    if (r.status === 'ok') {
+      const stored = r.message ? { ...r.message, client_id: r.message.client_id ?? clientId } : null;
+      if (stored) this.set({ messages: mergeMessages(this.state.messages, [stored]) });
+      this.dropFile(clientId);
+      this.set({ outbox: this.state.outbox.filter((e) => e.client_id !== clientId) });
+      this.writeOutbox();
+      // An answer without the message: the history brings it.
+      if (!stored) void this.resync();
+      return;
+    }
+    // A refusal keeps the server's reason; a cut network none, so a reconnect tries again.
+    const reason = r.tooLarge ? UPLOAD_TOO_LARGE : r.message;
+    this.patchEntry(clientId, ({ progress: _p, error: _e, ...e }) => ({ ...e, state: 'failed', ...(reason ? { error: reason } : {}) }));
+  }
+
   private transmit(clientId: string) {
     const entry = this.state.outbox.find((e) => e.client_id === clientId);
-    if (!entry) return;
+    if (!entry || entry.file) return;
     if (entry.state !== 'pending') this.mark(clientId, 'pending');
     this.conn?.send({ content: entry.content, type: 1, ...(entry.view_type === NOTE_VIEW ? { view_type: NOTE_VIEW } : {}), client_id: entry.client_id });
     // Not on the wire yet (socket down) or not answered: either way it fails after the time-out.
@@ -342,7 +463,7 @@ export class Conversation {
   private mark(clientId: string, state: OutboxEntry['state']) {
     if (!this.state.outbox.some((e) => e.client_id === clientId && e.state !== state)) return;
     // A new attempt forgets the previous refusal.
-    this.set({ outbox: this.state.outbox.map((e) => (e.client_id === clientId ? { client_id: e.client_id, content: e.content, view_type: e.view_type, created_at: e.created_at, state } : e)) });
+    this.set({ outbox: this.state.outbox.map((e) => (e.client_id === clientId ? { client_id: e.client_id, content: e.content, view_type: e.view_type, created_at: e.created_at, state, ...(e.file ? { file: e.file } : {}) } : e)) });
     this.writeOutbox();
   }
 
@@ -361,7 +482,11 @@ export class Conversation {
     if (ids.size === 0) return;
     const left = this.state.outbox.filter((e) => !ids.has(e.client_id));
     if (left.length === this.state.outbox.length) return;
-    for (const id of ids) this.clearTimer(id);
+    for (const e of this.state.outbox) {
+      if (!ids.has(e.client_id)) continue;
+      this.clearTimer(e.client_id);
+      if (e.file) this.dropFile(e.client_id);
+    }
     this.set({ outbox: left });
     this.writeOutbox();
   }

@@ -2,6 +2,7 @@
 // per organization and ticket in local storage until sent.
 import type { Quote } from './compose';
 import { outboxKey } from './outbox';
+import { outboxFiles, ticketFilesPrefix } from './outboxFiles';
 
 export type ComposerMode = 'reply' | 'note';
 
@@ -57,4 +58,5 @@ export function forgetTicket(storage: Storage, nick: string, ticketId: string): 
   } catch {
     // nothing stored
   }
+  outboxFiles().removeAll(ticketFilesPrefix(nick, ticketId)).catch((e: unknown) => console.error('Unsent files could not be removed', e));
 }

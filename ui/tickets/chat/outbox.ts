@@ -12,6 +12,23 @@ export interface OutboxEntry {
   state: OutboxState;
   /** The server's reason when it refused the message. */
   error?: string;
+  /** An attachment: its file is kept apart (see outboxFiles), `content` is its caption. */
+  file?: OutboxFile;
+  /** How far its upload has gone (0..1), while it runs; not stored. */
+  progress?: number;
+}
+
+export interface OutboxFile {
+  name: string;
+  size: number;
+  type: string;
+}
+
+function fileOf(raw: unknown): OutboxFile | null {
+  if (typeof raw !== 'object' || raw === null) return null;
+  const f = raw as Record<string, unknown>;
+  if (typeof f.name !== 'string' || typeof f.size !== 'number' || !Number.isFinite(f.size) || f.size < 0) return null;
+  return { name: f.name, size: f.size, type: typeof f.type === 'string' ? f.type : '' };
 }
 
 const PREFIX = 'desk:outbox:';
@@ -28,6 +45,7 @@ function entryOf(raw: unknown): OutboxEntry | null {
     created_at: e.created_at,
     state: e.state === 'failed' ? 'failed' : 'pending',
     ...(typeof e.error === 'string' && e.error !== '' ? { error: e.error } : {}),
+    ...(fileOf(e.file) ? { file: fileOf(e.file)! } : {}),
   };
 }
 
@@ -43,7 +61,7 @@ export function loadOutbox(storage: Storage, nick: string, ticketId: string): Ou
 export function saveOutbox(storage: Storage, nick: string, ticketId: string, entries: OutboxEntry[]): void {
   try {
     if (entries.length === 0) storage.removeItem(outboxKey(nick, ticketId));
-    else storage.setItem(outboxKey(nick, ticketId), JSON.stringify(entries));
+    else storage.setItem(outboxKey(nick, ticketId), JSON.stringify(entries.map(({ progress: _progress, ...kept }) => kept)));
   } catch (e) {
     // A full storage keeps the entries on screen for this session only.
     console.error('Outbox could not be stored', e);

@@ -3,19 +3,21 @@
 import { useEffect, useState, useSyncExternalStore } from 'react';
 import { chatService } from './chatService';
 import { Conversation, type Connect, type ConversationState } from './conversation';
+import type { PutFile } from './upload';
 
 export interface ConversationSource {
   nick: string;
   ticketId: string;
   serverUrl: string;
   token: string;
-  /** Tests give a fake socket. */
+  /** Tests give a fake socket and storage puts. */
   connect?: Connect;
+  putFile?: PutFile;
 }
 
-export function useConversation({ nick, ticketId, serverUrl, token, connect }: ConversationSource): { model: Conversation; state: ConversationState } {
+export function useConversation({ nick, ticketId, serverUrl, token, connect, putFile }: ConversationSource): { model: Conversation; state: ConversationState } {
   // The caller keys its view by ticket, so one model serves one ticket for the view's life.
-  const [model] = useState(() => new Conversation({ nick, ticketId, serverUrl, token, service: chatService, connect }));
+  const [model] = useState(() => new Conversation({ nick, ticketId, serverUrl, token, service: chatService, connect, putFile }));
   const signedIn = !!token;
   useEffect(() => {
     if (!ticketId || !signedIn || !nick || !serverUrl) return;
