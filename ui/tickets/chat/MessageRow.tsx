@@ -201,7 +201,7 @@ export const OutboxRow = memo(function OutboxRow({ entry, onRetry, onDiscard }: 
               <div className="mb-1 flex items-center gap-2">
                 <Paperclip size={14} aria-hidden />
                 <span className="min-w-0 truncate font-medium">{entry.file.name}</span>
-                <span className="shrink-0 text-xs opacity-80">{fileSize(entry.file.size)}</span>
+                <span className="shrink-0 text-xs">{fileSize(entry.file.size)}</span>
               </div>
             )}
             {entry.file && !failed && entry.progress !== undefined && (
