@@ -179,7 +179,12 @@ async function openWithOutbox(page: Page, org: Organization, ticketId: string, r
     created_at: new Date(Date.now() - (PENDING - i) * 1000).toISOString(),
     state: i % 2 ? 'failed' : 'pending',
   }));
-  await page.evaluate(([key, list]) => localStorage.setItem(key, JSON.stringify(list)), [`desk:outbox:${org.nick_name}:${ticketId}`, entries] as const);
+  // The outbox is the signed-in user's: its key names the user of the stored access token.
+  await page.evaluate(([where, list]) => {
+    const payload = (localStorage.getItem('access_token') ?? '').split('.')[1] ?? '';
+    const claims = JSON.parse(atob(payload.replace(/-/g, '+').replace(/_/g, '/'))) as { user_id?: string; id?: string; sub?: string };
+    localStorage.setItem(`desk:outbox:${claims.user_id ?? claims.id ?? claims.sub ?? ''}:${where}`, JSON.stringify(list));
+  }, [`${org.nick_name}:${ticketId}`, entries] as const);
   const before = await marks(page);
   await page.evaluate((p) => {
     history.pushState(null, '', p);

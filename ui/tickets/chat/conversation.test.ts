@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { TenantAnswer } from '../../session';
+import { storeTokens, type TenantAnswer } from '../../session';
+import { jwt } from '../../session/testSupport';
 import { CONFIRM_TIMEOUT_MS, Conversation, FILE_GONE, mergeMessages, type Connect, type Upload } from './conversation';
 import { outboxKey } from './outbox';
 import { fileKey, memoryKeep, type FileKeep } from './outboxFiles';
@@ -182,6 +183,28 @@ describe('the outbox', () => {
     expect(again.get().outbox).toEqual([]);
     expect(localStorage.getItem(outboxKey('acme', 't1'))).toBeNull();
     again.stop();
+  });
+
+  it('keeps one user\'s unsent messages and files from the next user who signs in on the same machine', async () => {
+    storeTokens(jwt({ user_id: 'u1' }), 'r1');
+    const mine = await started();
+    mine.c.send('from u1', false);
+    mine.c.sendFile(new File(['x'], 'u1.txt'), '');
+    mine.c.stop();
+
+    storeTokens(jwt({ user_id: 'u2' }), 'r2');
+    const theirs = await started();
+    expect(theirs.c.get().outbox).toEqual([]);
+    expect(theirs.conn.sent).toEqual([]);
+    const sizeBefore = uploads.length;
+    await vi.advanceTimersByTimeAsync(0);
+    expect(uploads).toHaveLength(sizeBefore);
+    theirs.c.stop();
+
+    storeTokens(jwt({ user_id: 'u1' }), 'r3');
+    const back = make();
+    expect(back.get().outbox.map((e) => e.content)).toEqual(['from u1', '']);
+    back.stop();
   });
 
   it('is confirmed by the history when the echo was lost', async () => {

@@ -4,7 +4,7 @@
 // Timers are plain timers, so tests drive it with fake ones and a fake socket.
 import { currentBearer } from '../../session';
 import { historyPage, type ChatService } from './chatService';
-import { loadOutbox, newClientId, saveOutbox, type OutboxEntry } from './outbox';
+import { loadOutbox, newClientId, saveOutbox, storageOwner, type OutboxEntry } from './outbox';
 import { fileKey, outboxFiles, type FileKeep } from './outboxFiles';
 import { chatSocketUrl, connectChat, type ChatConnection, type ChatSocketHandlers } from './socket';
 import { NOTE_VIEW, PAGE_SIZE, type ChatMessage, type ChatParticipant } from './types';
@@ -96,6 +96,8 @@ export class Conversation {
   private running = false;
   /** Attachments of this page's outbox entries, by client id, and the uploads running. */
   private readonly heldFiles = new Map<string, File>();
+  /** The user whose outbox this is, fixed for the conversation's life. */
+  private readonly owner = storageOwner();
   private readonly uploads = new Map<string, AbortController>();
   private readonly o: Required<Omit<ConversationOptions, 'connect' | 'storage' | 'upload' | 'putFile' | 'files'>> & {
     connect: Connect; storage: Storage | null; upload: Upload; files: FileKeep;
@@ -376,7 +378,7 @@ export class Conversation {
   }
 
   private fileKey(clientId: string) {
-    return fileKey(this.o.nick, this.o.ticketId, clientId);
+    return fileKey(this.o.nick, this.o.ticketId, clientId, this.owner);
   }
 
   private dropFile(clientId: string) {
@@ -498,10 +500,10 @@ export class Conversation {
   }
 
   private readOutbox(): OutboxEntry[] {
-    return this.o.storage ? loadOutbox(this.o.storage, this.o.nick, this.o.ticketId) : [];
+    return this.o.storage ? loadOutbox(this.o.storage, this.o.nick, this.o.ticketId, this.owner) : [];
   }
 
   private writeOutbox() {
-    if (this.o.storage) saveOutbox(this.o.storage, this.o.nick, this.o.ticketId, this.state.outbox);
+    if (this.o.storage) saveOutbox(this.o.storage, this.o.nick, this.o.ticketId, this.state.outbox, this.owner);
   }
 }

@@ -1,7 +1,7 @@
 // What the user was typing in a ticket's composer: text, mode and quote, kept
-// per organization and ticket in local storage until sent.
+// per user, organization and ticket in local storage until sent.
 import type { Quote } from './compose';
-import { outboxKey } from './outbox';
+import { outboxKey, storageOwner } from './outbox';
 import { outboxFiles, ticketFilesPrefix } from './outboxFiles';
 
 export type ComposerMode = 'reply' | 'note';
@@ -13,7 +13,7 @@ export interface Draft {
 }
 
 const PREFIX = 'desk:draft:';
-export const draftKey = (nick: string, ticketId: string) => `${PREFIX}${nick}:${ticketId}`;
+export const draftKey = (nick: string, ticketId: string, owner = storageOwner()) => `${PREFIX}${owner}:${nick}:${ticketId}`;
 
 const str = (v: unknown) => (typeof v === 'string' ? v : undefined);
 

@@ -1,5 +1,7 @@
 // Messages the user sent that the server has not confirmed yet, kept in local
-// storage per organization and ticket so that a reload or a restart loses none.
+// storage per user, organization and ticket so that a reload or a restart loses none.
+import { currentUserId } from '../../session';
+
 export type OutboxState = 'pending' | 'failed';
 
 export interface OutboxEntry {
@@ -32,7 +34,9 @@ function fileOf(raw: unknown): OutboxFile | null {
 }
 
 const PREFIX = 'desk:outbox:';
-export const outboxKey = (nick: string, ticketId: string) => `${PREFIX}${nick}:${ticketId}`;
+/** Whose unsent messages: the signed-in user's, so that the next user on the machine never sends them. */
+export const storageOwner = (): string => currentUserId() ?? '';
+export const outboxKey = (nick: string, ticketId: string, owner = storageOwner()) => `${PREFIX}${owner}:${nick}:${ticketId}`;
 
 function entryOf(raw: unknown): OutboxEntry | null {
   if (typeof raw !== 'object' || raw === null) return null;
@@ -49,19 +53,19 @@ function entryOf(raw: unknown): OutboxEntry | null {
   };
 }
 
-export function loadOutbox(storage: Storage, nick: string, ticketId: string): OutboxEntry[] {
+export function loadOutbox(storage: Storage, nick: string, ticketId: string, owner = storageOwner()): OutboxEntry[] {
   try {
-    const list: unknown = JSON.parse(storage.getItem(outboxKey(nick, ticketId)) ?? '[]');
+    const list: unknown = JSON.parse(storage.getItem(outboxKey(nick, ticketId, owner)) ?? '[]');
     return Array.isArray(list) ? list.map(entryOf).filter((e): e is OutboxEntry => e !== null) : [];
   } catch {
     return [];
   }
 }
 
-export function saveOutbox(storage: Storage, nick: string, ticketId: string, entries: OutboxEntry[]): void {
+export function saveOutbox(storage: Storage, nick: string, ticketId: string, entries: OutboxEntry[], owner = storageOwner()): void {
   try {
-    if (entries.length === 0) storage.removeItem(outboxKey(nick, ticketId));
-    else storage.setItem(outboxKey(nick, ticketId), JSON.stringify(entries.map(({ progress: _progress, ...kept }) => kept)));
+    if (entries.length === 0) storage.removeItem(outboxKey(nick, ticketId, owner));
+    else storage.setItem(outboxKey(nick, ticketId, owner), JSON.stringify(entries.map(({ progress: _progress, ...kept }) => kept)));
   } catch (e) {
     // A full storage keeps the entries on screen for this session only.
     console.error('Outbox could not be stored', e);

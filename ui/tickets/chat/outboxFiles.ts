@@ -1,6 +1,7 @@
 // The files of unsent attachments, kept in IndexedDB under their outbox entry so
 // that an upload cut short by a reload or a restart starts again. Where the
 // database is missing or full the file lives for this page only.
+import { storageOwner } from './outbox';
 export interface FileKeep {
   put(key: string, file: File): Promise<void>;
   get(key: string): Promise<File | null>;
@@ -9,8 +10,8 @@ export interface FileKeep {
   removeAll(prefix: string): Promise<void>;
 }
 
-export const fileKey = (nick: string, ticketId: string, clientId: string) => `${nick}:${ticketId}:${clientId}`;
-export const ticketFilesPrefix = (nick: string, ticketId: string) => `${nick}:${ticketId}:`;
+export const ticketFilesPrefix = (nick: string, ticketId: string, owner = storageOwner()) => `${owner}:${nick}:${ticketId}:`;
+export const fileKey = (nick: string, ticketId: string, clientId: string, owner = storageOwner()) => `${ticketFilesPrefix(nick, ticketId, owner)}${clientId}`;
 
 const DB = 'desk-outbox-files';
 const STORE = 'files';

@@ -7,6 +7,7 @@ import { deferred } from '../../session/testSupport';
 import { fakeTenant, NICK, ORG_ID, seedSession, type FakeHandler, type FakeReply, type FakeRequest } from '../testing/fakeTenant';
 import { connectHub, disconnectHub } from '../hub';
 import { TicketDetail } from './TicketDetail';
+import { draftKey } from '../chat/drafts';
 
 vi.mock('../ui', async (importOriginal) => ({ ...(await importOriginal<typeof import('../ui')>()), showToast: vi.fn() }));
 // The conversation has its own tests; here it only shows what it was given.
@@ -285,12 +286,12 @@ describe('loading', () => {
     const fake = serve({ tickets: {}, history: {} }, (req) =>
       req.path === '/api/tickets/gone' ? { status: 404, body: { success: false, message: 'Ticket not found' } } : undefined,
     );
-    localStorage.setItem(`desk:draft:${NICK}:gone`, JSON.stringify({ text: 'never sent', mode: 'reply', quote: null }));
-    localStorage.setItem(`desk:draft:${NICK}:kept`, JSON.stringify({ text: 'other ticket', mode: 'reply', quote: null }));
+    localStorage.setItem(draftKey(NICK, 'gone'), JSON.stringify({ text: 'never sent', mode: 'reply', quote: null }));
+    localStorage.setItem(draftKey(NICK, 'kept'), JSON.stringify({ text: 'other ticket', mode: 'reply', quote: null }));
     renderDetail('gone');
     expect(await screen.findByRole('heading', { name: 'Ticket not found' })).toBeTruthy();
-    expect(localStorage.getItem(`desk:draft:${NICK}:gone`)).toBeNull();
-    expect(localStorage.getItem(`desk:draft:${NICK}:kept`)).not.toBeNull();
+    expect(localStorage.getItem(draftKey(NICK, 'gone'))).toBeNull();
+    expect(localStorage.getItem(draftKey(NICK, 'kept'))).not.toBeNull();
     expect(screen.queryByTestId('chat')).toBeNull();
     expect(fake.calls().some((r) => r.path.includes('/participants') || r.path.endsWith('/open'))).toBe(false);
   });
