@@ -466,6 +466,16 @@ const MIGRATIONS: string[] = [
   `
   ALTER TABLE users ADD COLUMN purge_after INTEGER;
   `,
+  // Lists sort by last activity; contact overviews and personal lists look tickets up by person;
+  // the SLA clocks find the tickets that ever waited for the customer by their status.
+  `
+  CREATE INDEX tickets_org_recent ON tickets(org_id, COALESCE(last_message_at, updated_at));
+  CREATE INDEX tickets_contact ON tickets(contact_id);
+  CREATE INDEX tickets_customer ON tickets(customer_id);
+  CREATE INDEX ticket_participants_agent ON ticket_participants(agent_id);
+  CREATE INDEX status_history_status ON status_history(status_id, ticket_id);
+  `,
+  // A message sent with a client id is stored once per sender and id.
   `
   ALTER TABLE messages ADD COLUMN client_id TEXT;
   CREATE UNIQUE INDEX messages_client_id ON messages(ticket_id, sender_agent_id, client_id) WHERE client_id IS NOT NULL;
