@@ -283,7 +283,13 @@ async function main() {
     const orgToken = async (s: Session) =>
       ((await (await fetch(`${org.server_url}/api/auth/validate-user-details?organization_id=${org.id}`, { headers: { Authorization: `Bearer ${s.access}` } })).json()) as { token: string }).token;
     const tokens = [await orgToken(demo), await orgToken(lena)];
-    const ticket = async (title: string) => (await api(org, tokens[0], '/api/tickets', { title, description: 'Opened for the conversation benchmark', priority: 1 })).id as string;
+    const ticket = async (title: string) => {
+      const description = 'Opened for the conversation benchmark';
+      const id = (await api(org, tokens[0], '/api/tickets', { title, description, priority: 1 })).id as string;
+      // The creating client posts the description as the first message.
+      await api(org, tokens[0], `/api/chat/${id}/messages`, { content: description });
+      return id;
+    };
     const small = await ticket('A page of messages with markup');
     const big = await ticket(`${BIG} messages`);
     const queued = await ticket(`${BIG} messages and an outbox`);
