@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { confirmState } from '../../shell/confirm';
 import { fakeTenant, NICK, seedSession } from '../testing/fakeTenant';
@@ -251,6 +251,19 @@ describe('ChatComponent', () => {
     fireEvent.keyDown(box, { key: 'Enter' });
     expect(socket.sent).toEqual([{ content: '> Ann: first\n\nhalf a thought', type: 1, view_type: 1, client_id: expect.any(String) }]);
     expect(localStorage.getItem(draftKey(NICK, 't1'))).toBeNull();
+  });
+
+  it('offers only Delete for an attachment whose file was not kept across a restart', async () => {
+    localStorage.setItem(outboxKey(NICK, 't1'), JSON.stringify([
+      { client_id: 'c-file', content: '', created_at: '2024-05-01T11:00:00Z', state: 'pending', file: { name: 'scan.pdf', size: 2048, type: 'application/pdf' } },
+    ]));
+    render(<ChatComponent ticketId="t1" nick={NICK} token="tok" currentUserId="u1" />);
+    const row = await screen.findByRole('article', { name: 'Message not sent' });
+    expect(row.textContent).toContain('scan.pdf');
+    expect(row.textContent).toContain('Not sent: The file is no longer here; attach it again');
+    expect(within(row).queryByRole('button', { name: 'Retry' })).toBeNull();
+    fireEvent.click(within(row).getByRole('button', { name: 'Delete' }));
+    expect(screen.queryByRole('article', { name: 'Message not sent' })).toBeNull();
   });
 
   it('shows a stored failed message with Retry and Delete; Delete drops it for good', async () => {

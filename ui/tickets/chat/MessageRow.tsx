@@ -5,7 +5,7 @@ import { Button, Spinner, cx } from '../../kit';
 import { Paperclip } from 'lucide-react';
 import { absoluteUrl, fileSize, sentTime } from './compose';
 import { Markup } from './markup';
-import type { OutboxEntry } from './outbox';
+import { FILE_GONE, type OutboxEntry } from './outbox';
 import { systemText } from './system';
 import { NOTE_VIEW, SYSTEM_MESSAGE, type ChatMessage } from './types';
 
@@ -213,7 +213,7 @@ export const OutboxRow = memo(function OutboxRow({ entry, onRetry, onDiscard }: 
             {failed ? (
               <span className="inline-flex items-center gap-2">
                 <span className="text-red-700 dark:text-red-400">{entry.error ? `Not sent: ${entry.error}` : entry.file ? 'Not sent: the upload was cut off' : 'Not sent'}</span>
-                <button type="button" className="underline" onClick={() => onRetry(entry.client_id)}>Retry</button>
+                {entry.error !== FILE_GONE && <button type="button" className="underline" onClick={() => onRetry(entry.client_id)}>Retry</button>}
                 <button type="button" className="underline" onClick={() => onDiscard(entry.client_id)}>Delete</button>
               </span>
             ) : entry.file && entry.progress !== undefined ? (

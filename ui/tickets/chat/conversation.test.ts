@@ -3,7 +3,7 @@ import { storeTokens, type TenantAnswer } from '../../session';
 import { jwt } from '../../session/testSupport';
 import { CONFIRM_TIMEOUT_MS, Conversation, FILE_GONE, mergeMessages, type Connect, type Upload } from './conversation';
 import { outboxKey } from './outbox';
-import { fileKey, memoryKeep, type FileKeep } from './outboxFiles';
+import { fileKey, layeredKeep, memoryKeep, type FileKeep } from './outboxFiles';
 import type { UploadResult } from './upload';
 import type { ChatSocketHandlers } from './socket';
 import type { ChatMessage } from './types';
@@ -332,6 +332,30 @@ describe('attachments in the outbox', () => {
     else expect(await keep.get(fileKey('acme', 't1', 'c7'))).toBeNull();
     expect(uploads).toHaveLength(made);
     c.stop();
+  });
+});
+
+describe('the kept files', () => {
+  const refusing: FileKeep = {
+    put: () => Promise.reject(new DOMException('invalid security context', 'SecurityError')),
+    get: () => Promise.reject(new DOMException('invalid security context', 'SecurityError')),
+    remove: () => Promise.reject(new DOMException('invalid security context', 'SecurityError')),
+    removeAll: () => Promise.reject(new DOMException('invalid security context', 'SecurityError')),
+  };
+  it.each([
+    ['a lasting store', (): FileKeep | null => memoryKeep(), 'from the lasting store'],
+    ['a store that refuses every use', (): FileKeep | null => refusing, null],
+    ['no lasting store', (): FileKeep | null => null, null],
+  ] as const)('with %s: found again while the page lives, and after a reload only when kept', async (_name, lasting, afterReload) => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const store = lasting();
+    const page = layeredKeep(memoryKeep(), store);
+    await page.put('k', new File(['from the lasting store'], 'a.txt'));
+    expect(await (await page.get('k'))?.text()).toBe('from the lasting store');
+    const reloaded = layeredKeep(memoryKeep(), store);
+    expect((await (await reloaded.get('k'))?.text()) ?? null).toBe(afterReload);
+    await reloaded.removeAll('');
+    expect(await reloaded.get('k')).toBeNull();
   });
 });
 

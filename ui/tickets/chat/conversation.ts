@@ -4,7 +4,7 @@
 // Timers are plain timers, so tests drive it with fake ones and a fake socket.
 import { currentBearer } from '../../session';
 import { historyPage, type ChatService } from './chatService';
-import { loadOutbox, newClientId, saveOutbox, storageOwner, type OutboxEntry } from './outbox';
+import { FILE_GONE, loadOutbox, newClientId, saveOutbox, storageOwner, type OutboxEntry } from './outbox';
 import { fileKey, outboxFiles, type FileKeep } from './outboxFiles';
 import { chatSocketUrl, connectChat, type ChatConnection, type ChatSocketHandlers } from './socket';
 import { NOTE_VIEW, PAGE_SIZE, type ChatMessage, type ChatParticipant } from './types';
@@ -38,7 +38,7 @@ export type Connect = (address: () => string, handlers: ChatSocketHandlers) => C
 /** One attachment's upload with its caption, under the outbox entry's client id. */
 export type Upload = (file: File, caption: string, clientId: string, onProgress: (fraction: number) => void, signal: AbortSignal) => Promise<UploadResult>;
 
-export const FILE_GONE = 'The file is no longer here; attach it again';
+export { FILE_GONE };
 const UPLOAD_TOO_LARGE = 'File is too large. Please try a smaller file.';
 
 export interface ConversationOptions {

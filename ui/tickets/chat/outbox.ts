@@ -33,6 +33,9 @@ function fileOf(raw: unknown): OutboxFile | null {
   return { name: f.name, size: f.size, type: typeof f.type === 'string' ? f.type : '' };
 }
 
+/** Why an attachment cannot be sent again: its file was not kept (a restart where files cannot be kept). */
+export const FILE_GONE = 'The file is no longer here; attach it again';
+
 const PREFIX = 'desk:outbox:';
 /** Whose unsent messages: the signed-in user's, so that the next user on the machine never sends them. */
 export const storageOwner = (): string => currentUserId() ?? '';

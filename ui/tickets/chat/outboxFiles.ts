@@ -1,6 +1,6 @@
-// The files of unsent attachments, kept in IndexedDB under their outbox entry so
-// that an upload cut short by a reload or a restart starts again. Where the
-// database is missing or full the file lives for this page only.
+// The files of unsent attachments, kept under their outbox entry in memory and in
+// IndexedDB, so that an upload cut short by a reload or a restart starts again.
+// Where the database is missing, refused or full the file lives for this page only.
 import { storageOwner } from './outbox';
 export interface FileKeep {
   put(key: string, file: File): Promise<void>;
@@ -73,10 +73,44 @@ export function indexedDbKeep(idb: IDBFactory): FileKeep {
   };
 }
 
+/**
+ * The page's memory in front of a lasting store: a file is found in memory while the page lives
+ * (another ticket opened and this one again), in the lasting store after a reload. A lasting store
+ * that refuses (the desktop's web view offers no IndexedDB to its own scheme) costs only that.
+ */
+export function layeredKeep(memory: FileKeep, lasting: FileKeep | null): FileKeep {
+  const quietly = async <T>(what: string, job: (() => Promise<T>) | null, fallback: T): Promise<T> => {
+    if (!job) return fallback;
+    try {
+      return await job();
+    } catch (e) {
+      console.warn(`Unsent files: ${what} failed`, e);
+      return fallback;
+    }
+  };
+  return {
+    async put(key, file) {
+      await memory.put(key, file);
+      await quietly('keeping a file', lasting && (() => lasting.put(key, file)), undefined);
+    },
+    async get(key) {
+      return (await memory.get(key)) ?? quietly('reading a file', lasting && (() => lasting.get(key)), null);
+    },
+    async remove(key) {
+      await memory.remove(key);
+      await quietly('removing a file', lasting && (() => lasting.remove(key)), undefined);
+    },
+    async removeAll(prefix) {
+      await memory.removeAll(prefix);
+      await quietly('removing files', lasting && (() => lasting.removeAll(prefix)), undefined);
+    },
+  };
+}
+
 let shared: FileKeep | null = null;
 
-/** The page's keeper: IndexedDB where there is one, else memory. */
+/** The page's keeper: memory, and IndexedDB where the page may use it. */
 export function outboxFiles(): FileKeep {
-  shared ??= typeof indexedDB === 'undefined' ? memoryKeep() : indexedDbKeep(indexedDB);
+  shared ??= layeredKeep(memoryKeep(), typeof indexedDB === 'undefined' ? null : indexedDbKeep(indexedDB));
   return shared;
 }
