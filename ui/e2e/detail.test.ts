@@ -53,3 +53,30 @@ test('open a ticket, change its status and see it with the system message', asyn
   await expect(page.getByText('This ticket cannot be moved back to Open once it has progressed.')).toBeVisible();
   await expect(status).toHaveAccessibleName(`Status: ${target.name}`);
 });
+
+for (const from of ['its address', 'the ticket list'] as const) {
+  test(`opening a ticket from ${from} asks once for its conversation, status history and participants`, async ({ page }) => {
+    await page.setViewportSize({ width: 1440, height: 900 });
+    const s = await signIn();
+    type Row = { id: string; title: string; ticket_number: string };
+    const ticket = (await api<{ items: Row[] }>(s, '/api/tickets?filter_type=all&page=1&limit=50')).items[0];
+    const asked: string[] = [];
+    page.on('request', (r) => {
+      const u = new URL(r.url());
+      if (r.method() === 'GET' && u.pathname.includes(ticket.id)) asked.push(u.pathname.replace(ticket.id, ':id'));
+    });
+    await seed(page, s);
+    if (from === 'its address') await page.goto(`/${s.organization.nick_name}/tickets/${ticket.id}`);
+    else {
+      await page.goto(`/${s.organization.nick_name}/tickets?filter=AllTickets`);
+      await page.getByRole('region', { name: 'Ticket list' }).getByRole('button', { name: ticket.ticket_number, exact: true }).click();
+    }
+    await expect(page.getByRole('heading', { name: ticket.title })).toBeVisible();
+    await expect(page.getByRole('log', { name: 'Messages' })).toBeVisible();
+    // Refreshes set off by the open (hub events, late answers) have been asked for by then.
+    await page.waitForTimeout(1500);
+    const times = (end: string) => asked.filter((p) => p.endsWith(end)).length;
+    expect({ messages: times('/messages'), history: times('/status-history'), participants: times('/participants') }, asked.join('\n'))
+      .toEqual({ messages: 1, history: 1, participants: 1 });
+  });
+}

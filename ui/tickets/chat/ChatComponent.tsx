@@ -13,7 +13,7 @@ import { MediaViewer } from './MediaViewer';
 import { MessageInfo } from './MessageInfo';
 import { MessageList } from './MessageList';
 import type { EditState, RowActions } from './MessageRow';
-import type { ChatMessage } from './types';
+import type { ChatMessage, ChatParticipant } from './types';
 import type { PutFile } from './upload';
 import { useConversation } from './useConversation';
 
@@ -36,9 +36,11 @@ export interface ChatComponentProps {
   putFile?: PutFile;
   /** The chat socket (tests replace it). */
   connect?: Connect;
+  /** A host screen that reads the ticket's participants itself shares its reader. */
+  participants?: () => Promise<ChatParticipant[]>;
 }
 
-export function ChatComponent({ ticketId, token: tokenProp, currentUserId, refreshTrigger = 0, nick: nickProp, putFile, connect }: ChatComponentProps) {
+export function ChatComponent({ ticketId, token: tokenProp, currentUserId, refreshTrigger = 0, nick: nickProp, putFile, connect, participants }: ChatComponentProps) {
   const routeNick = useParams().organization_nickname;
   const nick = nickProp ?? routeNick ?? '';
   const serverUrl = String(getOrganization(nick)?.server_url ?? '');
@@ -57,6 +59,7 @@ export function ChatComponent({ ticketId, token: tokenProp, currentUserId, refre
       refreshTrigger={refreshTrigger}
       putFile={putFile}
       connect={connect}
+      participants={participants}
     />
   );
 }
@@ -70,10 +73,11 @@ interface ChatViewProps {
   refreshTrigger: number;
   putFile?: PutFile;
   connect?: Connect;
+  participants?: () => Promise<ChatParticipant[]>;
 }
 
-function ChatView({ nick, ticketId, serverUrl, token, me, refreshTrigger, putFile, connect }: ChatViewProps) {
-  const { model, state } = useConversation({ nick, ticketId, serverUrl, token, connect, putFile });
+function ChatView({ nick, ticketId, serverUrl, token, me, refreshTrigger, putFile, connect, participants }: ChatViewProps) {
+  const { model, state } = useConversation({ nick, ticketId, serverUrl, token, connect, putFile, participants });
   const [banner, setBanner] = useState<string | null>(null);
   const [quote, setQuote] = useState<ComposerQuote>(null);
   const [editing, setEditing] = useState<EditState | null>(null);

@@ -50,6 +50,8 @@ export interface ConversationOptions {
   /** The bearer stored now, read for each reconnect: it may have been renewed meanwhile. */
   bearer?: () => string;
   service: Pick<ChatService, 'messages' | 'participants'>;
+  /** Where the participants come from when a host screen already reads them (one request for both). */
+  participants?: () => Promise<ChatParticipant[]>;
   connect?: Connect;
   /** Attachment uploads (the direct storage path with its fallback by default). */
   upload?: Upload;
@@ -99,8 +101,8 @@ export class Conversation {
   /** The user whose outbox this is, fixed for the conversation's life. */
   private readonly owner = storageOwner();
   private readonly uploads = new Map<string, AbortController>();
-  private readonly o: Required<Omit<ConversationOptions, 'connect' | 'storage' | 'upload' | 'putFile' | 'files'>> & {
-    connect: Connect; storage: Storage | null; upload: Upload; files: FileKeep;
+  private readonly o: Required<Omit<ConversationOptions, 'connect' | 'storage' | 'upload' | 'putFile' | 'files' | 'participants'>> & {
+    connect: Connect; storage: Storage | null; upload: Upload; files: FileKeep; participants: () => Promise<ChatParticipant[]>;
   };
 
   constructor(options: ConversationOptions) {
@@ -114,6 +116,7 @@ export class Conversation {
       upload: options.upload ?? ((file, caption, clientId, onProgress, signal) =>
         uploadFiles(options.nick, options.ticketId, [file], caption, { clientId, onProgress, signal, put: options.putFile })),
       files: options.files ?? outboxFiles(),
+      participants: options.participants ?? (() => options.service.participants(options.nick, options.ticketId)),
       storage: options.storage ?? (typeof localStorage === 'undefined' ? null : localStorage),
     };
     this.state = {
@@ -225,7 +228,7 @@ export class Conversation {
 
   loadParticipants(): void {
     const session = this.session;
-    this.o.service.participants(this.o.nick, this.o.ticketId).then(
+    this.o.participants().then(
       (participants) => session === this.session && this.set({ participants }),
       (e: unknown) => console.error('Failed to fetch participants:', e),
     );

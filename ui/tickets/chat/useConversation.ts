@@ -3,6 +3,7 @@
 import { useEffect, useState, useSyncExternalStore } from 'react';
 import { chatService } from './chatService';
 import { Conversation, type Connect, type ConversationState } from './conversation';
+import type { ChatParticipant } from './types';
 import type { PutFile } from './upload';
 
 export interface ConversationSource {
@@ -13,11 +14,13 @@ export interface ConversationSource {
   /** Tests give a fake socket and storage puts. */
   connect?: Connect;
   putFile?: PutFile;
+  /** The host screen's participant reader, shared with it. */
+  participants?: () => Promise<ChatParticipant[]>;
 }
 
-export function useConversation({ nick, ticketId, serverUrl, token, connect, putFile }: ConversationSource): { model: Conversation; state: ConversationState } {
+export function useConversation({ nick, ticketId, serverUrl, token, connect, putFile, participants }: ConversationSource): { model: Conversation; state: ConversationState } {
   // The caller keys its view by ticket, so one model serves one ticket for the view's life.
-  const [model] = useState(() => new Conversation({ nick, ticketId, serverUrl, token, service: chatService, connect, putFile }));
+  const [model] = useState(() => new Conversation({ nick, ticketId, serverUrl, token, service: chatService, connect, putFile, participants }));
   const signedIn = !!token;
   useEffect(() => {
     if (!ticketId || !signedIn || !nick || !serverUrl) return;

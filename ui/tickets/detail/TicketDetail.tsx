@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 import { useNavigate, useParams, useSearchParams } from 'react-router';
 import { ArrowLeft, ChevronDown, ChevronUp, Copy, Forward, Maximize2, Minimize2, MoreHorizontal, X } from 'lucide-react';
 import { Badge, Button, Dialog, Menu, MenuItem, Sheet } from '../../kit';
@@ -66,6 +66,7 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
   const [passOpen, setPassOpen] = useState(false);
   const [editOpen, setEditOpen] = useState(false);
   const [userId] = useState(() => String(getUser()?.id ?? ''));
+  const sharedPeople = useCallback(() => ctl.sharedPeople(ticketId), [ctl, ticketId]);
 
   // Another ticket shows its description collapsed.
   // eslint-disable-next-line react-hooks/set-state-in-effect
@@ -215,7 +216,7 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
         </header>
         <div className="flex min-h-0 flex-1 flex-col">
           {loaded ? (
-            <ChatComponent ticketId={ticketId} token={currentBearer()} currentUserId={userId || undefined} refreshTrigger={refreshTrigger} nick={nick} />
+            <ChatComponent ticketId={ticketId} token={currentBearer()} currentUserId={userId || undefined} refreshTrigger={refreshTrigger} nick={nick} participants={sharedPeople} />
           ) : null}
         </div>
       </div>

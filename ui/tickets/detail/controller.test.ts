@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { TenantAnswer } from '../../session';
+import { deferred } from '../../session/testSupport';
 import { TICKET_HUB_EVENT } from '../hub';
 import { DetailController, type DetailDeps } from './controller';
 
@@ -70,5 +71,24 @@ describe('the detail controller', () => {
     expect(d.forget).toHaveBeenCalledWith('acme', 'gone');
     expect(d.tickets.open).not.toHaveBeenCalled();
     expect(d.participants.listTicketParticipants).not.toHaveBeenCalled();
+  });
+
+  it('shares one participants read between the detail and the conversation while it is under way', async () => {
+    const { d } = deps();
+    const people = [{ id: 'p1', user_id: 'u1', user_name: 'Ann', email: 'ann@example.com', type: 2, last_read_at: '' }];
+    const answer = deferred<TenantAnswer>();
+    vi.mocked(d.participants.listTicketParticipants).mockImplementationOnce(() => answer.promise).mockImplementation(async () => ok(people));
+    ctl = new DetailController('acme', d);
+    const opening = ctl.load('a');
+    await vi.waitFor(() => expect(d.participants.listTicketParticipants).toHaveBeenCalled());
+    // The conversation asks while the detail's own read is still on its way.
+    const shared = ctl.sharedPeople('a');
+    answer.resolve(ok(people));
+    await expect(shared).resolves.toEqual(people);
+    await opening;
+    expect(d.participants.listTicketParticipants).toHaveBeenCalledTimes(1);
+    // A later ask reads again.
+    await ctl.sharedPeople('a');
+    expect(d.participants.listTicketParticipants).toHaveBeenCalledTimes(2);
   });
 });

@@ -52,6 +52,9 @@ export interface DetailDeps {
   forget: (nick: string, ticketId: string) => void;
 }
 
+/** As many as the conversation's mentions and read receipts look at. */
+export const PEOPLE_LIMIT = 50;
+
 const DEFAULT_SETTINGS: DetailSettings = { show_open_confirmation: true, assign_status_id: '' };
 
 const defaultDeps = (notify: Notify): DetailDeps => ({
@@ -67,6 +70,8 @@ export class DetailController {
   private readonly cleanups: (() => void)[] = [];
   private settingsReady: Promise<DetailSettings> = Promise.resolve(DEFAULT_SETTINGS);
   private editBusy = false;
+  /** The participants read under way, shared by everyone asking meanwhile. */
+  private peopleRead: { id: string; done: Promise<Participant[]> } | null = null;
   private readonly d: DetailDeps;
 
   constructor(private readonly nick: string, deps: Partial<DetailDeps> & { notify: Notify }) {
@@ -219,10 +224,28 @@ export class DetailController {
     }
   }
 
-  async loadPeople(id = this.state.ticketId): Promise<Participant[]> {
+  /** Reads the participants; a read of the same ticket still under way is shared, not repeated. */
+  loadPeople(id = this.state.ticketId): Promise<Participant[]> {
+    if (this.peopleRead?.id === id) return this.peopleRead.done;
+    const read = { id, done: this.readPeople(id) };
+    this.peopleRead = read;
+    void read.done.finally(() => {
+      if (this.peopleRead === read) this.peopleRead = null;
+    });
+    return read.done;
+  }
+
+  /** The conversation's read receipts and mentions take the detail's list: one request serves both. */
+  async sharedPeople(id: string): Promise<Participant[]> {
+    await this.loadPeople(id);
+    if (!this.alive(id)) throw new Error('Another ticket is shown');
+    return this.state.people;
+  }
+
+  private async readPeople(id: string): Promise<Participant[]> {
     this.set({ peopleLoading: true });
     try {
-      const a = await this.d.participants.listTicketParticipants(this.nick, id, 1, 10);
+      const a = await this.d.participants.listTicketParticipants(this.nick, id, 1, PEOPLE_LIMIT);
       if (!this.alive(id)) return [];
       const list = a.success ? participantsOf(a.body.data) : [];
       if (a.success) this.set({ people: list });

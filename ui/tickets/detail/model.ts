@@ -252,7 +252,7 @@ export function participantsOf(data: unknown): Participant[] {
     id: text(p.id),
     user_id: text(p.user_id),
     user_name: text(p.user_name),
-    email: text(p.email),
+    email: text(p.email) || text(p.user_email),
     type: num(p.type) ?? 0,
     last_read_at: text(p.last_read_at),
   }));
