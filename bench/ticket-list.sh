@@ -40,4 +40,16 @@ console.log(`| Render | Samples | Main-thread busy | Start to painted | Script t
 console.log("|---|---|---|---|---|---|---|---|---|");
 for (const [name, s] of [["list opened (answer → painted)", b.first], ["page 2 (answer → painted)", b.fresh], ["cached page switch (click → painted)", b.cached]])
   console.log(`| ${name} | ${s.samples} | ${ms(s.busy)} | ${ms(s.toPainted)} | ${ms(s.toCommit)} | ${ms(s.commitToFrame)} | ${ms(s.frame)} | one frame (${frame.toFixed(1)} ms) busy | ${ok(s.busy.median <= frame)} |`);
+const sc = b.scripts;
+const screens = ["TicketDetail", "ChatComponent"].filter((n) => sc.names.includes(n));
+console.log();
+console.log("Scripts the start page (the ticket list) loads until its rows are painted and 0.5 s after, each file counted at its gzip -9 size:");
+console.log();
+console.log("| Measure | Median | Max | Budget | Within |");
+console.log("|---|---|---|---|---|");
+console.log(`| script files | ${sc.files} | — | — | — |`);
+console.log(`| scripts, gzip | ${sc.kb.toFixed(1)} KB | ${sc.maxKb.toFixed(1)} KB | ≤ 120 KB | ${ok(sc.maxKb <= 120)} |`);
+console.log(`| detail or conversation code loaded | ${screens.length ? screens.join(", ") : "none"} | — | none | ${ok(screens.length === 0)} |`);
+console.log();
+console.log(`Files: ${sc.names.join(", ")}.`);
 ' "$hub" "$render"

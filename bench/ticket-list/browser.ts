@@ -1,7 +1,7 @@
 // The ticket list rendered by a real browser: the built interface in headless Chromium against
 // an in-process devserver on free ports. Measured inside the page, from the list answer's last
 // byte (resource timing) to the end of the frame that paints the new rows, so the network is
-// left out. Writes JSON to the file named by BENCH_OUT.
+// left out. Also the scripts the list loads as the start page (files, gzip size, which chunks). Writes JSON to the file named by BENCH_OUT.
 import { spawn, type ChildProcess } from 'node:child_process';
 import { createHash, randomBytes } from 'node:crypto';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
@@ -10,7 +10,8 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium, type Browser, type Page } from 'playwright-core';
+import { gzipSync } from 'node:zlib';
+import { chromium, type Browser, type Page, type Response } from 'playwright-core';
 import { startDevServer, DEFAULT_APP_ID, DEFAULT_DEMO_PASSWORD, type DevServer } from '../../devserver/src/server';
 
 const RUNS = Number(process.env.BENCH_RUNS ?? 5);
@@ -175,10 +176,13 @@ async function frames(page: Page): Promise<number> {
   return page.evaluate(() => (window as unknown as { __bench: Bench }).__bench.frames.length);
 }
 
+interface Script { name: string; gzip: number }
+
 async function measure(browser: Browser, auth: string, origin: string, trace: string | null) {
   const first: Sample[] = [];
   const fresh: Sample[] = [];
   const cached: Sample[] = [];
+  const startScripts: Script[][] = [];
   let rows = 0;
   for (let r = 0; r < RUNS; r += 1) {
     const s = await signIn(auth, `${origin}/auth/callback`);
@@ -206,8 +210,19 @@ async function measure(browser: Browser, auth: string, origin: string, trace: st
     const categories = ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'blink.user_timing', ...(keep ? ['v8.execute', 'disabled-by-default-v8.cpu_profiler'] : [])];
     await browser.startTracing(page, { categories, ...(keep ? { path: trace } : {}) });
     const measured: { into: Sample[]; m: Measured }[] = [];
+    const loaded: Promise<Script>[] = [];
+    const onScript = (res: Response) => {
+      if (res.request().resourceType() === 'script' && res.url().startsWith(origin)) {
+        loaded.push(res.body().then((b) => ({ name: new URL(res.url()).pathname.split('/').pop() ?? '', gzip: gzipSync(b, { level: 9 }).length })));
+      }
+    };
+    page.on('response', onScript);
     await page.goto(`/${org.nick_name}/tickets?filter=AllTickets`);
     const one = await sampleAfter(page, 0, 'answer');
+    // What the start page needs is loaded by the time its rows are painted; later chunks would be extra.
+    await page.waitForTimeout(500);
+    page.off('response', onScript);
+    startScripts.push(await Promise.all(loaded));
     measured.push({ into: first, m: one });
     rows = Number(one.sig.split(':')[0]);
     const table = page.getByRole('region', { name: 'Ticket list' });
@@ -226,7 +241,7 @@ async function measure(browser: Browser, auth: string, origin: string, trace: st
     measured.forEach((x, i) => x.into.push(samples[i]));
     await context.close();
   }
-  return { first, fresh, cached, rows };
+  return { first, fresh, cached, rows, startScripts };
 }
 
 const median = (xs: number[]) => {
@@ -262,7 +277,12 @@ async function main() {
       args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
     });
     const m = await measure(browser, server.authUrl, origin, process.env.BENCH_TRACE ?? null);
-    const result = { runs: RUNS, rows: m.rows, first: summary(m.first), fresh: summary(m.fresh), cached: summary(m.cached), browser: browser.version() };
+    const kb = m.startScripts.map((list) => list.reduce((a, x) => a + x.gzip, 0) / 1024);
+    const scripts = {
+      files: median(m.startScripts.map((list) => list.length)), kb: median(kb), maxKb: Math.max(...kb),
+      names: m.startScripts[0].map((x) => x.name.replace(/-[\w-]{8}\.js$/, '')).sort(),
+    };
+    const result = { runs: RUNS, rows: m.rows, scripts, first: summary(m.first), fresh: summary(m.fresh), cached: summary(m.cached), browser: browser.version() };
     if (process.env.BENCH_OUT) writeFileSync(process.env.BENCH_OUT, JSON.stringify(result));
     else console.log(JSON.stringify(result, null, 2));
   } finally {

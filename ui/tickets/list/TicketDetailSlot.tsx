@@ -1,4 +1,7 @@
-import { TicketDetail } from '../detail/TicketDetail';
+import { lazy, Suspense } from 'react';
+
+// The detail and its conversation load when a ticket is first opened, not with the list.
+const TicketDetail = lazy(() => import('../detail/TicketDetail').then((m) => ({ default: m.TicketDetail })));
 
 export interface TicketDetailSlotProps {
   ticketId: string;
@@ -9,5 +12,9 @@ export interface TicketDetailSlotProps {
 
 /** The ticket detail embedded in a tab beside the list. */
 export function TicketDetailSlot({ ticketId, maximize, onClose }: TicketDetailSlotProps) {
-  return <TicketDetail ticketId={ticketId} embedded isMaximized={maximize?.hidden ?? false} onToggleMaximize={maximize?.onToggle} onClose={onClose} />;
+  return (
+    <Suspense fallback={<p role="status" className="p-4 text-sm text-slate-500">Loading…</p>}>
+      <TicketDetail ticketId={ticketId} embedded isMaximized={maximize?.hidden ?? false} onToggleMaximize={maximize?.onToggle} onClose={onClose} />
+    </Suspense>
+  );
 }
