@@ -1,7 +1,7 @@
 #!/bin/sh
 # Ticket list benchmark: requests caused by 100 hub events in one second (fake timers, fake
-# server), and the rendering of a page of rows in headless Chromium (the built interface against
-# devserver on free ports; see bench/ticket-list/browser.ts). Prints Markdown on standard output.
+# server), the rendering of a page of rows in headless Chromium (the built interface against
+# devserver on free ports; see bench/ticket-list/browser.ts), and the scripts the start page loads. Prints Markdown on standard output.
 # BENCH_RUNS overrides the number of runs (default 5); CHROMIUM the browser (/usr/bin/chromium);
 # BENCH_TRACE=FILE keeps the last run's timeline with JavaScript samples.
 set -eu

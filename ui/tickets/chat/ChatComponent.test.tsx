@@ -215,6 +215,59 @@ describe('ChatComponent', () => {
     expect(pages()).toEqual(['1', '2']);
   });
 
+  it('keeps a bounded number of rows however far back the reader scrolls, and brings the newer ones back from memory', async () => {
+    const text = (n: number, i: number) => (n === 1 && i === 0 ? '> Ann: page 5 message 49\n\npage 1 message 0' : `page ${n} message ${i}`);
+    const page = (n: number) => (n <= 5 ? Array.from({ length: 50 }, (_, i) => msg(`p${n}-${i}`, text(n, i))) : []);
+    tenant = fakeTenant((req) => {
+      if (req.path === '/api/chat/t1/messages') return { body: { success: true, data: { items: page(Number(req.url.searchParams.get('page'))), pagination: { total: 250 } } } };
+      return req.path.endsWith('/participants') ? { body: { success: true, data: [] } } : undefined;
+    });
+    localStorage.setItem(outboxKey(NICK, 't1'), JSON.stringify([{ client_id: 'c-wait', content: 'still on its way', created_at: '2024-05-01T12:00:00Z', state: 'failed' }]));
+    const { container } = render(<ChatComponent ticketId="t1" nick={NICK} token="tok" currentUserId="u1" />);
+    const list = container.querySelector<HTMLElement>('section > .overflow-y-auto')!;
+    Object.defineProperty(list, 'scrollHeight', { configurable: true, value: 3000 });
+    Object.defineProperty(list, 'clientHeight', { configurable: true, value: 500 });
+    Object.defineProperty(list, 'scrollTop', { configurable: true, writable: true, value: 0 });
+    list.scrollTo = vi.fn() as typeof list.scrollTo;
+    const scrollTo = (top: number) => {
+      list.scrollTop = top;
+      fireEvent.scroll(list);
+    };
+    const rows = () => list.querySelectorAll('[id^="chat-message-"]').length;
+    const pages = () => tenant.calls().filter((r) => r.path === '/api/chat/t1/messages').length;
+    await screen.findByText('page 1 message 0');
+    // The view has gone to the end by itself before the reader scrolls.
+    await waitFor(() => expect(list.scrollTo).toHaveBeenCalledWith({ top: 3000, behavior: 'auto' }));
+    scrollTo(2500);
+    for (let n = 2; n <= 5; n += 1) {
+      scrollTo(1200);
+      scrollTo(40);
+      await screen.findByText(`page ${n} message 49`);
+      expect(rows()).toBeLessThanOrEqual(150);
+      // Done loading: the reader can ask for the next.
+      if (n < 5) await screen.findByRole('button', { name: 'Load older messages' });
+    }
+    expect(pages()).toBe(5);
+    expect(screen.queryByText('page 1 message 0')).toBeNull();
+    expect(screen.queryByText('still on its way')).toBeNull();
+    // On the way down the newer pages come back from memory, the outbox after the newest.
+    for (let i = 0; i < 4 && !screen.queryByText('page 1 message 0'); i += 1) {
+      scrollTo(2500);
+      await act(async () => {});
+      expect(rows()).toBeLessThanOrEqual(150);
+    }
+    expect(screen.getByText('page 1 message 0')).toBeTruthy();
+    expect(screen.getByText('still on its way')).toBeTruthy();
+    expect(pages()).toBe(5);
+    // A quote of a message out of the window brings it back, highlighted.
+    expect(screen.queryByText('page 5 message 49')).toBeNull();
+    fireEvent.click(screen.getByText('Ann: page 5 message 49'));
+    expect((await screen.findByText('page 5 message 49')).closest('[id^="chat-message-"]')?.id).toBe('chat-message-p5-49');
+    expect(rows()).toBeLessThanOrEqual(150);
+    expect(pages()).toBe(5);
+    // Five pages of rows rendered in turn: room for a loaded machine.
+  }, 30_000);
+
   it('draws the composer controls as icons, not as emoji characters', async () => {
     await mount();
     for (const name of ['Emoji', 'Attach File', 'Record voice message']) {

@@ -1,11 +1,18 @@
 // The scrolling list of the conversation: older pages on reaching the top,
-// day separators, the messages and, after them, the outbox.
-import { useCallback, useLayoutEffect, useMemo, useRef } from 'react';
+// day separators, the messages and, after them, the outbox. Only a window of
+// rows is in the DOM however far back the reader goes; the messages held in
+// memory come back into it on the way down.
+import { useCallback, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { Button } from '../../kit';
 import { dayKey, dayLabel, seenAt } from './compose';
 import { MessageRow, OutboxRow, type EditState, type RowActions } from './MessageRow';
 import type { OutboxEntry } from './outbox';
-import { SYSTEM_MESSAGE, type ChatMessage, type ChatParticipant } from './types';
+import { PAGE_SIZE, SYSTEM_MESSAGE, type ChatMessage, type ChatParticipant } from './types';
+
+/** Rows kept in the DOM: three pages. */
+export const WINDOW_ROWS = 3 * PAGE_SIZE;
+/** How near an edge (px) the window moves on. */
+const EDGE = 80;
 
 export interface MessageListProps {
   messages: ChatMessage[];
@@ -30,7 +37,19 @@ export interface MessageListProps {
 
 export function MessageList(p: MessageListProps) {
   const listRef = useRef<HTMLDivElement>(null);
-  const restoreOffset = useRef<number | null>(null);
+  /** The row at the top of the view and its distance from the top, kept across a change of the rows shown. */
+  const anchor = useRef<{ id: string; top: number } | null>(null);
+  /** The reader asked for an older page from the server: the window follows it up when it comes. */
+  const olderFirst = useRef<string | null>(null);
+  /** Where the window is on its way to after an older page came. */
+  const moving = useRef<number | null>(null);
+  // Messages held after the window's last row; 0 keeps the window at the newest.
+  const [fromEnd, setFromEnd] = useState(0);
+  const total = p.messages.length;
+  const end = Math.max(0, total - fromEnd);
+  const start = Math.max(0, end - WINDOW_ROWS);
+  const shown = useMemo(() => p.messages.slice(start, end), [p.messages, start, end]);
+  const atNewest = end === total;
   // While the view travels to the end by itself (a smooth scroll starts at the top on first
   // load), its scroll events pass near the top without the reader asking for older messages.
   const scrollingToEnd = useRef(false);
@@ -50,33 +69,98 @@ export function MessageList(p: MessageListProps) {
     return () => clearTimeout(t);
   }, [scrollToEnd]);
 
+  /** Remembers the first row in view, so the rows around it can change without moving it. */
+  const keepAnchor = () => {
+    const el = listRef.current;
+    if (!el) return;
+    const rows = el.querySelectorAll<HTMLElement>('[id^="chat-message-"]');
+    let row: HTMLElement | undefined;
+    for (const r of rows) {
+      row = r;
+      if (r.offsetTop + r.offsetHeight > el.scrollTop) break;
+    }
+    anchor.current = row ? { id: row.id, top: row.offsetTop - el.scrollTop } : null;
+  };
+
+  // Older messages came from the server: the window moves up over them.
+  const firstId = p.messages[0]?.id;
+  useLayoutEffect(() => {
+    const before = olderFirst.current;
+    if (before === null) return;
+    const i = p.messages.findIndex((m) => m.id === before);
+    if (i <= 0) return;
+    olderFirst.current = null;
+    // The window starts at the oldest row; the anchored row waits for it.
+    const target = Math.max(0, total - WINDOW_ROWS);
+    moving.current = target;
+    setFromEnd(target);
+  }, [firstId, p.messages, total]);
+
   const count = p.messages.length + p.outbox.length;
   // A change in the number of messages scrolls to the end, unless older ones were just put before.
   useLayoutEffect(() => {
     const el = listRef.current;
     if (!el) return;
-    if (restoreOffset.current !== null) {
-      const offset = restoreOffset.current;
-      restoreOffset.current = null;
-      requestAnimationFrame(() => {
-        scrollingToEnd.current = false;
-        el.scrollTop = el.scrollHeight - offset;
-      });
-      return;
-    }
+    if (anchor.current !== null || olderFirst.current !== null) return;
+    setFromEnd(0);
     scrollToEnd(true);
   }, [count, p.endSignal, scrollToEnd]);
 
-  const loadOlder = () => {
-    if (!p.hasMore || p.loadingOlder) return;
+  // After the window moved, the anchored row goes back where the reader saw it.
+  useLayoutEffect(() => {
     const el = listRef.current;
-    restoreOffset.current = el ? el.scrollHeight - el.scrollTop : null;
+    const a = anchor.current;
+    if (!el || !a || olderFirst.current !== null) return;
+    if (moving.current !== null && moving.current !== fromEnd) return;
+    moving.current = null;
+    anchor.current = null;
+    const row = document.getElementById(a.id);
+    scrollingToEnd.current = false;
+    if (row) el.scrollTop = row.offsetTop - a.top;
+  }, [start, end, fromEnd]);
+
+  const loadOlder = () => {
+    if (start > 0) {
+      // Older rows are held: back into the window from memory.
+      keepAnchor();
+      setFromEnd((n) => Math.min(total - Math.min(total, WINDOW_ROWS), n + PAGE_SIZE));
+      return;
+    }
+    if (!p.hasMore || p.loadingOlder) return;
+    keepAnchor();
+    olderFirst.current = firstId ?? null;
     void p.onLoadOlder().then((added) => {
-      if (!added) restoreOffset.current = null;
+      if (added) return;
+      olderFirst.current = null;
+      anchor.current = null;
     });
   };
 
-  const days = useMemo(() => p.messages.map((m) => dayKey(m.created_at)), [p.messages]);
+  const loadNewer = () => {
+    if (fromEnd === 0) return;
+    keepAnchor();
+    setFromEnd((n) => Math.max(0, n - PAGE_SIZE));
+  };
+
+  // A highlighted message (a quote's original) outside the window is brought into it.
+  const highlightAt = p.highlight ? p.messages.findIndex((m) => m.id === p.highlight) : -1;
+  const revealed = useRef<string | null>(null);
+  const handled = useRef<string | null>(null);
+  useLayoutEffect(() => {
+    // Once per highlight: the reader may scroll away from it while it lasts.
+    if (p.highlight === handled.current) return;
+    handled.current = p.highlight;
+    if (highlightAt < 0 || (highlightAt >= start && highlightAt < end)) return;
+    revealed.current = p.highlight;
+    setFromEnd(Math.max(0, total - Math.min(total, highlightAt + WINDOW_ROWS / 2)));
+  }, [highlightAt, start, end, total, p.highlight]);
+  useLayoutEffect(() => {
+    if (!revealed.current || highlightAt < start || highlightAt >= end) return;
+    document.getElementById(`chat-message-${revealed.current}`)?.scrollIntoView?.({ block: 'center' });
+    revealed.current = null;
+  }, [highlightAt, start, end]);
+
+  const days = useMemo(() => shown.map((m) => dayKey(m.created_at)), [shown]);
 
   return (
     <div
@@ -90,7 +174,8 @@ export function MessageList(p: MessageListProps) {
           if (el.scrollHeight - el.clientHeight - el.scrollTop <= 1) scrollingToEnd.current = false;
           return;
         }
-        if (el.scrollTop < 80) loadOlder();
+        if (el.scrollTop < EDGE) loadOlder();
+        else if (el.scrollHeight - el.clientHeight - el.scrollTop < EDGE) loadNewer();
       }}
       onScrollEnd={(e) => {
         // Rows measured on the way in can move the end: finish the trip there.
@@ -104,7 +189,7 @@ export function MessageList(p: MessageListProps) {
       onPointerDown={readerScrolls}
       onKeyDown={readerScrolls}
     >
-      {p.hasMore && (
+      {(p.hasMore || start > 0) && (
         <div className="my-2 text-center">
           {p.loadingOlder ? (
             <span className="text-xs text-slate-500">Loading older messages...</span>
@@ -114,13 +199,13 @@ export function MessageList(p: MessageListProps) {
         </div>
       )}
       {count === 0 && !p.loading && <p className="my-8 text-center text-sm text-slate-500">No messages yet. Start the conversation!</p>}
-      {p.messages.map((m, i) => {
+      {shown.map((m, i) => {
         const day = days[i];
         const separator = day !== '' && day !== (i > 0 ? days[i - 1] : '') ? dayLabel(m.created_at!) : null;
         const own = !!p.me && m.sender_id === p.me;
         return (
           <MessageRow
-            key={m.id ?? `i${i}`}
+            key={m.id ?? `i${start + i}`}
             message={m}
             separator={separator}
             own={own}
@@ -133,7 +218,7 @@ export function MessageList(p: MessageListProps) {
           />
         );
       })}
-      {p.outbox.map((e) => (
+      {atNewest && p.outbox.map((e) => (
         <OutboxRow key={e.client_id} entry={e} onRetry={p.onRetry} onDiscard={p.onDiscard} />
       ))}
     </div>
