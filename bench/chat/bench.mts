@@ -26,6 +26,8 @@ const SETTLE_MS = 2000;
 const SWITCHES = 3;
 // Unsent messages waiting in the outbox when the third ticket opens.
 const PENDING = 20;
+// Older pages the reader scrolls back through in the big ticket, per run.
+const BACK = Number(process.env.BENCH_BACK_PAGES ?? 40);
 const UI_DIR = fileURLToPath(new URL('../../ui/', import.meta.url));
 const viteBin = createRequire(join(UI_DIR, 'package.json')).resolve('vite/package.json').replace(/package\.json$/, 'bin/vite.js');
 const executablePath = process.env.CHROMIUM ?? '/usr/bin/chromium';
@@ -171,6 +173,45 @@ async function switchTo(page: Page, path: string): Promise<Render> {
   return r;
 }
 
+interface Back { renders: Render[]; maxRows: number; maxElements: number; firstElements: number }
+
+/** Scrolls the open conversation to the top BACK times: each older page's render and the rows and elements in the list. */
+async function scrollBack(page: Page): Promise<Back> {
+  const list = page.locator('section[aria-label="Conversation"] [role="log"]');
+  const count = () => list.evaluate((el) => ({ rows: el.querySelectorAll('[id^="chat-message-"]').length, elements: el.getElementsByTagName('*').length }));
+  const first = await count();
+  const out: Back = { renders: [], maxRows: first.rows, maxElements: first.elements, firstElements: first.elements };
+  for (let k = 0; k < BACK; k += 1) {
+    const before = await marks(page);
+    const top = await page.evaluate(() => document.querySelector('section[aria-label="Conversation"] [id^="chat-message-"]')?.id ?? '');
+    // The reader scrolls up: a wheel turn at the top of the list.
+    await list.hover();
+    await page.mouse.wheel(0, -400);
+    await list.evaluate((el) => {
+      el.scrollTop = 0;
+      el.dispatchEvent(new Event('scroll'));
+    });
+    await page.waitForFunction(([from, old]) => {
+      const b = (window as unknown as { __bench: Frames & { frames: { sig: string }[] } }).__bench;
+      return b.frames.slice(from).some((f) => f.painted > 0 && (f as unknown as { sig: string }).sig.split(':')[1] !== old);
+    }, [before.frames, top] as const, { timeout: 30_000 });
+    const b = await page.evaluate(() => (window as unknown as { __bench: Frames }).__bench);
+    const f = (b.frames.slice(before.frames) as (Frames['frames'][number] & { sig: string })[]).find((x) => x.painted > 0 && x.sig.split(':')[1] !== top)!;
+    const answer = b.answers.slice(before.answers).filter((a) => a.end <= f.commit).sort((x, y) => y.end - x.end)[0];
+    if (answer) {
+      const script = f.commit - answer.end;
+      const frame = f.painted - f.raf;
+      out.renders.push({ script, frame, work: script + frame, wall: f.painted - answer.end });
+    }
+    // The loading line goes before the next turn.
+    await page.waitForFunction(() => !document.querySelector('section[aria-label="Conversation"] [role="log"]')?.textContent?.includes('Loading older messages'));
+    const c = await count();
+    out.maxRows = Math.max(out.maxRows, c.rows);
+    out.maxElements = Math.max(out.maxElements, c.elements);
+  }
+  return out;
+}
+
 /** Opens a ticket whose outbox holds PENDING unsent messages: the first paint and the time until all are confirmed. */
 async function openWithOutbox(page: Page, org: Organization, ticketId: string, run: number): Promise<{ render: Render; confirmed: number }> {
   const entries = Array.from({ length: PENDING }, (_, i) => ({
@@ -206,6 +247,7 @@ async function measure(browser: Browser, origin: string, demo: Session, org: Org
   const warmSmall: Render[] = [];
   const warmBig: Render[] = [];
   const openings: Opening[] = [];
+  const backs: Back[] = [];
   for (let r = 0; r < RUNS; r += 1) {
     const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, baseURL: origin });
     await context.addCookies(
@@ -245,6 +287,7 @@ async function measure(browser: Browser, origin: string, demo: Session, org: Org
       requests: a.requests + p.requests, messages: a.messages + p.messages, historyBytes: a.historyBytes + p.historyBytes, apiBytes: a.apiBytes + p.apiBytes, shown,
       pages: [...a.pages, ...p.pages],
     }), { requests: 0, messages: 0, historyBytes: 0, apiBytes: 0, shown, pages: [] as string[] }));
+    backs.push(await scrollBack(page));
     for (let k = 0; k < SWITCHES; k += 1) {
       warmSmall.push(await switchTo(page, `/${org.nick_name}/tickets/${small}/chat`));
       warmBig.push(await switchTo(page, `/${org.nick_name}/tickets/${big}/chat`));
@@ -254,7 +297,7 @@ async function measure(browser: Browser, origin: string, demo: Session, org: Org
     confirmations.push(q.confirmed);
     await context.close();
   }
-  return { smallRenders, bigRenders, warmSmall, warmBig, openings, outboxRenders, confirmations };
+  return { smallRenders, bigRenders, warmSmall, warmBig, openings, outboxRenders, confirmations, backs };
 }
 
 const median = (xs: number[]) => {
@@ -339,6 +382,15 @@ async function main() {
     console.log(`| messages shown | ${median(o.map((x) => x.shown))} | ${Math.max(...o.map((x) => x.shown))} | ${PAGE} | ${within(Math.max(...o.map((x) => x.shown)) <= PAGE)} |`);
     console.log(`| history bytes fetched | ${(median(o.map((x) => x.historyBytes)) / 1024).toFixed(1)} KiB | ${(Math.max(...o.map((x) => x.historyBytes)) / 1024).toFixed(1)} KiB | — | — |`);
     console.log(`| all tenant API bytes fetched | ${(median(o.map((x) => x.apiBytes)) / 1024).toFixed(1)} KiB | ${(Math.max(...o.map((x) => x.apiBytes)) / 1024).toFixed(1)} KiB | — | — |`);
+    console.log();
+    const backRenders = m.backs.flatMap((x) => x.renders);
+    console.log(`Scrolling back through ${BACK} older pages of the ticket with ${BIG + 1} messages (${BACK * PAGE + PAGE} messages held), each page from the server (answer → painted):`);
+    console.log();
+    console.log('| Scrolling back | Median | Max | Budget | Within |');
+    console.log('|---|---|---|---|---|');
+    console.log(`| older page render (${backRenders.length} pages) | ${ms(median(backRenders.map((x) => x.work)))} | ${ms(Math.max(...backRenders.map((x) => x.work)))} | one frame (16.7 ms) | ${within(median(backRenders.map((x) => x.work)) < FRAME)} |`);
+    console.log(`| message rows in the DOM, most at any point | ${median(m.backs.map((x) => x.maxRows))} | ${Math.max(...m.backs.map((x) => x.maxRows))} | ≤ 150 (three pages) | ${within(Math.max(...m.backs.map((x) => x.maxRows)) <= 150)} |`);
+    console.log(`| elements in the list, most at any point (${median(m.backs.map((x) => x.firstElements))} on opening) | ${median(m.backs.map((x) => x.maxElements))} | ${Math.max(...m.backs.map((x) => x.maxElements))} | bounded | — |`);
     console.log();
     console.log(`History pages requested per run: ${o.map((x) => x.pages.join(', ')).join(' / ')}.`);
   } finally {
