@@ -462,6 +462,12 @@ const MIGRATIONS: string[] = [
   ALTER TABLE contacts ADD COLUMN currency_id TEXT;
   ALTER TABLE contacts ADD COLUMN payment_terms_id TEXT;
   `,
+  `
+  ALTER TABLE contacts ADD COLUMN logo_key TEXT;
+  ALTER TABLE contacts ADD COLUMN external_ref TEXT;
+  CREATE UNIQUE INDEX contacts_external_ref ON contacts(org_id, external_ref) WHERE external_ref IS NOT NULL;
+  ALTER TABLE organizations ADD COLUMN logo_key TEXT;
+  `,
 ];
 
 export function migrate(db: Database): void {
