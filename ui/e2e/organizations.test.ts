@@ -14,7 +14,7 @@ async function api(org: Organization, token: string, path: string, init: { metho
     headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
     body: init.body ? JSON.stringify(init.body) : undefined,
   });
-  return (await res.json()) as { data: any };
+  return (await res.json()) as { data: { id: string; items: { id: string }[]; grants: { upload_url: string; key: string }[] } };
 }
 
 /** Screenshots in both schemes, wide and narrow, each passing the accessibility check. */
