@@ -462,6 +462,20 @@ const MIGRATIONS: string[] = [
   ALTER TABLE contacts ADD COLUMN currency_id TEXT;
   ALTER TABLE contacts ADD COLUMN payment_terms_id TEXT;
   `,
+  // A closed account is kept until this moment (a sign-in before it reopens the account), then erased.
+  `
+  ALTER TABLE users ADD COLUMN purge_after INTEGER;
+  `,
+  // Lists sort by last activity; contact overviews and personal lists look tickets up by person;
+  // the SLA clocks find the tickets that ever waited for the customer by their status.
+  `
+  CREATE INDEX tickets_org_recent ON tickets(org_id, COALESCE(last_message_at, updated_at));
+  CREATE INDEX tickets_contact ON tickets(contact_id);
+  CREATE INDEX tickets_customer ON tickets(customer_id);
+  CREATE INDEX ticket_participants_agent ON ticket_participants(agent_id);
+  CREATE INDEX status_history_status ON status_history(status_id, ticket_id);
+  `,
+  // Logos live in the object store under their key; imported records keep the outside product's own id.
   `
   ALTER TABLE contacts ADD COLUMN logo_key TEXT;
   ALTER TABLE contacts ADD COLUMN external_ref TEXT;
