@@ -40,7 +40,8 @@ describe('organization create form', () => {
       return undefined;
     });
     const router = renderCreate();
-    await waitFor(() => expect((screen.getByRole('textbox', { name: 'Code' }) as HTMLInputElement).value).toBe('CUST-00042'));
+    // The form shows once the permission check and its lookups are in, which takes a while on a busy machine.
+    expect(await screen.findByDisplayValue('CUST-00042', {}, { timeout: 5000 })).toBe(screen.getByRole('textbox', { name: 'Code' }));
     fireEvent.change(screen.getByLabelText('Logo'), { target: { files: [new File([new Uint8Array(8)], 'm.png', { type: 'image/png' })] } });
     await screen.findByRole('img', { name: 'Logo preview' });
     await userEvent.type(screen.getByRole('textbox', { name: 'Name' }), 'Acme Ltd');

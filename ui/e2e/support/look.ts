@@ -43,6 +43,8 @@ export function contrastOf(el: Locator) {
  * and every visible text there reads at 4.5:1 or better against what is behind it.
  */
 export async function expectAccessible(page: Page) {
+  // Colours are measured once they settle, not halfway through a transition (to the other scheme, say).
+  await page.evaluate(() => Promise.all(document.getAnimations().filter((a) => a.effect?.getTiming().iterations !== Infinity).map((a) => a.finished.catch(() => undefined))));
   const main = page.locator('main');
   const unnamed = await main.evaluate((root) => {
     const out: string[] = [];

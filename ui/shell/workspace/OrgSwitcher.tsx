@@ -15,7 +15,7 @@ function Logo({ record, size }: { record: OrganizationRecord | null; size: numbe
 }
 
 /** The user's organizations; empty while loading or when the directory cannot be read. */
-function useDirectory(nick: string, changed: unknown): OrganizationRecord[] {
+function useDirectory(nick: string): OrganizationRecord[] {
   const [list, setList] = useState<OrganizationRecord[]>([]);
   useEffect(() => {
     const controller = new AbortController();
@@ -27,7 +27,7 @@ function useDirectory(nick: string, changed: unknown): OrganizationRecord[] {
         if (!controller.signal.aborted) console.warn('Organization directory unavailable:', error);
       });
     return () => controller.abort();
-  }, [nick, changed]);
+  }, [nick]);
   return list;
 }
 
@@ -35,7 +35,9 @@ export function OrgSwitcher({ nick }: { nick: string }) {
   // A saved record (a new logo, say) shows at once.
   const stored = useSyncExternalStore(subscribeOrganizations, () => organizationSnapshot(nick));
   const current = useMemo(() => (stored === null ? null : getOrganization(nick)), [stored, nick]);
-  const organizations = useDirectory(nick, stored);
+  // The current workspace's entry shows its stored record, so a change made here shows without a new read.
+  const listed = useDirectory(nick);
+  const organizations = useMemo(() => listed.map((o) => (o.nick_name === nick && current ? { ...o, logo_url: current.logo_url } : o)), [listed, nick, current]);
   const navigate = useWorkspaceNavigate();
   return (
     <Menu
