@@ -1,6 +1,6 @@
 import { expect, test, type Page } from '@playwright/test';
+import { contrastOf } from './support/contrast';
 import { resetDemo, seed, signIn } from './support/session';
-import { contrastOf } from './support/look';
 
 // How the ticket list reads in the dark theme, measured in the browser rather than by class names.
 test.beforeEach(resetDemo);
