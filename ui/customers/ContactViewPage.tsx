@@ -181,7 +181,7 @@ function ContactView({ nick, id, initialTab, statuses, customers }: ViewProps) {
         Back to Contacts
       </Button>
 
-      <header className="flex flex-wrap items-center gap-4 rounded-lg border border-slate-200 p-4 dark:border-slate-700">
+      <header className="flex flex-wrap items-center gap-4 rounded-lg border border-line p-4">
         <span
           aria-hidden="true"
           className="inline-flex size-14 shrink-0 items-center justify-center rounded-full bg-violet-100 text-lg font-semibold text-violet-800 dark:bg-violet-900/50 dark:text-violet-200"
@@ -200,7 +200,7 @@ function ContactView({ nick, id, initialTab, statuses, customers }: ViewProps) {
               )
             ) : null}
           </div>
-          <div className="flex flex-wrap gap-x-4 gap-y-1 text-sm text-slate-600 dark:text-slate-300">
+          <div className="flex flex-wrap gap-x-4 gap-y-1 text-sm text-fg-muted">
             {overview?.primary_email ? (
               <a href={`mailto:${overview.primary_email}`} className="inline-flex items-center gap-1 hover:underline">
                 <Mail aria-hidden="true" size={14} />
@@ -241,7 +241,7 @@ function ContactView({ nick, id, initialTab, statuses, customers }: ViewProps) {
       </header>
 
       <Tabs.Root value={tab} onValueChange={chooseTab}>
-        <Tabs.List aria-label="Contact sections" className="flex gap-1 border-b border-slate-200 dark:border-slate-700">
+        <Tabs.List aria-label="Contact sections" className="flex gap-1 border-b border-line">
           {(
             [
               ['overview', 'Overview'],
@@ -252,7 +252,7 @@ function ContactView({ nick, id, initialTab, statuses, customers }: ViewProps) {
             <Tabs.Trigger
               key={value}
               value={value}
-              className="-mb-px border-b-2 border-transparent px-3 py-2 text-sm font-medium text-slate-600 data-[state=active]:border-violet-600 data-[state=active]:text-violet-700 dark:text-slate-300 dark:data-[state=active]:text-violet-300"
+              className="-mb-px border-b-2 border-transparent px-3 py-2 text-sm font-medium text-fg-muted data-[state=active]:border-violet-600 data-[state=active]:text-violet-700 dark:data-[state=active]:text-violet-300"
             >
               {label}
             </Tabs.Trigger>
@@ -305,8 +305,8 @@ function OverviewTab({ overview, ticketHref }: { overview: ContactOverview | nul
     <div className="space-y-5">
       <dl className="grid gap-3 sm:grid-cols-2 lg:grid-cols-4">
         {figures.map(([label, value]) => (
-          <div key={label} className="rounded-lg border border-slate-200 p-4 dark:border-slate-700">
-            <dt className="text-sm text-slate-500">{label}</dt>
+          <div key={label} className="rounded-lg border border-line p-4">
+            <dt className="text-sm text-fg-muted">{label}</dt>
             <dd className="mt-1 text-2xl font-semibold">{value}</dd>
           </div>
         ))}
@@ -316,22 +316,22 @@ function OverviewTab({ overview, ticketHref }: { overview: ContactOverview | nul
           Recent Tickets
         </h2>
         {recent.length === 0 ? (
-          <p className="text-sm text-slate-500">No recent tickets found.</p>
+          <p className="text-sm text-fg-muted">No recent tickets found.</p>
         ) : (
           <ul className="space-y-2" aria-label="Recent tickets">
             {recent.map((t) => (
               <li key={t.id}>
                 <Link
                   to={ticketHref(t)}
-                  className="flex flex-wrap items-center gap-3 rounded-lg border border-slate-200 p-3 hover:bg-slate-50 dark:border-slate-700 dark:hover:bg-slate-800"
+                  className="flex flex-wrap items-center gap-3 rounded-lg border border-line p-3 hover:bg-slate-50 dark:hover:bg-slate-800"
                 >
-                  <span className="text-xs font-semibold text-slate-500">{t.ticket_number}</span>
+                  <span className="text-xs font-semibold text-fg-muted">{t.ticket_number}</span>
                   <span className="min-w-0 flex-1">
                     <span className="block truncate font-medium">{t.title}</span>
-                    <span className="block truncate text-sm text-slate-500">{t.description}</span>
+                    <span className="block truncate text-sm text-fg-muted">{t.description}</span>
                   </span>
                   <StatusBadge name={statusName(t.status)} />
-                  <span className="text-xs text-slate-500">{formatDate(t.created_at)}</span>
+                  <span className="text-xs text-fg-muted">{formatDate(t.created_at)}</span>
                 </Link>
               </li>
             ))}
@@ -381,7 +381,7 @@ function TicketsTab({ rows, statuses, ticketHref, onNewTicket }: TicketsTabProps
     setPriority('');
   };
   const statusNames = [...new Set(statuses.map((s) => s.name))];
-  const selectClass = 'h-10 rounded-md border border-slate-300 bg-white px-3 text-sm dark:border-slate-600 dark:bg-slate-900';
+  const selectClass = 'h-10 rounded-md border border-slate-300 bg-surface px-3 text-sm dark:border-slate-600';
 
   return (
     <div className="space-y-3">
@@ -423,7 +423,7 @@ function TicketsTab({ rows, statuses, ticketHref, onNewTicket }: TicketsTabProps
         </div>
       ) : null}
       {shown.length === 0 ? (
-        <p className="rounded-lg border border-dashed border-slate-300 p-6 text-center text-sm text-slate-500 dark:border-slate-700">
+        <p className="rounded-lg border border-dashed border-slate-300 p-6 text-center text-sm text-fg-muted dark:border-slate-700">
           {filtered ? 'No tickets match the selected filters.' : 'No tickets found.'}
         </p>
       ) : (

@@ -28,7 +28,7 @@ export function ErrorView({ status, message }: { status: number; message?: strin
         {status}
       </p>
       <h1 id="error-heading" className="text-2xl font-semibold">{status === 404 ? 'Page not found' : 'Something went wrong'}</h1>
-      <p className="max-w-md text-slate-600 dark:text-slate-300">{text}</p>
+      <p className="max-w-md text-fg-muted">{text}</p>
       <div className="mt-2 flex gap-2">
         <Button onClick={() => navigate(-1)}>Go back</Button>
         <Button variant="primary" onClick={() => navigate('/')}>

@@ -106,7 +106,7 @@ export function DeleteAccountPage() {
           <h2 className="text-xl font-semibold">Your account has been closed</h2>
           <p>You have been signed out everywhere.</p>
           <p className="font-medium">{closed.until ? `You have until ${closed.until} to change your mind` : 'You have 30 days to change your mind'}</p>
-          <p className="text-sm text-slate-600 dark:text-slate-300">Nothing has been erased yet. Signing in again before then cancels the deletion.</p>
+          <p className="text-sm text-fg-muted">Nothing has been erased yet. Signing in again before then cancels the deletion.</p>
           <button type="button" onClick={() => void openExternal(config.dataDeletionUrl)} className="self-start text-sm font-medium text-violet-700 hover:underline dark:text-violet-300">
             What is deleted, what is kept
           </button>

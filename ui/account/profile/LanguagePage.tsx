@@ -24,7 +24,7 @@ export function LanguagePage() {
             >
               <span className="flex-1">
                 <span className="block font-medium">{language.label}</span>
-                {language.native !== language.label ? <span className="block text-xs text-slate-500">{language.native}</span> : null}
+                {language.native !== language.label ? <span className="block text-xs text-fg-muted">{language.native}</span> : null}
               </span>
               {chosen === language.code ? <Check size={18} aria-hidden="true" className="text-violet-600 dark:text-violet-400" /> : null}
             </button>

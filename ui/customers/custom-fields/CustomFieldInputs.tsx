@@ -10,7 +10,7 @@ import { customFields } from './customFieldsService';
 export type RendererVariant = 'create' | 'ticketCreate' | 'ticketEditor';
 
 const boxClass =
-  'w-full rounded-md border border-slate-300 bg-white px-3 text-sm text-slate-900 placeholder:text-slate-400 focus:border-violet-500 focus:outline-none focus:ring-2 focus:ring-violet-200 dark:border-slate-600 dark:bg-slate-900 dark:text-slate-100';
+  'w-full rounded-md border border-slate-300 bg-surface px-3 text-sm text-fg placeholder:text-slate-400 focus:border-violet-500 focus:outline-none focus:ring-2 focus:ring-violet-200 dark:border-slate-600';
 
 /** The options a single- or multi-choice input offers. */
 function offered(options: FieldOption[], variant: RendererVariant): FieldOption[] {
@@ -182,7 +182,7 @@ function FieldInput({ definition: d, value, onChange, variant, disabled }: Field
         </span>
       )}
       {input}
-      {d.tooltip ? <p className="text-xs text-slate-500">{d.tooltip}</p> : null}
+      {d.tooltip ? <p className="text-xs text-fg-muted">{d.tooltip}</p> : null}
     </div>
   );
 }

@@ -129,7 +129,7 @@ export function ContactForm({ nick, variant, id, onCancel, onSaved }: ContactFor
         </p>
       ) : null}
 
-      <section aria-label="Basic Information" className="space-y-3 rounded-lg border border-slate-200 p-4 dark:border-slate-700">
+      <section aria-label="Basic Information" className="space-y-3 rounded-lg border border-line p-4">
         <h2 className="font-semibold">Basic Information</h2>
         <div className="grid gap-3 sm:grid-cols-2 lg:grid-cols-3">
           <Field label="Title" htmlFor={ids.title}>
@@ -216,7 +216,7 @@ export function ContactForm({ nick, variant, id, onCancel, onSaved }: ContactFor
       />
 
       {create ? (
-        <div className="rounded-lg border border-slate-200 p-4 empty:hidden dark:border-slate-700">
+        <div className="rounded-lg border border-line p-4 empty:hidden">
           <CustomFieldsSection definitions={fields.definitions} values={fields.values} onChange={fields.setValue} />
         </div>
       ) : null}

@@ -105,7 +105,7 @@ export function ContactUsPage() {
                   id={id('organization')}
                   label={
                     <>
-                      Organization <span className="font-normal text-slate-500">(optional)</span>
+                      Organization <span className="font-normal text-fg-muted">(optional)</span>
                     </>
                   }
                 >
@@ -119,7 +119,7 @@ export function ContactUsPage() {
                     {...control('message')}
                     rows={5}
                     placeholder="Tell us a bit about your question or issue (at least 20 characters)…"
-                    className="w-full rounded-md border border-slate-300 bg-white px-3 py-2 text-sm text-slate-900 placeholder:text-slate-400 focus:border-violet-500 focus:outline-none focus:ring-2 focus:ring-violet-200 dark:border-slate-600 dark:bg-slate-900 dark:text-slate-100"
+                    className="w-full rounded-md border border-slate-300 bg-surface px-3 py-2 text-sm text-fg placeholder:text-slate-400 focus:border-violet-500 focus:outline-none focus:ring-2 focus:ring-violet-200 dark:border-slate-600"
                   />
                 </Field>
                 <Button type="submit" variant="primary" disabled={!valid} className="self-start">
@@ -149,7 +149,7 @@ export function ContactUsPage() {
                 {config.businessDays}, {config.businessHours}
               </dd>
               <dt className="font-medium">Address:</dt>
-              <dd className="text-slate-500">Address coming soon</dd>
+              <dd className="text-fg-muted">Address coming soon</dd>
             </dl>
           </Section>
 

@@ -4,7 +4,7 @@ import { openExternal } from '../../bridge/external';
 import { cx } from '../../kit';
 import type { Entry } from './helpContent';
 
-export const card = 'rounded-lg border border-slate-200 bg-white dark:border-slate-800 dark:bg-slate-900';
+export const card = 'rounded-lg border border-line bg-surface';
 
 export function Section({ title, children, className }: { title: string; children: ReactNode; className?: string }) {
   return (
@@ -21,10 +21,10 @@ export function InfoRow({ icon: Icon, label, value, href }: { icon: LucideIcon; 
     <>
       <Icon size={18} aria-hidden="true" className="mt-0.5 shrink-0 text-violet-600 dark:text-violet-400" />
       <span className="min-w-0 flex-1">
-        <span className="block text-xs font-medium uppercase tracking-wide text-slate-500 dark:text-slate-400">{label}</span>
+        <span className="block text-xs font-medium uppercase tracking-wide text-fg-muted">{label}</span>
         <span className="block break-words text-sm">{value}</span>
       </span>
-      {href ? <ExternalLink size={14} aria-hidden="true" className="mt-1 text-slate-400" /> : null}
+      {href ? <ExternalLink size={14} aria-hidden="true" className="mt-1 text-fg-muted" /> : null}
     </>
   );
   return href ? (
@@ -65,10 +65,10 @@ export function Disclosures({ entries, label }: { entries: readonly Entry[]; lab
               className="flex w-full items-center justify-between gap-3 rounded-md py-3 text-left text-sm font-medium focus-visible:outline-2 focus-visible:outline-violet-500"
             >
               {entry.title}
-              <ChevronDown size={16} aria-hidden="true" className={cx('shrink-0 text-slate-400 transition-transform', expanded && 'rotate-180')} />
+              <ChevronDown size={16} aria-hidden="true" className={cx('shrink-0 text-fg-muted transition-transform', expanded && 'rotate-180')} />
             </button>
             {expanded ? (
-              <p id={panel} className="pb-3 text-sm text-slate-600 dark:text-slate-300">
+              <p id={panel} className="pb-3 text-sm text-fg-muted">
                 {entry.text}
               </p>
             ) : null}

@@ -44,12 +44,12 @@ function ToastCard({ toast }: { toast: Toast }) {
   return (
     <div
       ref={slideIn}
-      role={toast.type === 'error' ? 'alert' : 'status'}
+      role={toast.type === 'error' ? 'alert' : undefined}
       tabIndex={opens ? 0 : undefined}
       onClick={opens ? () => openTicket(toast) : undefined}
       onKeyDown={opens ? onKeyDown : undefined}
       className={cx(
-        'pointer-events-auto flex items-start gap-2 rounded-lg border px-3 py-2 shadow-lg focus-visible:outline-2 focus-visible:outline-violet-500',
+        'pointer-events-auto flex items-start gap-2 rounded-lg border px-3 py-2 shadow-lg focus-visible:outline-2 focus-visible:outline-focus',
         colours[toast.type],
         opens && 'cursor-pointer',
       )}
@@ -66,7 +66,7 @@ function ToastCard({ toast }: { toast: Toast }) {
           dismissToast(toast.id);
         }}
         onKeyDown={(event) => event.stopPropagation()}
-        className="shrink-0 rounded p-0.5 opacity-70 hover:opacity-100 focus-visible:outline-2 focus-visible:outline-violet-500"
+        className="shrink-0 rounded p-0.5 opacity-70 hover:opacity-100 focus-visible:outline-2 focus-visible:outline-focus"
       >
         <X size={14} aria-hidden />
       </button>
@@ -79,7 +79,6 @@ export function ToastStack() {
   const toasts = useNotificationCentre((s) => s.toasts);
   return (
     <div
-      aria-live="polite"
       className="pointer-events-none fixed z-[100] flex w-[320px] max-w-[calc(100vw-2rem)] flex-col gap-2"
       style={{
         top: 'max(1rem, env(safe-area-inset-top))',

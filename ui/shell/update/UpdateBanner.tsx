@@ -77,7 +77,7 @@ export function UpdateBanner() {
       <div role="status" className="flex flex-wrap items-center gap-3">
         <p className="flex-1">
           Tavrix {offer.version} is available{' '}
-          <span className="text-slate-500 dark:text-slate-400">(you have {offer.currentVersion})</span>
+          <span className="text-fg-muted">(you have {offer.currentVersion})</span>
         </p>
         {installing ? (
           <UpdateProgress fraction={fraction} />

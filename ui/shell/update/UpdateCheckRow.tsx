@@ -85,13 +85,13 @@ export function UpdateCheckRow({ className }: { className?: string }) {
       >
         <RefreshCw
           aria-hidden="true"
-          className={cx('h-5 w-5 text-slate-500', state === 'checking' && 'animate-spin')}
+          className={cx('h-5 w-5 text-fg-muted', state === 'checking' && 'animate-spin')}
         />
         <span className="flex flex-col">
-          <span className="text-sm font-medium text-slate-900 dark:text-slate-100">Check for updates</span>
+          <span className="text-sm font-medium text-fg">Check for updates</span>
           <span
             data-testid="update-check-status"
-            className={cx('text-sm', state === 'error' ? 'text-red-600 dark:text-red-400' : 'text-slate-500 dark:text-slate-400')}
+            className={cx('text-sm', state === 'error' ? 'text-red-600 dark:text-red-400' : 'text-fg-muted')}
           >
             {status}
           </span>

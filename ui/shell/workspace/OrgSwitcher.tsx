@@ -57,7 +57,7 @@ export function OrgSwitcher({ nick }: { nick: string }) {
           </span>
           <span className="min-w-0 flex-1">
             <span className="block truncate font-medium">{org.name}</span>
-            <span className="block truncate text-xs text-slate-500">{org.nick_name}</span>
+            <span className="block truncate text-xs text-fg-muted">{org.nick_name}</span>
           </span>
           {org.nick_name === nick ? <Check size={16} className="text-violet-600" aria-label="Current organization" /> : null}
         </MenuItem>

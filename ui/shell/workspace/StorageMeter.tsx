@@ -47,7 +47,7 @@ export function StorageMeter({ nick }: { nick: string }) {
         <Link
           to={`/${encodeURIComponent(nick)}/storage`}
           aria-label={meter.label}
-          className="flex flex-col items-center gap-0.5 rounded-md px-1 py-2 text-[11px] text-slate-500 hover:bg-slate-100 dark:hover:bg-slate-800"
+          className="flex flex-col items-center gap-0.5 rounded-md px-1 py-2 text-[11px] text-fg-muted hover:bg-surface-muted"
         >
           <span className="relative block h-9 w-9">
             <svg viewBox="0 0 36 36" className="h-9 w-9 -rotate-90" aria-hidden="true">

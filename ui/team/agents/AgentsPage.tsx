@@ -154,7 +154,7 @@ function AgentsScreen() {
           onChange={(e) => onSearchChange(e.target.value)}
           onKeyDown={onSearchKey}
         />
-        <span className="text-sm text-slate-600 dark:text-slate-300">{total} total</span>
+        <span className="text-sm text-fg-muted">{total} total</span>
         <Button variant="primary" onClick={openInvite}>
           <Plus aria-hidden="true" size={16} />
           Invite Agent
@@ -162,14 +162,14 @@ function AgentsScreen() {
       </div>
 
       {state.kind === 'loading' ? (
-        <p className="p-6 text-center text-sm text-slate-500">Loading...</p>
+        <p className="p-6 text-center text-sm text-fg-muted">Loading...</p>
       ) : state.kind === 'error' ? (
         <ListError message={state.message} />
       ) : items.length === 0 ? (
         <div className="flex flex-col items-center gap-3 rounded-lg border border-dashed border-slate-300 p-10 text-center dark:border-slate-700">
-          <Users aria-hidden="true" size={32} className="text-slate-400" />
+          <Users aria-hidden="true" size={32} className="text-fg-muted" />
           <h2 className="text-lg font-semibold">No Agents Yet</h2>
-          <p className="text-sm text-slate-600 dark:text-slate-300">Invite agents to manage and respond to support tickets.</p>
+          <p className="text-sm text-fg-muted">Invite agents to manage and respond to support tickets.</p>
           <div className="flex gap-2">
             <Button variant="primary" onClick={openInvite}>
               Invite Agent
@@ -212,11 +212,11 @@ function AgentsScreen() {
       ) : (
         <ul className="space-y-2" aria-label="Agents">
           {items.map((a) => (
-            <li key={a.id} className="flex items-center gap-3 rounded-lg border border-slate-200 p-3 dark:border-slate-700">
+            <li key={a.id} className="flex items-center gap-3 rounded-lg border border-line p-3">
               <Initial email={a.email} />
               <div className="min-w-0 flex-1">
                 <p className="truncate font-medium">{a.email}</p>
-                <p className="text-xs text-slate-500">{roleLabel(a)}</p>
+                <p className="text-xs text-fg-muted">{roleLabel(a)}</p>
               </div>
               <TypeBadge type={a.participant_type} />
               <RowActions agent={a} onEdit={openEdit} onDelete={remove} />
@@ -284,7 +284,7 @@ function RowActions({ agent, onEdit, onDelete }: { agent: Agent; onEdit: (a: Age
 }
 
 const selectClass =
-  'h-10 w-full rounded-md border border-slate-300 bg-white px-3 text-sm text-slate-900 focus:border-violet-500 focus:outline-none focus:ring-2 focus:ring-violet-200 dark:border-slate-600 dark:bg-slate-900 dark:text-slate-100';
+  'h-10 w-full rounded-md border border-slate-300 bg-surface px-3 text-sm text-fg focus:border-violet-500 focus:outline-none focus:ring-2 focus:ring-violet-200 dark:border-slate-600';
 
 interface AgentDialogProps {
   nick: string;

@@ -550,13 +550,13 @@ export function ChatComponent({ ticketId, token: tokenProp, currentUserId, refre
         {hasMore && (
           <div className="my-2 text-center">
             {loadingOlder ? (
-              <span className="text-xs text-slate-500">Loading older messages...</span>
+              <span className="text-xs text-fg-muted">Loading older messages...</span>
             ) : (
               <Button variant="ghost" size="sm" onClick={() => void loadOlder()}>Load older messages</Button>
             )}
           </div>
         )}
-        {messages.length === 0 && !loading && <p className="my-8 text-center text-sm text-slate-500">No messages yet. Start the conversation!</p>}
+        {messages.length === 0 && !loading && <p className="my-8 text-center text-sm text-fg-muted">No messages yet. Start the conversation!</p>}
         {messages.map((m, i) => {
           const day = days[i];
           const separator = day !== '' && day !== (i > 0 ? days[i - 1] : '') ? dayLabel(m.created_at!) : null;
@@ -608,7 +608,7 @@ export function ChatComponent({ ticketId, token: tokenProp, currentUserId, refre
                 <progress aria-label="Upload progress" max={1} value={progress} className="h-1 flex-1" />
               </>
             ) : (
-              <span className="text-slate-500">{fileSize(file.size)}</span>
+              <span className="text-fg-muted">{fileSize(file.size)}</span>
             )}
             <button type="button" aria-label="Remove file" disabled={busy} onClick={() => { setFile(null); if (fileRef.current) fileRef.current.value = ''; }}>×</button>
           </div>
@@ -679,7 +679,7 @@ export function ChatComponent({ ticketId, token: tokenProp, currentUserId, refre
                   }}
                 >
                   <span className="mr-1 font-semibold">{participantName(p).charAt(0).toUpperCase()}</span>
-                  {participantName(p)} <span className="text-xs text-slate-500">{p.user_email ?? p.email}</span>
+                  {participantName(p)} <span className="text-xs text-fg-muted">{p.user_email ?? p.email}</span>
                 </li>
               ))}
             </ul>
@@ -772,13 +772,13 @@ const ROW = 'px-0.5 [content-visibility:auto] [contain-intrinsic-size:auto_6rem]
 // A row renders again only when its own message or state changes, not on every keystroke,
 // receipt refresh or connection change of the conversation.
 const MessageRow = memo(function MessageRow({ message: m, separator, own, seen, highlighted, editing, deleting, serverUrl, actions }: MessageRowProps) {
-  const day = separator === null ? null : <div className="my-3 text-center text-xs text-slate-500" role="separator">{separator}</div>;
+  const day = separator === null ? null : <div className="my-3 text-center text-xs text-fg-muted" role="separator">{separator}</div>;
   if (m.type === SYSTEM_MESSAGE)
     return (
       <div className={ROW}>
         {day}
         <p id={m.id ? `chat-message-${m.id}` : undefined} className="my-2 text-center text-xs text-slate-600">
-          {systemText(m.content ?? '', m.sender_name)} <span className="text-slate-400">{sentTime(m.created_at)}</span>
+          {systemText(m.content ?? '', m.sender_name)} <span className="text-fg-muted">{sentTime(m.created_at)}</span>
         </p>
       </div>
     );
@@ -860,7 +860,7 @@ const MessageRow = memo(function MessageRow({ message: m, separator, own, seen, 
               );
             })}
           </div>
-          <div className="mt-0.5 text-[11px] text-slate-500">
+          <div className="mt-0.5 text-[11px] text-fg-muted">
             Sent {sentTime(m.created_at)}
             {seen && ` · Seen ${sentTime(seen)}`}
           </div>
@@ -921,7 +921,7 @@ function MessageInfo({ message, participants, me, onClose }: { message: ChatMess
     <Dialog open onOpenChange={(o) => !o && onClose()} title="Message Info">
       <div className="space-y-2 text-sm">
         <div className="rounded bg-slate-50 p-2">{message.content?.trim() ? <Markup content={message.content} /> : '—'}</div>
-        <div className="text-xs text-slate-500">
+        <div className="text-xs text-fg-muted">
           Sent {sentTime(message.created_at)} {message.is_edited && '· edited'}
         </div>
         {read.length === 0 && unread.length === 0 ? (
@@ -933,7 +933,7 @@ function MessageInfo({ message, participants, me, onClose }: { message: ChatMess
               {read.map((p, i) => (
                 <li key={p.user_id ?? i}>
                   <span className="mr-1 font-semibold">{participantName(p).charAt(0).toUpperCase()}</span>
-                  {participantName(p)} <span className="text-xs text-slate-500">Read {sentTime(p.last_read_at ?? undefined)}</span>
+                  {participantName(p)} <span className="text-xs text-fg-muted">Read {sentTime(p.last_read_at ?? undefined)}</span>
                 </li>
               ))}
             </ul>

@@ -252,7 +252,7 @@ export function EditTicketDialog({
         </div>
         <section aria-label="Fields" className="space-y-2">
           <h3 className="text-sm font-semibold">Fields</h3>
-          {fieldsLoading ? <p className="text-sm text-slate-500">Loading fields…</p> : defs.map((d) => (
+          {fieldsLoading ? <p className="text-sm text-fg-muted">Loading fields…</p> : defs.map((d) => (
             <FieldControl key={d.id} def={d} value={values[d.id] ?? ''} onChange={(v) => setValues((s) => ({ ...s, [d.id]: v }))} />
           ))}
         </section>

@@ -20,14 +20,14 @@ export function ParticipantList({
   return (
     <section aria-label="Participants" className="space-y-2">
       <h3 className="text-sm font-semibold">
-        Participants{list.length > 0 ? <span className="ml-1 text-slate-500">{list.length}</span> : null}
+        Participants{list.length > 0 ? <span className="ml-1 text-fg-muted">{list.length}</span> : null}
       </h3>
       {loading ? (
         <div className="space-y-2" aria-busy="true">
           {[0, 1, 2].map((i) => <div key={i} className="h-8 animate-pulse rounded bg-slate-100 dark:bg-slate-800" />)}
         </div>
       ) : ordered.length === 0 ? (
-        <p className="text-sm text-slate-500">
+        <p className="text-sm text-fg-muted">
           No participants yet{panel ? <span className="block text-xs">Add agents or requesters below</span> : null}
         </p>
       ) : (
@@ -39,8 +39,8 @@ export function ParticipantList({
               </span>
               <span className="min-w-0 flex-1 truncate">
                 {p.user_name}
-                {isAssignedParticipant(p, assigneeName) ? <span className="ml-1 text-xs text-slate-500">(Assigned)</span> : null}
-                <span className="block text-xs text-slate-500">{p.type === 2 ? 'Agent' : 'Requester'}</span>
+                {isAssignedParticipant(p, assigneeName) ? <span className="ml-1 text-xs text-fg-muted">(Assigned)</span> : null}
+                <span className="block text-xs text-fg-muted">{p.type === 2 ? 'Agent' : 'Requester'}</span>
               </span>
               <Button variant="ghost" size="icon" aria-label="Remove participant" onClick={() => onRemove(p)}>
                 <Trash2 size={14} />
@@ -198,9 +198,9 @@ export function AddParticipantDialog({
           onKeyDown={onKey}
         />
         {loading ? (
-          <p className="text-sm text-slate-500">{mode === 'agent' ? 'Loading agents...' : 'Loading requesters...'}</p>
+          <p className="text-sm text-fg-muted">{mode === 'agent' ? 'Loading agents...' : 'Loading requesters...'}</p>
         ) : rows.length === 0 ? (
-          <p className="text-sm text-slate-500">No results found</p>
+          <p className="text-sm text-fg-muted">No results found</p>
         ) : (
           <ul ref={list} role="listbox" aria-label="People" aria-multiselectable="true" className="max-h-60 overflow-y-auto">
             {rows.map((p, i) => (
@@ -216,7 +216,7 @@ export function AddParticipantDialog({
                 className={cx('cursor-pointer rounded px-2 py-1.5 text-sm', i === highlight && 'bg-slate-100 dark:bg-slate-800', selected[mode].includes(p.key) && 'font-semibold')}
               >
                 {p.name}
-                <span className="block text-xs text-slate-500">{p.email}</span>
+                <span className="block text-xs text-fg-muted">{p.email}</span>
               </li>
             ))}
           </ul>

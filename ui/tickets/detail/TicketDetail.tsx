@@ -47,7 +47,7 @@ function useWide(): boolean {
   return wide;
 }
 
-const SLA_COMPACT = { breached: 'text-red-700', met: 'text-green-700', running: 'text-amber-700', other: 'text-slate-500' } as const;
+const SLA_COMPACT = { breached: 'text-red-700', met: 'text-green-700', running: 'text-amber-700', other: 'text-fg-muted' } as const;
 const SLA_WIDE = { breached: 'danger', met: 'neutral', running: 'info', other: 'neutral' } as const;
 
 function SlaIndicators({ sla, compact }: { sla: SlaView; compact: boolean }) {
@@ -391,7 +391,7 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
             <div className="min-w-0 flex-1">
               {/* "Untitled" only once the ticket has loaded, not while its title is still unknown. */}
               <h1 className="truncate text-lg font-semibold">{view.ticketNumber ? ticketTitle(view) : view.title}</h1>
-              <p className="flex flex-wrap gap-x-3 text-sm text-slate-600 dark:text-slate-300">
+              <p className="flex flex-wrap gap-x-3 text-sm text-fg-muted">
                 {view.ticketNumber ? <span>#{view.ticketNumber}</span> : null}
                 {customer ? <span>{customer}</span> : null}
                 {view.contact_name ? <span>{view.contact_name}</span> : null}
@@ -468,7 +468,7 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
       </div>
 
       {sidePanel ? (
-        <aside aria-label="Ticket side panel" className="w-72 shrink-0 space-y-4 border-l border-slate-200 pl-4 dark:border-slate-700">
+        <aside aria-label="Ticket side panel" className="w-72 shrink-0 space-y-4 border-l border-line pl-4">
           {peopleList(true)}
           {customer || view.contact_name ? (
             <section aria-label="Customer" className="text-sm">

@@ -166,7 +166,7 @@ const TicketList = memo(function TicketList({ ctl, nick, navigate }: { ctl: Tick
         <header className="flex items-center gap-3">
           <div className="mr-auto min-w-0">
             <h1 className="text-xl font-semibold">Tickets</h1>
-            <p className="truncate text-sm text-slate-500 dark:text-slate-400">Browse, filter, and manage support tickets.</p>
+            <p className="truncate text-sm text-fg-muted">Browse, filter, and manage support tickets.</p>
           </div>
           <div className="w-64 min-w-40 shrink">
             <Input aria-label="Filter tickets" placeholder="Filter tickets..." value={s.searchText} onChange={(e) => ctl.setSearchText(e.target.value)} />
@@ -196,7 +196,7 @@ const TicketList = memo(function TicketList({ ctl, nick, navigate }: { ctl: Tick
                 aria-label="Ticket list"
               >
                 <TicketTable state={s} actions={actions} />
-                <footer className="mt-3 flex flex-wrap items-center gap-3 text-sm text-slate-600 dark:text-slate-300">
+                <footer className="mt-3 flex flex-wrap items-center gap-3 text-sm text-fg-muted">
                   <span className="mr-auto">
                     {s.total} {s.total === 1 ? 'ticket' : 'tickets'}
                   </span>
@@ -303,7 +303,7 @@ function FilterButton({ label, count, active, onClick }: { label: string; count?
       type="button"
       aria-current={active ? 'true' : undefined}
       onClick={onClick}
-      className={cx('flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-left text-sm', active ? 'bg-violet-100 font-medium text-violet-800 dark:bg-violet-950 dark:text-violet-200' : 'hover:bg-slate-100 dark:hover:bg-slate-800')}
+      className={cx('flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-left text-sm', active ? 'bg-violet-100 font-medium text-violet-800 dark:bg-violet-950 dark:text-violet-200' : 'hover:bg-surface-muted')}
     >
       <Inbox size={14} aria-hidden="true" />
       <span className="flex-1">{label}</span>
@@ -335,7 +335,7 @@ function Empty({ filter, compact }: { filter: TicketFilterKey; compact?: 'narrow
   const params = useParams();
   const navigate = useNavigate();
   return (
-    <div className="flex flex-col items-center gap-2 py-12 text-center text-slate-500">
+    <div className="flex flex-col items-center gap-2 py-12 text-center text-fg-muted">
       <Inbox size={32} aria-hidden="true" />
       <h2 className="text-base font-medium text-slate-700">{heading}</h2>
       <p className="text-sm">{f.emptyText}</p>
@@ -381,9 +381,9 @@ export function TicketTable({ state: s, actions }: { state: ListState; actions: 
     <div className={cx('min-h-0 flex-1 overflow-auto', s.refreshing && 'pointer-events-none opacity-60')} aria-busy={s.refreshing || undefined}>
       <table className="w-full border-collapse text-left text-sm" onKeyDown={moveFocus}>
         <thead>
-          <tr className="text-xs uppercase text-slate-500">
+          <tr className="text-xs uppercase text-fg-muted">
             {COLUMNS.map(([h, hide]) => (
-              <th key={h} scope="col" className={cx('border-b border-slate-200 px-2 py-2 dark:border-slate-700', hide)}>
+              <th key={h} scope="col" className={cx('border-b border-line px-2 py-2', hide)}>
                 {h}
               </th>
             ))}
@@ -415,24 +415,24 @@ const TicketRow = memo(function TicketRow({ t, actions }: { t: Ticket; actions: 
     >
       <td className="border-b border-slate-100 px-2 py-2 dark:border-slate-800">
         <div className="flex items-center gap-1.5">
-          {unread ? <span aria-label="Unread" className="inline-block size-2 rounded-full bg-violet-600" /> : null}
+          {unread ? <span role="img" aria-label="Unread" className="inline-block size-2 rounded-full bg-accent" /> : null}
           <button type="button" className="whitespace-nowrap font-medium text-violet-700 hover:underline dark:text-violet-300" onClick={() => actions.openTab(t)}>
             {t.ticket_number ?? ''}
           </button>
         </div>
         {t.customer_name ? (
-          <div className="text-xs text-slate-500 dark:text-slate-400 @max-2xl:max-w-36 @max-2xl:truncate">
+          <div className="text-xs text-fg-muted @max-2xl:max-w-36 @max-2xl:truncate">
             Customer: {t.code ? `${t.code} · ` : ''}
             {t.customer_name}
           </div>
         ) : null}
-        {t.contact_name ? <div className="text-xs text-slate-500 dark:text-slate-400 @max-2xl:max-w-36 @max-2xl:truncate">Contact: {t.contact_name}</div> : null}
+        {t.contact_name ? <div className="text-xs text-fg-muted @max-2xl:max-w-36 @max-2xl:truncate">Contact: {t.contact_name}</div> : null}
       </td>
       <td className="border-b border-slate-100 px-2 py-2 dark:border-slate-800">
         <div className="line-clamp-2 font-medium">{ticketTitle(t)}</div>
-        {t.last_message_preview ? <div data-testid="ticket-preview" className="line-clamp-1 text-xs text-slate-600 dark:text-slate-300">{previewLine(t)}</div> : null}
+        {t.last_message_preview ? <div data-testid="ticket-preview" className="line-clamp-1 text-xs text-fg-muted">{previewLine(t)}</div> : null}
         {/* The time is the last activity's, so it stays apart from the creator's name. */}
-        <div className="flex flex-wrap gap-x-1 text-xs text-slate-500 dark:text-slate-400">
+        <div className="flex flex-wrap gap-x-1 text-xs text-fg-muted">
           {t.activity_at ? (
             <span>
               <time dateTime={t.activity_at}>{tableRelativeTime(t.activity_at)}</time> ·
@@ -504,7 +504,7 @@ function Card({ t, variant, onOpen }: { t: Ticket; variant: 'narrow' | 'medium';
   const person = cardPerson(t);
   return (
     <li>
-      <button data-row type="button" onClick={onOpen} className="flex w-full overflow-hidden rounded-md border border-slate-200 text-left hover:bg-slate-50 dark:border-slate-700">
+      <button data-row type="button" onClick={onOpen} className="flex w-full overflow-hidden rounded-md border border-line text-left hover:bg-surface-muted">
         <span aria-hidden="true" className={cx('w-1 shrink-0', PRIORITY_BARS[p])} />
         <span className="flex min-w-0 flex-1 flex-col gap-1 p-2 text-sm">
           <span className="flex items-center gap-2">
@@ -516,15 +516,15 @@ function Card({ t, variant, onOpen }: { t: Ticket; variant: 'narrow' | 'medium';
           <span className="truncate font-medium">{ticketTitle(t)}</span>
           {variant === 'narrow' ? (
             <>
-              <span data-testid="ticket-preview" className="truncate text-xs text-slate-600 dark:text-slate-300">{cardPreview(t)}</span>
+              <span data-testid="ticket-preview" className="truncate text-xs text-fg-muted">{cardPreview(t)}</span>
               <SlaChip ticket={t} variant="card" />
-              <span className="flex items-center gap-2 text-xs text-slate-500">
+              <span className="flex items-center gap-2 text-xs text-fg-muted">
                 <span aria-hidden="true" className={cx('inline-flex size-6 items-center justify-center rounded-full text-[10px] font-semibold', avatarClass(person))}>
                   {initials(person)}
                 </span>
                 <span>{cardRelativeTime(t.activity_at)}</span>
                 {t.unread_count > 0 ? (
-                  <span aria-label={`${t.unread_count} unread messages`} className="ml-auto rounded-full bg-violet-600 px-1.5 text-white">
+                  <span role="img" aria-label={`${t.unread_count} unread messages`} className="ml-auto rounded-full bg-accent px-1.5 text-on-accent">
                     {t.unread_count}
                   </span>
                 ) : null}
@@ -533,7 +533,7 @@ function Card({ t, variant, onOpen }: { t: Ticket; variant: 'narrow' | 'medium';
           ) : (
             <span className="flex items-center gap-2">
               <CustomFieldChips values={t.custom_field_values} />
-              <span className="ml-auto text-xs text-slate-500">{compactRelativeTime(t.activity_at)}</span>
+              <span className="ml-auto text-xs text-fg-muted">{compactRelativeTime(t.activity_at)}</span>
             </span>
           )}
         </span>
@@ -556,15 +556,21 @@ function TabsPanel({
   const active = s.tabs.find((t) => t.id === s.activeTab) ?? s.tabs[0];
   const row = (id: string) => s.rows.find((r) => r.id === id);
   return (
-    <section className="flex min-w-0 flex-1 flex-col rounded-md border border-slate-200 dark:border-slate-700" aria-label="Open tickets">
-      <div role="tablist" aria-label="Ticket tabs" className="flex items-center gap-1 overflow-x-auto border-b border-slate-200 p-1 dark:border-slate-700">
+    <section className="flex min-w-0 flex-1 flex-col rounded-md border border-line" aria-label="Open tickets">
+      <div role="tablist" aria-label="Ticket tabs" className="flex items-center gap-1 overflow-x-auto border-b border-line p-1">
         {s.tabs.map((tab) => (
-          <div key={tab.id} className={cx('flex items-center rounded', tab.id === active?.id && 'bg-violet-100 dark:bg-violet-950')}>
+          // A tab list may hold only tabs: the close button is for the pointer, the keyboard closes
+          // the focused tab with Delete.
+          <div key={tab.id} role="presentation" className={cx('flex items-center rounded', tab.id === active?.id && 'bg-accent-soft text-accent-soft-fg')}>
             <button
               type="button"
               role="tab"
               aria-selected={tab.id === active?.id}
+              aria-keyshortcuts="Delete"
               onClick={() => ctl.activateTab(tab.id)}
+              onKeyDown={(e) => {
+                if (e.key === 'Delete') ctl.closeTab(tab.id);
+              }}
               onAuxClick={(e) => {
                 if (e.button === 1) ctl.closeTab(tab.id);
               }}
@@ -574,13 +580,13 @@ function TabsPanel({
               <span className="font-medium">{tab.number}</span>
               {showTitles ? <span className="max-w-40 truncate">{ticketTitle(tab)}</span> : null}
             </button>
-            <button type="button" aria-label={`Close ${tab.number}`} className="p-1" onClick={() => ctl.closeTab(tab.id)}>
+            <button type="button" aria-hidden="true" tabIndex={-1} title={`Close ${tab.number}`} className="p-1" onClick={() => ctl.closeTab(tab.id)}>
               <X size={12} />
             </button>
           </div>
         ))}
       </div>
-      <div role="tabpanel" className="min-h-0 flex-1 overflow-auto">
+      <div role="tabpanel" aria-label={active ? active.number : undefined} className="min-h-0 flex-1 overflow-auto">
         {active ? <TicketDetailSlot key={active.id} ticketId={active.id} maximize={toggle} onClose={() => ctl.closeTab(active.id)} /> : null}
       </div>
     </section>

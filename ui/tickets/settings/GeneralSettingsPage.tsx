@@ -19,17 +19,17 @@ interface ScreenState {
 
 function Row({ title, description, children }: { title: string; description: string; children: ReactNode }) {
   return (
-    <section className="flex flex-col gap-3 rounded-lg border border-slate-200 bg-white p-4 dark:border-slate-700 dark:bg-slate-900">
+    <section className="flex flex-col gap-3 rounded-lg border border-line bg-surface p-4">
       <div>
         <h3 className="text-sm font-semibold">{title}</h3>
-        <p className="text-sm text-slate-600 dark:text-slate-300">{description}</p>
+        <p className="text-sm text-fg-muted">{description}</p>
       </div>
       {children}
     </section>
   );
 }
 
-const Saving = () => <span className="text-xs text-slate-500">Saving…</span>;
+const Saving = () => <span className="text-xs text-fg-muted">Saving…</span>;
 
 export function Component() {
   const nick = useParams().organization_nickname ?? '';
@@ -105,7 +105,7 @@ export function Component() {
     <div className="flex max-w-3xl flex-col gap-4">
       <div>
         <h2 className="text-lg font-semibold">General Settings</h2>
-        <p className="text-sm text-slate-600 dark:text-slate-300">Manage general ticket settings.</p>
+        <p className="text-sm text-fg-muted">Manage general ticket settings.</p>
       </div>
       {failed && (
         <p role="alert" className="text-sm text-red-600 dark:text-red-400">
@@ -190,7 +190,7 @@ export function Component() {
             ))}
           </ul>
         ) : (
-          !loading && <p className="text-sm text-slate-500">No auto-participants configured.</p>
+          !loading && <p className="text-sm text-fg-muted">No auto-participants configured.</p>
         )}
       </Row>
     </div>

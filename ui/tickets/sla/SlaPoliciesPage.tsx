@@ -91,7 +91,7 @@ export function Component() {
           value={query}
           onChange={(e) => setQuery(e.target.value)}
         />
-        <span className="text-sm text-slate-600 dark:text-slate-300">Total: {items.length}</span>
+        <span className="text-sm text-fg-muted">Total: {items.length}</span>
         <Button variant="primary" onClick={openCreate}>
           <Plus aria-hidden="true" size={16} />
           Create
@@ -101,22 +101,22 @@ export function Component() {
       {loading ? (
         <LoadingRows label="Loading SLA policies" rows={3} />
       ) : items.length === 0 ? (
-        <p className="rounded-lg border border-dashed border-slate-300 p-10 text-center text-sm text-slate-600 dark:border-slate-700 dark:text-slate-300">
+        <p className="rounded-lg border border-dashed border-slate-300 p-10 text-center text-sm text-fg-muted dark:border-slate-700">
           No SLA policies found.
         </p>
       ) : (
         <>
           <ul className="space-y-2 md:hidden" aria-label="SLA policies">
             {items.map((p) => (
-              <li key={p.id} className="space-y-2 rounded-lg border border-slate-200 p-3 dark:border-slate-700">
+              <li key={p.id} className="space-y-2 rounded-lg border border-line p-3">
                 <div className="flex items-center justify-between gap-2">
                   <p className="truncate font-medium">{p.name}</p>
                   <PriorityBadge priority={p.priority} />
                 </div>
                 <dl className="grid grid-cols-2 gap-1 text-sm">
-                  <dt className="text-slate-500">First Response</dt>
+                  <dt className="text-fg-muted">First Response</dt>
                   <dd>{formatPolicyTime(p.response_time)}</dd>
-                  <dt className="text-slate-500">Resolution</dt>
+                  <dt className="text-fg-muted">Resolution</dt>
                   <dd>{formatPolicyTime(p.resolution_time)}</dd>
                 </dl>
                 <RowActions policy={p} onEdit={openEdit} onDelete={remove} />

@@ -1,0 +1,132 @@
+import AxeBuilder from '@axe-core/playwright';
+import { expect, test, type Page } from '@playwright/test';
+import { resetDemo, seed, signIn, type Session } from './support/session';
+
+/*
+ * Every screen, in light and dark, wide and narrow, checked by axe against the WCAG 2.1 A and AA
+ * rules. A new screen joins by adding a row; `open` puts a dialog or menu of the screen on view
+ * before the check.
+ */
+
+interface Ids {
+  ticket: string;
+}
+
+interface Screen {
+  name: string;
+  /** Where the screen lives; workspace paths are relative to "/{nick}/". */
+  path: string | ((ids: Ids) => string);
+  /** Screens outside the workspace are checked signed out. */
+  signedOut?: boolean;
+  /** Brings a dialog, menu or state of the screen on view. */
+  open?: (page: Page) => Promise<void>;
+}
+
+const dialog = (name: string | RegExp) => async (page: Page) => {
+  await page.getByRole('button', { name }).first().click();
+  await expect(page.getByRole('dialog')).toBeVisible();
+};
+
+const screens: Screen[] = [
+  { name: 'start', path: '/', signedOut: true },
+  { name: 'sign-in', path: '/login', signedOut: true },
+  { name: 'sign-up', path: '/signup', signedOut: true },
+  { name: 'one-time code', path: '/otp?email=someone%40example.com&type=signup&user_id=1', signedOut: true },
+  { name: 'forgot password', path: '/forgot-password', signedOut: true },
+  { name: 'reset password', path: '/reset-password?email=someone%40example.com', signedOut: true },
+  { name: 'contact page', path: '/contact', signedOut: true },
+  { name: 'not found', path: '/no/such/page', signedOut: true },
+  { name: 'create organization', path: '/organization/create' },
+  { name: 'dashboard', path: 'dashboard' },
+  { name: 'ticket list', path: 'tickets?filter=AllTickets' },
+  {
+    name: 'ticket list with a ticket open',
+    path: 'tickets?filter=AllTickets',
+    open: async (page) => {
+      await page.getByRole('region', { name: 'Ticket list' }).getByRole('button').filter({ hasText: /^NW-/ }).first().click();
+      await expect(page.getByRole('tab', { selected: true })).toBeVisible();
+    },
+  },
+  { name: 'advanced filters', path: 'tickets?filter=AllTickets', open: dialog('Advanced Filters') },
+  { name: 'ticket detail', path: (ids) => `tickets/${ids.ticket}` },
+  { name: 'conversation', path: (ids) => `tickets/${ids.ticket}/chat` },
+  { name: 'new ticket', path: 'tickets/create' },
+  { name: 'search palette', path: 'dashboard', open: async (page) => { await page.keyboard.press('Control+k'); await expect(page.getByRole('dialog')).toBeVisible(); } },
+  { name: 'notifications', path: 'dashboard', open: dialog('Notifications') },
+  { name: 'ticket statuses', path: 'ticket-status' },
+  { name: 'create status', path: 'ticket-status', open: dialog('Create Status') },
+  { name: 'new status', path: 'ticket-status/new' },
+  { name: 'SLA policies', path: 'sla-policies' },
+  { name: 'create SLA policy', path: 'sla-policies', open: dialog(/Create SLA/) },
+  { name: 'roles', path: 'roles' },
+  { name: 'new role', path: 'roles/new' },
+  { name: 'agents', path: 'agents' },
+  { name: 'invite agent', path: 'agents', open: dialog('Invite Agent') },
+  { name: 'contacts', path: 'contacts' },
+  { name: 'new contact', path: 'contacts/new' },
+  { name: 'profile', path: 'profile' },
+  { name: 'edit profile', path: 'profile/edit-profile' },
+  { name: 'change avatar', path: 'profile/change-avatar' },
+  { name: 'change password', path: 'profile/change-password' },
+  { name: 'delete account', path: 'profile/delete-account' },
+  { name: 'language', path: 'profile/language' },
+  { name: 'notification settings', path: 'profile/notifications' },
+  { name: 'account', path: 'account' },
+  { name: 'help and support', path: 'help-support' },
+  { name: 'contact us', path: 'contact-us' },
+  { name: 'ticket settings', path: 'settings/ticket/general' },
+  { name: 'ticket custom fields', path: 'settings/ticket/custom-fields' },
+  { name: 'add field', path: 'settings/ticket/custom-fields', open: dialog('Add Field') },
+  { name: 'contact custom fields', path: 'settings/contact/custom-fields' },
+  { name: 'organization custom fields', path: 'settings/organization/custom-fields' },
+  { name: 'attributes', path: 'settings/attribute' },
+  { name: 'messaging channel', path: 'settings/whatsapp' },
+];
+
+const schemes = ['light', 'dark'] as const;
+const widths = [1440, 800] as const;
+
+let session: Session;
+let ids: Ids;
+
+test.beforeAll(async () => {
+  await resetDemo();
+  session = await signIn('demo');
+  const org = session.organizations.find((o) => o.nick_name === 'northwind')!;
+  const res = await fetch(`${org.server_url}/api/tickets?organization_id=${org.id}&page=1&limit=1`, { headers: { Authorization: `Bearer ${session.access}` } });
+  ids = { ticket: ((await res.json()) as { data: { items: { id: string }[] } }).data.items[0].id };
+});
+test.afterAll(resetDemo);
+
+for (const screen of screens) {
+  test(`${screen.name}: no WCAG 2.1 A/AA violation, light and dark, wide and narrow`, async ({ page }) => {
+    const org = session.organizations.find((o) => o.nick_name === 'northwind')!;
+    if (!screen.signedOut) await seed(page, session, org);
+    const path = typeof screen.path === 'function' ? screen.path(ids) : screen.path;
+    const found: string[] = [];
+    for (const scheme of schemes) {
+      // The theme follows the system's preference unless the user chose one.
+      await page.emulateMedia({ colorScheme: scheme, reducedMotion: 'reduce' });
+      await page.setViewportSize({ width: widths[0], height: 900 });
+      await page.goto(path.startsWith('/') ? path : `/${org.nick_name}/${path}`);
+      await expect(page.locator('#root')).not.toBeEmpty();
+      await expect(page.locator('html')).toHaveClass(scheme === 'dark' ? /\bdark\b/ : /^(?!.*\bdark\b)/);
+      // Sockets and polls may keep the network busy; a quiet moment is enough.
+      await page.waitForLoadState('networkidle', { timeout: 3000 }).catch(() => undefined);
+      await expect(page.locator('[aria-busy="true"]')).toHaveCount(0);
+      if (screen.open) await screen.open(page);
+      for (const width of widths) {
+        await page.setViewportSize({ width, height: 900 });
+        // Let layout and transitions settle so colours are measured at rest.
+        await page.waitForTimeout(150);
+        const { violations } = await new AxeBuilder({ page }).withTags(['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa']).analyze();
+        // One line per rule, naming its first element: enough to find the fault, short enough to read.
+        for (const v of violations) {
+          const [first] = v.nodes;
+          found.push(`${scheme} ${width} ${v.id} ×${v.nodes.length}: ${first.target.join(' ')} — ${first.failureSummary?.split('\n')[1]?.trim() ?? ''}`);
+        }
+      }
+    }
+    expect(found).toEqual([]);
+  });
+}
