@@ -79,7 +79,7 @@ export function CountryPicker({
                   <button
                     type="button"
                     onClick={() => choose(c)}
-                    className="flex w-full items-center justify-between gap-2 rounded px-2 py-1.5 text-left text-sm hover:bg-surface-muted focus:bg-slate-100 focus:outline-none dark:focus:bg-slate-800"
+                    className="flex w-full items-center justify-between gap-2 rounded px-2 py-1.5 text-left text-sm hover:bg-surface-muted focus:bg-slate-100 focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-focus dark:focus:bg-slate-800"
                   >
                     <span>{c.name}</span>
                     <span className="flex items-center gap-2 text-fg-muted">

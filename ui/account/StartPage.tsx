@@ -136,7 +136,7 @@ export function StartPage() {
           <ul className="mx-auto grid max-w-6xl gap-6 px-4 sm:grid-cols-2 lg:grid-cols-4">
             {FEATURES.map(({ icon: Icon, title, text }) => (
               <li key={title} className="rounded-xl bg-white p-6 shadow-sm dark:bg-slate-800">
-                <Icon aria-hidden="true" className="mb-3 h-6 w-6 text-violet-600" />
+                <Icon aria-hidden="true" className="mb-3 h-6 w-6 text-accent-fg" />
                 <h3 className="mb-2 font-semibold">{title}</h3>
                 <p className="text-sm text-fg-muted">{text}</p>
               </li>

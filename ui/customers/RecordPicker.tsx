@@ -118,7 +118,7 @@ export function RecordPicker({ label, id, placeholder, searchPlaceholder, value,
                   <li key={c.id} role="option" aria-selected={chosen}>
                     <button
                       type="button"
-                      className="flex w-full items-center gap-2 rounded px-2 py-1.5 text-left text-sm hover:bg-surface-muted focus:bg-slate-100 focus:outline-none dark:focus:bg-slate-800"
+                      className="flex w-full items-center gap-2 rounded px-2 py-1.5 text-left text-sm hover:bg-surface-muted focus:bg-slate-100 focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-focus dark:focus:bg-slate-800"
                       onClick={() => {
                         onChange(c);
                         setOpen(false);

@@ -23,7 +23,7 @@ interface Screen {
 }
 
 const dialog = (name: string | RegExp) => async (page: Page) => {
-  await page.getByRole('button', { name }).first().click();
+  await page.getByRole('main').getByRole('button', { name, exact: true }).first().click();
   await expect(page.getByRole('dialog')).toBeVisible();
 };
 
@@ -47,7 +47,15 @@ const screens: Screen[] = [
       await expect(page.getByRole('tab', { selected: true })).toBeVisible();
     },
   },
-  { name: 'advanced filters', path: 'tickets?filter=AllTickets', open: dialog('Advanced Filters') },
+  {
+    name: 'advanced filters',
+    path: 'tickets?filter=AllTickets',
+    open: async (page) => {
+      await page.getByRole('button', { name: 'More options' }).first().click();
+      await page.getByRole('menuitem', { name: 'Advanced' }).click();
+      await expect(page.getByRole('dialog')).toBeVisible();
+    },
+  },
   { name: 'ticket detail', path: (ids) => `tickets/${ids.ticket}` },
   { name: 'conversation', path: (ids) => `tickets/${ids.ticket}/chat` },
   { name: 'new ticket', path: 'tickets/create' },
@@ -57,7 +65,7 @@ const screens: Screen[] = [
   { name: 'create status', path: 'ticket-status', open: dialog('Create Status') },
   { name: 'new status', path: 'ticket-status/new' },
   { name: 'SLA policies', path: 'sla-policies' },
-  { name: 'create SLA policy', path: 'sla-policies', open: dialog(/Create SLA/) },
+  { name: 'create SLA policy', path: 'sla-policies', open: dialog('Create') },
   { name: 'roles', path: 'roles' },
   { name: 'new role', path: 'roles/new' },
   { name: 'agents', path: 'agents' },
@@ -130,3 +138,36 @@ for (const screen of screens) {
     expect(found).toEqual([]);
   });
 }
+
+// Each dialog opened from the keyboard and closed with Escape gives focus back to its opener.
+// `item` names the menu item that opens the dialog when the opener is a menu.
+const dialogs: { name: string; path: string; opener: string | RegExp; item?: string }[] = [
+  { name: 'search palette', path: 'dashboard', opener: /^Search…/ },
+  { name: 'Advanced Filters', path: 'tickets?filter=AllTickets', opener: 'More options', item: 'Advanced' },
+  { name: 'Invite Agent', path: 'agents', opener: 'Invite Agent' },
+  { name: 'Add Field', path: 'settings/ticket/custom-fields', opener: 'Add Field' },
+  { name: 'Create Status', path: 'ticket-status', opener: 'Create Status' },
+  { name: 'Create SLA policy', path: 'sla-policies', opener: 'Create' },
+];
+
+test('every dialog opened from the keyboard gives focus back to its opener when it closes', async ({ page }) => {
+  const org = session.organizations.find((o) => o.nick_name === 'northwind')!;
+  await seed(page, session, org);
+  await page.setViewportSize({ width: 1440, height: 900 });
+  const landed: Record<string, string> = {};
+  for (const d of dialogs) {
+    await page.goto(`/${org.nick_name}/${d.path}`);
+    const opener = page.getByRole('button', { name: d.opener, exact: true }).first();
+    await opener.focus();
+    await page.keyboard.press('Enter');
+    if (d.item) {
+      await page.getByRole('menuitem', { name: d.item }).focus();
+      await page.keyboard.press('Enter');
+    }
+    await expect(page.getByRole('dialog')).toBeVisible();
+    await page.keyboard.press('Escape');
+    await expect(page.getByRole('dialog')).toHaveCount(0);
+    landed[d.name] = await opener.evaluate((e) => (e === document.activeElement ? 'opener' : `${document.activeElement?.tagName}`));
+  }
+  expect(landed).toEqual(Object.fromEntries(dialogs.map((d) => [d.name, 'opener'])));
+});

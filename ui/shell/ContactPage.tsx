@@ -12,7 +12,7 @@ export function Component() {
         <p className="mt-2 text-fg-muted">We read every message and usually answer within one working day.</p>
         <div className="mt-8 grid gap-4 sm:grid-cols-2">
           <section className="rounded-lg border border-line bg-surface p-5">
-            <Mail className="text-violet-600" aria-hidden="true" />
+            <Mail className="text-accent-fg" aria-hidden="true" />
             <h2 className="mt-3 font-semibold">E-mail</h2>
             <p className="mt-1 text-sm text-fg-muted">Questions about accounts, billing or anything else.</p>
             <a href={`mailto:${config.supportEmail}`} className="mt-3 inline-block text-sm font-medium text-violet-700 hover:underline dark:text-violet-300">
@@ -20,7 +20,7 @@ export function Component() {
             </a>
           </section>
           <section className="rounded-lg border border-line bg-surface p-5">
-            <LifeBuoy className="text-violet-600" aria-hidden="true" />
+            <LifeBuoy className="text-accent-fg" aria-hidden="true" />
             <h2 className="mt-3 font-semibold">In-app support</h2>
             <p className="mt-1 text-sm text-fg-muted">
               Signed in? Open Help &amp; Support from your workspace menu to reach us with your workspace details attached.

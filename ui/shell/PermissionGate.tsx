@@ -70,7 +70,7 @@ export function AccessDenied({ resource, action }: { resource: string; action: s
       </div>
       <section className="rounded-lg border border-line bg-surface p-5" aria-labelledby="permission-required">
         <div className="flex items-start gap-3">
-          <ShieldAlert className="mt-0.5 shrink-0 text-red-600" aria-hidden="true" />
+          <ShieldAlert className="mt-0.5 shrink-0 text-danger-fg" aria-hidden="true" />
           <div>
             <h2 id="permission-required" className="font-semibold">
               Permission Required

@@ -12,15 +12,15 @@ export function LanguagePage() {
   };
   return (
     <ProfileFrame title="Language">
-      <ul role="radiogroup" aria-label="Language" className={`${cardClass} divide-y divide-slate-100 overflow-hidden dark:divide-slate-800`}>
+      <div role="radiogroup" aria-label="Language" className={`${cardClass} divide-y divide-slate-100 overflow-hidden dark:divide-slate-800`}>
         {OFFERED_LANGUAGES.map((language) => (
-          <li key={language.code}>
+          <div key={language.code}>
             <button
               type="button"
               role="radio"
               aria-checked={chosen === language.code}
               onClick={() => choose(language.code)}
-              className="flex w-full items-center gap-3 px-4 py-3 text-left text-sm hover:bg-slate-50 focus-visible:bg-slate-50 focus-visible:outline-none dark:hover:bg-slate-800/60 dark:focus-visible:bg-slate-800/60"
+              className="flex w-full items-center gap-3 px-4 py-3 text-left text-sm hover:bg-surface-muted focus-visible:bg-surface-muted focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-focus"
             >
               <span className="flex-1">
                 <span className="block font-medium">{language.label}</span>
@@ -28,9 +28,9 @@ export function LanguagePage() {
               </span>
               {chosen === language.code ? <Check size={18} aria-hidden="true" className="text-violet-600 dark:text-violet-400" /> : null}
             </button>
-          </li>
+          </div>
         ))}
-      </ul>
+      </div>
     </ProfileFrame>
   );
 }

@@ -52,7 +52,7 @@ interface RowProps {
   onClick?: () => void;
 }
 
-const rowClass = 'flex w-full items-center gap-3 px-4 py-3 text-left text-sm hover:bg-slate-50 focus-visible:bg-slate-50 focus-visible:outline-none dark:hover:bg-slate-800/60 dark:focus-visible:bg-slate-800/60';
+const rowClass = 'flex w-full items-center gap-3 px-4 py-3 text-left text-sm hover:bg-slate-50 focus-visible:bg-slate-50 focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-focus dark:hover:bg-slate-800/60 dark:focus-visible:bg-slate-800/60';
 
 /** One row of a group: a link, a button, or plain information. */
 export function Row({ icon: Icon, label, detail, danger, to, onClick }: RowProps) {

@@ -173,12 +173,12 @@ function FieldInput({ definition: d, value, onChange, variant, disabled }: Field
       {labelled && input ? (
         <label htmlFor={id} id={`${id}-caption`} className="block text-sm font-medium">
           {caption}
-          {d.is_required ? <span className="ml-0.5 text-red-600" aria-hidden="true">*</span> : null}
+          {d.is_required ? <span className="ml-0.5 text-danger-fg" aria-hidden="true">*</span> : null}
         </label>
       ) : (
         <span id={`${id}-caption`} className="block text-sm font-medium">
           {caption}
-          {d.is_required ? <span className="ml-0.5 text-red-600" aria-hidden="true">*</span> : null}
+          {d.is_required ? <span className="ml-0.5 text-danger-fg" aria-hidden="true">*</span> : null}
         </span>
       )}
       {input}

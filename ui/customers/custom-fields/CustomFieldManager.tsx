@@ -92,7 +92,7 @@ export function CustomFieldManager({ entity }: { entity: EntityType }) {
                 <Pencil aria-hidden="true" size={16} />
               </Button>
               <Button size="icon" variant="ghost" aria-label={`Delete ${d.label}`} onClick={() => void remove(d)}>
-                <Trash2 aria-hidden="true" size={16} className="text-red-600" />
+                <Trash2 aria-hidden="true" size={16} className="text-danger-fg" />
               </Button>
             </li>
           ))}

@@ -31,7 +31,7 @@ function Field({ label, htmlFor, required, children }: { label: string; htmlFor:
     <div className="space-y-1">
       <label htmlFor={htmlFor} className="block text-sm font-medium">
         {label}
-        {required ? <span className="ml-0.5 text-red-600" aria-hidden="true">*</span> : null}
+        {required ? <span className="ml-0.5 text-danger-fg" aria-hidden="true">*</span> : null}
       </label>
       {children}
     </div>

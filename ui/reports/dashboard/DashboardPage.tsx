@@ -757,7 +757,7 @@ function OrganizationSwitcher({ nick }: { nick: string }) {
             <span className="block truncate">{o.name}</span>
             <span className="block truncate text-xs text-fg-muted">{o.nick_name}</span>
           </span>
-          {o.nick_name === nick && <Check aria-label="Current organization" className="h-4 w-4 text-violet-600" />}
+          {o.nick_name === nick && <Check aria-label="Current organization" className="h-4 w-4 text-accent-fg" />}
         </MenuItem>
       ))}
       <MenuSeparator />

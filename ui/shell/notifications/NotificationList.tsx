@@ -52,7 +52,7 @@ function EntryRow({ entry, onOpen }: { entry: NotificationEntry; onOpen: (entry:
         type="button"
         onClick={() => onOpen(entry)}
         className={cx(
-          'flex w-full gap-3 px-4 py-3 text-left hover:bg-surface-muted focus-visible:bg-slate-100 focus-visible:outline-none dark:focus-visible:bg-slate-800',
+          'flex w-full gap-3 px-4 py-3 text-left hover:bg-surface-muted focus-visible:bg-slate-100 focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-focus dark:focus-visible:bg-slate-800',
           !entry.read && 'bg-violet-50/70 dark:bg-violet-950/30',
         )}
       >

@@ -134,8 +134,9 @@ function PaletteBody({ onClose, sources }: { onClose: () => void; sources: Searc
         />
         {busy ? <span className="text-xs text-fg-muted">Searching…</span> : null}
       </div>
-      <div id="search-results" role="listbox" aria-label="Search results" className="max-h-[60vh] overflow-y-auto p-2">
-        {empty ? <p className="px-3 py-8 text-center text-sm text-fg-muted">{empty}</p> : null}
+      {/* The hint sits beside the list: a list box may hold only its options. */}
+      {empty ? <p className="px-3 py-8 text-center text-sm text-fg-muted">{empty}</p> : null}
+      <div id="search-results" role="listbox" aria-label="Search results" hidden={ordered.length === 0} className="max-h-[60vh] overflow-y-auto p-2">
         {GROUPS.map((group) => {
           const items = ordered.filter((r) => r.type === group.type);
           if (items.length === 0) return null;
@@ -156,7 +157,7 @@ function PaletteBody({ onClose, sources }: { onClose: () => void; sources: Searc
                     onMouseEnter={() => setActive(position)}
                     onMouseDown={(event) => event.preventDefault()}
                     onClick={() => choose(result)}
-                    className={cx('cursor-pointer rounded-md px-3 py-2', selected && 'bg-violet-50 dark:bg-violet-900/30')}
+                    className={cx('cursor-pointer rounded-md px-3 py-2', selected && 'bg-accent-soft')}
                   >
                     {result.type === 'ticket' ? (
                       <>

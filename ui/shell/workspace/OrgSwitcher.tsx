@@ -59,7 +59,7 @@ export function OrgSwitcher({ nick }: { nick: string }) {
             <span className="block truncate font-medium">{org.name}</span>
             <span className="block truncate text-xs text-fg-muted">{org.nick_name}</span>
           </span>
-          {org.nick_name === nick ? <Check size={16} className="text-violet-600" aria-label="Current organization" /> : null}
+          {org.nick_name === nick ? <Check size={16} className="text-accent-fg" aria-label="Current organization" /> : null}
         </MenuItem>
       ))}
       <MenuSeparator />

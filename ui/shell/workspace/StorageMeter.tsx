@@ -68,7 +68,7 @@ export function StorageMeter({ nick }: { nick: string }) {
               {meter.rounded}%
             </span>
           </span>
-          <span aria-hidden="true" className={meter.tone === 'red' ? 'font-semibold text-red-600' : undefined}>
+          <span aria-hidden="true" className={meter.tone === 'red' ? 'font-semibold text-danger-fg' : undefined}>
             {meter.caption}
           </span>
         </Link>

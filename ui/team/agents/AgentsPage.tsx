@@ -277,7 +277,7 @@ function RowActions({ agent, onEdit, onDelete }: { agent: Agent; onEdit: (a: Age
         <Pencil aria-hidden="true" size={16} />
       </Button>
       <Button size="icon" variant="ghost" aria-label={`Delete ${agent.email}`} onClick={() => onDelete(agent)}>
-        <Trash2 aria-hidden="true" size={16} className="text-red-600" />
+        <Trash2 aria-hidden="true" size={16} className="text-danger-fg" />
       </Button>
     </span>
   );

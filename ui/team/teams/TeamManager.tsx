@@ -235,7 +235,7 @@ export function TeamManager({ nick, teams: sharedTeams, onTeamsChange, selectedI
                     <Pencil aria-hidden="true" size={14} />
                   </Button>
                   <Button size="icon" variant="ghost" aria-label={`Delete ${team.name}`} disabled={busy} onClick={() => void remove(team)}>
-                    <Trash2 aria-hidden="true" size={14} className="text-red-600" />
+                    <Trash2 aria-hidden="true" size={14} className="text-danger-fg" />
                   </Button>
                 </div>
               )}

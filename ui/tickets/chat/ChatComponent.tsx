@@ -594,7 +594,7 @@ export function ChatComponent({ ticketId, token: tokenProp, currentUserId, refre
           <div className="mb-1 flex items-start justify-between rounded bg-slate-50 px-2 py-1 text-xs">
             <div>
               <div className="font-medium">Replying to {quote.senderName || 'Unknown'}</div>
-              <div className="text-slate-600">{quotePreview(quote.content)}</div>
+              <div className="text-fg-muted">{quotePreview(quote.content)}</div>
             </div>
             <button type="button" aria-label="Cancel reply" onClick={() => setQuote(null)}>×</button>
           </div>
@@ -617,7 +617,7 @@ export function ChatComponent({ ticketId, token: tokenProp, currentUserId, refre
           <div className="mb-1 flex items-center gap-2 text-sm">
             <Button size="sm" variant="ghost" onClick={cancelRecording}>Cancel</Button>
             <span>{clock(recording.seconds)}</span>
-            <span className="text-red-600">Recording…</span>
+            <span className="text-danger-fg">Recording…</span>
             <Button size="sm" onClick={stopRecording}>Stop</Button>
           </div>
         )}
@@ -628,7 +628,7 @@ export function ChatComponent({ ticketId, token: tokenProp, currentUserId, refre
               key={k}
               type="button"
               aria-pressed={mode === k}
-              className={cx('rounded px-2 py-0.5 text-xs', mode === k ? (k === 'note' ? 'bg-amber-100 text-amber-900' : 'bg-sky-100 text-sky-900') : 'text-slate-600')}
+              className={cx('rounded px-2 py-0.5 text-xs', mode === k ? (k === 'note' ? 'bg-amber-100 text-amber-900' : 'bg-sky-100 text-sky-900') : 'text-fg-muted')}
               onClick={() => setMode(k)}
             >
               {k === 'reply' ? 'Reply' : 'Note'}
@@ -777,7 +777,7 @@ const MessageRow = memo(function MessageRow({ message: m, separator, own, seen, 
     return (
       <div className={ROW}>
         {day}
-        <p id={m.id ? `chat-message-${m.id}` : undefined} className="my-2 text-center text-xs text-slate-600">
+        <p id={m.id ? `chat-message-${m.id}` : undefined} className="my-2 text-center text-xs text-fg-muted">
           {systemText(m.content ?? '', m.sender_name)} <span className="text-fg-muted">{sentTime(m.created_at)}</span>
         </p>
       </div>
@@ -797,15 +797,15 @@ const MessageRow = memo(function MessageRow({ message: m, separator, own, seen, 
           </span>
         )}
         <div className={cx('max-w-[75%]', own && 'text-right')}>
-          {!own && <div className="text-xs font-medium text-slate-600">{m.sender_name || 'Unknown User'}</div>}
+          {!own && <div className="text-xs font-medium text-fg-muted">{m.sender_name || 'Unknown User'}</div>}
           <div
             className={cx(
               'inline-block rounded-lg px-3 py-2 text-left text-sm',
-              note ? 'border border-amber-300 bg-amber-50 text-amber-950' : own ? 'bg-sky-600 text-white' : 'bg-slate-100 text-slate-900',
+              note ? 'border border-amber-300 bg-amber-50 text-amber-950' : own ? 'bg-sky-700 text-white' : 'bg-slate-100 text-slate-900',
               highlighted && 'ring-2 ring-yellow-400',
             )}
           >
-            {note && <div className="mb-1 text-[11px] font-semibold text-amber-700">Internal note · agents only</div>}
+            {note && <div className="mb-1 text-[11px] font-semibold text-amber-700 dark:text-amber-300">Internal note · agents only</div>}
             {editing ? (
               <div className="flex flex-col gap-1">
                 <textarea
@@ -866,18 +866,18 @@ const MessageRow = memo(function MessageRow({ message: m, separator, own, seen, 
           </div>
           {m.id && (
             <div className={cx('flex gap-1 opacity-0 group-hover:opacity-100 focus-within:opacity-100', own && 'justify-end')}>
-              <button type="button" className="text-xs text-slate-600 underline" onClick={() => actions.quote(m)}>
+              <button type="button" className="text-xs text-fg-muted underline" onClick={() => actions.quote(m)}>
                 Reply
               </button>
-              <button type="button" className="text-xs text-slate-600 underline" onClick={() => actions.info(m)}>
+              <button type="button" className="text-xs text-fg-muted underline" onClick={() => actions.info(m)}>
                 Message info
               </button>
               {own && (
                 <>
-                  <button type="button" className="text-xs text-slate-600 underline" onClick={() => actions.edit(m)}>
+                  <button type="button" className="text-xs text-fg-muted underline" onClick={() => actions.edit(m)}>
                     Edit message
                   </button>
-                  <button type="button" aria-label="Delete message" disabled={deleting} className="text-xs text-red-600 underline" onClick={() => actions.remove(m)}>
+                  <button type="button" aria-label="Delete message" disabled={deleting} className="text-xs text-danger-fg underline" onClick={() => actions.remove(m)}>
                     {deleting ? <Spinner /> : 'Delete message'}
                   </button>
                 </>

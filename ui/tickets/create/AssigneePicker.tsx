@@ -39,7 +39,7 @@ export function AssigneePicker({ nick, value, onChange }: { nick: string; value:
     onChange(p);
     setOpen(false);
   };
-  const entry = 'w-full rounded px-2 py-1.5 text-left text-sm hover:bg-surface-muted focus:bg-slate-100 focus:outline-none dark:focus:bg-slate-800';
+  const entry = 'w-full rounded px-2 py-1.5 text-left text-sm hover:bg-surface-muted focus:bg-slate-100 focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-focus dark:focus:bg-slate-800';
 
   return (
     <Popover.Root

@@ -329,7 +329,7 @@ function CreateTicket({ nick }: { nick: string }) {
 
       <footer className="space-y-3 border-t border-line pt-4">
         {error ? (
-          <p role="alert" className="text-sm text-red-600">
+          <p role="alert" className="text-sm text-danger-fg">
             {error}
           </p>
         ) : null}

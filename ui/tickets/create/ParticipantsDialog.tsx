@@ -93,7 +93,7 @@ export function ParticipantsDialog({ nick, open, onOpenChange, chosen, onToggle 
                   type="button"
                   aria-pressed={isChosen(p)}
                   onClick={() => onToggle(kind, p)}
-                  className="flex w-full items-center gap-2 rounded px-2 py-1.5 text-left text-sm hover:bg-surface-muted focus:bg-slate-100 focus:outline-none dark:focus:bg-slate-800"
+                  className="flex w-full items-center gap-2 rounded px-2 py-1.5 text-left text-sm hover:bg-surface-muted focus:bg-slate-100 focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-focus dark:focus:bg-slate-800"
                 >
                   <span className="min-w-0 flex-1">
                     <span className="block truncate">{p.name}</span>

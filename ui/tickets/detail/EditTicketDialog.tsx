@@ -256,7 +256,7 @@ export function EditTicketDialog({
             <FieldControl key={d.id} def={d} value={values[d.id] ?? ''} onChange={(v) => setValues((s) => ({ ...s, [d.id]: v }))} />
           ))}
         </section>
-        {error ? <p role="alert" className="text-sm text-red-700">{error}</p> : null}
+        {error ? <p role="alert" className="text-sm text-danger-fg">{error}</p> : null}
         <div className="flex justify-end gap-2">
           <Button onClick={() => onOpenChange(false)}>Cancel</Button>
           <Button type="submit" variant="primary" disabled={saving}>{saving ? 'Saving…' : 'Save'}</Button>

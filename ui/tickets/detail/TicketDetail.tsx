@@ -47,7 +47,7 @@ function useWide(): boolean {
   return wide;
 }
 
-const SLA_COMPACT = { breached: 'text-red-700', met: 'text-green-700', running: 'text-amber-700', other: 'text-fg-muted' } as const;
+const SLA_COMPACT = { breached: 'text-danger-fg', met: 'text-green-700 dark:text-green-300', running: 'text-amber-700 dark:text-amber-300', other: 'text-fg-muted' } as const;
 const SLA_WIDE = { breached: 'danger', met: 'neutral', running: 'info', other: 'neutral' } as const;
 
 function SlaIndicators({ sla, compact }: { sla: SlaView; compact: boolean }) {
@@ -446,7 +446,7 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
               <span className="font-medium">Description:</span>{' '}
               <span className="whitespace-pre-wrap">{short && !descOpen ? short : view.description}</span>
               {short ? (
-                <button type="button" className="ml-1 text-violet-700 underline" onClick={() => setDescOpen((v) => !v)}>
+                <button type="button" className="ml-1 text-accent-fg underline" onClick={() => setDescOpen((v) => !v)}>
                   {descOpen ? 'Show less' : 'Show more'}
                 </button>
               ) : null}

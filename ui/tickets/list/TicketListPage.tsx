@@ -132,7 +132,7 @@ const TicketList = memo(function TicketList({ ctl, nick, navigate }: { ctl: Tick
       ) : null}
       {withFilters ? <MenuSeparator /> : null}
       <MenuItem onSelect={() => ctl.setAdvancedOpen(true)}>
-        Advanced{layout === 'narrow' && advancedOn ? <span className="ml-auto text-xs text-violet-700">On</span> : null}
+        Advanced{layout === 'narrow' && advancedOn ? <span className="ml-auto text-xs text-accent-fg">On</span> : null}
       </MenuItem>
     </Menu>
   );
