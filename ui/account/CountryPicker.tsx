@@ -49,7 +49,7 @@ export function CountryPicker({
           id={id}
           type="button"
           aria-haspopup="listbox"
-          className="flex h-10 w-full items-center justify-between rounded-md border border-slate-300 bg-surface px-3 text-left text-sm text-fg focus-visible:outline-2 focus-visible:outline-violet-500 dark:border-slate-600"
+          className="flex h-10 w-full items-center justify-between rounded-md border border-line-strong bg-surface px-3 text-left text-sm text-fg focus-visible:outline-2 focus-visible:outline-focus"
         >
           <span className={value ? '' : 'text-fg-muted'}>{value ? value.name : 'Select a country...'}</span>
           <ChevronDown size={16} aria-hidden="true" className="text-fg-muted" />
@@ -68,7 +68,7 @@ export function CountryPicker({
             value={text}
             onChange={(e) => setText(e.target.value)}
             placeholder="Search country..."
-            className="mb-2 h-9 w-full rounded-md border border-slate-300 bg-white px-2 text-sm text-fg focus:border-violet-500 focus:outline-none dark:border-slate-600 dark:bg-slate-950"
+            className="mb-2 h-9 w-full rounded-md border border-line-strong bg-white px-2 text-sm text-fg focus:border-focus focus:outline-none dark:bg-slate-950"
           />
           {shown.length === 0 ? (
             <p className="px-2 py-3 text-sm text-fg-muted">No country found.</p>

@@ -21,7 +21,7 @@ import {
 } from './organizationForm';
 
 const selectClass =
-  'h-10 w-full rounded-md border border-slate-300 bg-surface px-3 text-sm text-fg focus:border-violet-500 focus:outline-none focus:ring-2 focus:ring-violet-200 dark:border-slate-600';
+  'h-10 w-full rounded-md border border-line-strong bg-surface px-3 text-sm text-fg focus:border-focus focus:outline-none focus:ring-2 focus:ring-focus';
 
 function Field({ id, label, error, children }: { id: string; label: string; error?: string; children: ReactNode }) {
   return (
@@ -168,7 +168,7 @@ export function CreateOrganizationPage() {
           <Field id={ids.phone} label="Phone Number" error={errors.phone}>
             <div className="flex items-center gap-2">
               {country?.phone_number_code ? (
-                <span className="rounded-md border border-slate-300 px-3 py-2 text-sm text-fg-muted dark:border-slate-600">
+                <span className="rounded-md border border-line-strong px-3 py-2 text-sm text-fg-muted">
                   {country.phone_number_code}
                 </span>
               ) : null}

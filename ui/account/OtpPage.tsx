@@ -204,7 +204,7 @@ export function OtpPage() {
         {left > 0 ? (
           <span className="text-fg-muted">Resend OTP in {left}s</span>
         ) : (
-          <button type="button" onClick={() => void resend()} disabled={sending} className="font-medium text-violet-700 hover:underline disabled:opacity-60 dark:text-violet-300">
+          <button type="button" onClick={() => void resend()} disabled={sending} className="font-medium text-accent-fg hover:underline disabled:opacity-60">
             {resendLabel}
           </button>
         )}

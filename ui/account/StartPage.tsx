@@ -119,7 +119,7 @@ export function StartPage() {
       <main className="flex-1">
         <section className="mx-auto flex max-w-4xl flex-col items-center gap-6 px-4 py-20 text-center">
           <h1 className="text-5xl font-bold tracking-tight">Tavrix</h1>
-          <p className="text-2xl font-semibold text-slate-800 dark:text-slate-100">Every customer conversation, in one calm place.</p>
+          <p className="text-2xl font-semibold text-fg">Every customer conversation, in one calm place.</p>
           <p className="max-w-2xl text-lg text-fg-muted">
             Tavrix is the help desk your support team keeps open all day: receive tickets, assign them, answer and close
             them, and watch your service levels — on the desktop or in the browser.
@@ -157,7 +157,7 @@ export function StartPage() {
                 onClick={openOutside}
                 target="_blank"
                 rel="noopener noreferrer"
-                className="inline-flex h-10 items-center gap-2 rounded-md border border-slate-300 px-4 text-sm font-medium hover:bg-slate-50 dark:border-slate-600 dark:hover:bg-slate-800"
+                className="inline-flex h-10 items-center gap-2 rounded-md border border-line-strong px-4 text-sm font-medium hover:bg-surface-muted"
               >
                 <Download aria-hidden="true" className="h-4 w-4" />
                 {label}

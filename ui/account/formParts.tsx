@@ -54,7 +54,7 @@ export const PasswordInput = forwardRef<HTMLInputElement, InputHTMLAttributes<HT
         aria-label="Toggle password visibility"
         aria-pressed={shown}
         onClick={() => setShown((s) => !s)}
-        className="absolute inset-y-0 right-0 flex w-10 items-center justify-center rounded-md text-fg-muted hover:text-slate-800 focus-visible:outline-2 focus-visible:outline-violet-500 dark:hover:text-slate-200"
+        className="absolute inset-y-0 right-0 flex w-10 items-center justify-center rounded-md text-fg-muted hover:text-slate-800 focus-visible:outline-2 focus-visible:outline-focus dark:hover:text-slate-200"
       >
         {shown ? <EyeOff size={16} aria-hidden="true" /> : <Eye size={16} aria-hidden="true" />}
       </button>
@@ -68,7 +68,7 @@ export function FormMessage({ text, tone = 'error' }: { text: string; tone?: 'er
   const tones = {
     error: 'bg-red-50 text-red-800 dark:bg-red-950 dark:text-red-300',
     success: 'bg-emerald-50 text-emerald-800 dark:bg-emerald-950 dark:text-emerald-300',
-    info: 'bg-violet-50 text-violet-900 dark:bg-violet-950 dark:text-violet-200',
+    info: 'bg-accent-soft text-violet-900 dark:text-violet-200',
   };
   return (
     <p role={tone === 'error' ? 'alert' : 'status'} className={cx('rounded-md p-3 text-left text-sm', tones[tone])}>
@@ -86,7 +86,7 @@ export function AccountCard({ label, children, aside }: { label: string; childre
           <img src="/tavrix.png" alt="" width={40} height={40} />
           {children}
         </section>
-        <aside className="hidden flex-1 items-center justify-center bg-violet-50 p-8 md:flex dark:bg-violet-950/40">
+        <aside className="hidden flex-1 items-center justify-center bg-accent-soft p-8 md:flex">
           {aside ?? <img src="/tavrix.png" alt="" width={120} height={120} className="opacity-80" />}
         </aside>
       </div>

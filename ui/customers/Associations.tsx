@@ -41,7 +41,7 @@ export function AssociationsTab({ nick, contactId, associations, onChanged }: Ta
         </Button>
       </div>
       {associations.length === 0 ? (
-        <p className="rounded-lg border border-dashed border-slate-300 p-6 text-center text-sm text-fg-muted dark:border-slate-700">No associated contacts found.</p>
+        <p className="rounded-lg border border-dashed border-line-strong p-6 text-center text-sm text-fg-muted">No associated contacts found.</p>
       ) : (
         <ul className="space-y-2" aria-label="Associated contacts">
           {associations.map((a) => {
@@ -50,7 +50,7 @@ export function AssociationsTab({ nick, contactId, associations, onChanged }: Ta
               <li key={a.id} className="flex flex-wrap items-center gap-3 rounded-lg border border-line p-3">
                 <span
                   aria-hidden="true"
-                  className="inline-flex size-9 shrink-0 items-center justify-center rounded-full bg-slate-100 text-xs font-semibold dark:bg-slate-800"
+                  className="inline-flex size-9 shrink-0 items-center justify-center rounded-full bg-surface-muted text-xs font-semibold"
                 >
                   {initials(a.contact.display_name)}
                 </span>

@@ -184,7 +184,7 @@ function ContactView({ nick, id, initialTab, statuses, customers }: ViewProps) {
       <header className="flex flex-wrap items-center gap-4 rounded-lg border border-line p-4">
         <span
           aria-hidden="true"
-          className="inline-flex size-14 shrink-0 items-center justify-center rounded-full bg-violet-100 text-lg font-semibold text-violet-800 dark:bg-violet-900/50 dark:text-violet-200"
+          className="inline-flex size-14 shrink-0 items-center justify-center rounded-full bg-accent-soft text-lg font-semibold text-accent-soft-fg"
         >
           {initials(name)}
         </span>
@@ -224,7 +224,7 @@ function ContactView({ nick, id, initialTab, statuses, customers }: ViewProps) {
         <div className="flex gap-2">
           <Link
             to={`/${nick}/contacts/${encodeURIComponent(id)}`}
-            className="inline-flex h-10 items-center gap-2 rounded-md border border-slate-300 bg-white px-4 text-sm font-medium text-slate-800 hover:bg-slate-50 focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-violet-500 dark:border-slate-600 dark:bg-slate-800 dark:text-slate-100 dark:hover:bg-slate-700"
+            className="inline-flex h-10 items-center gap-2 rounded-md border border-line-strong bg-white px-4 text-sm font-medium text-fg hover:bg-slate-50 focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-focus dark:bg-slate-800 dark:hover:bg-slate-700"
           >
             <Pencil aria-hidden="true" size={16} />
             Edit
@@ -323,7 +323,7 @@ function OverviewTab({ overview, ticketHref }: { overview: ContactOverview | nul
               <li key={t.id}>
                 <Link
                   to={ticketHref(t)}
-                  className="flex flex-wrap items-center gap-3 rounded-lg border border-line p-3 hover:bg-slate-50 dark:hover:bg-slate-800"
+                  className="flex flex-wrap items-center gap-3 rounded-lg border border-line p-3 hover:bg-surface-muted"
                 >
                   <span className="text-xs font-semibold text-fg-muted">{t.ticket_number}</span>
                   <span className="min-w-0 flex-1">
@@ -381,7 +381,7 @@ function TicketsTab({ rows, statuses, ticketHref, onNewTicket }: TicketsTabProps
     setPriority('');
   };
   const statusNames = [...new Set(statuses.map((s) => s.name))];
-  const selectClass = 'h-10 rounded-md border border-slate-300 bg-surface px-3 text-sm dark:border-slate-600';
+  const selectClass = 'h-10 rounded-md border border-line-strong bg-surface px-3 text-sm';
 
   return (
     <div className="space-y-3">
@@ -423,7 +423,7 @@ function TicketsTab({ rows, statuses, ticketHref, onNewTicket }: TicketsTabProps
         </div>
       ) : null}
       {shown.length === 0 ? (
-        <p className="rounded-lg border border-dashed border-slate-300 p-6 text-center text-sm text-fg-muted dark:border-slate-700">
+        <p className="rounded-lg border border-dashed border-line-strong p-6 text-center text-sm text-fg-muted">
           {filtered ? 'No tickets match the selected filters.' : 'No tickets found.'}
         </p>
       ) : (
@@ -443,7 +443,7 @@ function TicketsTab({ rows, statuses, ticketHref, onNewTicket }: TicketsTabProps
               return (
                 <tr key={t.id}>
                   <Td>
-                    <Link to={ticketHref({ ...t, status: statusText })} className="font-medium text-violet-700 hover:underline dark:text-violet-300">
+                    <Link to={ticketHref({ ...t, status: statusText })} className="font-medium text-accent-fg hover:underline">
                       {t.title || 'Untitled'}
                     </Link>
                   </Td>
@@ -467,7 +467,7 @@ function TicketsTab({ rows, statuses, ticketHref, onNewTicket }: TicketsTabProps
 
 function Chip({ label, onRemove }: { label: string; onRemove: () => void }) {
   return (
-    <span className="inline-flex items-center gap-1 rounded-full bg-slate-100 py-0.5 pl-3 pr-1 text-xs font-medium dark:bg-slate-800">
+    <span className="inline-flex items-center gap-1 rounded-full bg-surface-muted py-0.5 pl-3 pr-1 text-xs font-medium">
       {label}
       <button type="button" aria-label={`Remove ${label}`} onClick={onRemove} className="rounded-full p-0.5 hover:bg-slate-200 dark:hover:bg-slate-700">
         <X aria-hidden="true" size={12} />

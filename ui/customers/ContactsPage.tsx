@@ -163,7 +163,7 @@ function ContactList() {
               <li key={c.id} className="flex items-start gap-3 rounded-lg border border-line p-3">
                 <NameBadge name={c.name} />
                 <div className="min-w-0 flex-1 text-sm">
-                  <Link to={viewHref(c)} className="block truncate font-medium text-violet-700 hover:underline dark:text-violet-300">
+                  <Link to={viewHref(c)} className="block truncate font-medium text-accent-fg hover:underline">
                     {orDash(c.name)}
                   </Link>
                   <p className="text-xs text-fg-muted">{orDash(c.code)}</p>
@@ -200,7 +200,7 @@ function ContactList() {
                     <Td>
                       <span className="flex items-center gap-2">
                         <NameBadge name={c.name} />
-                        <Link to={viewHref(c)} className="font-medium text-violet-700 hover:underline dark:text-violet-300">
+                        <Link to={viewHref(c)} className="font-medium text-accent-fg hover:underline">
                           {orDash(c.name)}
                         </Link>
                       </span>
@@ -247,7 +247,7 @@ function NameBadge({ name }: { name: string | undefined }) {
   return (
     <span
       aria-hidden="true"
-      className="inline-flex size-8 shrink-0 items-center justify-center rounded-full bg-violet-100 text-xs font-semibold text-violet-800 dark:bg-violet-900/50 dark:text-violet-200"
+      className="inline-flex size-8 shrink-0 items-center justify-center rounded-full bg-accent-soft text-xs font-semibold text-accent-soft-fg"
     >
       {initials(name)}
     </span>
@@ -256,7 +256,7 @@ function NameBadge({ name }: { name: string | undefined }) {
 
 function EmptyState({ onCreate }: { onCreate: () => void }) {
   return (
-    <div className="flex flex-col items-center gap-3 rounded-lg border border-dashed border-slate-300 p-10 text-center dark:border-slate-700">
+    <div className="flex flex-col items-center gap-3 rounded-lg border border-dashed border-line-strong p-10 text-center">
       <Users aria-hidden="true" size={32} className="text-fg-muted" />
       <h2 className="text-lg font-semibold">No Contacts Yet</h2>
       <p className="max-w-md text-sm text-fg-muted">

@@ -29,7 +29,8 @@ const dialog = (name: string | RegExp) => async (page: Page) => {
 
 const screens: Screen[] = [
   { name: 'start', path: '/', signedOut: true },
-  { name: 'sign-in', path: '/login', signedOut: true },
+  // The web build's "/login" hands over to the authentication server at once; a failed return is ours.
+  { name: 'sign-in failed', path: '/auth/callback?code=anything&state=never-issued', signedOut: true },
   { name: 'sign-up', path: '/signup', signedOut: true },
   { name: 'one-time code', path: '/otp?email=someone%40example.com&type=signup&user_id=1', signedOut: true },
   { name: 'forgot password', path: '/forgot-password', signedOut: true },
@@ -60,7 +61,14 @@ const screens: Screen[] = [
   { name: 'conversation', path: (ids) => `tickets/${ids.ticket}/chat` },
   { name: 'new ticket', path: 'tickets/create' },
   { name: 'search palette', path: 'dashboard', open: async (page) => { await page.keyboard.press('Control+k'); await expect(page.getByRole('dialog')).toBeVisible(); } },
-  { name: 'notifications', path: 'dashboard', open: dialog('Notifications') },
+  {
+    name: 'notifications',
+    path: 'dashboard',
+    open: async (page) => {
+      await page.getByRole('banner').getByRole('button', { name: /^Notifications/ }).first().click();
+      await expect(page.getByRole('dialog', { name: 'Notifications' })).toBeVisible();
+    },
+  },
   { name: 'ticket statuses', path: 'ticket-status' },
   { name: 'create status', path: 'ticket-status', open: dialog('Create Status') },
   { name: 'new status', path: 'ticket-status/new' },

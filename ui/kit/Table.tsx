@@ -20,5 +20,5 @@ export function Th({ className, ...rest }: ThHTMLAttributes<HTMLTableCellElement
 }
 
 export function Td({ className, ...rest }: TdHTMLAttributes<HTMLTableCellElement>) {
-  return <td className={cx('border-b border-slate-100 px-3 py-2 dark:border-slate-800', className)} {...rest} />;
+  return <td className={cx('border-b border-line px-3 py-2', className)} {...rest} />;
 }

@@ -15,7 +15,7 @@ export function Component() {
             <Mail className="text-accent-fg" aria-hidden="true" />
             <h2 className="mt-3 font-semibold">E-mail</h2>
             <p className="mt-1 text-sm text-fg-muted">Questions about accounts, billing or anything else.</p>
-            <a href={`mailto:${config.supportEmail}`} className="mt-3 inline-block text-sm font-medium text-violet-700 hover:underline dark:text-violet-300">
+            <a href={`mailto:${config.supportEmail}`} className="mt-3 inline-block text-sm font-medium text-accent-fg hover:underline">
               {config.supportEmail}
             </a>
           </section>
@@ -25,7 +25,7 @@ export function Component() {
             <p className="mt-1 text-sm text-fg-muted">
               Signed in? Open Help &amp; Support from your workspace menu to reach us with your workspace details attached.
             </p>
-            <Link to="/login" className="mt-3 inline-block text-sm font-medium text-violet-700 hover:underline dark:text-violet-300">
+            <Link to="/login" className="mt-3 inline-block text-sm font-medium text-accent-fg hover:underline">
               Sign in
             </Link>
           </section>

@@ -76,7 +76,7 @@ export function AccessDenied({ resource, action }: { resource: string; action: s
               Permission Required
             </h2>
             <p className="mt-1 text-sm text-fg-muted">Your account does not have the necessary role or permission to access this section.</p>
-            <code className="mt-2 inline-block rounded bg-slate-100 px-2 py-0.5 text-xs dark:bg-slate-800">
+            <code className="mt-2 inline-block rounded bg-surface-muted px-2 py-0.5 text-xs">
               {resource}:{action}
             </code>
           </div>

@@ -12,7 +12,7 @@ export function LanguagePage() {
   };
   return (
     <ProfileFrame title="Language">
-      <div role="radiogroup" aria-label="Language" className={`${cardClass} divide-y divide-slate-100 overflow-hidden dark:divide-slate-800`}>
+      <div role="radiogroup" aria-label="Language" className={`${cardClass} divide-y divide-line overflow-hidden`}>
         {OFFERED_LANGUAGES.map((language) => (
           <div key={language.code}>
             <button
@@ -26,7 +26,7 @@ export function LanguagePage() {
                 <span className="block font-medium">{language.label}</span>
                 {language.native !== language.label ? <span className="block text-xs text-fg-muted">{language.native}</span> : null}
               </span>
-              {chosen === language.code ? <Check size={18} aria-hidden="true" className="text-violet-600 dark:text-violet-400" /> : null}
+              {chosen === language.code ? <Check size={18} aria-hidden="true" className="text-accent-fg" /> : null}
             </button>
           </div>
         ))}

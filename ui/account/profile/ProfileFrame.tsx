@@ -16,7 +16,7 @@ export function ProfileFrame({ title, intro, children }: { title: string; intro?
   const nick = useNick();
   return (
     <div className="mx-auto flex w-full max-w-2xl flex-col gap-4">
-      <Link to={profilePath(nick)} className="flex items-center gap-1 self-start rounded text-sm text-fg-muted hover:underline focus-visible:outline-2 focus-visible:outline-violet-500">
+      <Link to={profilePath(nick)} className="flex items-center gap-1 self-start rounded text-sm text-fg-muted hover:underline focus-visible:outline-2 focus-visible:outline-focus">
         <ArrowLeft size={16} aria-hidden="true" />
         Profile
       </Link>
@@ -36,7 +36,7 @@ export function RowGroup({ title, children }: { title: string; children: ReactNo
   return (
     <section aria-label={title} className="flex flex-col gap-2">
       <h2 className="px-1 text-xs font-semibold uppercase tracking-wide text-fg-muted">{title}</h2>
-      <ul className={cx(cardClass, 'divide-y divide-slate-100 overflow-hidden dark:divide-slate-800')}>{children}</ul>
+      <ul className={cx(cardClass, 'divide-y divide-line overflow-hidden')}>{children}</ul>
     </section>
   );
 }
@@ -52,7 +52,7 @@ interface RowProps {
   onClick?: () => void;
 }
 
-const rowClass = 'flex w-full items-center gap-3 px-4 py-3 text-left text-sm hover:bg-slate-50 focus-visible:bg-slate-50 focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-focus dark:hover:bg-slate-800/60 dark:focus-visible:bg-slate-800/60';
+const rowClass = 'flex w-full items-center gap-3 px-4 py-3 text-left text-sm hover:bg-surface-muted focus-visible:bg-slate-50 focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-focus dark:focus-visible:bg-slate-800/60';
 
 /** One row of a group: a link, a button, or plain information. */
 export function Row({ icon: Icon, label, detail, danger, to, onClick }: RowProps) {

@@ -9,7 +9,7 @@ import { ALL_KINDS, formOfRow, KIND_CAPTIONS, kindNumber, matchesSearch, newAttr
 import { attributes } from './attributesService';
 
 const selectClass =
-  'h-10 rounded-md border border-slate-300 bg-surface px-3 text-sm text-fg focus:border-violet-500 focus:outline-none focus:ring-2 focus:ring-violet-200 dark:border-slate-600';
+  'h-10 rounded-md border border-line-strong bg-surface px-3 text-sm text-fg focus:border-focus focus:outline-none focus:ring-2 focus:ring-focus';
 
 type Filter = number | 'all';
 
@@ -115,7 +115,7 @@ export function Component() {
           Loading attributes…
         </p>
       ) : rows.length === 0 ? (
-        <p className="rounded-lg border border-dashed border-slate-300 p-10 text-center text-sm text-fg-muted dark:border-slate-700">No attributes found.</p>
+        <p className="rounded-lg border border-dashed border-line-strong p-10 text-center text-sm text-fg-muted">No attributes found.</p>
       ) : (
         <>
           <ul className="space-y-2 md:hidden" aria-label="Attributes">
@@ -279,7 +279,7 @@ function AttributeDialog({ nick, editing, initial, onClose, onSaved }: { nick: s
             id={`${uid}-description`}
             rows={3}
             placeholder="Description"
-            className="w-full rounded-md border border-slate-300 bg-surface px-3 py-2 text-sm text-fg placeholder:text-slate-400 focus:border-violet-500 focus:outline-none focus:ring-2 focus:ring-violet-200 dark:border-slate-600"
+            className="w-full rounded-md border border-line-strong bg-surface px-3 py-2 text-sm text-fg placeholder:text-slate-400 focus:border-focus focus:outline-none focus:ring-2 focus:ring-focus"
             value={form.description}
             onChange={(e) => set({ description: e.target.value })}
           />

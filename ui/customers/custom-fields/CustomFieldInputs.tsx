@@ -10,7 +10,7 @@ import { customFields } from './customFieldsService';
 export type RendererVariant = 'create' | 'ticketCreate' | 'ticketEditor';
 
 const boxClass =
-  'w-full rounded-md border border-slate-300 bg-surface px-3 text-sm text-fg placeholder:text-slate-400 focus:border-violet-500 focus:outline-none focus:ring-2 focus:ring-violet-200 dark:border-slate-600';
+  'w-full rounded-md border border-line-strong bg-surface px-3 text-sm text-fg placeholder:text-slate-400 focus:border-focus focus:outline-none focus:ring-2 focus:ring-focus';
 
 /** The options a single- or multi-choice input offers. */
 function offered(options: FieldOption[], variant: RendererVariant): FieldOption[] {

@@ -76,7 +76,7 @@ export function CustomFieldManager({ entity }: { entity: EntityType }) {
       ) : items.length === 0 ? (
         <p className="text-sm text-fg-muted">No custom fields yet. Click "Add Field" to create one.</p>
       ) : (
-        <ul className="divide-y divide-slate-200 dark:divide-slate-700" aria-label="Custom fields">
+        <ul className="divide-y divide-line" aria-label="Custom fields">
           {items.map((d) => (
             <li key={d.id} className="flex items-center gap-3 py-3">
               <div className="min-w-0 flex-1">
@@ -142,7 +142,7 @@ export function OptionDots({ definition }: { definition: FieldDefinition }) {
 }
 
 const selectClass =
-  'h-10 w-full rounded-md border border-slate-300 bg-surface px-3 text-sm text-fg focus:border-violet-500 focus:outline-none focus:ring-2 focus:ring-violet-200 dark:border-slate-600';
+  'h-10 w-full rounded-md border border-line-strong bg-surface px-3 text-sm text-fg focus:border-focus focus:outline-none focus:ring-2 focus:ring-focus';
 
 interface DefinitionDialogProps {
   nick: string;
@@ -232,7 +232,7 @@ function DefinitionDialog({ nick, entity, open, editing, onOpenChange, onDone }:
                 type="color"
                 aria-label="Pick option color"
                 title="Pick option color"
-                className="h-10 w-12 shrink-0 cursor-pointer rounded-md border border-slate-300 dark:border-slate-600"
+                className="h-10 w-12 shrink-0 cursor-pointer rounded-md border border-line-strong"
                 value={optionColor}
                 onChange={(e) => setOptionColor(e.target.value)}
               />

@@ -41,7 +41,7 @@ export const ROW_TEXTS = {
 } as const;
 
 export const boxClass =
-  'h-10 w-full rounded-md border border-slate-300 bg-surface px-3 text-sm text-fg focus:border-violet-500 focus:outline-none focus:ring-2 focus:ring-violet-200 disabled:opacity-60 dark:border-slate-600';
+  'h-10 w-full rounded-md border border-line-strong bg-surface px-3 text-sm text-fg focus:border-focus focus:outline-none focus:ring-2 focus:ring-focus disabled:opacity-60';
 
 export function Section({ title, hint, addText, addName, onAdd, children }: { title: string; hint: string; addText: string; addName: string; onAdd: () => void; children: ReactNode }) {
   return (

@@ -101,7 +101,7 @@ function Tile({ label, value, to, line }: { label: string; value: string | numbe
   );
   const cls = 'block rounded-md border border-line p-3';
   return to ? (
-    <Link to={to} aria-label={[label, value, line].filter((x) => x !== undefined && x !== '').join(' ')} className={cx(cls, 'hover:border-violet-400 focus-visible:outline-2 focus-visible:outline-violet-500')}>
+    <Link to={to} aria-label={[label, value, line].filter((x) => x !== undefined && x !== '').join(' ')} className={cx(cls, 'hover:border-violet-400 focus-visible:outline-2 focus-visible:outline-focus')}>
       {body}
     </Link>
   ) : (
@@ -129,7 +129,7 @@ function HeaderBadges({ record }: { record: DashboardRecord | null }) {
   return (
     <ul aria-label="Your work" className="mt-2 flex flex-wrap gap-2">
       {items.map((t) => (
-        <li key={t} className="rounded-full bg-violet-100 px-2.5 py-0.5 text-xs font-medium text-violet-800 dark:bg-violet-900/50 dark:text-violet-200">
+        <li key={t} className="rounded-full bg-accent-soft px-2.5 py-0.5 text-xs font-medium text-accent-soft-fg">
           {t}
         </li>
       ))}
@@ -178,7 +178,7 @@ interface LayoutProps {
 }
 
 function Placeholder({ className }: { className: string }) {
-  return <div aria-hidden className={cx('animate-pulse rounded-lg bg-slate-100 dark:bg-slate-800', className)} />;
+  return <div aria-hidden className={cx('animate-pulse rounded-lg bg-surface-muted', className)} />;
 }
 
 function WideDashboard({ nick, name, record, loading, error, reload }: LayoutProps & { reload: () => void }) {
@@ -270,7 +270,7 @@ function PerformanceCard({ record }: { record: DashboardRecord }) {
         aria-valuemin={0}
         aria-valuemax={100}
         aria-valuenow={fill}
-        className="mt-3 h-2 overflow-hidden rounded-full bg-slate-100 dark:bg-slate-800"
+        className="mt-3 h-2 overflow-hidden rounded-full bg-surface-muted"
       >
         <div className="h-full rounded-full bg-violet-500" style={{ width: `${fill}%` }} />
       </div>
@@ -282,7 +282,7 @@ function PerformanceCard({ record }: { record: DashboardRecord }) {
 function DecisionCard({ nick, decision: d }: { nick: string; decision: DecisionReport }) {
   const org = isOrganizationScope(d.scope);
   const base = baseFilter(d.scope);
-  const linkCls = 'text-violet-700 underline-offset-2 hover:underline dark:text-violet-300';
+  const linkCls = 'text-accent-fg underline-offset-2 hover:underline';
   return (
     <section aria-labelledby="decision-report" className="rounded-lg border border-line bg-surface p-4">
       <div className="flex items-baseline gap-2">
@@ -321,7 +321,7 @@ function DecisionCard({ nick, decision: d }: { nick: string; decision: DecisionR
             <ul className="mt-1 space-y-1 text-sm">
               {d.reasons.map((r) => (
                 <li key={r.key}>
-                  <Link className="block rounded p-1 hover:bg-slate-50 dark:hover:bg-slate-800" to={reasonLink(nick, d.scope, r)}>
+                  <Link className="block rounded p-1 hover:bg-surface-muted" to={reasonLink(nick, d.scope, r)}>
                     <span className="font-semibold">{r.count}</span> <span>{r.label}</span>{' '}
                     {r.hint && <span className="block text-xs text-fg-muted">{r.hint}</span>}
                   </Link>
@@ -359,7 +359,7 @@ function DecisionCard({ nick, decision: d }: { nick: string; decision: DecisionR
               <ul className="mt-1 space-y-1 text-sm">
                 {d.worst.map((w) => (
                   <li key={w.id}>
-                    <Link className="block rounded p-1 hover:bg-slate-50 dark:hover:bg-slate-800" to={ticketLink(nick, w.id)}>
+                    <Link className="block rounded p-1 hover:bg-surface-muted" to={ticketLink(nick, w.id)}>
                       <span className="font-medium">{w.ticket_number}</span> {w.title || 'Untitled'}{' '}
                       <span className="block text-xs text-fg-muted">
                         {w.agent_name || 'Unassigned'} · {overText(w.over_by_minutes)}
@@ -449,7 +449,7 @@ function RecentTickets({ nick, tickets, reload }: { nick: string; tickets: Recen
   const onRowKey = (event: KeyboardEvent<HTMLTableRowElement>, t: RecentTicket) => {
     if (event.key === 'Enter') open(t);
   };
-  const selectCls = 'h-9 rounded-md border border-slate-300 bg-white px-2 text-sm dark:border-slate-600 dark:bg-slate-800';
+  const selectCls = 'h-9 rounded-md border border-line-strong bg-white px-2 text-sm dark:bg-slate-800';
   return (
     <section aria-labelledby="recent-tickets" className="rounded-lg border border-line bg-surface p-4">
       <div className="flex flex-wrap items-center justify-between gap-2">
@@ -460,7 +460,7 @@ function RecentTickets({ nick, tickets, reload }: { nick: string; tickets: Recen
           <p className="text-xs text-fg-muted">{countLine(filtered.length)}</p>
         </div>
         <div className="flex gap-2">
-          <Link to={ticketListLink(nick, 'MyTickets')} className="inline-flex h-8 items-center rounded-md border border-slate-300 px-3 text-sm font-medium hover:bg-slate-50 dark:border-slate-600 dark:hover:bg-slate-800">
+          <Link to={ticketListLink(nick, 'MyTickets')} className="inline-flex h-8 items-center rounded-md border border-line-strong px-3 text-sm font-medium hover:bg-surface-muted">
             View All
           </Link>
           <Button size="sm" onClick={reload}>
@@ -536,7 +536,7 @@ function RecentTickets({ nick, tickets, reload }: { nick: string; tickets: Recen
                 aria-label={`${t.ticket_number} ${t.title || 'Untitled'}`}
                 onClick={() => open(t)}
                 onKeyDown={(e) => onRowKey(e, t)}
-                className="cursor-pointer border-t border-slate-100 hover:bg-slate-50 focus-visible:outline-2 focus-visible:outline-violet-500 dark:border-slate-800 dark:hover:bg-slate-800"
+                className="cursor-pointer border-t border-line hover:bg-surface-muted focus-visible:outline-2 focus-visible:outline-focus"
               >
                 <td className="py-2 pr-3 font-medium">{t.ticket_number}</td>
                 <td className="py-2 pr-3">
@@ -648,7 +648,7 @@ function CompactDashboard({ nick, name, record, loading, error }: LayoutProps) {
                   <span>{label}</span>
                   <span>{pct}%</span>
                 </div>
-                <div role="progressbar" aria-label={label} aria-valuemin={0} aria-valuemax={100} aria-valuenow={pct} className="h-2 rounded-full bg-slate-100 dark:bg-slate-800">
+                <div role="progressbar" aria-label={label} aria-valuemin={0} aria-valuemax={100} aria-valuenow={pct} className="h-2 rounded-full bg-surface-muted">
                   <div className="h-full rounded-full bg-violet-500" style={{ width: `${pct}%` }} />
                 </div>
               </li>

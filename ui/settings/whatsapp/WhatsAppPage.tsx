@@ -70,7 +70,7 @@ function MetaRow({ status }: { status: WebhookStatus }) {
         )}
       </span>
       {meta.current_callback_url && (
-        <span className="flex items-center gap-1 break-all text-slate-700 dark:text-slate-200">
+        <span className="flex items-center gap-1 break-all text-fg">
           Delivering to {meta.current_callback_url}
           {pointsHere(status) && <CheckCircle2 aria-label="Points to this server" className="h-4 w-4 shrink-0 text-green-600 dark:text-green-400" />}
         </span>

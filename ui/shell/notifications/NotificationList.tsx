@@ -30,7 +30,7 @@ function HeaderButton({ label, tooltip, disabled, onClick, children }: {
           onClick={onClick}
           disabled={disabled}
           aria-label={label}
-          className="inline-flex items-center gap-1 rounded px-2 py-1 text-xs font-medium text-fg-muted hover:bg-surface-muted focus-visible:outline-2 focus-visible:outline-violet-500 disabled:cursor-not-allowed disabled:opacity-40"
+          className="inline-flex items-center gap-1 rounded px-2 py-1 text-xs font-medium text-fg-muted hover:bg-surface-muted focus-visible:outline-2 focus-visible:outline-focus disabled:cursor-not-allowed disabled:opacity-40"
         >
           {children}
           {label}
@@ -101,7 +101,7 @@ export function NotificationList({ onClose, variant = 'popover' }: NotificationL
           <h2 className="flex items-center gap-2 text-sm font-semibold">
             Notifications
             {unread > 0 ? (
-              <span data-testid="panel-unread" className="rounded-full bg-violet-100 px-2 py-0.5 text-xs font-medium text-violet-800 dark:bg-violet-900/50 dark:text-violet-200">
+              <span data-testid="panel-unread" className="rounded-full bg-accent-soft px-2 py-0.5 text-xs font-medium text-accent-soft-fg">
                 {countLabel(unread, 99)}
               </span>
             ) : null}
@@ -118,7 +118,7 @@ export function NotificationList({ onClose, variant = 'popover' }: NotificationL
         {notifications.length === 0 ? (
           <p className="px-4 py-8 text-center text-sm text-fg-muted">You're all caught up</p>
         ) : (
-          <ul className="min-h-0 flex-1 divide-y divide-slate-100 overflow-y-auto dark:divide-slate-800">
+          <ul className="min-h-0 flex-1 divide-y divide-line overflow-y-auto">
             {notifications.map((entry) => (
               <EntryRow key={entry.id} entry={entry} onOpen={open} />
             ))}

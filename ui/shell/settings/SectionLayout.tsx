@@ -46,7 +46,7 @@ function SectionLayout({ name }: { name: keyof typeof sections }) {
               aria-current={active ? 'page' : undefined}
               className={cx(
                 '-mb-px border-b-2 px-3 py-2 text-sm font-medium',
-                active ? 'border-violet-600 text-violet-700 dark:text-violet-300' : 'border-transparent text-fg-muted hover:text-slate-900',
+                active ? 'border-violet-600 text-accent-fg' : 'border-transparent text-fg-muted hover:text-slate-900',
               )}
             >
               {tab.label}

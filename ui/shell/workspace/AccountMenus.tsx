@@ -84,7 +84,7 @@ export function AccountMenu({ nick, pathname }: { nick: string; pathname: string
       align="end"
       label="Account"
       trigger={
-        <button type="button" aria-label="Account menu" className="rounded-full focus-visible:outline-2 focus-visible:outline-violet-500">
+        <button type="button" aria-label="Account menu" className="rounded-full focus-visible:outline-2 focus-visible:outline-focus">
           <Avatar name={name} url={avatar} />
         </button>
       }

@@ -53,7 +53,7 @@ function EntryLink({ nick, entry }: { nick: string; entry: Entry }) {
     <li>
       <Link
         to={`/${encodeURIComponent(nick)}${entry.to}`}
-        className="flex items-center justify-between px-4 py-3 text-sm hover:bg-slate-50 dark:hover:bg-slate-800/60"
+        className="flex items-center justify-between px-4 py-3 text-sm hover:bg-surface-muted"
       >
         {entry.label}
         <ChevronRight size={16} className="text-fg-muted" aria-hidden="true" />
@@ -92,7 +92,7 @@ export function Component() {
       </section>
 
       <nav aria-label="Workspace" className="flex flex-col gap-4">
-        <ul className="divide-y divide-slate-100 overflow-hidden rounded-lg border border-line bg-surface dark:divide-slate-800">
+        <ul className="divide-y divide-line overflow-hidden rounded-lg border border-line bg-surface">
           {list.map((entry) => (
             <EntryLink key={entry.to} nick={nick} entry={entry} />
           ))}
@@ -109,7 +109,7 @@ export function Component() {
               <ChevronDown size={16} className={open[group.key] ? 'rotate-180 transition-transform' : 'transition-transform'} aria-hidden="true" />
             </Collapsible.Trigger>
             <Collapsible.Content>
-              <ul className="divide-y divide-slate-100 border-t border-slate-100 dark:divide-slate-800 dark:border-slate-800">
+              <ul className="divide-y divide-line border-t border-line">
                 {group.entries.map((entry) => (
                   <EntryLink key={entry.to} nick={nick} entry={entry} />
                 ))}

@@ -20,7 +20,7 @@ export function BottomBar({ nick, pathname }: { nick: string; pathname: string }
             key={entry.label}
             to={`/${encodeURIComponent(nick)}${entry.to}`}
             aria-current={active ? 'page' : undefined}
-            className={cx('flex flex-1 flex-col items-center gap-0.5 py-2 text-xs', active ? 'text-violet-700 dark:text-violet-300' : 'text-fg-muted')}
+            className={cx('flex flex-1 flex-col items-center gap-0.5 py-2 text-xs', active ? 'text-accent-fg' : 'text-fg-muted')}
           >
             <Icon size={20} aria-hidden="true" />
             {entry.label}

@@ -85,7 +85,7 @@ export function Header({ nick, pathname, onSearch }: { nick: string; pathname: s
       >
         <Search size={16} aria-hidden="true" />
         <span className="flex-1 text-left">Search…</span>
-        <kbd className="rounded border border-slate-300 px-1 font-sans text-xs dark:border-slate-600">{shortcutHint}</kbd>
+        <kbd className="rounded border border-line-strong px-1 font-sans text-xs">{shortcutHint}</kbd>
       </button>
       {segments[1] === 'account' ? null : (
         <button type="button" aria-label="Search" onClick={onSearch} className="rounded-md p-2 hover:bg-surface-muted md:hidden">

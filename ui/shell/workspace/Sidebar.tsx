@@ -26,7 +26,7 @@ export function Sidebar({ nick, pathname }: { nick: string; pathname: string }) 
               aria-current={active ? 'page' : undefined}
               className={cx(
                 'flex w-16 flex-col items-center gap-1 rounded-lg py-2 text-[11px] font-medium',
-                active ? 'bg-violet-50 text-violet-700 dark:bg-violet-900/40 dark:text-violet-200' : 'text-fg-muted hover:bg-surface-muted',
+                active ? 'bg-accent-soft text-accent-fg' : 'text-fg-muted hover:bg-surface-muted',
               )}
             >
               <Icon size={20} aria-hidden="true" />

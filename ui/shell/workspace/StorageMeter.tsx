@@ -64,7 +64,7 @@ export function StorageMeter({ nick }: { nick: string }) {
                 strokeDashoffset={circumference * (1 - meter.percent / 100)}
               />
             </svg>
-            <span className="absolute inset-0 flex items-center justify-center text-[10px] font-semibold text-slate-700 dark:text-slate-200" aria-hidden="true">
+            <span className="absolute inset-0 flex items-center justify-center text-[10px] font-semibold text-fg" aria-hidden="true">
               {meter.rounded}%
             </span>
           </span>

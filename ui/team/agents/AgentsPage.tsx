@@ -166,7 +166,7 @@ function AgentsScreen() {
       ) : state.kind === 'error' ? (
         <ListError message={state.message} />
       ) : items.length === 0 ? (
-        <div className="flex flex-col items-center gap-3 rounded-lg border border-dashed border-slate-300 p-10 text-center dark:border-slate-700">
+        <div className="flex flex-col items-center gap-3 rounded-lg border border-dashed border-line-strong p-10 text-center">
           <Users aria-hidden="true" size={32} className="text-fg-muted" />
           <h2 className="text-lg font-semibold">No Agents Yet</h2>
           <p className="text-sm text-fg-muted">Invite agents to manage and respond to support tickets.</p>
@@ -174,7 +174,7 @@ function AgentsScreen() {
             <Button variant="primary" onClick={openInvite}>
               Invite Agent
             </Button>
-            <Link to="/docs" className="inline-flex h-10 items-center rounded-md px-4 text-sm text-violet-700 hover:underline dark:text-violet-300">
+            <Link to="/docs" className="inline-flex h-10 items-center rounded-md px-4 text-sm text-accent-fg hover:underline">
               Learn More
             </Link>
           </div>
@@ -249,7 +249,7 @@ function AgentsScreen() {
 
 function Initial({ email }: { email: string }) {
   return (
-    <span aria-hidden="true" className="flex h-8 w-8 shrink-0 items-center justify-center rounded-full bg-violet-100 text-sm font-semibold text-violet-700 dark:bg-violet-900/50 dark:text-violet-200">
+    <span aria-hidden="true" className="flex h-8 w-8 shrink-0 items-center justify-center rounded-full bg-accent-soft text-sm font-semibold text-accent-fg">
       {initialOf(email)}
     </span>
   );
@@ -284,7 +284,7 @@ function RowActions({ agent, onEdit, onDelete }: { agent: Agent; onEdit: (a: Age
 }
 
 const selectClass =
-  'h-10 w-full rounded-md border border-slate-300 bg-surface px-3 text-sm text-fg focus:border-violet-500 focus:outline-none focus:ring-2 focus:ring-violet-200 dark:border-slate-600';
+  'h-10 w-full rounded-md border border-line-strong bg-surface px-3 text-sm text-fg focus:border-focus focus:outline-none focus:ring-2 focus:ring-focus';
 
 interface AgentDialogProps {
   nick: string;

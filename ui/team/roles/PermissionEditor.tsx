@@ -38,7 +38,7 @@ function Groups({
       return next;
     });
   return (
-    <ul className="divide-y divide-slate-200 rounded-lg border border-line dark:divide-slate-700">
+    <ul className="divide-y divide-line rounded-lg border border-line">
       {groups.map((g) => {
         const isOpen = g.openable && open.has(g.resource);
         const panelId = `permission-group-${g.resource}`;

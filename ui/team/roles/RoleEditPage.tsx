@@ -101,7 +101,7 @@ export function Component() {
       {load.kind === 'loading' ? (
         <div role="status" aria-label="Loading role" className="space-y-3">
           {Array.from({ length: 3 }, (_, i) => (
-            <div key={i} className="h-10 animate-pulse rounded-md bg-slate-100 dark:bg-slate-800" />
+            <div key={i} className="h-10 animate-pulse rounded-md bg-surface-muted" />
           ))}
         </div>
       ) : load.kind === 'error' ? (

@@ -108,14 +108,14 @@ function RolesList() {
       ) : state.kind === 'error' ? (
         <ListError message={state.message} />
       ) : items.length === 0 ? (
-        <div className="flex flex-col items-center gap-3 rounded-lg border border-dashed border-slate-300 p-10 text-center dark:border-slate-700">
+        <div className="flex flex-col items-center gap-3 rounded-lg border border-dashed border-line-strong p-10 text-center">
           <h2 className="text-lg font-semibold">No Roles Yet</h2>
           <p className="max-w-md text-sm text-fg-muted">Create roles to manage permissions and access levels.</p>
           <div className="flex gap-2">
             <Button variant="primary" onClick={createRole}>
               Create Role
             </Button>
-            <Link to="/docs" className="inline-flex h-10 items-center rounded-md px-4 text-sm font-medium text-violet-700 hover:underline dark:text-violet-300">
+            <Link to="/docs" className="inline-flex h-10 items-center rounded-md px-4 text-sm font-medium text-accent-fg hover:underline">
               Learn More
             </Link>
           </div>
@@ -173,7 +173,7 @@ function RolesList() {
 
 function Initial({ name }: { name: string }) {
   return (
-    <span aria-hidden="true" className="inline-flex size-8 shrink-0 items-center justify-center rounded-full bg-violet-100 text-sm font-semibold text-violet-800 dark:bg-violet-900/50 dark:text-violet-200">
+    <span aria-hidden="true" className="inline-flex size-8 shrink-0 items-center justify-center rounded-full bg-accent-soft text-sm font-semibold text-accent-soft-fg">
       {roleInitial(name)}
     </span>
   );
@@ -185,7 +185,7 @@ function RowActions({ role, editTo, onDelete }: { role: Role; editTo: string; on
       <Link
         to={editTo}
         aria-label={`Edit ${role.name}`}
-        className="inline-flex h-8 items-center gap-2 rounded-md px-3 text-sm font-medium text-slate-700 hover:bg-surface-muted dark:text-slate-200"
+        className="inline-flex h-8 items-center gap-2 rounded-md px-3 text-sm font-medium text-fg hover:bg-surface-muted"
       >
         <Pencil aria-hidden="true" size={14} />
         Edit

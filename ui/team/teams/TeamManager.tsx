@@ -196,7 +196,7 @@ export function TeamManager({ nick, teams: sharedTeams, onTeamsChange, selectedI
       ) : (
         <ul className="space-y-2" aria-label="Teams">
           {list.map((team) => (
-            <li key={team.id} className={cx('rounded-md border p-2', team.id === selectedId ? 'border-violet-500 bg-violet-50 dark:bg-violet-950/40' : 'border-line')}>
+            <li key={team.id} className={cx('rounded-md border p-2', team.id === selectedId ? 'border-violet-500 bg-accent-soft' : 'border-line')}>
               {renaming?.id === team.id ? (
                 <form
                   className="flex gap-1"

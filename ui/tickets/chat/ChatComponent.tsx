@@ -666,7 +666,7 @@ export function ChatComponent({ ticketId, token: tokenProp, currentUserId, refre
             }}
           />
           {mention && mentionList.length > 0 && (
-            <ul role="listbox" aria-label="Mention a participant" className="absolute bottom-full left-0 z-10 mb-1 w-64 rounded border border-slate-200 bg-white py-1 shadow">
+            <ul role="listbox" aria-label="Mention a participant" className="absolute bottom-full left-0 z-10 mb-1 w-64 rounded border border-line bg-surface py-1 shadow">
               {mentionList.map((p, i) => (
                 <li
                   key={p.user_id ?? i}
@@ -689,7 +689,7 @@ export function ChatComponent({ ticketId, token: tokenProp, currentUserId, refre
           <div className="relative">
             <Button size="sm" variant="ghost" aria-label="Emoji" aria-expanded={emojiOpen} onClick={() => setEmojiOpen((o) => !o)}>☺</Button>
             {emojiOpen && (
-              <div role="menu" aria-label="Emoji" className="absolute bottom-full left-0 z-10 mb-1 grid w-48 grid-cols-6 gap-1 rounded border border-slate-200 bg-white p-1 shadow">
+              <div role="menu" aria-label="Emoji" className="absolute bottom-full left-0 z-10 mb-1 grid w-48 grid-cols-6 gap-1 rounded border border-line bg-surface p-1 shadow">
                 {EMOJI.map((x) => (
                   <button key={x} type="button" role="menuitem" aria-label={x} className="rounded p-1 hover:bg-slate-100" onMouseDown={(e) => e.preventDefault()} onClick={() => addEmoji(x)}>
                     {x}

@@ -56,7 +56,7 @@ export function AssigneePicker({ nick, value, onChange }: { nick: string; value:
         <button
           type="button"
           aria-label="Assigned Agent"
-          className="flex h-10 w-full items-center justify-between gap-2 rounded-md border border-slate-300 bg-surface px-3 text-left text-sm dark:border-slate-600"
+          className="flex h-10 w-full items-center justify-between gap-2 rounded-md border border-line-strong bg-surface px-3 text-left text-sm"
         >
           <span className={cx('truncate', !value && 'text-fg-muted')}>{value ? personLabel(value) : 'Select agent'}</span>
           <ChevronDown aria-hidden="true" size={16} className="shrink-0 text-fg-muted" />
@@ -77,7 +77,7 @@ export function AssigneePicker({ nick, value, onChange }: { nick: string; value:
               setText(e.target.value);
               load(e.target.value);
             }}
-            className="mb-2 h-9 w-full rounded-md border border-slate-300 bg-surface px-2 text-sm focus:border-violet-500 focus:outline-none dark:border-slate-600"
+            className="mb-2 h-9 w-full rounded-md border border-line-strong bg-surface px-2 text-sm focus:border-focus focus:outline-none"
           />
           <ul role="listbox" aria-label="Assigned Agent" className="max-h-60 overflow-y-auto">
             <li role="option" aria-selected={!value}>

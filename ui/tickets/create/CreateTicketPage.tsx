@@ -166,7 +166,7 @@ function CreateTicket({ nick }: { nick: string }) {
           placeholder="Describe the issue in detail..."
           value={form.description}
           onChange={(e) => setForm((f) => ({ ...f, description: e.target.value }))}
-          className="w-full rounded-md border border-slate-300 bg-surface px-3 py-2 text-sm placeholder:text-slate-400 focus:border-violet-500 focus:outline-none focus:ring-2 focus:ring-violet-200 dark:border-slate-600"
+          className="w-full rounded-md border border-line-strong bg-surface px-3 py-2 text-sm placeholder:text-slate-400 focus:border-focus focus:outline-none focus:ring-2 focus:ring-focus"
         />
       </Field>
 
@@ -208,7 +208,7 @@ function CreateTicket({ nick }: { nick: string }) {
           onDrop={onDrop}
           className={cx(
             'cursor-pointer rounded-md border-2 border-dashed p-4 text-center text-sm text-fg-muted focus:outline-none focus:ring-2 focus:ring-violet-300',
-            dragging ? 'border-violet-500 bg-violet-50 dark:bg-violet-950' : 'border-slate-300 dark:border-slate-600',
+            dragging ? 'border-violet-500 bg-accent-soft' : 'border-line-strong',
           )}
         >
           {dragging ? 'Drop files to attach' : 'Drag & drop files here, or click Attach.'}
@@ -234,7 +234,7 @@ function CreateTicket({ nick }: { nick: string }) {
             id={ids.priority}
             value={form.priority}
             onChange={(e) => setForm((f) => ({ ...f, priority: e.target.value }))}
-            className="h-10 w-full rounded-md border border-slate-300 bg-surface px-3 text-sm dark:border-slate-600"
+            className="h-10 w-full rounded-md border border-line-strong bg-surface px-3 text-sm"
           >
             <option value="" disabled>
               Select priority
@@ -300,7 +300,7 @@ function CreateTicket({ nick }: { nick: string }) {
         ) : (
           <ul className="flex flex-wrap gap-2">
             {people.map((p, i) => (
-              <li key={`${i}-${p.key}`} className="rounded-full bg-slate-100 px-3 py-1 text-xs dark:bg-slate-800">
+              <li key={`${i}-${p.key}`} className="rounded-full bg-surface-muted px-3 py-1 text-xs">
                 {p.name}
               </li>
             ))}
@@ -336,7 +336,7 @@ function CreateTicket({ nick }: { nick: string }) {
         {progress !== null && files.length > 0 ? (
           <div role="status" className="space-y-1 text-sm">
             <span>Uploading {progress}%</span>
-            <div className="h-1.5 rounded bg-slate-200 dark:bg-slate-700">
+            <div className="h-1.5 rounded bg-line">
               <div className="h-1.5 rounded bg-violet-500" style={{ width: `${progress}%` }} />
             </div>
           </div>

@@ -82,10 +82,10 @@ export function ForwardDialog({
                     onClick={() => setChosen(a)}
                     className={cx(
                       'flex w-full items-center gap-2 rounded px-2 py-1.5 text-left text-sm hover:bg-surface-muted disabled:opacity-60',
-                      chosen?.id === a.id && 'bg-violet-50 ring-1 ring-violet-300 dark:bg-violet-950',
+                      chosen?.id === a.id && 'bg-accent-soft ring-1 ring-violet-300',
                     )}
                   >
-                    <span aria-hidden="true" className="flex size-7 items-center justify-center rounded-full bg-slate-200 text-xs font-semibold dark:bg-slate-700">
+                    <span aria-hidden="true" className="flex size-7 items-center justify-center rounded-full bg-line text-xs font-semibold">
                       {(a.name.trim()[0] ?? '?').toUpperCase()}
                     </span>
                     <span className="flex-1">

@@ -123,7 +123,7 @@ export function LiveDetailsDialog({
         {note ? <p role="note" className="rounded bg-amber-50 p-2 text-amber-800">{note}</p> : null}
         {loading ? (
           <div aria-busy="true" className="space-y-2">
-            {[0, 1, 2].map((i) => <div key={i} className="h-4 animate-pulse rounded bg-slate-100 dark:bg-slate-800" />)}
+            {[0, 1, 2].map((i) => <div key={i} className="h-4 animate-pulse rounded bg-surface-muted" />)}
           </div>
         ) : (
           <dl className="grid grid-cols-[8rem_1fr] gap-x-2 gap-y-1">

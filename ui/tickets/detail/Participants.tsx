@@ -24,7 +24,7 @@ export function ParticipantList({
       </h3>
       {loading ? (
         <div className="space-y-2" aria-busy="true">
-          {[0, 1, 2].map((i) => <div key={i} className="h-8 animate-pulse rounded bg-slate-100 dark:bg-slate-800" />)}
+          {[0, 1, 2].map((i) => <div key={i} className="h-8 animate-pulse rounded bg-surface-muted" />)}
         </div>
       ) : ordered.length === 0 ? (
         <p className="text-sm text-fg-muted">
@@ -34,7 +34,7 @@ export function ParticipantList({
         <ul className="space-y-1">
           {ordered.map((p) => (
             <li key={p.id} className="flex items-center gap-2 text-sm">
-              <span aria-hidden="true" className="flex size-7 items-center justify-center rounded-full bg-slate-200 text-xs font-semibold dark:bg-slate-700">
+              <span aria-hidden="true" className="flex size-7 items-center justify-center rounded-full bg-line text-xs font-semibold">
                 {initial(p.user_name)}
               </span>
               <span className="min-w-0 flex-1 truncate">
@@ -213,7 +213,7 @@ export function AddParticipantDialog({
                   setHighlight(i);
                   toggle(p.key);
                 }}
-                className={cx('cursor-pointer rounded px-2 py-1.5 text-sm', i === highlight && 'bg-slate-100 dark:bg-slate-800', selected[mode].includes(p.key) && 'font-semibold')}
+                className={cx('cursor-pointer rounded px-2 py-1.5 text-sm', i === highlight && 'bg-surface-muted', selected[mode].includes(p.key) && 'font-semibold')}
               >
                 {p.name}
                 <span className="block text-xs text-fg-muted">{p.email}</span>

@@ -23,7 +23,7 @@ export function ProgressTimeline({ steps, loading, loadingText }: { steps: Step[
     return (
       <div className="flex gap-6" aria-busy="true" aria-label="Loading progress">
         {[0, 1, 2].map((i) => (
-          <div key={i} className="h-12 w-24 animate-pulse rounded bg-slate-100 dark:bg-slate-800" />
+          <div key={i} className="h-12 w-24 animate-pulse rounded bg-surface-muted" />
         ))}
       </div>
     );

@@ -6,7 +6,7 @@ import { emptyCfRow, type CfRow, type Conditions } from './model';
 import type { Lookups } from './lookups';
 
 const contains = (name: string, text: string) => name.toLowerCase().includes(text.trim().toLowerCase());
-const box = 'h-9 w-full rounded-md border border-slate-300 bg-surface px-2 text-sm disabled:opacity-60 dark:border-slate-600';
+const box = 'h-9 w-full rounded-md border border-line-strong bg-surface px-2 text-sm disabled:opacity-60';
 
 export interface AdvancedFilterDialogProps {
   open: boolean;

@@ -242,7 +242,7 @@ const TicketList = memo(function TicketList({ ctl, nick, navigate }: { ctl: Tick
             type="button"
             aria-pressed={f.key === s.filter}
             onClick={() => ctl.chooseFilter(f.key)}
-            className={cx('whitespace-nowrap rounded-full border px-3 py-1 text-sm', f.key === s.filter ? 'border-violet-500 bg-violet-50 text-violet-800 dark:border-violet-400 dark:bg-violet-950 dark:text-violet-200' : 'border-slate-300 dark:border-slate-600')}
+            className={cx('whitespace-nowrap rounded-full border px-3 py-1 text-sm', f.key === s.filter ? 'border-violet-500 bg-accent-soft text-accent-soft-fg dark:border-violet-400' : 'border-line-strong')}
           >
             {f.label}
             {n ? <span className="ml-1 font-semibold">{n}</span> : null}
@@ -303,7 +303,7 @@ function FilterButton({ label, count, active, onClick }: { label: string; count?
       type="button"
       aria-current={active ? 'true' : undefined}
       onClick={onClick}
-      className={cx('flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-left text-sm', active ? 'bg-violet-100 font-medium text-violet-800 dark:bg-violet-950 dark:text-violet-200' : 'hover:bg-surface-muted')}
+      className={cx('flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-left text-sm', active ? 'bg-accent-soft font-medium text-accent-soft-fg' : 'hover:bg-surface-muted')}
     >
       <Inbox size={14} aria-hidden="true" />
       <span className="flex-1">{label}</span>
@@ -411,12 +411,12 @@ const TicketRow = memo(function TicketRow({ t, actions }: { t: Ticket; actions: 
       onKeyDown={(e) => {
         if (e.key === 'Enter' && e.target === e.currentTarget) actions.openTab(t);
       }}
-      className={cx('align-top focus:outline-2 focus:outline-violet-400', unread && 'bg-violet-50/60 dark:bg-violet-950/30')}
+      className={cx('align-top focus:outline-2 focus:outline-focus', unread && 'bg-violet-50/60 dark:bg-violet-950/30')}
     >
-      <td className="border-b border-slate-100 px-2 py-2 dark:border-slate-800">
+      <td className="border-b border-line px-2 py-2">
         <div className="flex items-center gap-1.5">
           {unread ? <span role="img" aria-label="Unread" className="inline-block size-2 rounded-full bg-accent" /> : null}
-          <button type="button" className="whitespace-nowrap font-medium text-violet-700 hover:underline dark:text-violet-300" onClick={() => actions.openTab(t)}>
+          <button type="button" className="whitespace-nowrap font-medium text-accent-fg hover:underline" onClick={() => actions.openTab(t)}>
             {t.ticket_number ?? ''}
           </button>
         </div>
@@ -428,7 +428,7 @@ const TicketRow = memo(function TicketRow({ t, actions }: { t: Ticket; actions: 
         ) : null}
         {t.contact_name ? <div className="text-xs text-fg-muted @max-2xl:max-w-36 @max-2xl:truncate">Contact: {t.contact_name}</div> : null}
       </td>
-      <td className="border-b border-slate-100 px-2 py-2 dark:border-slate-800">
+      <td className="border-b border-line px-2 py-2">
         <div className="line-clamp-2 font-medium">{ticketTitle(t)}</div>
         {t.last_message_preview ? <div data-testid="ticket-preview" className="line-clamp-1 text-xs text-fg-muted">{previewLine(t)}</div> : null}
         {/* The time is the last activity's, so it stays apart from the creator's name. */}
@@ -442,16 +442,16 @@ const TicketRow = memo(function TicketRow({ t, actions }: { t: Ticket; actions: 
           {t.assigned_agent_name ? <span className="@max-2xl:hidden">· Assigned: {t.assigned_agent_name}</span> : null}
         </div>
       </td>
-      <td className="border-b border-slate-100 px-2 py-2 dark:border-slate-800">{actions.status(t)}</td>
-      <td className="border-b border-slate-100 px-2 py-2 dark:border-slate-800">
+      <td className="border-b border-line px-2 py-2">{actions.status(t)}</td>
+      <td className="border-b border-line px-2 py-2">
         <span className={cx('rounded-full border px-2 py-0.5 text-xs', priorityClasses(t.priority))}>{priorityLabel(t.priority)}</span>
       </td>
-      <td className={cx('border-b border-slate-100 px-2 py-2 dark:border-slate-800', HIDE_SLA)}>
+      <td className={cx('border-b border-line px-2 py-2', HIDE_SLA)}>
         <SlaOrPolicy t={t} />
       </td>
-      <td className={cx('border-b border-slate-100 px-2 py-2 dark:border-slate-800', HIDE_EXTRA)}>{t.custom_field_values.some((v) => v.display_value !== '') ? <CustomFieldChips values={t.custom_field_values} /> : '—'}</td>
-      <td className={cx('border-b border-slate-100 px-2 py-2 dark:border-slate-800', HIDE_EXTRA)}>{t.unread_count > 0 ? t.unread_count : '—'}</td>
-      <td className="border-b border-slate-100 px-2 py-2 dark:border-slate-800">
+      <td className={cx('border-b border-line px-2 py-2', HIDE_EXTRA)}>{t.custom_field_values.some((v) => v.display_value !== '') ? <CustomFieldChips values={t.custom_field_values} /> : '—'}</td>
+      <td className={cx('border-b border-line px-2 py-2', HIDE_EXTRA)}>{t.unread_count > 0 ? t.unread_count : '—'}</td>
+      <td className="border-b border-line px-2 py-2">
         <LazyMenu
           align="end"
           trigger={
@@ -478,7 +478,7 @@ function Skeleton({ count }: { count: number }) {
   return (
     <ul aria-label="Loading tickets" aria-busy="true" className="space-y-2">
       {Array.from({ length: count }, (_, i) => (
-        <li key={i} className="h-14 animate-pulse rounded-md bg-slate-100 dark:bg-slate-800" />
+        <li key={i} className="h-14 animate-pulse rounded-md bg-surface-muted" />
       ))}
     </ul>
   );

@@ -175,14 +175,14 @@ export function Component() {
         {chosen.length > 0 ? (
           <ul aria-label="Auto participants" className="flex flex-wrap gap-2">
             {chosen.map((id) => (
-              <li key={id} className="inline-flex items-center gap-1 rounded-full bg-violet-50 py-1 pl-3 pr-1 text-sm text-violet-800 dark:bg-violet-950 dark:text-violet-200">
+              <li key={id} className="inline-flex items-center gap-1 rounded-full bg-accent-soft py-1 pl-3 pr-1 text-sm text-accent-soft-fg">
                 <span>{nameOf(id)}</span>
                 <button
                   type="button"
                   aria-label={`Remove ${nameOf(id)}`}
                   disabled={participantsBusy}
                   onClick={() => save('auto_participant_ids', chosen.filter((x) => x !== id))}
-                  className="rounded-full p-0.5 hover:bg-violet-100 focus-visible:outline-2 focus-visible:outline-violet-500 disabled:opacity-50 dark:hover:bg-violet-900"
+                  className="rounded-full p-0.5 hover:bg-violet-100 focus-visible:outline-2 focus-visible:outline-focus disabled:opacity-50 dark:hover:bg-violet-900"
                 >
                   <X aria-hidden className="h-3.5 w-3.5" />
                 </button>

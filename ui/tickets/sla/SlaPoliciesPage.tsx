@@ -13,7 +13,7 @@ const TONES: Record<PriorityTone, string> = {
   medium: 'bg-yellow-100 text-yellow-800 dark:bg-yellow-900/50 dark:text-yellow-200',
   high: 'bg-orange-100 text-orange-800 dark:bg-orange-900/50 dark:text-orange-200',
   urgent: 'bg-red-100 text-red-800 dark:bg-red-900/50 dark:text-red-200',
-  none: 'bg-slate-100 text-slate-700 dark:bg-slate-800 dark:text-slate-200',
+  none: 'bg-surface-muted text-fg',
 };
 
 export function Component() {
@@ -101,7 +101,7 @@ export function Component() {
       {loading ? (
         <LoadingRows label="Loading SLA policies" rows={3} />
       ) : items.length === 0 ? (
-        <p className="rounded-lg border border-dashed border-slate-300 p-10 text-center text-sm text-fg-muted dark:border-slate-700">
+        <p className="rounded-lg border border-dashed border-line-strong p-10 text-center text-sm text-fg-muted">
           No SLA policies found.
         </p>
       ) : (

@@ -26,7 +26,7 @@ export function SlaPolicyDialog({ nick, open, initial, onOpenChange, onSaved }: 
 }
 
 const selectClass =
-  'h-10 rounded-md border border-slate-300 bg-surface px-3 text-sm text-fg focus:border-violet-500 focus:outline-none focus:ring-2 focus:ring-violet-200 dark:border-slate-600';
+  'h-10 rounded-md border border-line-strong bg-surface px-3 text-sm text-fg focus:border-focus focus:outline-none focus:ring-2 focus:ring-focus';
 
 function SlaPolicyForm({ nick, initial, onClose, onSaved }: { nick: string; initial: SlaFormValues; onClose: () => void; onSaved: () => void }) {
   const [values, setValues] = useState<SlaFormValues>(initial);

@@ -269,7 +269,7 @@ function RowActions({
 
 function EmptyState({ onCreate }: { onCreate: () => void }) {
   return (
-    <div className="flex flex-col items-center gap-3 rounded-lg border border-dashed border-slate-300 p-10 text-center dark:border-slate-700">
+    <div className="flex flex-col items-center gap-3 rounded-lg border border-dashed border-line-strong p-10 text-center">
       <h2 className="text-lg font-semibold">No Ticket Statuses Yet</h2>
       <p className="max-w-md text-sm text-fg-muted">
         Add ticket statuses to control how tickets progress through your workflow.
@@ -278,7 +278,7 @@ function EmptyState({ onCreate }: { onCreate: () => void }) {
         <Button variant="primary" onClick={onCreate}>
           Create Ticket Status
         </Button>
-        <Link to="/docs" className="inline-flex h-10 items-center rounded-md px-4 text-sm font-medium text-violet-700 hover:underline dark:text-violet-300">
+        <Link to="/docs" className="inline-flex h-10 items-center rounded-md px-4 text-sm font-medium text-accent-fg hover:underline">
           Learn More
         </Link>
       </div>
