@@ -10,6 +10,9 @@ import { resetDemo, seed, signIn, type Session } from './support/session';
 
 interface Ids {
   ticket: string;
+  status: string;
+  role: string;
+  contact: string;
 }
 
 interface Screen {
@@ -72,14 +75,18 @@ const screens: Screen[] = [
   { name: 'ticket statuses', path: 'ticket-status' },
   { name: 'create status', path: 'ticket-status', open: dialog('Create Status') },
   { name: 'new status', path: 'ticket-status/new' },
+  { name: 'edit status', path: (ids) => `ticket-status/${ids.status}` },
   { name: 'SLA policies', path: 'sla-policies' },
   { name: 'create SLA policy', path: 'sla-policies', open: dialog('Create') },
   { name: 'roles', path: 'roles' },
   { name: 'new role', path: 'roles/new' },
+  { name: 'edit role', path: (ids) => `roles/${ids.role}` },
   { name: 'agents', path: 'agents' },
   { name: 'invite agent', path: 'agents', open: dialog('Invite Agent') },
   { name: 'contacts', path: 'contacts' },
   { name: 'new contact', path: 'contacts/new' },
+  { name: 'contact', path: (ids) => `contacts/view?id=${ids.contact}` },
+  { name: 'edit contact', path: (ids) => `contacts/${ids.contact}` },
   { name: 'profile', path: 'profile' },
   { name: 'edit profile', path: 'profile/edit-profile' },
   { name: 'change avatar', path: 'profile/change-avatar' },
@@ -109,8 +116,13 @@ test.beforeAll(async () => {
   await resetDemo();
   session = await signIn('demo');
   const org = session.organizations.find((o) => o.nick_name === 'northwind')!;
-  const res = await fetch(`${org.server_url}/api/tickets?organization_id=${org.id}&page=1&limit=1`, { headers: { Authorization: `Bearer ${session.access}` } });
-  ids = { ticket: ((await res.json()) as { data: { items: { id: string }[] } }).data.items[0].id };
+  // The first record of a list, for the screens that show one.
+  const first = async (path: string) => {
+    const res = await fetch(`${org.server_url}${path}${path.includes('?') ? '&' : '?'}organization_id=${org.id}&page=1&limit=1`, { headers: { Authorization: `Bearer ${session.access}` } });
+    const { data } = (await res.json()) as { data: { id: string }[] | { items: { id: string }[] } };
+    return String((Array.isArray(data) ? data : data.items)[0].id);
+  };
+  ids = { ticket: await first('/api/tickets'), status: await first('/api/ticket-status'), role: await first(`/api/roles/${org.id}`), contact: await first('/api/contacts?types=1') };
 });
 test.afterAll(resetDemo);
 

@@ -81,7 +81,7 @@ export function Header({ nick, pathname, onSearch }: { nick: string; pathname: s
       <button
         type="button"
         onClick={onSearch}
-        className="hidden h-9 w-64 items-center gap-2 rounded-md border border-line bg-slate-50 px-3 text-sm text-fg-muted hover:bg-slate-100 md:flex dark:bg-slate-800"
+        className="hidden h-9 w-64 items-center gap-2 rounded-md border border-line-strong bg-canvas px-3 text-sm text-fg-muted hover:bg-surface-muted md:flex"
       >
         <Search size={16} aria-hidden="true" />
         <span className="flex-1 text-left">Search…</span>

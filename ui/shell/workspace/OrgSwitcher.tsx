@@ -43,7 +43,7 @@ export function OrgSwitcher({ nick }: { nick: string }) {
         <button
           type="button"
           aria-label={`Organization: ${current?.name ?? nick}`}
-          className="flex h-10 w-10 items-center justify-center rounded-lg bg-accent-soft text-accent-fg hover:bg-violet-200"
+          className="flex h-10 w-10 items-center justify-center rounded-lg bg-accent-soft text-accent-fg hover:opacity-90"
         >
           <Logo record={current} size={32} />
         </button>

@@ -88,6 +88,8 @@ function RolesList() {
 
   return (
     <div className="mx-auto w-full max-w-5xl space-y-4 p-4">
+      {/* The header's breadcrumb shows the title; the page still needs its heading. */}
+      <h1 className="sr-only">Roles</h1>
       <div className="flex flex-wrap items-center gap-3">
         <SearchInput
           aria-label="Search roles"

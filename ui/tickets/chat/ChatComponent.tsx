@@ -691,7 +691,7 @@ export function ChatComponent({ ticketId, token: tokenProp, currentUserId, refre
             {emojiOpen && (
               <div role="menu" aria-label="Emoji" className="absolute bottom-full left-0 z-10 mb-1 grid w-48 grid-cols-6 gap-1 rounded border border-line bg-surface p-1 shadow">
                 {EMOJI.map((x) => (
-                  <button key={x} type="button" role="menuitem" aria-label={x} className="rounded p-1 hover:bg-slate-100" onMouseDown={(e) => e.preventDefault()} onClick={() => addEmoji(x)}>
+                  <button key={x} type="button" role="menuitem" aria-label={x} className="rounded p-1 hover:bg-surface-muted" onMouseDown={(e) => e.preventDefault()} onClick={() => addEmoji(x)}>
                     {x}
                   </button>
                 ))}

@@ -14,7 +14,7 @@ export function LinkedWork({ links, onOpen }: { links: Link[]; onOpen: (l: Link)
   if (links.length === 0) return null;
   return (
     <section aria-label="Linked work" className="space-y-2">
-      <h3 className="text-sm font-semibold">Linked work</h3>
+      <h2 className="text-sm font-semibold">Linked work</h2>
       <ul className="space-y-1">
         {links.map((l) => (
           <li key={l.id}>

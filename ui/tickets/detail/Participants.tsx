@@ -19,9 +19,9 @@ export function ParticipantList({
   const ordered = orderParticipants(list, assigneeName);
   return (
     <section aria-label="Participants" className="space-y-2">
-      <h3 className="text-sm font-semibold">
+      <h2 className="text-sm font-semibold">
         Participants{list.length > 0 ? <span className="ml-1 text-fg-muted">{list.length}</span> : null}
-      </h3>
+      </h2>
       {loading ? (
         <div className="space-y-2" aria-busy="true">
           {[0, 1, 2].map((i) => <div key={i} className="h-8 animate-pulse rounded bg-surface-muted" />)}

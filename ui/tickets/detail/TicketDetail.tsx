@@ -472,7 +472,7 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
           {peopleList(true)}
           {customer || view.contact_name ? (
             <section aria-label="Customer" className="text-sm">
-              <h3 className="font-semibold">Customer</h3>
+              <h2 className="font-semibold">Customer</h2>
               {customer ? <p>{customer}</p> : null}
               {view.contact_name ? <p>{view.contact_name}</p> : null}
             </section>

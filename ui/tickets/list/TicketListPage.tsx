@@ -256,6 +256,8 @@ const TicketList = memo(function TicketList({ ctl, nick, navigate }: { ctl: Tick
     const tabsOpen = s.tabs.length > 0;
     return (
       <div className="flex h-full min-h-0 gap-3 p-3">
+        {/* Narrower layouts give the title's room to the filters; the page keeps its heading. */}
+        <h1 className="sr-only">Tickets</h1>
         {!(tabsOpen && listHidden) ? (
           <section className={cx('flex min-w-0 flex-col gap-2', tabsOpen ? 'w-[340px] shrink-0' : 'flex-1')} aria-label="Ticket list">
             <div className="flex items-center gap-2">
@@ -277,6 +279,7 @@ const TicketList = memo(function TicketList({ ctl, nick, navigate }: { ctl: Tick
 
   return (
     <div className="flex flex-col gap-2 p-2">
+      <h1 className="sr-only">Tickets</h1>
       <div className="flex items-center gap-2">
         <div className="min-w-0 flex-1">{chips}</div>
         {moreMenu('More options', false)}

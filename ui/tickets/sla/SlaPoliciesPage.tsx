@@ -83,6 +83,8 @@ export function Component() {
 
   return (
     <div className="mx-auto w-full max-w-5xl space-y-4 p-4">
+      {/* The header's breadcrumb shows the title; the page still needs its heading. */}
+      <h1 className="sr-only">SLA Policies</h1>
       <div className="flex flex-wrap items-center gap-3">
         {/* The list operation takes no search text; the box is kept for the layout. */}
         <SearchInput

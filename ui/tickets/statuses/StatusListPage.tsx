@@ -138,6 +138,8 @@ function StatusList() {
 
   return (
     <div className="mx-auto w-full max-w-5xl space-y-4 p-4">
+      {/* The header's breadcrumb shows the title; the page still needs its heading. */}
+      <h1 className="sr-only">Ticket Status</h1>
       <div className="flex flex-wrap items-center gap-3">
         <SearchInput
           aria-label="Search ticket status"
