@@ -10,4 +10,3 @@ export { Switch, type SwitchProps } from './Switch';
 export { Pagination, pageFromParam, type PaginationProps } from './Pagination';
 export { ListError, LoadingRows } from './ListStates';
 export { SearchInput, type SearchInputProps } from './SearchInput';
-export { Announcer, announce } from './Announcer';

@@ -3,7 +3,6 @@ import { Outlet, useLocation } from 'react-router';
 import { documentTitle } from './titles';
 import { useThemeHandling } from './theme';
 import { rootPlugins } from './plugins/root';
-import { Announcer } from '../kit/Announcer';
 
 function useDocumentTitle(): void {
   const { pathname } = useLocation();
@@ -31,7 +30,6 @@ export function RootLayout() {
     <div className="flex min-h-screen flex-col">
       {rootPlugins.map(({ name, Banner }) => (Banner ? <Banner key={name} /> : null))}
       <Outlet />
-      <Announcer />
     </div>
   );
 }

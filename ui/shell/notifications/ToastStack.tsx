@@ -44,7 +44,7 @@ function ToastCard({ toast }: { toast: Toast }) {
   return (
     <div
       ref={slideIn}
-      role={toast.type === 'error' ? 'alert' : undefined}
+      role={toast.type === 'error' ? 'alert' : 'status'}
       tabIndex={opens ? 0 : undefined}
       onClick={opens ? () => openTicket(toast) : undefined}
       onKeyDown={opens ? onKeyDown : undefined}
@@ -79,6 +79,7 @@ export function ToastStack() {
   const toasts = useNotificationCentre((s) => s.toasts);
   return (
     <div
+      aria-live="polite"
       className="pointer-events-none fixed z-[100] flex w-[320px] max-w-[calc(100vw-2rem)] flex-col gap-2"
       style={{
         top: 'max(1rem, env(safe-area-inset-top))',

@@ -3,7 +3,6 @@
 // Every server call is best-effort: the local change comes first and a failure
 // leaves it as the user made it; the next successful load brings the list back
 // in line with the server.
-import { announce } from '../../kit/Announcer';
 import { notificationsApi } from './api';
 import { playChime } from './chime';
 import { currentNickname } from './nickname';
@@ -164,8 +163,6 @@ function addToast(toast: Toast, duration: number): void {
     toast.id,
     setTimeout(() => dismissToast(toast.id), duration),
   );
-  // An error toast is an alert of its own; the others are spoken by the page's one live region.
-  if (toast.type !== 'error') announce([toast.title, toast.body].filter(Boolean).join('. '));
 }
 
 export function dismissToast(id: string): void {
