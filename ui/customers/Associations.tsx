@@ -6,16 +6,19 @@ import { CONTACT_TYPES, initials, readContactPage, type Association, type Contac
 import { contacts } from './contactsService';
 import { errorText } from './format';
 import { RecordPicker } from './RecordPicker';
+import { organizationOf } from '../session';
 
 interface TabProps {
   nick: string;
   contactId: string;
+  /** Seen from a customer organization: people are offered, and the workspace is named in the body. */
+  fromOrganization?: boolean;
   associations: Association[];
   onChanged: () => void;
 }
 
 /** The Associated Contacts tab: the list, and the dialog that adds or renames an association. */
-export function AssociationsTab({ nick, contactId, associations, onChanged }: TabProps) {
+export function AssociationsTab({ nick, contactId, fromOrganization = false, associations, onChanged }: TabProps) {
   const [dialog, setDialog] = useState<{ open: boolean; editing: Association | null }>({ open: false, editing: null });
 
   const remove = async (a: Association) => {
@@ -41,24 +44,24 @@ export function AssociationsTab({ nick, contactId, associations, onChanged }: Ta
         </Button>
       </div>
       {associations.length === 0 ? (
-        <p className="rounded-lg border border-dashed border-slate-300 p-6 text-center text-sm text-slate-500 dark:border-slate-700">No associated contacts found.</p>
+        <p className="rounded-lg border border-dashed border-line-strong p-6 text-center text-sm text-fg-muted">No associated contacts found.</p>
       ) : (
         <ul className="space-y-2" aria-label="Associated contacts">
           {associations.map((a) => {
             const name = a.contact.display_name || '-';
             return (
-              <li key={a.id} className="flex flex-wrap items-center gap-3 rounded-lg border border-slate-200 p-3 dark:border-slate-700">
+              <li key={a.id} className="flex flex-wrap items-center gap-3 rounded-lg border border-line p-3">
                 <span
                   aria-hidden="true"
-                  className="inline-flex size-9 shrink-0 items-center justify-center rounded-full bg-slate-100 text-xs font-semibold dark:bg-slate-800"
+                  className="inline-flex size-9 shrink-0 items-center justify-center rounded-full bg-surface-muted text-xs font-semibold"
                 >
                   {initials(a.contact.display_name)}
                 </span>
                 <div className="min-w-0 flex-1 text-sm">
                   <p className="font-medium">{name}</p>
-                  {a.contact.company_name ? <p className="text-slate-600 dark:text-slate-300">{a.contact.company_name}</p> : null}
-                  {a.contact.email ? <p className="text-slate-600 dark:text-slate-300">{a.contact.email}</p> : null}
-                  {a.contact.phone_number ? <p className="text-slate-600 dark:text-slate-300">{a.contact.phone_number}</p> : null}
+                  {a.contact.company_name ? <p className="text-fg-muted">{a.contact.company_name}</p> : null}
+                  {a.contact.email ? <p className="text-fg-muted">{a.contact.email}</p> : null}
+                  {a.contact.phone_number ? <p className="text-fg-muted">{a.contact.phone_number}</p> : null}
                 </div>
                 {a.related_name ? <Badge tone="accent">{a.related_name}</Badge> : null}
                 <span className="flex gap-1">
@@ -78,6 +81,7 @@ export function AssociationsTab({ nick, contactId, associations, onChanged }: Ta
       )}
       {dialog.open ? (
         <AssociationDialog
+          fromOrganization={fromOrganization}
           nick={nick}
           contactId={contactId}
           editing={dialog.editing}
@@ -94,21 +98,22 @@ export function AssociationsTab({ nick, contactId, associations, onChanged }: Ta
 
 interface DialogProps {
   nick: string;
+  fromOrganization: boolean;
   contactId: string;
   editing: Association | null;
   onClose: () => void;
   onSaved: () => void;
 }
 
-function AssociationDialog({ nick, contactId, editing, onClose, onSaved }: DialogProps) {
+function AssociationDialog({ nick, fromOrganization, contactId, editing, onClose, onSaved }: DialogProps) {
   const [chosen, setChosen] = useState<Contact | null>(null);
   const [related, setRelated] = useState(editing?.related_name ?? '');
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState('');
 
-  // Customers only, page 1, ten entries; the viewed record is left out by the picker.
+  // Page 1, ten entries: customers for a person (the viewed record left out), people for an organization.
   const load = async (text: string, signal: AbortSignal) => {
-    const type = CONTACT_TYPES.customer;
+    const type = fromOrganization ? CONTACT_TYPES.contact : CONTACT_TYPES.customer;
     const answer =
       text.trim() === '' ? await contacts.filter(nick, type, text, 1, 10, { signal }) : await contacts.search(nick, type, text, 1, 10, { signal });
     return answer.success ? readContactPage(answer.body, 10).items : [];
@@ -123,7 +128,12 @@ function AssociationDialog({ nick, contactId, editing, onClose, onSaved }: Dialo
     try {
       const answer = editing
         ? await contacts.updateAssociation(nick, editing.id, related)
-        : await contacts.addAssociation(nick, { contact_id: contactId, associated_id: chosen!.id, related_name: related });
+        : await contacts.addAssociation(nick, {
+            contact_id: contactId,
+            associated_id: chosen!.id,
+            related_name: related,
+            ...(fromOrganization ? { organization_id: String(organizationOf(nick).id) } : {}),
+          });
       if (answer.success) onSaved();
       else setError(errorText(answer, 'Failed to save the association'));
     } catch {
@@ -147,7 +157,7 @@ function AssociationDialog({ nick, contactId, editing, onClose, onSaved }: Dialo
                 value={chosen}
                 onChange={setChosen}
                 load={load}
-                excludeId={contactId}
+                excludeId={fromOrganization ? undefined : contactId}
               />
             </div>
           </div>

@@ -35,17 +35,24 @@ const TICKET_SEARCH_DELAY_MS = 300;
 export function Component() {
   return (
     <PermissionGate resource="contact" action="read">
-      <ContactViewScreen />
+      <ContactViewScreen kind="contact" />
     </PermissionGate>
   );
 }
+
+/** What differs between the view of a person and of a customer organization. */
+export type ViewKind = 'contact' | 'organization';
+const KIND = {
+  contact: { list: 'contacts', back: 'Back to Contacts', statusLimit: 100, ticketLimit: 100 },
+  organization: { list: 'organizations', back: 'Back to Organizations', statusLimit: 50, ticketLimit: 50 },
+} as const;
 
 function tabFrom(value: string | null): TabKey {
   return TAB_KEYS.includes(value as TabKey) ? (value as TabKey) : 'overview';
 }
 
 /** Holds what the view loads once (statuses, customers); the record's own data lives in a view keyed by its id. */
-function ContactViewScreen() {
+export function ContactViewScreen({ kind }: { kind: ViewKind }) {
   const nick = useParams().organization_nickname ?? '';
   const [params] = useSearchParams();
   const id = params.get('id') ?? '';
@@ -59,7 +66,7 @@ function ContactViewScreen() {
     const controller = new AbortController();
     const opts = { signal: controller.signal };
     ticketStatuses
-      .list(nick, 1, 100, opts)
+      .list(nick, 1, KIND[kind].statusLimit, opts)
       .then((answer) => {
         if (!answer.success) return;
         const rows = listItems<{ id?: unknown; name?: unknown }>(answer.body);
@@ -68,7 +75,8 @@ function ContactViewScreen() {
       .catch((error: unknown) => {
         if (!isAbort(error)) console.error('Failed to load ticket statuses', error);
       });
-    contacts
+    if (kind === 'contact')
+      contacts
       .filter(nick, CONTACT_TYPES.customer, '', 1, 10, opts)
       .then((answer) => {
         if (answer.success) setCustomers(readContactPage(answer.body, 10).items);
@@ -77,14 +85,16 @@ function ContactViewScreen() {
         if (!isAbort(error)) console.error('Failed to load customers', error);
       });
     return () => controller.abort();
-  }, [nick]);
+  }, [nick, kind]);
 
   // The tab named in the address counts only for the record the view was opened with.
-  const initialTab = !switched && id === firstId ? tabFrom(params.get('tab')) : 'overview';
-  return <ContactView key={id} nick={nick} id={id} initialTab={initialTab} statuses={statuses} customers={customers} />;
+  // An organization's view always opens on the overview.
+  const initialTab = kind === 'contact' && !switched && id === firstId ? tabFrom(params.get('tab')) : 'overview';
+  return <ContactView key={id} kind={kind} nick={nick} id={id} initialTab={initialTab} statuses={statuses} customers={customers} />;
 }
 
 interface ViewProps {
+  kind: ViewKind;
   nick: string;
   id: string;
   initialTab: TabKey;
@@ -92,7 +102,8 @@ interface ViewProps {
   customers: Contact[];
 }
 
-function ContactView({ nick, id, initialTab, statuses, customers }: ViewProps) {
+function ContactView({ kind, nick, id, initialTab, statuses, customers }: ViewProps) {
+  const k = KIND[kind];
   const navigate = useNavigate();
   const location = useLocation();
   const [params, setParams] = useSearchParams();
@@ -103,6 +114,7 @@ function ContactView({ nick, id, initialTab, statuses, customers }: ViewProps) {
   const [ticketReloads, setTicketReloads] = useState(0);
   const [associationReloads, setAssociationReloads] = useState(0);
   const [dialogOpen, setDialogOpen] = useState(false);
+  const [overviewReloads, setOverviewReloads] = useState(0);
 
   useEffect(() => {
     if (!id) return;
@@ -116,13 +128,13 @@ function ContactView({ nick, id, initialTab, statuses, customers }: ViewProps) {
         if (!isAbort(error)) console.error('Failed to load the contact overview', error);
       });
     return () => controller.abort();
-  }, [nick, id]);
+  }, [nick, id, overviewReloads]);
 
   useEffect(() => {
     if (!id) return;
     const controller = new AbortController();
-    ticketsFamily
-      .contactTickets(nick, id, 1, 100, { signal: controller.signal })
+    const load = kind === 'organization' ? ticketsFamily.organizationTickets : ticketsFamily.contactTickets;
+    load(nick, id, 1, k.ticketLimit, { signal: controller.signal })
       .then((answer) => {
         if (answer.success && !controller.signal.aborted) setRows(normalizeTickets(listItems(answer.body)));
       })
@@ -130,7 +142,7 @@ function ContactView({ nick, id, initialTab, statuses, customers }: ViewProps) {
         if (!isAbort(error)) console.error('Failed to load the contact tickets', error);
       });
     return () => controller.abort();
-  }, [nick, id, ticketReloads]);
+  }, [nick, id, ticketReloads, kind, k.ticketLimit]);
 
   useEffect(() => {
     if (!id) return;
@@ -147,7 +159,7 @@ function ContactView({ nick, id, initialTab, statuses, customers }: ViewProps) {
   }, [nick, id, associationReloads]);
 
   const here = `${location.pathname}${location.search}`;
-  const back = safeReturnPath(params.get('from')) ?? `/${nick}/contacts`;
+  const back = safeReturnPath(params.get('from')) ?? `/${nick}/${k.list}`;
   const ticketHref = (t: { id: string; title?: string; ticket_number?: string; status?: string }) =>
     `/${nick}/tickets/${encodeURIComponent(t.id)}?${new URLSearchParams({
       from: here,
@@ -173,21 +185,27 @@ function ContactView({ nick, id, initialTab, statuses, customers }: ViewProps) {
     );
   };
 
-  const name = overview?.display_name ?? '';
+  const name = kind === 'organization' ? overview?.company_name || overview?.display_name || '' : (overview?.display_name ?? '');
+  const [brokenLogo, setBrokenLogo] = useState('');
+  const logo = kind === 'organization' && overview?.logo_url && overview.logo_url !== brokenLogo ? overview.logo_url : '';
   return (
     <div className="mx-auto w-full max-w-6xl space-y-5 p-4">
       <Button variant="ghost" size="sm" onClick={() => navigate(back)}>
         <ArrowLeft aria-hidden="true" size={16} />
-        Back to Contacts
+        {k.back}
       </Button>
 
-      <header className="flex flex-wrap items-center gap-4 rounded-lg border border-slate-200 p-4 dark:border-slate-700">
-        <span
-          aria-hidden="true"
-          className="inline-flex size-14 shrink-0 items-center justify-center rounded-full bg-violet-100 text-lg font-semibold text-violet-800 dark:bg-violet-900/50 dark:text-violet-200"
-        >
-          {initials(name)}
-        </span>
+      <header className="flex flex-wrap items-center gap-4 rounded-lg border border-line p-4">
+        {logo ? (
+          <img src={logo} alt="" className="size-14 shrink-0 rounded-lg object-cover" onError={() => setBrokenLogo(logo)} />
+        ) : (
+          <span
+            aria-hidden="true"
+            className="inline-flex size-14 shrink-0 items-center justify-center rounded-full bg-accent-soft text-lg font-semibold text-accent-soft-fg"
+          >
+            {initials(name)}
+          </span>
+        )}
         <div className="min-w-0 flex-1 space-y-1">
           <div className="flex flex-wrap items-center gap-2">
             <h1 className="text-xl font-semibold">{name}</h1>
@@ -200,7 +218,7 @@ function ContactView({ nick, id, initialTab, statuses, customers }: ViewProps) {
               )
             ) : null}
           </div>
-          <div className="flex flex-wrap gap-x-4 gap-y-1 text-sm text-slate-600 dark:text-slate-300">
+          <div className="flex flex-wrap gap-x-4 gap-y-1 text-sm text-fg-muted">
             {overview?.primary_email ? (
               <a href={`mailto:${overview.primary_email}`} className="inline-flex items-center gap-1 hover:underline">
                 <Mail aria-hidden="true" size={14} />
@@ -223,8 +241,8 @@ function ContactView({ nick, id, initialTab, statuses, customers }: ViewProps) {
         </div>
         <div className="flex gap-2">
           <Link
-            to={`/${nick}/contacts/${encodeURIComponent(id)}`}
-            className="inline-flex h-10 items-center gap-2 rounded-md border border-slate-300 bg-white px-4 text-sm font-medium text-slate-800 hover:bg-slate-50 focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-violet-500 dark:border-slate-600 dark:bg-slate-800 dark:text-slate-100 dark:hover:bg-slate-700"
+            to={`/${nick}/${k.list}/${encodeURIComponent(id)}`}
+            className="inline-flex h-10 items-center gap-2 rounded-md border border-line-strong bg-white px-4 text-sm font-medium text-fg hover:bg-slate-50 focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-focus dark:bg-slate-800 dark:hover:bg-slate-700"
           >
             <Pencil aria-hidden="true" size={16} />
             Edit
@@ -241,7 +259,7 @@ function ContactView({ nick, id, initialTab, statuses, customers }: ViewProps) {
       </header>
 
       <Tabs.Root value={tab} onValueChange={chooseTab}>
-        <Tabs.List aria-label="Contact sections" className="flex gap-1 border-b border-slate-200 dark:border-slate-700">
+        <Tabs.List aria-label="Contact sections" className="flex gap-1 border-b border-line">
           {(
             [
               ['overview', 'Overview'],
@@ -252,7 +270,7 @@ function ContactView({ nick, id, initialTab, statuses, customers }: ViewProps) {
             <Tabs.Trigger
               key={value}
               value={value}
-              className="-mb-px border-b-2 border-transparent px-3 py-2 text-sm font-medium text-slate-600 data-[state=active]:border-violet-600 data-[state=active]:text-violet-700 dark:text-slate-300 dark:data-[state=active]:text-violet-300"
+              className="-mb-px border-b-2 border-transparent px-3 py-2 text-sm font-medium text-fg-muted data-[state=active]:border-violet-600 data-[state=active]:text-violet-700 dark:data-[state=active]:text-violet-300"
             >
               {label}
             </Tabs.Trigger>
@@ -265,18 +283,22 @@ function ContactView({ nick, id, initialTab, statuses, customers }: ViewProps) {
           <TicketsTab rows={rows} statuses={statuses} ticketHref={ticketHref} onNewTicket={() => setDialogOpen(true)} />
         </Tabs.Content>
         <Tabs.Content value="associated" className="pt-4">
-          <AssociationsTab nick={nick} contactId={id} associations={associations} onChanged={() => setAssociationReloads((n) => n + 1)} />
+          <AssociationsTab nick={nick} contactId={id} fromOrganization={kind === 'organization'} associations={associations} onChanged={() => setAssociationReloads((n) => n + 1)} />
         </Tabs.Content>
       </Tabs.Root>
 
       <NewTicketDialog
         nick={nick}
         contactId={id}
+        fromOrganization={kind === 'organization'}
         open={dialogOpen}
         onOpenChange={setDialogOpen}
         statuses={statuses}
         customers={customers}
-        onCreated={() => setTicketReloads((n) => n + 1)}
+        onCreated={() => {
+          setTicketReloads((n) => n + 1);
+          setOverviewReloads((n) => n + 1);
+        }}
       />
     </div>
   );
@@ -305,8 +327,8 @@ function OverviewTab({ overview, ticketHref }: { overview: ContactOverview | nul
     <div className="space-y-5">
       <dl className="grid gap-3 sm:grid-cols-2 lg:grid-cols-4">
         {figures.map(([label, value]) => (
-          <div key={label} className="rounded-lg border border-slate-200 p-4 dark:border-slate-700">
-            <dt className="text-sm text-slate-500">{label}</dt>
+          <div key={label} className="rounded-lg border border-line p-4">
+            <dt className="text-sm text-fg-muted">{label}</dt>
             <dd className="mt-1 text-2xl font-semibold">{value}</dd>
           </div>
         ))}
@@ -316,22 +338,22 @@ function OverviewTab({ overview, ticketHref }: { overview: ContactOverview | nul
           Recent Tickets
         </h2>
         {recent.length === 0 ? (
-          <p className="text-sm text-slate-500">No recent tickets found.</p>
+          <p className="text-sm text-fg-muted">No recent tickets found.</p>
         ) : (
           <ul className="space-y-2" aria-label="Recent tickets">
             {recent.map((t) => (
               <li key={t.id}>
                 <Link
                   to={ticketHref(t)}
-                  className="flex flex-wrap items-center gap-3 rounded-lg border border-slate-200 p-3 hover:bg-slate-50 dark:border-slate-700 dark:hover:bg-slate-800"
+                  className="flex flex-wrap items-center gap-3 rounded-lg border border-line p-3 hover:bg-surface-muted"
                 >
-                  <span className="text-xs font-semibold text-slate-500">{t.ticket_number}</span>
+                  <span className="text-xs font-semibold text-fg-muted">{t.ticket_number}</span>
                   <span className="min-w-0 flex-1">
                     <span className="block truncate font-medium">{t.title}</span>
-                    <span className="block truncate text-sm text-slate-500">{t.description}</span>
+                    <span className="block truncate text-sm text-fg-muted">{t.description}</span>
                   </span>
                   <StatusBadge name={statusName(t.status)} />
-                  <span className="text-xs text-slate-500">{formatDate(t.created_at)}</span>
+                  <span className="text-xs text-fg-muted">{formatDate(t.created_at)}</span>
                 </Link>
               </li>
             ))}
@@ -381,7 +403,7 @@ function TicketsTab({ rows, statuses, ticketHref, onNewTicket }: TicketsTabProps
     setPriority('');
   };
   const statusNames = [...new Set(statuses.map((s) => s.name))];
-  const selectClass = 'h-10 rounded-md border border-slate-300 bg-white px-3 text-sm dark:border-slate-600 dark:bg-slate-900';
+  const selectClass = 'h-10 rounded-md border border-line-strong bg-surface px-3 text-sm';
 
   return (
     <div className="space-y-3">
@@ -423,7 +445,7 @@ function TicketsTab({ rows, statuses, ticketHref, onNewTicket }: TicketsTabProps
         </div>
       ) : null}
       {shown.length === 0 ? (
-        <p className="rounded-lg border border-dashed border-slate-300 p-6 text-center text-sm text-slate-500 dark:border-slate-700">
+        <p className="rounded-lg border border-dashed border-line-strong p-6 text-center text-sm text-fg-muted">
           {filtered ? 'No tickets match the selected filters.' : 'No tickets found.'}
         </p>
       ) : (
@@ -443,7 +465,7 @@ function TicketsTab({ rows, statuses, ticketHref, onNewTicket }: TicketsTabProps
               return (
                 <tr key={t.id}>
                   <Td>
-                    <Link to={ticketHref({ ...t, status: statusText })} className="font-medium text-violet-700 hover:underline dark:text-violet-300">
+                    <Link to={ticketHref({ ...t, status: statusText })} className="font-medium text-accent-fg hover:underline">
                       {t.title || 'Untitled'}
                     </Link>
                   </Td>
@@ -467,7 +489,7 @@ function TicketsTab({ rows, statuses, ticketHref, onNewTicket }: TicketsTabProps
 
 function Chip({ label, onRemove }: { label: string; onRemove: () => void }) {
   return (
-    <span className="inline-flex items-center gap-1 rounded-full bg-slate-100 py-0.5 pl-3 pr-1 text-xs font-medium dark:bg-slate-800">
+    <span className="inline-flex items-center gap-1 rounded-full bg-surface-muted py-0.5 pl-3 pr-1 text-xs font-medium">
       {label}
       <button type="button" aria-label={`Remove ${label}`} onClick={onRemove} className="rounded-full p-0.5 hover:bg-slate-200 dark:hover:bg-slate-700">
         <X aria-hidden="true" size={12} />

@@ -41,15 +41,15 @@ export const ROW_TEXTS = {
 } as const;
 
 export const boxClass =
-  'h-10 w-full rounded-md border border-slate-300 bg-white px-3 text-sm text-slate-900 focus:border-violet-500 focus:outline-none focus:ring-2 focus:ring-violet-200 disabled:opacity-60 dark:border-slate-600 dark:bg-slate-900 dark:text-slate-100';
+  'h-10 w-full rounded-md border border-line-strong bg-surface px-3 text-sm text-fg focus:border-focus focus:outline-none focus:ring-2 focus:ring-focus disabled:opacity-60';
 
 export function Section({ title, hint, addText, addName, onAdd, children }: { title: string; hint: string; addText: string; addName: string; onAdd: () => void; children: ReactNode }) {
   return (
-    <section aria-label={title} className="space-y-3 rounded-lg border border-slate-200 p-4 dark:border-slate-700">
+    <section aria-label={title} className="space-y-3 rounded-lg border border-line p-4">
       <div className="flex flex-wrap items-start justify-between gap-2">
         <div>
           <h2 className="font-semibold">{title}</h2>
-          <p className="text-sm text-slate-600 dark:text-slate-300">{hint}</p>
+          <p className="text-sm text-fg-muted">{hint}</p>
         </div>
         <Button size="sm" onClick={onAdd} aria-label={addName}>
           {addText.startsWith('+') ? null : <Plus aria-hidden="true" size={14} />}
@@ -204,7 +204,7 @@ export function EmailRows({ variant, rows, options, onRows, onAdd, group }: Rows
   );
 }
 
-export function AddressRows({ variant, rows, options, countries, onRows, onAdd, onMap }: RowsProps<AddressRow> & { countries: Country[]; onMap: (key: number) => void }) {
+export function AddressRows({ variant, rows, options, countries, onRows, onAdd, onMap }: RowsProps<AddressRow> & { countries: Country[]; onMap?: (key: number) => void }) {
   const t = ROW_TEXTS[variant];
   const box = (r: AddressRow, i: number, field: keyof AddressRow & string, placeholder: string, name: string) => (
     <Input aria-label={`Address ${i + 1} ${name}`} placeholder={placeholder} value={String(r[field])} onChange={(e) => onRows((rs) => patch(rs, r.key, { [field]: e.target.value } as Partial<AddressRow>))} />
@@ -217,10 +217,12 @@ export function AddressRows({ variant, rows, options, countries, onRows, onAdd, 
             <h3 className="mr-auto text-sm font-medium">Address #{i + 1}</h3>
             <LabelSelect name={`Address ${i + 1} label`} label={r.label} options={options} onChoose={(o) => onRows((rs) => patch(rs, r.key, { attribute_id: o.id || r.attribute_id, label: o.id || o.label }))} />
             <CountrySelect name={`Address ${i + 1} country`} className="sm:w-48" value={r.country_id} countries={countries} variant={variant} onChoose={(c) => onRows((rs) => patch(rs, r.key, (x) => chooseAddressCountry(x, c)))} />
-            <Button size="md" aria-label={`Map for address ${i + 1}`} onClick={() => onMap(r.key)}>
-              <MapPin aria-hidden="true" size={16} />
-              Map
-            </Button>
+            {onMap ? (
+              <Button size="md" aria-label={`Map for address ${i + 1}`} onClick={() => onMap(r.key)}>
+                <MapPin aria-hidden="true" size={16} />
+                Map
+              </Button>
+            ) : null}
             {rows.length > 1 ? <RemoveButton variant={variant} name={`Remove address ${i + 1}`} onClick={() => onRows((rs) => rs.filter((x) => x.key !== r.key))} /> : null}
           </div>
           <div className="grid gap-2 sm:grid-cols-2">
