@@ -5,6 +5,7 @@
 // outside, the history requests, messages and bytes fetched while the big ticket opens.
 // A third ticket of the same size is opened with 20 sent messages still waiting in its outbox
 // (kept from an earlier session): its first paint, and how long until the server confirms them all.
+// In the big ticket the reader then scrolls back through older pages: their renders and the rows in the DOM.
 // Prints Markdown. Run through bench/chat.sh.
 import { spawn, type ChildProcess } from 'node:child_process';
 import { createHash, randomBytes } from 'node:crypto';

@@ -152,6 +152,8 @@ export function MessageList(p: MessageListProps) {
     handled.current = p.highlight;
     if (highlightAt < 0 || (highlightAt >= start && highlightAt < end)) return;
     revealed.current = p.highlight;
+    // The highlight is the parent's; the window follows it before the frame is painted.
+    // eslint-disable-next-line react-hooks/set-state-in-effect
     setFromEnd(Math.max(0, total - Math.min(total, highlightAt + WINDOW_ROWS / 2)));
   }, [highlightAt, start, end, total, p.highlight]);
   useLayoutEffect(() => {
