@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { createMemoryRouter, RouterProvider } from 'react-router';
@@ -14,6 +14,11 @@ function show(search: string) {
   render(<RouterProvider router={router} />);
   return router;
 }
+
+// The detail beside the list loads on first open; its module graph is compiled once here, not inside a test's wait.
+beforeAll(async () => {
+  await import('../detail/TicketDetail');
+}, 30_000);
 
 beforeEach(() => {
   window.innerWidth = 1400;
