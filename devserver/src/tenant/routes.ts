@@ -3,8 +3,11 @@ import type { Ctx } from '../context';
 import type { Router } from '../http/router';
 import { registerProjects } from '../projects/routes';
 import { registerAgents } from './agents';
+import { registerAttributes } from './attributes';
 import { registerChat } from './chat';
 import { registerContacts } from './contacts';
+import { registerContactWrites } from './contactWrite';
+import { registerCountries } from './countries';
 import { registerCustomFields } from './customFields';
 import { registerDashboard } from './dashboard';
 import { registerLinks } from './links';
@@ -41,4 +44,7 @@ export function registerTenant(ctx: Ctx, r: Router, tenant: number): void {
   registerWhatsApp(ctx, r, tenant);
   registerDevices(ctx, r, tenant);
   registerInsights(ctx, r, tenant);
+  registerCountries(ctx, r, tenant);
+  registerAttributes(ctx, r, tenant);
+  registerContactWrites(ctx, r, tenant);
 }
