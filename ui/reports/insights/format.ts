@@ -4,9 +4,9 @@
 export type Tone = 'green' | 'amber' | 'red' | 'plain';
 
 export const TONE_TEXT: Record<Tone, string> = {
-  green: 'text-emerald-600 dark:text-emerald-400',
-  amber: 'text-amber-600 dark:text-amber-400',
-  red: 'text-red-600 dark:text-red-400',
+  green: 'text-emerald-700 dark:text-emerald-400',
+  amber: 'text-amber-700 dark:text-amber-400',
+  red: 'text-red-700 dark:text-red-400',
   plain: '',
 };
 

@@ -81,7 +81,7 @@ export function Header({ nick, pathname, onSearch }: { nick: string; pathname: s
       <button
         type="button"
         onClick={onSearch}
-        className="hidden h-9 w-64 items-center gap-2 rounded-md border border-slate-200 bg-slate-50 px-3 text-sm text-slate-500 hover:bg-slate-100 md:flex dark:border-slate-700 dark:bg-slate-800"
+        className="hidden h-9 w-64 items-center gap-2 rounded-md border border-slate-200 bg-slate-50 px-3 text-sm text-slate-500 hover:bg-slate-100 md:flex dark:border-slate-700 dark:bg-slate-800 dark:text-slate-400"
       >
         <Search size={16} aria-hidden="true" />
         <span className="flex-1 text-left">Search…</span>

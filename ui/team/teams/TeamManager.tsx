@@ -217,13 +217,13 @@ export function TeamManager({ nick, teams: sharedTeams, onTeamsChange, selectedI
                 <div className="flex items-start gap-1">
                   <button type="button" className="min-w-0 flex-1 text-left" aria-pressed={team.id === selectedId} onClick={() => select(team.id)}>
                     <span className="block truncate font-medium">{team.name}</span>
-                    <span className="block truncate text-xs text-slate-500">{memberLine(team)}</span>
+                    <span className="block truncate text-xs text-slate-600 dark:text-slate-400">{memberLine(team)}</span>
                   </button>
                   <Button
                     size="sm"
                     variant="ghost"
                     title="Add or remove agents"
-                    aria-label={`Add or remove agents of ${team.name}`}
+                    aria-label={`Add or remove agents of ${team.name}: ${team.member_count}`}
                     aria-expanded={editorId === team.id}
                     disabled={busy}
                     onClick={() => setEditorId((open) => (open === team.id ? '' : team.id))}

@@ -1,4 +1,5 @@
 // The Teams tab's figures: member rows, presence, the nine cards and the duty-period lines.
+import { dutyEndCaption } from '../../../team/agents/agent';
 import type { Team } from '../../../team/teams/team';
 import { dutyText, hourText, presentWeightedAverage } from '../format';
 import type { AgentInsightEntry, DutyTotal } from '../record';
@@ -134,18 +135,8 @@ export function readDutyPeriods(value: unknown): DutyPeriod[] {
     }));
 }
 
-const END_REASONS: Record<string, string> = {
-  manual: 'Checked out',
-  idle: 'Inactive 15 min',
-  logout: 'Logged out',
-  offline: 'Closed Tavrix',
-  deactivated: 'Agent deactivated',
-};
-
-export function endCaption(p: DutyPeriod): string {
-  if (!p.ended_at) return 'Still checked in';
-  return END_REASONS[p.end_reason] ?? p.end_reason;
-}
+/** The caption of the period's end reason (the agents screen's table), or "Still checked in" while open. */
+export const endCaption = (p: DutyPeriod): string => dutyEndCaption(p);
 
 const two = (n: number) => String(n).padStart(2, '0');
 const clock = (d: Date) => `${two(d.getHours())}:${two(d.getMinutes())}`;
