@@ -1,6 +1,6 @@
 // The Tickets tab: the four counts, the daily trend with its drill-down into a
 // day, the status ring and the period's tickets.
-import { useState, type KeyboardEvent } from 'react';
+import { useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { Link, useNavigate } from 'react-router';
 import { cx, Table, Td, Th } from '../../kit';
 import { countSlices } from '../dashboard/ring';
@@ -97,6 +97,12 @@ export function trendBars(days: TrendDay[]): { x: number; heights: [number, numb
 }
 
 function TrendChart({ days, onPick }: { days: TrendDay[]; onPick: (isoDate: string) => void }) {
+  const scroller = useRef<HTMLDivElement>(null);
+  // Wider than its card, the chart opens on its latest days.
+  useLayoutEffect(() => {
+    const el = scroller.current;
+    if (el) el.scrollLeft = el.scrollWidth;
+  }, [days]);
   if (days.length === 0) return <Empty>No trend data available</Empty>;
   const max = Math.max(1, ...days.flatMap((d) => [d.open, d.closed, d.pending]));
   const bars = trendBars(days);
@@ -111,8 +117,8 @@ function TrendChart({ days, onPick }: { days: TrendDay[]; onPick: (isoDate: stri
   };
   return (
     <div className="space-y-2">
-      <div className="overflow-x-auto">
-        <svg viewBox={`0 0 ${width} ${base + 26}`} width={width} height={base + 26} role="group" aria-label="Ticket trend: daily open, closed and resolved tickets">
+      <div ref={scroller} className="overflow-x-auto">
+        <svg viewBox={`0 0 ${width} ${base + 26}`} width={width} height={base + 26} className="max-w-none" role="group" aria-label="Ticket trend: daily open, closed and resolved tickets">
           <title>Ticket trend</title>
           {[0.25, 0.5, 0.75, 1].map((f) => (
             <g key={f} aria-hidden="true">
