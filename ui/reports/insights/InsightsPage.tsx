@@ -11,7 +11,7 @@ import { AgentsTab } from './AgentsTab';
 import { insightsService } from './insightsService';
 import { LOAD_FAILED, useDutyTotals, useInsights } from './load';
 import { ParticipantsTab } from './ParticipantsTab';
-import { derivedQuery, initialPeriod, periodLabel, RANGE_CHOICES, type Period } from './period';
+import { derivedQuery, initialPeriod, periodLabel, RANGE_CHOICES, withBound, type Period } from './period';
 import { MUTED } from './pieces';
 import { SlaTab } from './SlaTab';
 import { DutyDialog, type DutyAgent } from './teams/DutyDialog';
@@ -121,11 +121,11 @@ function InsightsScreen() {
         <div className="flex flex-wrap items-end gap-3 rounded-lg border border-slate-200 p-3 dark:border-slate-700">
           <label className="text-sm">
             <span className={cx('block text-xs', MUTED)}>From</span>
-            <Input type="date" value={period.from} max={period.to} onChange={(e) => e.target.value && setPeriod((p) => ({ ...p, from: e.target.value }))} />
+            <Input type="date" value={period.from} max={period.to} onChange={(e) => setPeriod((p) => withBound(p, 'from', e.target.value))} />
           </label>
           <label className="text-sm">
             <span className={cx('block text-xs', MUTED)}>To</span>
-            <Input type="date" value={period.to} min={period.from} onChange={(e) => e.target.value && setPeriod((p) => ({ ...p, to: e.target.value }))} />
+            <Input type="date" value={period.to} min={period.from} onChange={(e) => setPeriod((p) => withBound(p, 'to', e.target.value))} />
           </label>
           <p className={cx('text-xs', MUTED)}>Click a day in the trend chart to open that day's overview.</p>
         </div>

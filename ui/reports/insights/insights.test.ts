@@ -4,7 +4,7 @@ import {
   agentPageItems, barLength, dutyText, hourText, hourTone, pctText, pctTone, presentWeightedAverage, scoreTone, shortName, ticketPageItems, weightedAverage,
 } from './format';
 import { statusBreakdown, composition } from './ParticipantsTab';
-import { derivedQuery, dutyRange, initialPeriod, rangeOnly, type Period } from './period';
+import { derivedQuery, dutyRange, initialPeriod, rangeOnly, withBound, type Period } from './period';
 import { readAgentInsight, readParticipantInsight, readTicketInsight, ticketCounts } from './record';
 import { meanCompliance, policyHealth } from './SlaTab';
 import { trendBars, TREND } from './TicketsTab';
@@ -97,6 +97,17 @@ describe('period', () => {
     expect(derivedQuery(p)).toEqual(agents);
     expect(dutyRange(derivedQuery(p))).toEqual(duty);
     expect(rangeOnly(p)).toBe(only);
+  });
+
+  it.each([
+    ['from', '2025-03-04', '2025-03-04', '2025-03-10'],
+    ['from', '2025-03-12', '2025-03-12', '2025-03-12'],
+    ['to', '2025-02-20', '2025-02-20', '2025-02-20'],
+    ['to', '2025-03-20', '2025-03-01', '2025-03-20'],
+    ['to', '', '2025-03-01', '2025-03-10'],
+    ['from', '2025-3-4', '2025-03-01', '2025-03-10'],
+  ] as const)('setting %s to %j gives %s – %s', (bound, value, from, to) => {
+    expect(withBound(base, bound, value)).toMatchObject({ from, to });
   });
 
   it('starts on the last 30 days with custom dates 696 hours back in UTC', () => {

@@ -59,3 +59,10 @@ export function periodLabel(p: Period): string {
   if (p.range === 'day') return shortDate(p.day);
   return RANGE_CHOICES.find((c) => c.key === p.range)?.label ?? p.range;
 }
+
+/** A new custom bound; the other bound follows when they would cross, so the window is never empty. */
+export function withBound(p: Period, bound: 'from' | 'to', value: string): Period {
+  if (!/^\d{4}-\d{2}-\d{2}$/.test(value)) return p;
+  if (bound === 'from') return { ...p, from: value, to: value > p.to ? value : p.to };
+  return { ...p, to: value, from: value < p.from ? value : p.from };
+}
