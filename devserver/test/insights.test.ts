@@ -99,6 +99,19 @@ describe('ticket insights', () => {
   });
 });
 
+describe('participant insights', () => {
+  it('share the participant report\'s endpoint: one answer carries both records, per range or window', async () => {
+    const d = await data('/api/insights/participants?range=7d');
+    expect(d).toHaveProperty('user_history');
+    expect(d.trend).toHaveLength(7);
+    expect(d.total_tickets).toBe(d.open_tickets + d.pending_tickets + d.closed_tickets);
+    expect(Array.isArray(d.top_participants)).toBe(true);
+    expect(typeof d.new_count).toBe('number');
+    const w = await data(`/api/insights/participants?from=${today()}&to=${today()}`);
+    expect(w.trend).toHaveLength(1);
+  });
+});
+
 describe('the composite score', () => {
   it.each([
     [{ assigned: 0, resolved: 0, response_compliance: 100, resolution_compliance: 100 }, 0],

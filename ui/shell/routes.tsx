@@ -10,6 +10,9 @@ import { contactRoutes } from '../customers/routes';
 import { dashboardRoutes } from '../reports/dashboard/routes';
 import { insightsRoutes } from '../reports/insights/routes';
 import { ticketSettingsRoutes } from '../tickets/settings/routes';
+import { ticketReportRoutes } from '../reports/ticket/routes';
+import { participantReportRoutes } from '../reports/participants/routes';
+import { agentReportRoutes } from '../reports/agents/routes';
 import { whatsappRoute } from '../settings/whatsapp/routes';
 import { profileRoutes } from '../account/profile/routes';
 import { helpRoutes } from '../settings/help/routes';
@@ -28,7 +31,7 @@ export const publicScreens: RouteObject[] = [...accountRoutes];
 export const signUpScreens: RouteObject[] = [...signUpRoutes];
 
 /** Workspace screens, relative to "/{nick}" ("dashboard", "tickets/:id", …). */
-export const workspaceScreens: RouteObject[] = [...dashboardRoutes, ...insightsRoutes, ...ticketStatusRoutes, ...slaPolicyRoutes, ...roleRoutes, ...agentRoutes, ...contactRoutes, ...profileRoutes, ...helpRoutes];
+export const workspaceScreens: RouteObject[] = [...dashboardRoutes, ...insightsRoutes, ...ticketStatusRoutes, ...slaPolicyRoutes, ...roleRoutes, ...agentRoutes, ...contactRoutes, ...profileRoutes, ...helpRoutes, ...ticketReportRoutes, ...participantReportRoutes, ...agentReportRoutes];
 
 /** Screens of the three settings sections and the other settings pages, relative to "/{nick}/settings/{section}". */
 export const settingsScreens: { contact: RouteObject[]; organization: RouteObject[]; ticket: RouteObject[]; other: RouteObject[] } = {

@@ -208,6 +208,12 @@ export function agentInsight(ctx: Ctx, orgId: string, w: Window, teamId?: string
 
 // Participants ----------------------------------------------------------------
 
+/** The participant figures of a range, or of the whole UTC days from `from` to `to` (milliseconds). */
+export function participantFigures(ctx: Ctx, orgId: string, q: { range?: string; from?: number; to?: number }) {
+  const w = q.from !== undefined && q.to !== undefined ? { from: dayStart(q.from), to: dayStart(q.to) + DAY } : rangeWindow(ctx.clock.now(), q.range);
+  return participantInsight(ctx, orgId, w);
+}
+
 export function participantInsight(ctx: Ctx, orgId: string, w: Window) {
   const p = { org: orgId, from: w.from, to: w.to };
   // A requester is the ticket's contact or a contact added to its conversation.
@@ -336,10 +342,7 @@ export function registerInsights(ctx: Ctx, r: Router, tenant: number): void {
     if (team && !ctx.store.get('SELECT 1 FROM agent_teams WHERE id = ? AND org_id = ?', team, c.org.id)) throw notFound('Team not found in this organization');
     return ok(agentInsight(ctx, c.org.id, periodOf(ctx, req), team), 'Agent insights');
   });
-  r.get('/api/insights/participants', (req) => {
-    const c = need(ctx, tenant, req);
-    return ok(participantInsight(ctx, c.org.id, rangeOnly(req)), 'Participant insights');
-  });
+  // "/api/insights/participants" is served by the participant report, whose record carries these figures too.
   r.get('/api/insights/sla', (req) => {
     const c = need(ctx, tenant, req);
     return ok(slaInsight(ctx, c.org.id, rangeOnly(req)), 'SLA insights');
