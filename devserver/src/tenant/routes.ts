@@ -25,6 +25,7 @@ import { registerTickets } from './tickets';
 import { registerTicketSettings } from './ticketSettings';
 import { registerWhatsApp } from '../whatsapp/webhook';
 import { registerDevices } from './devices';
+import { registerInsights } from './insights';
 
 export function registerTenant(ctx: Ctx, r: Router, tenant: number): void {
   registerSession(ctx, r, tenant);
@@ -48,6 +49,7 @@ export function registerTenant(ctx: Ctx, r: Router, tenant: number): void {
   registerProjects(ctx, r, tenant);
   registerWhatsApp(ctx, r, tenant);
   registerDevices(ctx, r, tenant);
+  registerInsights(ctx, r, tenant);
   registerCountries(ctx, r, tenant);
   registerAttributes(ctx, r, tenant);
   registerContactWrites(ctx, r, tenant);
