@@ -152,7 +152,7 @@ export function AgentCell({ nick, id, name }: { nick: string; id: string; name: 
 
 export function DutyButton({ seconds, name, onOpen }: { seconds: number | null; name: string; onOpen: () => void }) {
   return (
-    <button type="button" onClick={onOpen} aria-label={`On duty ${dutyText(seconds)}, ${name}: show each check-in`} className="whitespace-nowrap rounded px-1 text-violet-700 hover:underline dark:text-violet-300">
+    <button type="button" onClick={onOpen} aria-label={`On duty ${dutyText(seconds)}, ${name}: show each check-in`} className="whitespace-nowrap rounded px-1 text-accent-fg underline">
       {dutyText(seconds)}
     </button>
   );

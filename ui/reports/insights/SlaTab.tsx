@@ -67,7 +67,7 @@ function Section({ nick, texts, policies, breaches }: { nick: string; texts: Tex
               </p>
               <p className="font-medium">No SLA policies found</p>
               <p className={cx('text-sm', MUTED)}>Create SLA policies to track compliance</p>
-              <Link to={`/${encodeURIComponent(nick)}/sla-policies`} className="mt-2 inline-block text-sm text-violet-700 hover:underline dark:text-violet-300">
+              <Link to={`/${encodeURIComponent(nick)}/sla-policies`} className="mt-2 inline-block text-sm text-accent-fg underline">
                 Create SLA Policy →
               </Link>
             </div>

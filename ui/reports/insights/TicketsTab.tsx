@@ -211,7 +211,7 @@ function RecentTickets({ nick, tickets, day }: { nick: string; tickets: InsightT
                 >
                   <Td className="whitespace-nowrap font-medium">
                     {t.id ? (
-                      <Link to={href(t)} className="text-violet-700 hover:underline dark:text-violet-300" onClick={(e) => e.stopPropagation()}>
+                      <Link to={href(t)} className="text-accent-fg underline" onClick={(e) => e.stopPropagation()}>
                         {ticketLabel(t)}
                       </Link>
                     ) : (

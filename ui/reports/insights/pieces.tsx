@@ -6,7 +6,7 @@ import { cx } from '../../kit';
 import { RING, type RingSlice } from '../dashboard/ring';
 import { barLength, TONE_TEXT, type PageItem, type Tone } from './format';
 
-export const MUTED = 'text-slate-500 dark:text-slate-400';
+export const MUTED = 'text-fg-muted';
 
 /** `label` names the region where the title alone would repeat on the page. */
 export function Panel({ title, label, subtitle, badge, children, className }: { title: string; label?: string; subtitle?: string; badge?: ReactNode; children: ReactNode; className?: string }) {
