@@ -19,6 +19,9 @@ import { registerTickets } from './tickets';
 import { registerTicketSettings } from './ticketSettings';
 import { registerWhatsApp } from '../whatsapp/webhook';
 import { registerDevices } from './devices';
+import { registerApiTokens } from '../publicApi/tokens';
+import { registerPublicApi } from '../publicApi/routes';
+import { registerKnowledgeBase } from '../knowledge/knowledgeBase';
 
 export function registerTenant(ctx: Ctx, r: Router, tenant: number): void {
   registerSession(ctx, r, tenant);
@@ -39,4 +42,7 @@ export function registerTenant(ctx: Ctx, r: Router, tenant: number): void {
   registerProjects(ctx, r, tenant);
   registerWhatsApp(ctx, r, tenant);
   registerDevices(ctx, r, tenant);
+  registerApiTokens(ctx, r, tenant);
+  registerPublicApi(ctx, r, tenant);
+  registerKnowledgeBase(ctx, r, tenant);
 }
