@@ -41,7 +41,17 @@ export interface HubApi {
   online(orgId: string, userId: string): boolean;
 }
 
+/** Token lifetimes (tests shorten them) and what the refresh endpoint has seen. */
+export interface TokenState {
+  accessTtlS: number;
+  orgTtlS: number;
+  /** Requests to "/api/auth/refresh" since start or the last reset, and how many were refused. */
+  refreshes: number;
+  refused: number;
+}
+
 export interface Ctx {
+  tokens: TokenState;
   store: Store;
   clock: Clock;
   secrets: Secrets;

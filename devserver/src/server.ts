@@ -25,7 +25,9 @@ import { loadSecrets } from './secrets';
 import { registerTenant } from './tenant/routes';
 import { slaPass, startSlaWatch } from './tenant/sla';
 import { registerControls } from './testing/controls';
+import { defaultTokenState } from './auth/tokens';
 import { Faults } from './testing/faults';
+import { registerTestTiles } from './testing/tile';
 import { registerUpdates, UpdateFiles } from './updates';
 import { registerPlatform } from './whatsapp/platform';
 import { whatsappFromEnv, type WhatsAppOverrides } from './whatsapp/config';
@@ -123,6 +125,7 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
   const hub = new TicketHub();
   const ports = { auth: 0, tenants: tenantPorts.map(() => 0) };
   const ctx: Ctx = {
+    tokens: defaultTokenState(),
     store,
     clock,
     secrets: loadSecrets(dataDir, tenantPorts.length),
@@ -152,6 +155,7 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
   const common = (r: Router, name: string) => {
     r.get('/healthz', () => ok({ server: name, time: new Date(clock.now()).toISOString() }, 'ok'));
     if (settings.testMode) registerControls(ctx, r, { faults, updates, reseed, slaTick: () => slaTick.fn() });
+    if (settings.testMode) registerTestTiles(r);
   };
 
   const authRouter = new Router();

@@ -67,6 +67,29 @@ describe('test controls', () => {
     expect((await call(`${s.authUrl}/api/auth/user`, { token: t.access })).status).toBe(401);
   });
 
+  it('shorten the lifetime of tokens issued from then on, and count refresh requests until reset', async () => {
+    expect((await call(`${s.authUrl}/__test__/token-lifetime`, { body: { seconds: 0 } })).status).toBe(400);
+    expect((await call(`${s.authUrl}/__test__/token-lifetime`, { body: { seconds: 2 } })).status).toBe(200);
+    const t = await signIn(s);
+    const nw = (await directory(s, t.access)).find((o) => o.nick_name === 'northwind')!;
+    const token = await orgToken(nw.server_url, nw.id, t.access);
+    for (const jwt of [t.access, token]) {
+      const c = JSON.parse(Buffer.from(jwt.split('.')[1], 'base64url').toString());
+      expect(c.exp - c.iat).toBe(2);
+    }
+    const refresh = (body: unknown) => call(`${s.authUrl}/api/auth/refresh`, { body });
+    const rotated = await refresh({ refresh_token: t.refresh });
+    expect(rotated.status).toBe(200);
+    expect((await refresh({ refresh_token: t.refresh })).status).toBe(401);
+    expect((await call(`${s.authUrl}/__test__/refreshes`)).body.data).toEqual({ refreshes: 2, refused: 1 });
+
+    await call(`${s.authUrl}/__test__/reset`, { method: 'POST' });
+    expect((await call(`${s.authUrl}/__test__/refreshes`)).body.data).toEqual({ refreshes: 0, refused: 0 });
+    const again = await signIn(s);
+    const c = JSON.parse(Buffer.from(again.access.split('.')[1], 'base64url').toString());
+    expect(c.exp - c.iat).toBe(15 * 60);
+  });
+
   it('are absent without --test', async () => {
     const plain = await startDevServer({ memory: true, authPort: 0, tenantPorts: [0, 0], log: () => {} });
     try {

@@ -429,6 +429,44 @@ const MIGRATIONS: string[] = [
   );
   CREATE INDEX push_devices_family ON push_devices(family_id);
   `,
+  // Workspace attributes (labels of e-mails, phones and addresses, tags, units, payment terms), and the
+  // commercial fields of contact records. Workspaces made before this get the default labels.
+  `
+  CREATE TABLE attributes (
+    id TEXT PRIMARY KEY,
+    org_id TEXT NOT NULL REFERENCES organizations(id) ON DELETE CASCADE,
+    attribute_type INTEGER NOT NULL,
+    name TEXT NOT NULL,
+    description TEXT NOT NULL DEFAULT '',
+    entry_type INTEGER NOT NULL DEFAULT 1,
+    entry_status INTEGER NOT NULL DEFAULT 0,
+    created_by TEXT NOT NULL DEFAULT '',
+    created_at INTEGER NOT NULL
+  );
+  CREATE INDEX attributes_org ON attributes(org_id, attribute_type);
+  INSERT INTO attributes (id, org_id, attribute_type, name, entry_type, created_at)
+    SELECT lower(hex(randomblob(4)) || '-' || hex(randomblob(2)) || '-4' || substr(hex(randomblob(2)), 2) || '-a' || substr(hex(randomblob(2)), 2) || '-' || hex(randomblob(6))),
+      o.id, d.kind, d.name, 0, o.created_at
+    FROM organizations o CROSS JOIN (
+      SELECT 0 AS kind, 'Work' AS name UNION ALL SELECT 0, 'Personal' UNION ALL SELECT 0, 'Billing'
+      UNION ALL SELECT 1, 'Mobile' UNION ALL SELECT 1, 'Work' UNION ALL SELECT 1, 'Home'
+      UNION ALL SELECT 2, 'Work' UNION ALL SELECT 2, 'Home' UNION ALL SELECT 2, 'Billing' UNION ALL SELECT 2, 'Shipping'
+      UNION ALL SELECT 3, 'VIP' UNION ALL SELECT 3, 'Partner' UNION ALL SELECT 3, 'Reseller'
+      UNION ALL SELECT 4, 'Hours' UNION ALL SELECT 4, 'Licences'
+      UNION ALL SELECT 5, 'Net 15' UNION ALL SELECT 5, 'Net 30' UNION ALL SELECT 5, 'Due on receipt'
+    ) d;
+  ALTER TABLE contacts ADD COLUMN credit_limit REAL NOT NULL DEFAULT 0;
+  ALTER TABLE contacts ADD COLUMN default_discount_percentage REAL NOT NULL DEFAULT 0;
+  ALTER TABLE contacts ADD COLUMN tax_number TEXT NOT NULL DEFAULT '';
+  ALTER TABLE contacts ADD COLUMN place_of_supply TEXT NOT NULL DEFAULT '';
+  ALTER TABLE contacts ADD COLUMN currency_id TEXT;
+  ALTER TABLE contacts ADD COLUMN payment_terms_id TEXT;
+  `,
+  // A closed account is kept until this moment (a sign-in before it reopens the account), then erased.
+  `
+  ALTER TABLE users ADD COLUMN purge_after INTEGER;
+  `,
+  // API tokens (only a hash of each secret), the scopes each was seen using, and knowledge-base entries.
   `
   CREATE TABLE api_tokens (
     id TEXT PRIMARY KEY,
@@ -481,6 +519,6 @@ export const TABLES_CHILDREN_FIRST = [
   'whatsapp_events', 'whatsapp_routes', 'push_devices',
   'sla_alerts', 'custom_field_values', 'attachments', 'notifications', 'status_history', 'ticket_reads', 'messages',
   'ticket_participants', 'tickets', 'contact_associations', 'contacts', 'sla_policies', 'ticket_statuses', 'duty_sessions', 'availability',
-  'agents', 'role_permissions', 'roles', 'organizations', 'account_attributes', 'countries', 'mailbox', 'otps',
+  'agents', 'role_permissions', 'roles', 'attributes', 'organizations', 'account_attributes', 'countries', 'mailbox', 'otps',
   'auth_codes', 'refresh_tokens', 'token_families', 'users',
 ];

@@ -29,16 +29,16 @@ const COUNT_KEYS: Record<FilterType, string> = {
 
 const DAY = 24 * 3600 * 1000;
 
-const UNREAD = `(SELECT COUNT(*) FROM messages m WHERE m.ticket_id = t.id
+export const UNREAD = `(SELECT COUNT(*) FROM messages m WHERE m.ticket_id = t.id
   AND m.created_at > COALESCE((SELECT r.last_read_at FROM ticket_reads r WHERE r.ticket_id = t.id AND r.agent_id = @me), 0)
   AND (m.sender_agent_id IS NULL OR m.sender_agent_id <> @me))`;
 // Who wrote the message the preview shows (notes do not move the preview).
 const LAST_SENDER = `(SELECT m.sender_name FROM messages m WHERE m.ticket_id = t.id AND COALESCE(m.view_type, 0) <> 1
   ORDER BY m.created_at DESC LIMIT 1)`;
-const INVOLVED = `(t.assigned_agent_id = @me OR EXISTS (SELECT 1 FROM ticket_participants tp WHERE tp.ticket_id = t.id AND tp.agent_id = @me))`;
+export const INVOLVED = `(t.assigned_agent_id = @me OR EXISTS (SELECT 1 FROM ticket_participants tp WHERE tp.ticket_id = t.id AND tp.agent_id = @me))`;
 // Personal lists show the caller's own tickets plus the unassigned ones anyone may pick up.
-const PERSONAL = `(${INVOLVED} OR t.assigned_agent_id IS NULL)`;
-const ACTIVE = 's.system_status < 3';
+export const PERSONAL = `(${INVOLVED} OR t.assigned_agent_id IS NULL)`;
+export const ACTIVE = 's.system_status < 3';
 
 const FILTER_SQL: Record<FilterType, string> = {
   my_tickets: `t.assigned_agent_id = @me AND ${ACTIVE}`,
@@ -58,6 +58,15 @@ const FILTER_SQL: Record<FilterType, string> = {
   all: '1 = 1',
 };
 const ORG_WIDE = new Set<FilterType>(['open', 'all']);
+
+// The lists' SLA conditions (sla_breached=any, sla_nearing=any with @lead in ms).
+export const RESPONSE_BREACHED = `(p.id IS NOT NULL AND (t.first_response_at IS NOT NULL OR ${ACTIVE}) AND ${SLA_ELAPSED_SQL.response} > p.response_time * 60000)`;
+export const RESOLUTION_BREACHED = `(p.id IS NOT NULL AND ${SLA_ELAPSED_SQL.resolution} > p.resolution_time * 60000)`;
+export const SLA_BREACHED = `(${RESPONSE_BREACHED} OR ${RESOLUTION_BREACHED})`;
+export const SLA_NEARING = `(${ACTIVE} AND t.resolved_at IS NULL AND p.id IS NOT NULL AND (
+  (p.resolution_time * 60000 - ${SLA_ELAPSED_SQL.resolution} BETWEEN 0 AND @lead) OR
+  (t.first_response_at IS NULL AND p.response_time * 60000 - ${SLA_ELAPSED_SQL.response} BETWEEN 0 AND @lead)))`;
+export const DEFAULT_NEARING_MINUTES = 60;
 
 const FROM = `FROM tickets t
   JOIN ticket_statuses s ON s.id = t.status_id
@@ -243,16 +252,10 @@ function applyConditions(b: Built, q: ReturnType<typeof validateQuery<typeof con
     q.system_status.forEach((v, i) => (b.params[`ss${i}`] = v));
   }
   if (q.sla_nearing) {
-    b.params.lead = (q.sla_nearing_minutes ?? 60) * 60_000;
-    b.where.push(`(${ACTIVE} AND t.resolved_at IS NULL AND p.id IS NOT NULL AND (
-      (p.resolution_time * 60000 - ${SLA_ELAPSED_SQL.resolution} BETWEEN 0 AND @lead) OR
-      (t.first_response_at IS NULL AND p.response_time * 60000 - ${SLA_ELAPSED_SQL.response} BETWEEN 0 AND @lead)))`);
+    b.params.lead = (q.sla_nearing_minutes ?? DEFAULT_NEARING_MINUTES) * 60_000;
+    b.where.push(SLA_NEARING);
   }
-  if (q.sla_breached) {
-    b.where.push(`(p.id IS NOT NULL AND (
-      ${SLA_ELAPSED_SQL.resolution} > p.resolution_time * 60000 OR
-      ((t.first_response_at IS NOT NULL OR ${ACTIVE}) AND ${SLA_ELAPSED_SQL.response} > p.response_time * 60000)))`);
-  }
+  if (q.sla_breached) b.where.push(SLA_BREACHED);
   if (q.participant_only) b.where.push(INVOLVED);
   q.cf_filters?.forEach((f, i) => {
     b.params[`cff${i}`] = f.field_definition_id;
@@ -260,6 +263,33 @@ function applyConditions(b: Built, q: ReturnType<typeof validateQuery<typeof con
     b.where.push(`EXISTS (SELECT 1 FROM custom_field_values v WHERE v.entity = 'ticket' AND v.entity_id = t.id AND v.field_definition_id = @cff${i}
       AND ${f.op === 'eq' ? `v.value = @cfv${i}` : `v.value LIKE @cfv${i} ESCAPE '\\'`})`);
   });
+}
+
+export interface ListSelection {
+  /** The list's SLA conditions, as `sla_breached=any` and `sla_nearing=any` (60 minutes) select them. */
+  breached?: boolean;
+  nearing?: boolean;
+  /** Further SQL conditions on the list's rows (aliases t, s, a, p). */
+  where?: string[];
+}
+
+/** The WHERE clause and parameters of a ticket list, exactly as the list endpoint selects it. */
+export function listSelection(ctx: Ctx, c: Caller, filter: FilterType, sel: ListSelection = {}): { from: string; where: string; params: Record<string, unknown> } {
+  const b = baseConditions(ctx, c);
+  applyFilter(c, b, filter);
+  if (sel.nearing) {
+    b.params.lead = DEFAULT_NEARING_MINUTES * 60_000;
+    b.where.push(SLA_NEARING);
+  }
+  if (sel.breached) b.where.push(SLA_BREACHED);
+  for (const w of sel.where ?? []) b.where.push(`(${w})`);
+  return { from: FROM, where: b.where.join(' AND '), params: b.params };
+}
+
+/** How many rows a ticket list holds (its pagination total). */
+export function listTotal(ctx: Ctx, c: Caller, filter: FilterType, sel: ListSelection = {}): number {
+  const q = listSelection(ctx, c, filter, sel);
+  return ctx.store.get<{ n: number }>(`SELECT COUNT(*) AS n ${q.from} WHERE ${q.where}`, q.params)!.n;
 }
 
 function runList(ctx: Ctx, b: Built, page: number, limit: number, sortBy = 'last_message_at', order: 'asc' | 'desc' = 'desc') {

@@ -6,6 +6,7 @@ import type { Router } from '../http/router';
 import { int, opt, oneOf, str, validateBody } from '../http/validate';
 import type { UpdateFiles } from '../updates';
 import type { Faults } from './faults';
+import { defaultTokenState } from '../auth/tokens';
 
 export interface ControlDeps {
   faults: Faults;
@@ -22,6 +23,7 @@ export function registerControls(ctx: Ctx, r: Router, deps: ControlDeps): void {
     deps.updates.reset();
     ctx.clock.reset();
     resetSignInLimits(ctx);
+    ctx.tokens = defaultTokenState();
     await deps.reseed();
     return ok(undefined, 'Reset to the demo seed');
   });
@@ -42,6 +44,15 @@ export function registerControls(ctx: Ctx, r: Router, deps: ControlDeps): void {
     );
     return ok(rows, 'Push devices of the user');
   });
+
+  r.post('/__test__/token-lifetime', (req) => {
+    const b = validateBody(req.json(), { seconds: int({ min: 1, max: 24 * 3600 }) });
+    ctx.tokens.accessTtlS = b.seconds;
+    ctx.tokens.orgTtlS = b.seconds;
+    return ok({ seconds: b.seconds }, 'Tokens issued from now on last this long');
+  });
+
+  r.get('/__test__/refreshes', () => ok({ refreshes: ctx.tokens.refreshes, refused: ctx.tokens.refused }, 'Refresh requests since the last reset'));
 
   r.post('/__test__/close-sockets', () => {
     const n = ctx.hub.count();

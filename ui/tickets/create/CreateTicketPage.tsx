@@ -6,6 +6,7 @@ import { showToast } from '../../shell/notifications/centre';
 import { RecordPicker } from '../../customers/RecordPicker';
 import { normalizeContact, type Contact } from '../../customers/contact';
 import { contacts } from '../../customers/contactsService';
+import { NewContactButton } from '../../customers/form/NewContactButton';
 import { CustomFieldsSection, useActiveCustomFields } from '../../customers/custom-fields/CustomFieldInputs';
 import { ticketStatuses } from '../statuses/ticketStatusService';
 import { tickets } from '../ticketsService';
@@ -262,15 +263,28 @@ function CreateTicket({ nick }: { nick: string }) {
         </div>
         <div className="space-y-1">
           <span className="block text-sm font-medium">Contact</span>
-          <RecordPicker
-            label="Contact"
-            placeholder="Select contact"
-            searchPlaceholder="Search contact..."
-            value={contact}
-            onChange={setContact}
-            initial={firstContacts}
-            load={(text, signal) => loadContacts(nick, 0, text, signal)}
-          />
+          <div className="flex gap-2">
+            <div className="min-w-0 flex-1">
+              <RecordPicker
+                label="Contact"
+                placeholder="Select contact"
+                searchPlaceholder="Search contact..."
+                value={contact}
+                onChange={setContact}
+                initial={firstContacts}
+                load={(text, signal) => loadContacts(nick, 0, text, signal)}
+              />
+            </div>
+            <NewContactButton
+              nick={nick}
+              onCreated={(made) => {
+                // The new contact goes first in the list and is chosen.
+                const c = normalizeContact({ ...made, name: made.display_name });
+                setFirstContacts((list) => [c, ...list.filter((x) => x.id !== c.id)]);
+                setContact(c);
+              }}
+            />
+          </div>
         </div>
       </div>
 
