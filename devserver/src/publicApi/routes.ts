@@ -15,6 +15,9 @@ import {
 import { chatTicket, MAX_OBJECT_BYTES, MAX_TEXT_BYTES, objectStore, postMessage, safeFileName } from '../chat/messages';
 import { searchPublic } from '../knowledge/knowledgeBase';
 import { type Caller } from '../tenant/caller';
+import { resolveAttribute } from '../tenant/attributes';
+import { nextContactCode } from '../tenant/contacts';
+import { findCountry } from '../tenant/countries';
 import { ENTITY_TYPES } from '../tenant/customFields';
 import { createTicket } from '../tenant/tickets';
 import { likePattern } from '../tenant/common';
@@ -25,7 +28,6 @@ type Handler = (c: Caller, req: Request) => Reply | Promise<Reply>;
 const FILES_PER_MESSAGE = 10;
 const FORM_SLACK = 1024 * 1024;
 const TYPE_TEXT = ['Contact', 'Customer', 'Supplier'];
-const CODE_PREFIX = ['CONT', 'CUST'];
 // Stored numbers keep their formatting ("+44 7700 900123"); comparisons use digits only.
 const DIGITS = (col: string) => `replace(replace(replace(replace(replace(replace(${col}, ' ', ''), '-', ''), '(', ''), ')', ''), '+', ''), '.', '')`;
 
@@ -77,29 +79,28 @@ function createRecord(ctx: Ctx, c: Caller, req: Request, type: 0 | 1): Reply {
   const last = type === 0 ? ((b as { last_name?: string }).last_name ?? '') : '';
   const company = b.company_name ?? '';
   const display = type === 0 ? [first, last].filter(Boolean).join(' ') : company;
-  const attributeName = (id: string, what: string) => {
-    const a = ctx.store.get<{ name: string }>('SELECT name FROM account_attributes WHERE id = ?', id);
-    if (!a) throw badRequest(`${what}: attribute_id ${id} is not one of your attributes`);
+  // Labels are the workspace's own attributes of each kind (0 e-mail, 1 phone, 2 address).
+  const attributeName = (id: string, kind: number, what: string) => {
+    const a = resolveAttribute(ctx.store, c.org.id, kind, id);
+    if (!a) throw badRequest(`${what}: attribute_id ${id} is not one of your labels`);
     return a.name;
   };
   const countryName = (id: string, what: string) => {
-    const x = ctx.store.get<{ name: string }>('SELECT name FROM countries WHERE id = ?', id);
+    const x = findCountry(ctx, id);
     if (!x) throw badRequest(`${what}: country_id ${id} is not a known country`);
     return x.name;
   };
   const primaryFirst = <T extends { is_primary?: boolean | null }>(list: T[]) => list.map((x, i) => ({ ...x, is_primary: list.some((y) => y.is_primary) ? !!x.is_primary : i === 0 }));
-  const emails = primaryFirst(b.emails ?? []).map((e) => ({ id: newId(), email: e.email, attribute_id: e.attribute_id, attribute_name: attributeName(e.attribute_id, 'emails'), is_primary: e.is_primary, is_verified: false }));
+  const emails = primaryFirst(b.emails ?? []).map((e) => ({ id: newId(), email: e.email, attribute_id: e.attribute_id, attribute_name: attributeName(e.attribute_id, 0, 'emails'), is_primary: e.is_primary, is_verified: false }));
   const phones = primaryFirst(b.phone_numbers ?? []).map((p) => ({
     id: newId(), number: p.number, country_id: p.country_id, country_name: countryName(p.country_id, 'phone_numbers'), attribute_id: p.attribute_id,
-    attribute_name: attributeName(p.attribute_id, 'phone_numbers'), is_primary: p.is_primary, is_verified: false,
+    attribute_name: attributeName(p.attribute_id, 1, 'phone_numbers'), is_primary: p.is_primary, is_verified: false,
   }));
-  const addresses = primaryFirst(b.addresses ?? []).map((a) => ({ id: newId(), ...a, line2: '', country_name: countryName(a.country_id, 'addresses'), attribute_name: attributeName(a.attribute_id, 'addresses') }));
+  const addresses = primaryFirst(b.addresses ?? []).map((a) => ({ id: newId(), ...a, line2: '', country_name: countryName(a.country_id, 'addresses'), attribute_name: attributeName(a.attribute_id, 2, 'addresses') }));
   const id = newId();
   const now = ctx.clock.now();
   const code = ctx.store.tx(() => {
-    const codes = ctx.store.all<{ code: string }>('SELECT code FROM contacts WHERE org_id = ? AND type = ?', c.org.id, type);
-    const highest = codes.reduce((m, x) => Math.max(m, Number(/-(\d+)$/.exec(x.code)?.[1] ?? 0)), 0);
-    const next = `${CODE_PREFIX[type]}-${String(highest + 1).padStart(5, '0')}`;
+    const next = nextContactCode(ctx, c.org.id, type);
     ctx.store.run(
       `INSERT INTO contacts (id, org_id, type, code, title, first_name, last_name, display_name, company_name, entry_status, customer_id,
          emails, phone_numbers, addresses, primary_email, primary_phone, created_by, created_at, updated_at)
