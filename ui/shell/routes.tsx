@@ -10,8 +10,10 @@ import { contactRoutes } from '../customers/routes';
 import { dashboardRoutes } from '../reports/dashboard/routes';
 import { ticketSettingsRoutes } from '../tickets/settings/routes';
 import { whatsappRoute } from '../settings/whatsapp/routes';
+import { apiIntegrationRoute } from '../settings/api-integration/routes';
 import { profileRoutes } from '../account/profile/routes';
 import { helpRoutes } from '../settings/help/routes';
+import { knowledgeBaseRoutes } from '../settings/knowledge-base/routes';
 import { attributeRoutes } from '../customers/attributes/routes';
 
 /*
@@ -27,7 +29,7 @@ export const publicScreens: RouteObject[] = [...accountRoutes];
 export const signUpScreens: RouteObject[] = [...signUpRoutes];
 
 /** Workspace screens, relative to "/{nick}" ("dashboard", "tickets/:id", …). */
-export const workspaceScreens: RouteObject[] = [...dashboardRoutes, ...ticketStatusRoutes, ...slaPolicyRoutes, ...roleRoutes, ...agentRoutes, ...contactRoutes, ...profileRoutes, ...helpRoutes];
+export const workspaceScreens: RouteObject[] = [...dashboardRoutes, ...ticketStatusRoutes, ...slaPolicyRoutes, ...roleRoutes, ...agentRoutes, ...contactRoutes, ...profileRoutes, ...helpRoutes, ...knowledgeBaseRoutes];
 
 /** Screens of the three settings sections and the other settings pages, relative to "/{nick}/settings/{section}". */
 export const settingsScreens: { contact: RouteObject[]; organization: RouteObject[]; ticket: RouteObject[]; other: RouteObject[] } = {
@@ -35,7 +37,7 @@ export const settingsScreens: { contact: RouteObject[]; organization: RouteObjec
   organization: [customFieldRoutes.organization],
   ticket: [...ticketSettingsRoutes, customFieldRoutes.ticket],
   // Relative to "/{nick}/settings": "attribute", "api-integration", "whatsapp".
-  other: [whatsappRoute, ...attributeRoutes],
+  other: [whatsappRoute, apiIntegrationRoute, ...attributeRoutes],
 };
 
 function redirectTo(section: string, page: string) {
