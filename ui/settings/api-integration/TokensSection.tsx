@@ -86,56 +86,63 @@ export function TokensSection({ nick, orgName }: { nick: string; orgName: string
         </p>
       ) : (
         <>
-          <Table aria-label="API tokens">
-            <thead>
-              <tr>
-                <Th>Name</Th>
-                <Th>Token</Th>
-                <Th>Permissions</Th>
-                <Th>Created</Th>
-                <Th>Last used</Th>
-                <Th>Status</Th>
-                <Th>
-                  <span className="sr-only">Actions</span>
-                </Th>
-              </tr>
-            </thead>
-            <tbody>
-              {tokens.map((t) => (
-                <tr key={t.id}>
-                  <Td className="font-medium">{t.name}</Td>
-                  <Td>
-                    <code className="font-mono text-xs">{t.masked}</code>
-                  </Td>
-                  <Td>
-                    <PermissionBadges token={t} />
-                  </Td>
-                  <Td className="whitespace-nowrap">{dateTimeOrDash(t.created_at)}</Td>
-                  <Td className="whitespace-nowrap">{dateTimeOrDash(t.last_used_at)}</Td>
-                  <Td>{t.revoked ? <Badge tone="danger">Revoked</Badge> : <Badge tone="success">Active</Badge>}</Td>
-                  <Td className="whitespace-nowrap text-right">
-                    {t.revoked ? null : (
-                      <span className="inline-flex gap-1">
-                        <Button size="sm" variant="ghost" aria-label={`${scopeState(t).kind === 'unassigned' ? 'Assign' : 'Edit'} permissions of ${t.name}`} onClick={() => setEditing(t)}>
-                          {scopeState(t).kind === 'unassigned' ? 'Assign permissions' : 'Edit permissions'}
-                        </Button>
-                        <Button
-                          size="sm"
-                          variant="ghost"
-                          className="text-red-600 dark:text-red-400"
-                          aria-label={`Revoke ${t.name}`}
-                          disabled={revoking === t.id}
-                          onClick={() => void revoke(t)}
-                        >
-                          {revoking === t.id ? 'Revoking…' : 'Revoke'}
-                        </Button>
-                      </span>
-                    )}
-                  </Td>
+          <ul className="space-y-2 md:hidden" aria-label="API tokens">
+            {tokens.map((t) => (
+              <li key={t.id} className="space-y-2 rounded-lg border border-slate-200 p-3 text-sm dark:border-slate-700">
+                <div className="flex items-center justify-between gap-2">
+                  <p className="truncate font-medium">{t.name}</p>
+                  <StatusBadge token={t} />
+                </div>
+                <code className="block font-mono text-xs">{t.masked}</code>
+                <PermissionBadges token={t} />
+                <dl className="grid grid-cols-[auto_1fr] gap-x-3 text-slate-600 dark:text-slate-300">
+                  <dt>Created</dt>
+                  <dd>{dateTimeOrDash(t.created_at)}</dd>
+                  <dt>Last used</dt>
+                  <dd>{dateTimeOrDash(t.last_used_at)}</dd>
+                </dl>
+                <TokenActions token={t} revoking={revoking === t.id} onEdit={() => setEditing(t)} onRevoke={() => void revoke(t)} />
+              </li>
+            ))}
+          </ul>
+          <div className="hidden md:block">
+            <Table aria-label="API tokens">
+              <thead>
+                <tr>
+                  <Th>Name</Th>
+                  <Th>Token</Th>
+                  <Th>Permissions</Th>
+                  <Th>Created</Th>
+                  <Th>Last used</Th>
+                  <Th>Status</Th>
+                  <Th>
+                    <span className="sr-only">Actions</span>
+                  </Th>
                 </tr>
-              ))}
-            </tbody>
-          </Table>
+              </thead>
+              <tbody>
+                {tokens.map((t) => (
+                  <tr key={t.id}>
+                    <Td className="font-medium">{t.name}</Td>
+                    <Td>
+                      <code className="whitespace-nowrap font-mono text-xs">{t.masked}</code>
+                    </Td>
+                    <Td className="min-w-40">
+                      <PermissionBadges token={t} />
+                    </Td>
+                    <Td>{dateTimeOrDash(t.created_at)}</Td>
+                    <Td>{dateTimeOrDash(t.last_used_at)}</Td>
+                    <Td>
+                      <StatusBadge token={t} />
+                    </Td>
+                    <Td className="text-right">
+                      <TokenActions token={t} revoking={revoking === t.id} onEdit={() => setEditing(t)} onRevoke={() => void revoke(t)} />
+                    </Td>
+                  </tr>
+                ))}
+              </tbody>
+            </Table>
+          </div>
           {tokens.some((t) => scopeState(t).kind === 'unassigned') ? (
             <p className="text-sm text-slate-600 dark:text-slate-300">
               <strong>Unassigned</strong> means no permissions have been chosen for that token yet — it was created before permissions could be set. Those tokens keep
@@ -159,6 +166,26 @@ export function TokensSection({ nick, orgName }: { nick: string; orgName: string
         />
       ) : null}
     </section>
+  );
+}
+
+function StatusBadge({ token }: { token: ApiToken }) {
+  return token.revoked ? <Badge tone="danger">Revoked</Badge> : <Badge tone="success">Active</Badge>;
+}
+
+/** "Assign permissions" or "Edit permissions", and "Revoke"; nothing for a revoked token. */
+function TokenActions({ token, revoking, onEdit, onRevoke }: { token: ApiToken; revoking: boolean; onEdit: () => void; onRevoke: () => void }) {
+  if (token.revoked) return null;
+  const unassigned = scopeState(token).kind === 'unassigned';
+  return (
+    <span className="inline-flex flex-wrap justify-end gap-1">
+      <Button size="sm" variant="ghost" aria-label={`${unassigned ? 'Assign' : 'Edit'} permissions of ${token.name}`} onClick={onEdit}>
+        {unassigned ? 'Assign permissions' : 'Edit permissions'}
+      </Button>
+      <Button size="sm" variant="ghost" className="text-red-600 dark:text-red-400" aria-label={`Revoke ${token.name}`} disabled={revoking} onClick={onRevoke}>
+        {revoking ? 'Revoking…' : 'Revoke'}
+      </Button>
+    </span>
   );
 }
 
@@ -252,11 +279,15 @@ function PermissionBadges({ token }: { token: ApiToken }) {
   return (
     <span className="flex flex-wrap gap-1">
       {cell.badges.map((b) => (
-        <Badge key={b.id} tone={b.hint ? 'warning' : 'accent'} title={b.hint}>
+        <Badge key={b.id} tone={b.hint ? 'warning' : 'accent'} className="whitespace-nowrap" title={b.hint}>
           {b.label}
         </Badge>
       ))}
-      {cell.more ? <Badge title={cell.more.hint}>{cell.more.label}</Badge> : null}
+      {cell.more ? (
+        <Badge className="whitespace-nowrap" title={cell.more.hint}>
+          {cell.more.label}
+        </Badge>
+      ) : null}
     </span>
   );
 }
