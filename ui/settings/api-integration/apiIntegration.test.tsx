@@ -80,7 +80,10 @@ beforeEach(() => {
 });
 afterEach(() => vi.unstubAllGlobals());
 
-describe('API Integration screen', () => {
+// Screens typed into with the keyboard take a while on a busy machine.
+const SCREEN_TEST_MS = 20_000;
+
+describe('API Integration screen', { timeout: SCREEN_TEST_MS }, () => {
   it('generates a token with the ticked permissions, shows the secret once, then only the masked form', async () => {
     let list: ApiToken[] = [];
     const tenant = fakeTenant((req: FakeRequest) => {

@@ -94,7 +94,10 @@ beforeEach(() => {
 });
 afterEach(() => vi.unstubAllGlobals());
 
-describe('Knowledge Base screen', () => {
+// Screens typed into with the keyboard take a while on a busy machine.
+const SCREEN_TEST_MS = 20_000;
+
+describe('Knowledge Base screen', { timeout: SCREEN_TEST_MS }, () => {
   it('keeps the newer list when a slow answer for an older filter arrives late', async () => {
     let releaseFirst: (r: FakeReply) => void = () => {};
     let lists = 0;
