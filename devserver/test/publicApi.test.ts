@@ -2,7 +2,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { ENDPOINTS, SCOPES } from '../../ui/settings/api-integration/publicApi';
 import { sha256 } from '../src/auth/crypto';
 import type { DevServer } from '../src/server';
-import { call, orgCall, startAsDemo, type Org } from './helpers';
+import { call, orgCall, orgToken, signIn, startAsDemo, type Org } from './helpers';
 
 let s: DevServer;
 let nw: Org;
@@ -85,6 +85,22 @@ describe('API tokens', () => {
     const r = await call(`${nw.server_url}/api/v1/ticket-statuses`, { token });
     expect(r.status).toBe(status);
     expect(r.body.success).toBe(false);
+  });
+
+  it("never outlives its issuer's membership", async () => {
+    const lena = await signIn(s, 'lena');
+    const lenaToken = await orgToken(nw.server_url, nw.id, lena.access);
+    const { secret } = await issue(['desk.metadata.read'], 'Lena script', nw, lenaToken);
+    expect((await pub(secret, 'GET', '/api/v1/ticket-statuses')).status).toBe(200);
+    const agent = s.ctx.store.get<{ id: string }>('SELECT a.id FROM agents a JOIN users u ON u.id = a.user_id WHERE u.username = ? AND a.org_id = ?', 'lena', nw.id)!;
+    s.ctx.store.run('UPDATE agents SET status = 1 WHERE id = ?', agent.id);
+    try {
+      const refused = await pub(secret, 'GET', '/api/v1/ticket-statuses');
+      expect(refused.status).toBe(403);
+      expect(refused.body.message).toBe('You are not a member of this organization');
+    } finally {
+      s.ctx.store.run('UPDATE agents SET status = 0 WHERE id = ?', agent.id);
+    }
   });
 
   it("is refused on another tenant server's public API", async () => {

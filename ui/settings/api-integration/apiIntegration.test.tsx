@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { screen, waitFor, within } from '@testing-library/react';
+import { fireEvent, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { fakeTenant, NICK, ORG_ID, seedSession, SERVER, type FakeRequest } from '../../tickets/testing/fakeTenant';
 import { renderRoutes } from '../../tickets/testing/renderRoutes';
@@ -163,6 +163,20 @@ describe('API Integration screen', { timeout: SCREEN_TEST_MS }, () => {
     await userEvent.click(within(table).getByRole('button', { name: 'Revoke Backend' }));
     await userEvent.click(within(await screen.findByRole('alertdialog')).getByRole('button', { name: 'Revoke' }));
     await waitFor(() => expect(showToast).toHaveBeenCalledWith('Error', 'error', undefined, 'Could not revoke token.'));
+  });
+
+  it('copies to the clipboard with a tick for a moment, and says so when copying fails', async () => {
+    fakeTenant((req) => (req.path === tokensPath ? { body: { success: true, data: [] } } : undefined));
+    const writeText = vi.fn().mockResolvedValueOnce(undefined).mockRejectedValueOnce(new Error('denied'));
+    Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
+    render();
+    const copy = await screen.findByRole('button', { name: 'Copy the base URL' });
+    fireEvent.click(copy);
+    await waitFor(() => expect(showToast).toHaveBeenCalledWith('Copied', 'success', undefined, 'Copied to clipboard.'));
+    expect(writeText).toHaveBeenCalledWith(SERVER);
+    expect(copy.querySelector('.lucide-check')).not.toBeNull();
+    fireEvent.click(copy);
+    await waitFor(() => expect(showToast).toHaveBeenCalledWith('Error', 'error', undefined, 'Copy failed.'));
   });
 
   it('shows a failed list load, and the reference of every endpoint at the organization’s address', async () => {
