@@ -25,6 +25,7 @@ int run(int argc, char** argv, const RunOptions& options) {
     builder.service(shell::make_deep_link_service());
     builder.service(plugins::make_push_service());
     builder.service(shell::make_notification_service());
+    builder.service(shell::make_dialog_service());
     builder.capability(main_capability())
         .manifest(plugins::web_auth_permissions())
         .manifest(plugins::push_permissions());

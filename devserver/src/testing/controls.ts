@@ -5,6 +5,7 @@ import { badRequest, notFound, ok } from '../http/envelope';
 import type { Router } from '../http/router';
 import { int, opt, oneOf, str, validateBody } from '../http/validate';
 import type { UpdateFiles } from '../updates';
+import { addBulkTickets } from './bulkTickets';
 import type { Faults } from './faults';
 import { defaultTokenState } from '../auth/tokens';
 
@@ -98,5 +99,10 @@ export function registerControls(ctx: Ctx, r: Router, deps: ControlDeps): void {
     if (!/^[A-Za-z0-9][A-Za-z0-9._-]{0,127}$/.test(req.params.name)) throw notFound('Bad file name');
     deps.updates.files.set(req.params.name, { body: Buffer.from(req.body), type: req.contentType() || 'application/octet-stream' });
     return ok({ size: req.body.length }, 'File stored');
+  });
+
+  r.post('/__test__/bulk-tickets', (req) => {
+    const b = validateBody(req.json(), { nick_name: str({ min: 1, max: 100 }), count: int({ min: 1, max: 50_000 }) });
+    return ok(addBulkTickets(ctx, b.nick_name, b.count), 'Tickets added');
   });
 }
