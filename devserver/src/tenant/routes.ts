@@ -26,6 +26,9 @@ import { registerTicketSettings } from './ticketSettings';
 import { registerWhatsApp } from '../whatsapp/webhook';
 import { registerDevices } from './devices';
 import { registerInsights } from './insights';
+import { registerApiTokens } from '../publicApi/tokens';
+import { registerPublicApi } from '../publicApi/routes';
+import { registerKnowledgeBase } from '../knowledge/knowledgeBase';
 
 export function registerTenant(ctx: Ctx, r: Router, tenant: number): void {
   registerSession(ctx, r, tenant);
@@ -54,4 +57,7 @@ export function registerTenant(ctx: Ctx, r: Router, tenant: number): void {
   registerAttributes(ctx, r, tenant);
   registerContactWrites(ctx, r, tenant);
   registerCustomerOrgs(ctx, r, tenant);
+  registerApiTokens(ctx, r, tenant);
+  registerPublicApi(ctx, r, tenant);
+  registerKnowledgeBase(ctx, r, tenant);
 }
