@@ -4,6 +4,7 @@ import { useEffect, useState, useSyncExternalStore } from 'react';
 import { chatService } from './chatService';
 import { Conversation, type Connect, type ConversationState } from './conversation';
 import type { PutFile } from './upload';
+import { announce } from '../../shell/notifications/store';
 
 export interface ConversationSource {
   nick: string;
@@ -17,7 +18,7 @@ export interface ConversationSource {
 
 export function useConversation({ nick, ticketId, serverUrl, token, connect, putFile }: ConversationSource): { model: Conversation; state: ConversationState } {
   // The caller keys its view by ticket, so one model serves one ticket for the view's life.
-  const [model] = useState(() => new Conversation({ nick, ticketId, serverUrl, token, service: chatService, connect, putFile }));
+  const [model] = useState(() => new Conversation({ nick, ticketId, serverUrl, token, service: chatService, connect, putFile, announce }));
   const signedIn = !!token;
   useEffect(() => {
     if (!ticketId || !signedIn || !nick || !serverUrl) return;
