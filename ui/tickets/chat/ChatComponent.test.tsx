@@ -201,6 +201,21 @@ describe('ChatComponent', () => {
     expect(pages()).toEqual(['1', '2']);
   });
 
+  it('after a reconnect shows the messages posted while it was away, once each', async () => {
+    const { socket } = await mount();
+    const texts = () => screen.getAllByRole('article').map((a) => a.querySelector('p')?.textContent);
+    act(() => {
+      socket.readyState = 3;
+      socket.onclose?.({ code: 1006 });
+    });
+    history = [msg('m4', 'fourth'), msg('m3', 'third'), ...history];
+    await waitFor(() => expect(FakeSocket.all).toHaveLength(2), { timeout: 3000 });
+    act(() => FakeSocket.all[1].open());
+    await screen.findByText('fourth');
+    act(() => FakeSocket.all[1].push(msg('m4', 'fourth')));
+    expect(texts()).toEqual(['first', 'second', 'third', 'fourth']);
+  });
+
   it('refuses to send while the socket is not open', async () => {
     const { socket, box } = await mount();
     act(() => {

@@ -124,6 +124,25 @@ export function ChatComponent({ ticketId, token: tokenProp, currentUserId, refre
     }
   }, [nick, ticketId, loadParticipants]);
 
+  // A socket that was away missed what was posted meanwhile: the newest page is read again and
+  // what is not shown yet goes after the shown messages.
+  const catchUp = useCallback(async () => {
+    if (!nick || !ticketId) return;
+    const session = sessionRef.current;
+    try {
+      const a = await chatService.messages(nick, ticketId, 1, PAGE_SIZE);
+      if (session !== sessionRef.current || !a.success) return;
+      const newest = [...historyPage(a.body).items].reverse();
+      setMessages((list) => {
+        const shown = new Set(list.map((m) => m.id));
+        const missed = newest.filter((m) => m.id !== undefined && !shown.has(m.id));
+        return missed.length ? [...list, ...missed] : list;
+      });
+    } catch (e) {
+      console.error('Failed to fetch the messages missed while reconnecting:', e);
+    }
+  }, [nick, ticketId]);
+
   // While the view travels to the end by itself (a smooth scroll starts at the top on first
   // load), its scroll events pass near the top without the reader asking for older messages.
   const scrollingToEnd = useRef(false);
@@ -151,13 +170,18 @@ export function ChatComponent({ ticketId, token: tokenProp, currentUserId, refre
       if (!live) return;
       // Reconnects read the stored bearer again: it may have been refreshed meanwhile.
       let first = true;
+      let opened = false;
       const address = () => {
         const bearer = first ? token : currentBearer() || token;
         first = false;
         return chatSocketUrl(serverUrl, ticketId, bearer);
       };
       conn = connectChat(address, {
-        onOpen: () => setConnected(true),
+        onOpen: () => {
+          setConnected(true);
+          if (opened) void catchUp();
+          opened = true;
+        },
         onClose: () => setConnected(false),
         onMessage: (m) => {
           if (m.id !== undefined && messagesRef.current.some((x) => x.id === m.id)) return;
@@ -176,7 +200,7 @@ export function ChatComponent({ ticketId, token: tokenProp, currentUserId, refre
       setHasSocket(false);
       setConnected(false);
     };
-  }, [ticketId, token, nick, serverUrl, loadHistory, scrollToEnd]);
+  }, [ticketId, token, nick, serverUrl, loadHistory, catchUp, scrollToEnd]);
 
   useEffect(() => {
     if (!ticketId || !nick) return;
