@@ -39,6 +39,8 @@ protected:
     Result<std::unique_ptr<Tray>> create_tray_impl(const TrayConfig& config) override;
     void notifications_available_impl(std::function<void(bool)> done) override;
     void notify_impl(const std::string& title, const std::string& body) override;
+    void choose_save_path_impl(const SaveDialogOptions& options,
+                               std::function<void(Result<std::optional<std::string>>)> done) override;
     [[nodiscard]] std::vector<Monitor> monitors_impl() const override;
     [[nodiscard]] std::optional<Position> cursor_position_impl() const override;
     [[nodiscard]] std::optional<std::string>

@@ -39,6 +39,7 @@ protected:
             .service(tavrix::shell::make_deep_link_service())
             .service(tavrix::plugins::make_push_service())
             .service(tavrix::shell::make_notification_service())
+            .service(tavrix::shell::make_dialog_service())
             .capability(tavrix::app::main_capability())
             .manifest(tavrix::plugins::web_auth_permissions())
             .manifest(tavrix::plugins::push_permissions());
@@ -114,6 +115,7 @@ const std::set<std::string>& granted() {
             {"updater", {"check", "download", "download_and_install", "install"}},
             {"push", {"get_token", "request_permission", "take_pending_link"}},
             {"web-auth", {"authenticate"}},
+            {"dialog", {"save"}},
         };
         for (const auto& [service, names] : table) {
             for (const auto& name : names) {
