@@ -1,6 +1,7 @@
 #include "shell/gtk/PlatformGtk.hpp"
 
 #include "shell/gtk/GtkBackend.hpp"
+#include "shell/gtk/TerminationGtk.hpp"
 #include "shell/gtk/WindowGtk.hpp"
 
 #include <string>
@@ -72,6 +73,7 @@ int PlatformGtk::run_impl(const AppConfig& config, PlatformCallbacks callbacks) 
     const char* quit_accels[] = {"<Control>q", nullptr};
     gtk_application_set_accels_for_action(m_app, "app.quit", quit_accels);
 
+    watch_termination_signals(*this);
     const int status = g_application_run(G_APPLICATION(m_app), m_argc, m_argv);
     if (m_exit_requested) {
         return m_exit_code;

@@ -54,8 +54,7 @@ int main(int argc, char** argv) {
     } else if (fault == "data-race") {
         result = data_race();
     } else {
-        std::cerr << "usage: " << argv[0]
-                  << " use-after-free|leak|signed-overflow|data-race\n";
+        std::cerr << "usage: " << argv[0] << " use-after-free|leak|signed-overflow|data-race\n";
         return 2;
     }
     g_sink = result;

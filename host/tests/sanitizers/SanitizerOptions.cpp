@@ -18,7 +18,9 @@ const char* __lsan_default_options() {
     return "suppressions=" TAVRIX_LSAN_SUPPRESSIONS ":print_suppressions=0";
 }
 
-const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
+const char* __ubsan_default_options() {
+    return "halt_on_error=1:print_stacktrace=1";
+}
 
 const char* __tsan_default_options() {
     return "halt_on_error=1:second_deadlock_stack=1:exitcode=66";

@@ -1,10 +1,9 @@
 // Unpacks any archive to disk and checks what it left: nothing outside the target directory
 // (a file beside it stays as it was and nothing is added there), no set-id bit and no group or
-// other write permission, and after a successful unpack no link that resolves out of it. Input that is not gzip is
-// compressed first, so the corpus can hold plain tar files that are easy to read and write.
+// other write permission, and after a successful unpack no link that resolves out of it. Input that
+// is not gzip is compressed first, so the corpus can hold plain tar files that are easy to read and
+// write.
 #include "BundleExtractor.hpp"
-
-#include <zlib.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+#include <zlib.h>
 
 namespace {
 
@@ -85,9 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::error_code ec;
     fs::remove_all(into, ec);
     fs::create_directory(into);
-    {
-        std::ofstream(beside, std::ios::binary | std::ios::trunc) << "untouched";
-    }
+    { std::ofstream(beside, std::ios::binary | std::ios::trunc) << "untouched"; }
 
     const ArchiveLimits limits{.max_unpacked_bytes = 4U * 1024 * 1024, .max_entries = 256};
     const bool extracted = extract_bundle(input, into, limits).has_value();
