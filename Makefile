@@ -33,17 +33,13 @@ host: ui
 
 # The host's unit, updater and fuzz-corpus suites built with AddressSanitizer and UBSan (leak
 # detection on), and with ThreadSanitizer; `make test` runs the first, `make tsan` the second.
-SANITIZER_SUITES := tavrix_unit_tests tavrix_updater_tests tavrix_updater_service_tests tavrix_faulty \
-	asset_resolver_replay message_decoder_replay origin_check_replay opener_allow_list_replay \
-	path_functions_replay updater_fuzz_manifest_replay updater_fuzz_signature_replay \
-	updater_fuzz_archive_replay updater_fuzz_bundle_extract_replay
 host-asan: ui
 	cmake -S host -B $(HOST_ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIX_SANITIZE=address -DTAVRIX_UI_DIST=$(UI_DIST) -DTAVRIX_UPDATE_BASE_URL=$(DEV_URL) >/dev/null
-	cmake --build $(HOST_ASAN_BUILD) --target $(SANITIZER_SUITES)
+	cmake --build $(HOST_ASAN_BUILD) --target tavrix_checked_suites
 
 host-tsan: ui
 	cmake -S host -B $(HOST_TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIX_SANITIZE=thread -DTAVRIX_UI_DIST=$(UI_DIST) -DTAVRIX_UPDATE_BASE_URL=$(DEV_URL) >/dev/null
-	cmake --build $(HOST_TSAN_BUILD) --target tavrix_unit_tests tavrix_updater_tests tavrix_updater_service_tests tavrix_faulty
+	cmake --build $(HOST_TSAN_BUILD) --target tavrix_checked_suites
 
 # The unit and updater suites under ThreadSanitizer. The integration runs are left out: every
 # report there is inside GLib and WebKit.

@@ -1,10 +1,14 @@
 #include "shell/gtk/TerminationGtk.hpp"
 
 #include <array>
+#include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <glib-unix.h>
 #include <glib.h>
 #include <iostream>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -12,20 +16,16 @@ namespace tavrix::shell::gtk {
 
 namespace {
 
-struct Watch {
-    Platform* platform = nullptr;
-    std::chrono::milliseconds grace{};
-    std::array<guint, 3> sources{};
-    bool stopping = false;
-};
-
-struct Source {
-    Watch* watch;
-    int signal;
-    std::size_t index;
-};
-
 constexpr std::array<int, 3> termination_signals{SIGTERM, SIGINT, SIGHUP};
+
+// Shared with the signal handler, which may only touch lock-free atomics and call write().
+std::atomic<int> g_received{0};
+std::array<int, 2> g_loop_pipe{-1, -1};
+std::array<int, 2> g_deadline_pipe{-1, -1};
+
+// Main-thread state.
+Platform* g_platform = nullptr;
+std::atomic<std::int64_t> g_grace_ms{0};
 
 const char* signal_name(int signal) {
     switch (signal) {
@@ -36,53 +36,85 @@ const char* signal_name(int signal) {
     case SIGHUP:
         return "SIGHUP";
     default:
-        return "signal";
+        return "a signal";
     }
 }
 
-// Runs off the main loop, which may be what is stuck.
-void end_after(std::chrono::milliseconds grace, int code) {
-    std::thread([grace, code] {
-        std::this_thread::sleep_for(grace);
-        static constexpr char message[] = "[shutdown] not finished in time; ending now\n";
-        (void)!::write(STDERR_FILENO, message, sizeof message - 1);
-        ::_exit(code);
-    }).detach();
+void write_text(const char* text, std::size_t size) {
+    (void)!::write(STDERR_FILENO, text, size);
 }
 
-gboolean on_signal(gpointer data) {
-    auto* source = static_cast<Source*>(data);
-    Watch& watch = *source->watch;
-    if (watch.stopping) {
-        return G_SOURCE_REMOVE;
+// Wakes the main loop and starts the deadline. The deadline runs from the signal's arrival, so
+// it holds even when the main loop is what is stuck; a second signal ends the process at once.
+void on_signal(int signal) {
+    int first = 0;
+    if (!g_received.compare_exchange_strong(first, signal)) {
+        static constexpr char message[] = "[shutdown] second signal; ending now\n";
+        write_text(message, sizeof message - 1);
+        ::_exit(128 + signal);
     }
-    watch.stopping = true;
-    const int code = 128 + source->signal;
-    std::cerr << "[shutdown] " << signal_name(source->signal) << " received; quitting\n";
-    // Removing the last watch of a signal gives it back its default action, so a second signal
-    // ends the process at once instead of waiting for this shutdown.
-    for (std::size_t i = 0; i < watch.sources.size(); ++i) {
-        if (i != source->index && watch.sources[i] != 0) {
-            g_source_remove(watch.sources[i]);
-        }
-        watch.sources[i] = 0;
+    const char byte = 1;
+    (void)!::write(g_loop_pipe[1], &byte, 1);
+    (void)!::write(g_deadline_pipe[1], &byte, 1);
+}
+
+void deadline() {
+    char byte = 0;
+    while (::read(g_deadline_pipe[0], &byte, 1) < 0 && errno == EINTR) {
     }
-    end_after(watch.grace, code);
-    watch.platform->exit(code);
+    std::this_thread::sleep_for(std::chrono::milliseconds(g_grace_ms.load()));
+    static constexpr char message[] = "[shutdown] not finished in time; ending now\n";
+    write_text(message, sizeof message - 1);
+    ::_exit(128 + g_received.load());
+}
+
+gboolean on_woken(gint fd, GIOCondition /*condition*/, gpointer /*data*/) {
+    char byte = 0;
+    while (::read(fd, &byte, 1) > 0) {
+    }
+    const int signal = g_received.load();
+    std::cerr << "[shutdown] " << signal_name(signal) << " received; quitting\n";
+    if (g_platform != nullptr) {
+        g_platform->exit(128 + signal);
+    }
     return G_SOURCE_REMOVE;
+}
+
+bool make_pipes() {
+    if (::pipe2(g_loop_pipe.data(), O_CLOEXEC | O_NONBLOCK) != 0 ||
+        ::pipe2(g_deadline_pipe.data(), O_CLOEXEC) != 0) {
+        return false;
+    }
+    // The handler must never block on a write.
+    return ::fcntl(g_deadline_pipe[1], F_SETFL, O_NONBLOCK) == 0;
 }
 
 } // namespace
 
 void watch_termination_signals(Platform& platform, std::chrono::milliseconds grace) {
-    static Watch watch;
-    static std::array<Source, termination_signals.size()> sources{};
-    watch.platform = &platform;
-    watch.grace = grace;
-    watch.stopping = false;
-    for (std::size_t i = 0; i < termination_signals.size(); ++i) {
-        sources[i] = Source{&watch, termination_signals[i], i};
-        watch.sources[i] = g_unix_signal_add(termination_signals[i], on_signal, &sources[i]);
+    g_platform = &platform;
+    g_grace_ms = grace.count();
+    static std::once_flag installed;
+    static bool ready = false;
+    // Dispositions are the process's: installed once, whichever platform asks first.
+    std::call_once(installed, [] {
+        if (!make_pipes()) {
+            std::cerr
+                << "[shutdown] cannot watch termination signals; they end the process at once\n";
+            return;
+        }
+        std::thread(deadline).detach();
+        struct sigaction action {};
+        action.sa_handler = on_signal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (const int signal : termination_signals) {
+            sigaction(signal, &action, nullptr);
+        }
+        ready = true;
+    });
+    if (ready) {
+        g_unix_fd_add(g_loop_pipe[0], G_IO_IN, on_woken, nullptr);
     }
 }
 

@@ -136,6 +136,12 @@ void handle(Session* session, const std::string& line) {
         session->control->app->exit(request.value("code", 0));
         return;
     }
+    if (op == "stall") {
+        // Blocks the main loop after answering: what a hung handler looks like from outside.
+        send(session, {{"ok", true}, {"value", nullptr}});
+        g_usleep(static_cast<gulong>(request.value("seconds", 1)) * G_USEC_PER_SEC);
+        return;
+    }
     if (op == "pid") {
         send(session, {{"ok", true}, {"value", static_cast<long>(getpid())}});
         return;

@@ -3,7 +3,7 @@
 For each signal and state (idle, downloading an update, installing one) the host must end by
 itself within the grace period with 128 plus the signal's number, leave the installation whole
 (the old version or the new one, never a mixture) with nothing beside it, and keep what the page
-last stored.
+last stored. A stuck main loop still ends after the grace period, and a second signal at once.
 """
 import argparse
 import json
@@ -24,7 +24,7 @@ BUILDS, _rest = _parser.parse_known_args()
 sys.argv = [sys.argv[0], *_rest]
 
 SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
-# The host's grace period is 5 s; an orderly shutdown ends well before it, and the host says when
+# The host's grace period is 10 s; an orderly shutdown ends well before it, and the host says when
 # it had to give up waiting.
 EXIT_TIMEOUT = 30
 GAVE_UP = "[shutdown] not finished in time"
@@ -156,6 +156,31 @@ def installing(suite, env, sig):
               flush=True)
     finally:
         install.server.close()
+
+
+def test_a_stuck_main_loop_still_ends_after_the_grace_period(suite, env):
+    host = suite.start(env)
+    host.wait_for_page()
+    host.request(op="stall", seconds=120)
+    sent = time.monotonic()
+    host.process.send_signal(signal.SIGTERM)
+    assert host.wait(timeout=EXIT_TIMEOUT + 10) == 128 + signal.SIGTERM
+    waited = time.monotonic() - sent
+    assert 9 <= waited <= EXIT_TIMEOUT, waited
+    assert GAVE_UP in host.output(), host.output()
+
+
+def test_a_second_signal_ends_the_process_at_once(suite, env):
+    host = suite.start(env)
+    host.wait_for_page()
+    host.request(op="stall", seconds=120)
+    host.process.send_signal(signal.SIGTERM)
+    time.sleep(0.5)
+    sent = time.monotonic()
+    host.process.send_signal(signal.SIGINT)
+    assert host.wait(timeout=EXIT_TIMEOUT) == 128 + signal.SIGINT
+    assert time.monotonic() - sent < 5
+    assert "[shutdown] second signal" in host.output(), host.output()
 
 
 def _table():
