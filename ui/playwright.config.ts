@@ -1,3 +1,4 @@
+import { randomBytes } from 'node:crypto';
 import { createRequire } from 'node:module';
 import { defineConfig } from '@playwright/test';
 
@@ -14,6 +15,8 @@ const previewPort = Number(process.env.UI_PREVIEW_PORT ?? (portBase === 4800 ? 4
 process.env.UI_PREVIEW_PORT = String(previewPort);
 process.env.E2E_PORT_BASE = String(portBase);
 const previewOrigin = `http://127.0.0.1:${previewPort}`;
+// The messaging webhook's app secret, made per run: devserver inherits it and the tests sign deliveries with it.
+process.env.WHATSAPP_APP_SECRET ??= randomBytes(24).toString('hex');
 
 export default defineConfig({
   testDir: './e2e',

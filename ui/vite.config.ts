@@ -1,12 +1,42 @@
 /// <reference types="vitest/config" />
-import { defineConfig } from 'vite';
+import { createHash } from 'node:crypto';
+import { readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { defineConfig, loadEnv, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
+import { contentSecurityPolicy, policySettingsFrom } from './contentSecurityPolicy';
+
+// The service worker at "/sw.js": served as written in development, and
+// written into the build with the build's own fingerprint so that browsers
+// pick up a new worker whenever the application changes.
+function serviceWorker(): Plugin {
+  const source = () => readFileSync(new URL('./session/push/sw.js', import.meta.url), 'utf8');
+  return {
+    name: 'tavrix-service-worker',
+    configureServer(server) {
+      server.middlewares.use('/sw.js', (_req, res) => {
+        res.setHeader('Content-Type', 'text/javascript; charset=utf-8');
+        res.setHeader('Cache-Control', 'no-cache');
+        res.end(source());
+      });
+    },
+    generateBundle(_options, bundle) {
+      const build = createHash('sha256').update(Object.keys(bundle).sort().join('\n')).digest('hex').slice(0, 16);
+      this.emitFile({ type: 'asset', fileName: 'sw.js', source: `// build ${build}\n${source()}` });
+    },
+  };
+}
 
 // The web build's dev and preview origins are fixed so the servers' CORS
 // and the sign-in redirect URIs can name them.
-export default defineConfig({
-  plugins: [react(), tailwindcss()],
+export default defineConfig(({ mode }) => ({
+  plugins: [
+    react(),
+    tailwindcss(),
+    serviceWorker(),
+    contentSecurityPolicy(() => policySettingsFrom(loadEnv(mode, fileURLToPath(new URL('.', import.meta.url)), 'VITE_'))),
+  ],
   publicDir: 'static',
   build: {
     outDir: 'dist',
@@ -23,4 +53,4 @@ export default defineConfig({
     setupFiles: ['./test-setup.ts'],
     restoreMocks: true,
   },
-});
+}));

@@ -15,6 +15,7 @@ import { clearAll, seed } from './db/seed';
 import { Store } from './db/store';
 import { APP_ORIGINS, WEB_ORIGINS } from './http/cors';
 import { ok } from './http/envelope';
+import { DEFAULT_LIMITS, type Limits } from './http/rateLimit';
 import { Router } from './http/router';
 import { createListener } from './http/server';
 import { ChatSockets } from './chat/socket';
@@ -24,8 +25,12 @@ import { loadSecrets } from './secrets';
 import { registerTenant } from './tenant/routes';
 import { slaPass, startSlaWatch } from './tenant/sla';
 import { registerControls } from './testing/controls';
+import { defaultTokenState } from './auth/tokens';
 import { Faults } from './testing/faults';
+import { registerTestTiles } from './testing/tile';
 import { registerUpdates, UpdateFiles } from './updates';
+import { registerPlatform } from './whatsapp/platform';
+import { whatsappFromEnv, type WhatsAppOverrides } from './whatsapp/config';
 
 export const DEFAULT_APP_ID = '6f1c2a4e-8b7d-4c3a-9e51-2d0b7a9c4f10';
 export const DEFAULT_DEMO_PASSWORD = 'tavrix-demo';
@@ -51,6 +56,12 @@ export interface DevServerOptions {
   version?: string;
   /** The most file bytes one upload through the server may carry (default 500 MB). */
   maxUploadBytes?: number;
+  /** The messaging channel's configuration; the WHATSAPP_* environment overrides it. */
+  whatsapp?: WhatsAppOverrides;
+  /** Usernames of platform administrators (default: DEVSERVER_PLATFORM_ADMINS, else "demo"). */
+  platformAdmins?: string[];
+  /** Abuse limits (sign-in failures, chat frame rate); unset ones keep their defaults. */
+  limits?: Partial<Limits>;
   log?: (line: string) => void;
 }
 
@@ -63,6 +74,8 @@ export interface DevServer {
   dataDir: string | null;
   /** Internals for in-process tests. */
   ctx: Ctx;
+  /** Every route of every server, with the base URL it answers on. */
+  routes: { base: string; method: string; pattern: string }[];
   close(): Promise<void>;
 }
 
@@ -102,6 +115,9 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
     allowedOrigins,
     redirectUris: new Set(['io.omberly.tavrix://oauth/callback', ...webOrigins.map((o) => `${o}/auth/callback`)]),
     maxUploadBytes: options.maxUploadBytes,
+    whatsapp: { ...whatsappFromEnv(), ...options.whatsapp },
+    platformAdmins: new Set(options.platformAdmins ?? (process.env.DEVSERVER_PLATFORM_ADMINS ?? 'demo').split(',').map((x) => x.trim()).filter(Boolean)),
+    limits: { ...DEFAULT_LIMITS, ...(options.limits ?? {}) },
   };
 
   const store = Store.open(dataDir ? join(dataDir, 'devserver.sqlite') : ':memory:');
@@ -109,6 +125,7 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
   const hub = new TicketHub();
   const ports = { auth: 0, tenants: tenantPorts.map(() => 0) };
   const ctx: Ctx = {
+    tokens: defaultTokenState(),
     store,
     clock,
     secrets: loadSecrets(dataDir, tenantPorts.length),
@@ -138,6 +155,7 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
   const common = (r: Router, name: string) => {
     r.get('/healthz', () => ok({ server: name, time: new Date(clock.now()).toISOString() }, 'ok'));
     if (settings.testMode) registerControls(ctx, r, { faults, updates, reseed, slaTick: () => slaTick.fn() });
+    if (settings.testMode) registerTestTiles(r);
   };
 
   const authRouter = new Router();
@@ -147,17 +165,25 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
   registerDirectory(ctx, authRouter);
   registerSite(ctx, authRouter);
   registerUpdates(ctx, authRouter, updates, startedAt);
+  registerPlatform(ctx, authRouter);
 
   const servers: Server[] = [];
   const chats = new ChatSockets(ctx);
   const storage = objectStore(ctx);
-  const authServer = createServer(createListener({ name: 'auth', router: authRouter, allowedOrigins, faults, log }));
+  // Any write may end a session or a right: open sockets are checked again after each.
+  const afterWrite = () => {
+    hub.recheck();
+    chats.recheck();
+  };
+  const authServer = createServer(createListener({ name: 'auth', router: authRouter, allowedOrigins, faults, log, afterWrite }));
   servers.push(authServer);
+  const tenantRouters: Router[] = [];
   const tenantServers = tenantPorts.map((_, i) => {
     const r = new Router();
+    tenantRouters.push(r);
     common(r, `tenant-${i + 1}`);
     registerTenant(ctx, r, i);
-    const s = createServer(storage.wrap(createListener({ name: `tenant-${i + 1}`, router: r, allowedOrigins, faults, log })));
+    const s = createServer(storage.wrap(createListener({ name: `tenant-${i + 1}`, router: r, allowedOrigins, faults, log, afterWrite })));
     hub.attach(s, i);
     chats.attach(s, i);
     servers.push(s);
@@ -187,6 +213,10 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
     tenantUrls: ports.tenants.map((_, i) => ctx.tenantUrl(i)),
     dataDir,
     ctx,
+    routes: [
+      ...authRouter.list().map((x) => ({ base: ctx.authUrl(), ...x })),
+      ...tenantRouters.flatMap((r, i) => r.list().map((x) => ({ base: ctx.tenantUrl(i), ...x }))),
+    ],
     async close() {
       if (closed) return;
       closed = true;

@@ -45,6 +45,8 @@ beforeAll(async () => {
   token = await orgToken(nw.server_url, nw.id, t.access);
   const created = await api('/api/tickets', { body: { title: 'Chat check', description: 'first words', priority: 1 } });
   ticketId = created.body.data.id;
+  // The creating client posts the description as the first message.
+  await api(`/api/chat/${ticketId}/messages`, { body: { content: 'first words' } });
 });
 afterAll(() => s.close());
 

@@ -28,13 +28,20 @@ describe('test controls', () => {
     const token = await orgToken(nw.server_url, nw.id, t.access);
     const created = await call(`${nw.server_url}/api/tickets?organization_id=${nw.id}`, { token, body: { title: 'Clock test', priority: 3 } });
     expect(created.status).toBe(201);
-    const ws = new WebSocket(`${nw.server_url.replace('http', 'ws')}/api/tickets/ws?token=${token}&organization_id=${nw.id}`);
     const events: any[] = [];
-    ws.on('message', (m) => events.push(JSON.parse(String(m))));
-    await new Promise((r) => ws.on('open', r));
+    const listen = async (bearer: string) => {
+      const next = new WebSocket(`${nw.server_url.replace('http', 'ws')}/api/tickets/ws?token=${bearer}&organization_id=${nw.id}`);
+      next.on('message', (m) => events.push(JSON.parse(String(m))));
+      await new Promise((r) => next.on('open', r));
+      return next;
+    };
+    let ws = await listen(token);
     try {
       // Critical policy: response in 15 minutes with a 10-minute warning.
       await call(`${s.authUrl}/__test__/clock`, { body: { advance_ms: 6 * 60_000 } });
+      // The first token runs out before the breach, and its socket with it: listen with a fresh one.
+      ws.close();
+      ws = await listen(await orgToken(nw.server_url, nw.id, (await signIn(s)).access));
       await call(`${s.authUrl}/__test__/clock`, { body: { advance_ms: 10 * 60_000 } });
       await new Promise((r) => setTimeout(r, 100));
       const mine = events.filter((e) => e.data?.ticket_id === created.body.data.id);
@@ -58,6 +65,29 @@ describe('test controls', () => {
     expect(before).toBeGreaterThan(140);
     // Sessions from before the reset are gone with their users' rows.
     expect((await call(`${s.authUrl}/api/auth/user`, { token: t.access })).status).toBe(401);
+  });
+
+  it('shorten the lifetime of tokens issued from then on, and count refresh requests until reset', async () => {
+    expect((await call(`${s.authUrl}/__test__/token-lifetime`, { body: { seconds: 0 } })).status).toBe(400);
+    expect((await call(`${s.authUrl}/__test__/token-lifetime`, { body: { seconds: 2 } })).status).toBe(200);
+    const t = await signIn(s);
+    const nw = (await directory(s, t.access)).find((o) => o.nick_name === 'northwind')!;
+    const token = await orgToken(nw.server_url, nw.id, t.access);
+    for (const jwt of [t.access, token]) {
+      const c = JSON.parse(Buffer.from(jwt.split('.')[1], 'base64url').toString());
+      expect(c.exp - c.iat).toBe(2);
+    }
+    const refresh = (body: unknown) => call(`${s.authUrl}/api/auth/refresh`, { body });
+    const rotated = await refresh({ refresh_token: t.refresh });
+    expect(rotated.status).toBe(200);
+    expect((await refresh({ refresh_token: t.refresh })).status).toBe(401);
+    expect((await call(`${s.authUrl}/__test__/refreshes`)).body.data).toEqual({ refreshes: 2, refused: 1 });
+
+    await call(`${s.authUrl}/__test__/reset`, { method: 'POST' });
+    expect((await call(`${s.authUrl}/__test__/refreshes`)).body.data).toEqual({ refreshes: 0, refused: 0 });
+    const again = await signIn(s);
+    const c = JSON.parse(Buffer.from(again.access.split('.')[1], 'base64url').toString());
+    expect(c.exp - c.iat).toBe(15 * 60);
   });
 
   it('are absent without --test', async () => {

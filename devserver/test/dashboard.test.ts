@@ -52,6 +52,53 @@ describe('dashboard figures', () => {
     expect(d.monthly_stats.reduce((n: number, m: { count: number }) => n + m.count, 0)).toBe(counts.all_tickets);
   });
 
+  // Each figure and the list (filter_type plus conditions) it is defined by; the screen links to that list.
+  const BASE = (scope: string) => (scope === 'organization' ? 'open' : 'pending');
+  it.each([
+    ['the owner of the organization', () => nwApi],
+    ['an agent without the organization view', () => hbApi],
+  ])('for %s, every figure equals the list that defines it, and the sentences restate them', async (_who, apiOf) => {
+    const api = apiOf();
+    const d = await board(api);
+    const counts = (await api('/api/tickets/counts')).body.data;
+    const base = BASE(d.decision.scope);
+    const figures: [string, number, string, string][] = [
+      ['stats.open', d.stats.open, 'open_status', ''],
+      ['stats.pending', d.stats.pending, 'pending', ''],
+      ['stats.closed', d.stats.closed, 'closed', ''],
+      ['my_work.assigned_to_me', d.my_work.assigned_to_me, 'my_tickets', ''],
+      ['my_work.unread', d.my_work.unread, 'unread', ''],
+      ['need_attention.high_priority', d.need_attention.high_priority, 'high', ''],
+      ['need_attention.sla_nearing_breach', d.need_attention.sla_nearing_breach, base, '&sla_nearing=any'],
+      ['decision.active', d.decision.active, base, ''],
+      ['decision.open', d.decision.open, 'open_status', ''],
+      ['decision.unassigned', d.decision.unassigned, 'new', ''],
+      ['decision.sla_breached', d.decision.sla_breached, base, '&sla_breached=any'],
+      ['decision.sla_nearing', d.decision.sla_nearing, base, '&sla_nearing=any'],
+    ];
+    const COUNT_KEY: Record<string, string> = { open_status: 'open', pending: 'pending', closed: 'closed', my_tickets: 'my_tickets', unread: 'unread', high: 'high', new: 'new', open: 'all_active' };
+    for (const [name, value, filter, extra] of figures) {
+      expect({ name, value }).toEqual({ name, value: await listTotal(api, filter, extra) });
+      if (!extra) expect({ name, value }).toEqual({ name, value: counts[COUNT_KEY[filter]] });
+    }
+    const { active, sla_breached: breached } = d.decision;
+    expect(d.decision.response_breached).toBeLessThanOrEqual(breached);
+    expect(d.decision.resolution_breached).toBeLessThanOrEqual(breached);
+    const first = breached === 0 ? `None of the ${active} active tickets has breached its SLA.` : `${breached} of ${active} active tickets ${breached === 1 ? 'has' : 'have'} breached an SLA.`;
+    expect(d.decision.highlights[0]).toBe(active === 0 ? 'No active tickets right now.' : first);
+    // A reason explains some of the breached tickets; the list it opens holds them all.
+    for (const r of d.decision.reasons) {
+      expect(r.count).toBeLessThanOrEqual(breached);
+      const opens = r.key === 'unassigned' ? 'new' : d.decision.scope === 'organization' ? base : { Open: 'open_status', Pending: 'pending', New: 'new' }[r.filter as string]!;
+      expect(r.count).toBeLessThanOrEqual(await listTotal(api, opens, '&sla_breached=any'));
+    }
+    expect(d.decision.worst.length).toBeLessThanOrEqual(breached);
+    if (d.decision.oldest_open) {
+      const oldest = (await api('/api/tickets?page=1&limit=1&filter_type=open_status&sort_by=created_at&sort_order=asc')).body.data.items[0];
+      expect(d.decision.oldest_open.id).toBe(oldest.id);
+    }
+  });
+
   it('explains breaches with reasons, agents and the furthest-over tickets', async () => {
     const d = (await board()).decision;
     const unassignedBreached = await listTotal(nwApi, 'new', '&sla_breached=any');

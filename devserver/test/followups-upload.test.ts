@@ -1,5 +1,6 @@
 import { randomBytes } from 'node:crypto';
 import { readdirSync } from 'node:fs';
+import { request } from 'node:http';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { objectStore } from '../src/chat/messages';
 import { startDevServer, type DevServer } from '../src/server';
@@ -29,11 +30,15 @@ function payload(size: number): Buffer {
   return b;
 }
 
-async function upload(file: Buffer, name: string) {
+async function upload(file: Buffer | Buffer[], name: string) {
   const form = new FormData();
   form.append('content', 'Logs attached');
-  form.append('attachments', new Blob([new Uint8Array(file)], { type: 'application/octet-stream' }), name);
-  const res = await fetch(`${nw.server_url}/api/chat/${ticketId}/upload?organization_id=${nw.id}`, { method: 'POST', body: form, headers: { Authorization: `Bearer ${token}` } });
+  for (const f of Array.isArray(file) ? file : [file])
+    form.append('attachments', new Blob([new Uint8Array(f)], { type: 'application/octet-stream' }), name);
+  // A stalled reader fails here, not at the test's own time-out.
+  const res = await fetch(`${nw.server_url}/api/chat/${ticketId}/upload?organization_id=${nw.id}`, {
+    method: 'POST', body: form, headers: { Authorization: `Bearer ${token}` }, signal: AbortSignal.timeout(15_000),
+  });
   return { status: res.status, body: (await res.json()) as any };
 }
 
@@ -48,6 +53,48 @@ describe('upload through the server', () => {
     const back = Buffer.from(await (await fetch(r.body.data.attachments[0].file_url)).arrayBuffer());
     expect(back.equals(file)).toBe(true);
     expect(leftovers()).toEqual([]);
+  });
+
+  // Sizes on both sides of the file writer's and the socket's buffer sizes.
+  it.each([0, 1, 16383, 16384, 16385, 16900, 32768, 65535, 65536, 65537, 131072 + 7, 1024 * 1024 + 1])('completes a file of %i bytes', async (size) => {
+    const file = payload(size);
+    const r = await upload(file, 'sized.bin');
+    expect(r.status).toBe(201);
+    expect(r.body.data.attachments[0].size_bytes).toBe(size);
+    const back = Buffer.from(await (await fetch(r.body.data.attachments[0].file_url)).arrayBuffer());
+    expect(back.equals(file)).toBe(true);
+    expect(leftovers()).toEqual([]);
+  });
+
+  it.each([
+    ['a file over the cap', () => upload([payload(40_000), payload(CAP)], 'big.bin'), 413],
+    ['too many files', () => upload(Array.from({ length: 11 }, () => payload(20_000)), 'many.bin'), 400],
+  ])('keeps nothing on disk of a refused upload: %s', async (_name, send, status) => {
+    for (let i = 0; i < 5; i++) expect((await send()).status).toBe(status);
+    expect(leftovers()).toEqual([]);
+  });
+
+  it('keeps nothing of an upload whose body is cut short', async () => {
+    const boundary = 'cut-short-boundary';
+    const head = `--${boundary}\r\nContent-Disposition: form-data; name="attachments"; filename="cut.bin"\r\nContent-Type: application/octet-stream\r\n\r\n`;
+    const body = Buffer.concat([Buffer.from(head), payload(50_000)]);
+    const res = await fetch(`${nw.server_url}/api/chat/${ticketId}/upload?organization_id=${nw.id}`, {
+      method: 'POST', body, headers: { Authorization: `Bearer ${token}`, 'Content-Type': `multipart/form-data; boundary=${boundary}` }, signal: AbortSignal.timeout(15_000),
+    });
+    expect(res.status).toBe(400);
+    expect(leftovers()).toEqual([]);
+  });
+
+  it('keeps nothing of an upload whose client goes away halfway', async () => {
+    const boundary = 'gone-away-boundary';
+    const url = new URL(`${nw.server_url}/api/chat/${ticketId}/upload?organization_id=${nw.id}`);
+    const req = request(url, { method: 'POST', headers: { Authorization: `Bearer ${token}`, 'Content-Type': `multipart/form-data; boundary=${boundary}`, 'Content-Length': String(MB) } });
+    req.on('error', () => {});
+    req.write(`--${boundary}\r\nContent-Disposition: form-data; name="attachments"; filename="half.bin"\r\nContent-Type: application/octet-stream\r\n\r\n`);
+    req.write(payload(200_000));
+    await expect.poll(leftovers).toHaveLength(1);
+    req.destroy();
+    await expect.poll(leftovers).toEqual([]);
   });
 
   it('refuses a file over the cap with a 413 and keeps nothing of it', async () => {

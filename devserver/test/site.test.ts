@@ -22,3 +22,11 @@ describe('maker site sign-in page', () => {
     if (status === 302) expect(res.headers.get('location')).toBe(new URL(next).toString());
   });
 });
+
+describe('maker site pages', () => {
+  it.each(['privacy.html', 'terms.html', 'data-deletion.html'])('serves %s', async (page) => {
+    const res = await fetch(`${s.authUrl}/site/${page}`);
+    expect(res.status).toBe(200);
+    expect(res.headers.get('content-type')).toMatch(/text\/html/);
+  });
+});

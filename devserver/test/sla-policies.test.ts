@@ -113,31 +113,38 @@ describe('SLA events on the hub', () => {
     await newPolicy({ name: 'Lead check', priority: 3, response_time: 30, resolution_time: 300, warn_before_minutes: 10 });
     const running = await newTicket(3);
     const waiting = await newTicket(3);
-    const ws = new WebSocket(`${nw.server_url.replace('http', 'ws')}/api/tickets/ws?token=${await token()}&organization_id=${nw.id}`);
     const events: { type: string; data: Record<string, unknown> }[] = [];
-    ws.on('message', (m) => events.push(JSON.parse(String(m))));
-    await new Promise((r) => ws.on('open', r));
+    // A socket closes when its token runs out, so each step listens on a fresh one.
+    let ws: WebSocket | null = null;
+    const listen = async () => {
+      ws?.close();
+      const next = new WebSocket(`${nw.server_url.replace('http', 'ws')}/api/tickets/ws?token=${await token()}&organization_id=${nw.id}`);
+      next.on('message', (m) => events.push(JSON.parse(String(m))));
+      await new Promise((r) => next.on('open', r));
+      ws = next;
+    };
     const of = (id: string) => events.filter((e) => e.type.startsWith('SLA_') && e.data?.ticket_id === id).map((e) => `${e.type}:${e.data.breach_type}:${e.data.minutes_left}`);
-    const settle = () => new Promise((r) => setTimeout(r, 100));
+    const step = async (minutes: number) => {
+      await listen();
+      await advance(minutes);
+      await new Promise((r) => setTimeout(r, 100));
+    };
     try {
       await api(`/api/tickets/${waiting}/status/${await statusId(2)}`, { method: 'PUT' });
-      await advance(19);
-      await settle();
+      await step(10);
+      await step(9);
       expect(of(running)).toEqual([]);
-      await advance(2);
-      await settle();
+      await step(2);
       expect(of(running)).toEqual(['SLA_NEARING:response:9 min left']);
-      await advance(5);
-      await settle();
+      await step(5);
       expect(of(running)).toEqual(['SLA_NEARING:response:9 min left']);
-      await advance(5);
-      await settle();
+      await step(5);
       expect(of(running)).toEqual(['SLA_NEARING:response:9 min left', 'SLA_BREACH:response:null']);
       expect(of(waiting)).toEqual([]);
       const notes = (await call(`${nw.server_url}/api/notifications?organization_id=${nw.id}&page=1&limit=50`, { token: await token() })).body;
       expect(JSON.stringify(notes)).toMatch(/SLA/);
     } finally {
-      ws.close();
+      (ws as WebSocket | null)?.close();
     }
   });
 });

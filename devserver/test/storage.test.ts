@@ -1,4 +1,6 @@
+import { readdirSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { objectStore } from '../src/chat/messages';
 import type { DevServer } from '../src/server';
 import { call, directory, orgToken, signIn, start } from './helpers';
 
@@ -109,5 +111,35 @@ describe('object store', () => {
     const tampered = m.attachments[0].file_url.replace(/signature=([0-9a-f])/, (_: string, d: string) => `signature=${d === '0' ? '1' : '0'}`);
     const r = await fetch(tampered);
     expect(r.status).toBe(403);
+  });
+
+  it('takes one upload per address and never replaces an attached file', async () => {
+    const [g] = (await grant([{ file_name: 'notes.txt', size_bytes: 8, mime_type: 'text/plain' }])).body.data.grants;
+    expect((await put(g.upload_url, 'original', 'text/plain')).status).toBe(200);
+    const before = await put(g.upload_url, 'replaced', 'text/plain');
+    expect([before.status, codeOf(before.text)]).toEqual([403, 'AccessDenied']);
+    const done = await api(`/api/chat/${ticketId}/upload-complete`, { body: { content: 'Notes', files: [{ key: g.key, file_name: 'notes.txt' }] } });
+    expect(done.status).toBe(201);
+    const after = await put(g.upload_url, 'replaced', 'text/plain');
+    expect([after.status, codeOf(after.text)]).toEqual([403, 'AccessDenied']);
+    expect(await (await fetch(done.body.data.attachments[0].file_url)).text()).toBe('original');
+  });
+
+  it('lets only one of two simultaneous uploads to one address through', async () => {
+    const [g] = (await grant([{ file_name: 'race.bin', size_bytes: 300_000 }])).body.data.grants;
+    const body = (fill: number) => Buffer.alloc(300_000, fill);
+    const [a, b] = await Promise.all([put(g.upload_url, body(1), g.mime_type), put(g.upload_url, body(2), g.mime_type)]);
+    expect([a.status, b.status].sort()).toEqual([200, 403]);
+  });
+
+  it('keeps no partial file of a refused upload', async () => {
+    const [g] = (await grant([{ file_name: 'over.bin', size_bytes: 10 }])).body.data.grants;
+    for (let i = 0; i < 5; i++) {
+      // No length announced, so the limit is found while the body streams in.
+      const chunks = new ReadableStream({ start(c) { c.enqueue(new Uint8Array(70_000)); c.close(); } });
+      const res = await fetch(g.upload_url, { method: 'PUT', body: chunks, headers: { 'Content-Type': g.mime_type }, duplex: 'half' } as RequestInit);
+      expect([res.status, codeOf(await res.text())]).toEqual([400, 'EntityTooLarge']);
+    }
+    expect(readdirSync(objectStore(s.ctx).dir).filter((f) => f.includes('.part'))).toEqual([]);
   });
 });

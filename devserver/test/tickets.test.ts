@@ -56,6 +56,22 @@ describe('ticket lists', () => {
     expect([...sorted].sort().reverse()).toEqual(sorted);
   });
 
+  it('leaves closed tickets out of the unread list and its count, so every counted one can be paged to', async () => {
+    const counted = (await nwApi('/api/tickets/counts')).body.data.unread;
+    const seen: any[] = [];
+    for (let p = 1; ; p += 1) {
+      const r = (await nwApi(`/api/tickets/unread?page=${p}&limit=10`)).body.data;
+      seen.push(...r.items);
+      if (p >= r.pagination.totalPages) break;
+    }
+    expect(seen).toHaveLength(counted);
+    const listed = (await all('unread')).items;
+    for (const t of [...seen, ...listed]) {
+      expect(t.system_status, t.ticket_number).not.toBe(4);
+      expect(t.ticket_status_name.trim().toLowerCase()).not.toBe('closed');
+    }
+  });
+
   it('applies advanced conditions', async () => {
     const statuses = (await nwApi('/api/ticket-status?page=1&limit=50')).body.data.items;
     const review = statuses.find((x: any) => x.name === 'In Review');
@@ -95,6 +111,31 @@ describe('ticket lists', () => {
     const other = (await call(`${hb.server_url}/api/tickets?organization_id=${hb.id}&filter_type=new&limit=1`, { token: hbToken })).body.data.items[0];
     const r = await nwApi(`/api/tickets/${other.id}`);
     expect(r.status).toBe(404);
+  });
+});
+
+describe('ticket creation', () => {
+  it('keeps the description on the ticket and leaves the first message to the client', async () => {
+    const created = await nwApi('/api/tickets', { body: { title: 'Badge reader', description: 'Blinks red by the door', priority: 1 } });
+    expect(created.status).toBe(201);
+    const id = created.body.data.id;
+    const got = (await nwApi(`/api/tickets/${id}`)).body.data;
+    expect(got).toMatchObject({ description: 'Blinks red by the door', last_message_preview: null, last_message_at: null });
+    expect((await nwApi(`/api/chat/${id}/messages`)).body.data.pagination.total).toBe(0);
+    expect((await nwApi(`/api/chat/${id}/messages`, { body: { content: 'Blinks red by the door' } })).status).toBe(201);
+    expect((await nwApi(`/api/chat/${id}/messages`)).body.data.items.map((m: any) => m.content)).toEqual(['Blinks red by the door']);
+  });
+});
+
+describe('the last message of a list row', () => {
+  it('names who wrote it, not who opened the ticket', async () => {
+    const created = await nwApi('/api/tickets', { body: { title: 'Who spoke last', priority: 1 } });
+    const id = created.body.data.id;
+    expect((await nwApi(`/api/chat/${id}/messages`, { body: { content: 'Looking into it' } })).status).toBe(201);
+    const row = (await all('all')).items.find((t: any) => t.id === id);
+    expect(row).toMatchObject({ last_message_preview: 'Looking into it', last_message_sender_name: 'Demo User' });
+    const seeded = (await all('all')).items.filter((t: any) => t.last_message_preview);
+    expect(seeded.every((t: any) => typeof t.last_message_sender_name === 'string' && t.last_message_sender_name !== '')).toBe(true);
   });
 });
 

@@ -97,6 +97,22 @@ describe('contact view', () => {
     expect(router.state.location.pathname).toBe(path);
   });
 
+  it.each([
+    [0, 'Active'],
+    [1, 'Inactive'],
+    [7, 'Inactive'],
+    [undefined, 'Inactive'],
+  ])('shows the status badge for entry_status %s as %s', async (status, badge) => {
+    tenant((req) => {
+      if (!req.path.startsWith('/api/contacts/overview/')) return undefined;
+      const body = overviewOf('c1');
+      return { body: { ...body, data: { ...body.data, entry_status: status } } };
+    });
+    renderAt(`/${NICK}/contacts/view?id=c1`);
+    expect(await screen.findByRole('heading', { name: 'Maya Novak' })).toBeTruthy();
+    expect(screen.getByText(badge)).toBeTruthy();
+  });
+
   it('shows "No recent tickets found." while the Tickets tab still lists tickets', async () => {
     const user = userEvent.setup();
     tenant();

@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useState } from 'react';
 import { Link, useLocation, useNavigate, useParams, useSearchParams } from 'react-router';
 import { Tabs } from 'radix-ui';
-import { ArrowLeft, Mail, Phone, Building2, PhoneCall, Video, Plus, X } from 'lucide-react';
+import { ArrowLeft, Mail, Phone, Building2, Pencil, PhoneCall, Video, Plus, X } from 'lucide-react';
 import { Badge, Button, Input, Table, Td, Th, cx } from '../kit';
 import { PermissionGate } from '../shell/PermissionGate';
 import { listItems } from '../session';
@@ -191,7 +191,8 @@ function ContactView({ nick, id, initialTab, statuses, customers }: ViewProps) {
         <div className="min-w-0 flex-1 space-y-1">
           <div className="flex flex-wrap items-center gap-2">
             <h1 className="text-xl font-semibold">{name}</h1>
-            {overview && overview.entry_status !== undefined ? (
+            {/* Only 0 is active: a record without a status reads as inactive. */}
+            {overview ? (
               overview.entry_status === 0 ? (
                 <Badge tone="success">Active</Badge>
               ) : (
@@ -221,6 +222,13 @@ function ContactView({ nick, id, initialTab, statuses, customers }: ViewProps) {
           </div>
         </div>
         <div className="flex gap-2">
+          <Link
+            to={`/${nick}/contacts/${encodeURIComponent(id)}`}
+            className="inline-flex h-10 items-center gap-2 rounded-md border border-slate-300 bg-white px-4 text-sm font-medium text-slate-800 hover:bg-slate-50 focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-violet-500 dark:border-slate-600 dark:bg-slate-800 dark:text-slate-100 dark:hover:bg-slate-700"
+          >
+            <Pencil aria-hidden="true" size={16} />
+            Edit
+          </Link>
           <Button>
             <PhoneCall aria-hidden="true" size={16} />
             Call

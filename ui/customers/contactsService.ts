@@ -45,6 +45,14 @@ export const contacts = {
     return tenantRequest(nick, `/api/contacts/${seg(id)}`, { ...opts, method: 'DELETE' });
   },
 
+  create(nick: string, body: unknown, opts?: RequestOptions): Promise<TenantAnswer> {
+    return tenantRequest(nick, '/api/contacts', { ...opts, method: 'POST', body });
+  },
+
+  update(nick: string, id: string, body: unknown, opts?: RequestOptions): Promise<TenantAnswer> {
+    return tenantRequest(nick, `/api/contacts/${seg(id)}`, { ...opts, method: 'PUT', body });
+  },
+
   nextCode(nick: string, type: number, opts?: RequestOptions): Promise<TenantAnswer> {
     return tenantRequest(nick, '/api/contacts/code', { ...opts, query: { type } });
   },

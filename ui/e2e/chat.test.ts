@@ -7,7 +7,14 @@ async function newTicket(s: Tokens, org: Organization): Promise<string> {
     headers: { Authorization: `Bearer ${s.access}`, 'Content-Type': 'application/json' },
     body: JSON.stringify({ title: 'Conversation in the browser', description: 'The first words', priority: 1 }),
   });
-  return ((await res.json()) as { data: { id: string } }).data.id;
+  const id = ((await res.json()) as { data: { id: string } }).data.id;
+  // The creating client posts the description as the first message.
+  await fetch(`${org.server_url}/api/chat/${id}/messages?organization_id=${org.id}`, {
+    method: 'POST',
+    headers: { Authorization: `Bearer ${s.access}`, 'Content-Type': 'application/json' },
+    body: JSON.stringify({ content: 'The first words' }),
+  });
+  return id;
 }
 
 test.afterAll(resetDemo);

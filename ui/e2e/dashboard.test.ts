@@ -1,5 +1,5 @@
 import { expect, test, type Page } from '@playwright/test';
-import { ownedOrganization, seed as seedSession, signIn as signInAs, tenantToken, type Organization } from './support/session';
+import { organizationNamed, ownedOrganization, seed as seedSession, signIn as signInAs, tenantToken, type Organization } from './support/session';
 
 interface Session {
   access: string;
@@ -64,4 +64,39 @@ test('a recent ticket opens from the dashboard by keyboard', async ({ page }) =>
   await row.focus();
   await page.keyboard.press('Enter');
   await expect(page).toHaveURL((url) => url.pathname === `/${nick}/tickets/${newest.id}`);
+});
+
+test('an agent’s dashboard agrees with itself and with the ticket list it links to', async ({ page }) => {
+  // demo is an agent in harbor, without the organization view.
+  const s = await signInAs('demo');
+  const org = organizationNamed(s, 'harbor');
+  await seedSession(page, s, org);
+  await page.goto(`/${org.nick_name}/dashboard`);
+
+  const decision = page.getByRole('region', { name: 'Decision report' });
+  await expect(decision.getByText('Tickets you are on')).toBeVisible();
+  const number = async (link: string) => Number((await decision.getByRole('link', { name: new RegExp(`^${link} \\d+`) }).innerText()).match(/\d+/)![0]);
+  const active = await number('Active');
+  const breached = await number('SLA breached');
+  const unassigned = await number('Unassigned');
+  const highlights = decision.getByRole('listitem').filter({ hasText: /active tickets/ });
+  await expect(highlights.first()).toHaveText(
+    breached === 0 ? `None of the ${active} active tickets has breached its SLA.` : `${breached} of ${active} active tickets ${breached === 1 ? 'has' : 'have'} breached an SLA.`,
+  );
+  // No reason explains more breaches than there are.
+  for (const reason of await decision.locator('h3:text-is("Why the SLA slipped") + ul > li').all()) {
+    expect(Number((await reason.innerText()).match(/^\d+/)![0])).toBeLessThanOrEqual(breached);
+  }
+  const badges = page.getByRole('list', { name: 'Your work' });
+  const high = Number((await badges.getByText(/^High: \d+$/).textContent())!.split(': ')[1]);
+  const nearing = Number((await badges.getByText(/^SLA: \d+$/).textContent())!.split(': ')[1]);
+  await expect(decision.getByRole('link', { name: `${nearing} breaching within the hour` })).toBeVisible();
+
+  // The ticket list's tabs count the same tickets.
+  await decision.getByRole('link', { name: new RegExp(`^Unassigned ${unassigned}$`) }).click();
+  await page.waitForURL((url) => url.pathname === `/${org.nick_name}/tickets` && url.searchParams.get('filter') === 'New');
+  const tabs = page.getByRole('navigation', { name: 'Ticket filters' });
+  await expect(tabs.getByRole('button', { name: high > 0 ? `High ${high}` : 'High', exact: true })).toBeVisible();
+  await expect(tabs.getByRole('button', { name: unassigned > 0 ? `New ${unassigned}` : 'New', exact: true })).toBeVisible();
+  await expect(tabs.getByRole('button', { name: active > 0 ? `Pending ${active}` : 'Pending', exact: true })).toBeVisible();
 });

@@ -59,3 +59,42 @@ test('a ticket made from "New Ticket" opens with its field value and first messa
   await page.goto(`/${org.nick_name}/tickets?filter=AllTickets`);
   await expect(page.getByRole('region', { name: 'Ticket list' }).getByText(title)).toBeVisible();
 });
+
+test('a picked and a dropped file are listed and sent with the description as the one first message', async ({ page }) => {
+  await page.setViewportSize({ width: 1440, height: 900 });
+  const demo = await signIn('demo');
+  const org = organizationNamed(demo, 'northwind');
+  const token = await tenantToken(demo, org);
+  const t = randomBytes(3).toString('hex');
+
+  await seed(page, demo, org);
+  await page.goto(`/${org.nick_name}/tickets/create`);
+  await page.getByLabel('Title/Subject').fill(`Scanner jams ${t}`);
+  await page.getByLabel('Description').fill(`Tray ${t} jams on page two`);
+
+  const chooser = page.waitForEvent('filechooser');
+  await page.getByRole('button', { name: 'Attach', exact: true }).click();
+  await (await chooser).setFiles({ name: `scan-${t}.pdf`, mimeType: 'application/pdf', buffer: Buffer.from('%PDF-1.4 scan') });
+  const attachments = page.getByRole('region', { name: 'Attachments' });
+  await expect(attachments.getByText(`scan-${t}.pdf`)).toBeVisible();
+
+  const dropped = await page.evaluateHandle((name) => {
+    const dt = new DataTransfer();
+    dt.items.add(new File(['png bytes'], name, { type: 'image/png' }));
+    return dt;
+  }, `photo-${t}.png`);
+  await page.getByRole('button', { name: 'Attach files' }).dispatchEvent('drop', { dataTransfer: dropped });
+  await expect(attachments.getByText(`photo-${t}.png`)).toBeVisible();
+
+  await page.getByRole('button', { name: 'Save Ticket' }).click();
+  await page.waitForURL((u) => /^\/northwind\/tickets\/[^/]+$/.test(u.pathname) && !u.pathname.endsWith('/create'));
+  const id = decodeURIComponent(new URL(page.url()).pathname.split('/').pop()!);
+
+  const data = (await call(org, token, 'GET', `/api/chat/${encodeURIComponent(id)}/messages`)) as unknown;
+  const list = (Array.isArray(data) ? data : ((data as { items?: unknown[] }).items ?? [])) as Record<string, unknown>[];
+  const firsts = list.filter((m) => String(m.content ?? '').includes(`Tray ${t} jams on page two`));
+  expect(firsts).toHaveLength(1);
+  const names = JSON.stringify(firsts[0]);
+  expect(names).toContain(`scan-${t}.pdf`);
+  expect(names).toContain(`photo-${t}.png`);
+});

@@ -1,5 +1,6 @@
 import { cloneElement, useLayoutEffect, useRef, useState, type FocusEvent, type KeyboardEvent, type PointerEvent, type ReactElement, type ReactNode, type Ref } from 'react';
 import { DropdownMenu as M } from 'radix-ui';
+import { ChevronRight } from 'lucide-react';
 import { cx } from './cx';
 
 export interface MenuProps {
@@ -118,6 +119,32 @@ export function MenuItem({
     </M.Item>
   );
 }
+
+/** A submenu: an item that opens its own menu to the side (Right arrow, Enter or hover). */
+export function MenuSub({ label, children }: { label: ReactNode; children: ReactNode }) {
+  const [id] = useState(() => `menu-sub-${(subSeq += 1)}`);
+  return (
+    <M.Sub>
+      <M.SubTrigger
+        id={id}
+        className="flex cursor-default select-none items-center gap-2 rounded px-2 py-1.5 outline-none data-[highlighted]:bg-slate-100 data-[state=open]:bg-slate-100 dark:data-[highlighted]:bg-slate-800 dark:data-[state=open]:bg-slate-800"
+      >
+        <span className="flex-1">{label}</span>
+        <ChevronRight size={14} aria-hidden="true" />
+      </M.SubTrigger>
+      <M.Portal>
+        <M.SubContent
+          aria-labelledby={id}
+          sideOffset={4}
+          className="z-50 max-h-[70vh] min-w-48 overflow-auto rounded-md border border-slate-200 bg-white p-1 text-sm text-slate-800 shadow-lg dark:border-slate-700 dark:bg-slate-900 dark:text-slate-100"
+        >
+          {children}
+        </M.SubContent>
+      </M.Portal>
+    </M.Sub>
+  );
+}
+let subSeq = 0;
 
 export function MenuLabel({ children }: { children: ReactNode }) {
   return <M.Label className="px-2 py-1.5 text-xs font-semibold uppercase tracking-wide text-slate-500">{children}</M.Label>;

@@ -4,7 +4,7 @@ export { Input } from './Input';
 export { Badge, countLabel, type BadgeTone } from './Badge';
 export { Spinner } from './Spinner';
 export { Dialog, Sheet, type DialogProps, type SheetProps } from './Dialog';
-export { Menu, LazyMenu, MenuItem, MenuLabel, MenuSeparator, MenuBlock } from './Menu';
+export { Menu, LazyMenu, MenuItem, MenuLabel, MenuSeparator, MenuBlock, MenuSub } from './Menu';
 export { Table, Th, Td } from './Table';
 export { Switch, type SwitchProps } from './Switch';
 export { Pagination, pageFromParam, type PaginationProps } from './Pagination';

@@ -11,3 +11,5 @@ export * from './outside';
 export * from './signout';
 export * from './watch';
 export { useUser } from './useUser';
+export * from './socketToken';
+export * from './tabs';

@@ -26,25 +26,59 @@ export function authBase(): string {
   return config.authServerUrl.replace(/\/+$/, '');
 }
 
-let running: Promise<string> | null = null;
+/**
+ * Runs `work` while holding the origin-wide refresh lock, so that only one tab (or window) of the
+ * origin refreshes at a time: the refresh token rotates on every use and the server ends the
+ * session when a spent one comes back.
+ */
+export type RefreshLock = <T>(work: () => Promise<T>) => Promise<T>;
+
+const REFRESH_LOCK_NAME = 'tavrix:token-refresh';
+
+/** The Web Locks API's exclusive lock of the origin, where the page has it. */
+export function originRefreshLock(): RefreshLock | null {
+  const locks = typeof navigator === 'undefined' ? undefined : (navigator as Navigator & { locks?: LockManager }).locks;
+  if (!locks || typeof locks.request !== 'function') return null;
+  return (work) => locks.request(REFRESH_LOCK_NAME, { mode: 'exclusive' }, work) as ReturnType<typeof work>;
+}
 
 /**
- * Returns a fresh access token. `seen` is the access token the caller used:
- * when a different one is stored, someone else already refreshed and it is
- * returned without a request. All callers arriving while a refresh runs share it.
+ * A refresher for one page. `seen` is the access token the caller used: when a different one is
+ * stored, someone else already refreshed and it is returned without a request. All callers of
+ * the page arriving while a refresh runs share it; across pages the lock serialises them, and a
+ * page that waited adopts the tokens the holder stored.
  */
-export function refreshAccessToken(seen?: string | null): Promise<string> {
-  if (seen != null) {
-    const stored = getAccessToken();
-    if (stored && stored !== seen) return Promise.resolve(stored);
-  }
-  if (running) return running;
-  const flight = runRefresh().finally(() => {
-    if (running === flight) running = null;
-  });
-  running = flight;
-  return flight;
+export function createRefresher(lockOf: () => RefreshLock | null = originRefreshLock): (seen?: string | null) => Promise<string> {
+  let running: Promise<string> | null = null;
+  return (seen) => {
+    if (seen != null) {
+      const stored = getAccessToken();
+      if (stored && stored !== seen) return Promise.resolve(stored);
+    }
+    if (running) return running;
+    const flight = refreshUnderLock(lockOf()).finally(() => {
+      if (running === flight) running = null;
+    });
+    running = flight;
+    return flight;
+  };
 }
+
+async function refreshUnderLock(lock: RefreshLock | null): Promise<string> {
+  const asked = getRefreshToken();
+  if (!asked) throw new RefreshRejectedError('no refresh token');
+  if (!lock) return runRefresh();
+  return lock(async () => {
+    // While this page waited, the holder may have rotated the tokens: adopt them.
+    const now = getRefreshToken();
+    const access = getAccessToken();
+    if (now && now !== asked && access) return access;
+    return runRefresh();
+  });
+}
+
+/** Returns a fresh access token; see `createRefresher`. Throws one of the two refresh error kinds. */
+export const refreshAccessToken = createRefresher();
 
 function nonEmpty(value: unknown): value is string {
   return typeof value === 'string' && value !== '';

@@ -42,6 +42,23 @@ describe('session watch', () => {
     expect(navigateTo).not.toHaveBeenCalled();
   });
 
+  it.each([
+    ['renewed', 200, 'a2'],
+    ['refused', 401, null],
+  ] as const)('after a 401 from the check, a session whose refresh is %s stays or ends', async (_name, refreshStatus, access) => {
+    // The check reads the access token's cookie, which lapses every few minutes while the session lives on.
+    storeTokens('acc', 'ref');
+    const f = fakeFetch((req) =>
+      req.url.endsWith('/api/auth/refresh') ? json(refreshStatus, refreshStatus === 200 ? { access_token: 'a2', refresh_token: 'r2' } : {}) : json(401, {}),
+    );
+    stop = startSessionWatch();
+    await settle(30);
+    expect(f.to('/api/auth/refresh')).toHaveLength(1);
+    expect(getAccessToken()).toBe(access);
+    if (access) expect(navigateTo).not.toHaveBeenCalled();
+    else expect(navigateTo).toHaveBeenCalledWith('/login', { replace: false });
+  });
+
   it('signs out at the next check after the server answers 401', async () => {
     storeTokens('acc', 'ref');
     let status = 200;
@@ -52,7 +69,7 @@ describe('session watch', () => {
     await vi.advanceTimersByTimeAsync(59999);
     expect(getAccessToken()).toBe('acc');
     await vi.advanceTimersByTimeAsync(1);
-    expect(f.sent).toHaveLength(2);
+    expect(f.to('/api/auth/session')).toHaveLength(2);
     expect(getAccessToken()).toBeNull();
     expect(navigateTo).toHaveBeenCalledWith('/login', { replace: false });
   });

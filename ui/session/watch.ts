@@ -2,14 +2,16 @@
 // sign-out elsewhere, an expired cookie); the watch notices it. The desktop
 // and mobile hosts never run it.
 import { detectPlatform } from '../bridge/platform';
-import { authBase, forceSignOut } from './refresh';
+import { authBase, forceSignOut, refreshAccessToken, RefreshRejectedError } from './refresh';
 import { clearSession, getAccessToken, getOrganizationToken } from './store';
 
 export const SESSION_CHECK_INTERVAL_MS = 60000;
 
-/** One check: only an answer of exactly 401 ends the session. */
+/** One check: only an answer of exactly 401, with a refused renewal, ends the session. */
 export async function checkSession(): Promise<void> {
   if (!getAccessToken() && !getOrganizationToken()) return;
+  // The token the check goes out with: a renewal answered later must not refresh again.
+  const seen = getAccessToken();
   let status: number;
   try {
     const res = await fetch(`${authBase()}/api/auth/session`, { credentials: 'include', cache: 'no-store' });
@@ -17,10 +19,17 @@ export async function checkSession(): Promise<void> {
   } catch {
     return;
   }
-  if (status === 401) {
-    clearSession();
-    await forceSignOut();
+  if (status !== 401) return;
+  // The check goes by the access token's cookie, which lapses long before the session does:
+  // the session has ended only when it cannot be renewed either.
+  try {
+    await refreshAccessToken(seen);
+    return;
+  } catch (error) {
+    if (!(error instanceof RefreshRejectedError)) return;
   }
+  clearSession();
+  await forceSignOut();
 }
 
 /** Starts the watch (web only): now, every 60 s and whenever the page becomes visible. Answers the stop. */

@@ -1,5 +1,6 @@
 import { authFetch, validateUserOrganization } from '../session/client';
 import { saveOrganization } from '../session/store';
+import { announceOrganization } from '../session/tabs';
 import type { OrganizationRecord } from '../session/wire';
 import { config } from '../config';
 import { navigateTo } from './navigation';
@@ -42,4 +43,5 @@ export async function switchOrganization(record: OrganizationRecord): Promise<vo
     // A refused token only means later requests recover on their own.
   }
   await navigateTo(`/${encodeURIComponent(nick)}/dashboard`);
+  announceOrganization(nick);
 }

@@ -19,6 +19,12 @@ function offline() {
   return fakeFetch(() => json(404, { success: false, message: 'Not found' }));
 }
 
+/** A session whose "acme" record is on this device. */
+function signedIn() {
+  storeTokens(jwt({ sub: 'u1', username: 'demo' }), 'refresh');
+  saveOrganization({ id: 'o1', name: 'Acme Support', nick_name: 'acme', server_url: 'http://127.0.0.1:4801' });
+}
+
 describe('route table', () => {
   it.each(['/no/such/page', '/login-old', '/acme'])('%s shows the 404 page', async (path) => {
     vi.spyOn(console, 'warn').mockImplementation(() => {});
@@ -41,6 +47,7 @@ describe('route table', () => {
   ])('%s redirects to %s, replacing the entry', async (from, to) => {
     vi.spyOn(console, 'warn').mockImplementation(() => {});
     offline();
+    signedIn();
     const router = mount(from);
     await vi.waitFor(() => expect(router.state.location.pathname).toBe(to), SLOW);
     expect(router.state.historyAction).toBe('REPLACE');
@@ -59,6 +66,7 @@ describe('route table', () => {
   it('toggles the search palette with Ctrl+K', async () => {
     vi.spyOn(console, 'warn').mockImplementation(() => {});
     offline();
+    signedIn();
     mount('/acme/account');
     await screen.findByRole('navigation', { name: 'Main navigation' }, SLOW);
     await userEvent.keyboard('{Control>}k{/Control}');

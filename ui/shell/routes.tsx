@@ -1,7 +1,7 @@
 import { replace, type LoaderFunctionArgs, type RouteObject } from 'react-router';
 import { RootLayout, StartingUp } from './RootLayout';
 import { ErrorPage, notFound } from './ErrorPage';
-import { accountRoutes, startRoute } from '../account/routes';
+import { accountRoutes, signUpRoutes, startRoute } from '../account/routes';
 import { slaPolicyRoutes, ticketStatusRoutes } from '../tickets/routes';
 import { roleRoutes } from '../team/roles/routes';
 import { agentRoutes } from '../team/agents/routes';
@@ -9,6 +9,10 @@ import { customFieldRoutes } from '../customers/custom-fields/routes';
 import { contactRoutes } from '../customers/routes';
 import { dashboardRoutes } from '../reports/dashboard/routes';
 import { ticketSettingsRoutes } from '../tickets/settings/routes';
+import { whatsappRoute } from '../settings/whatsapp/routes';
+import { profileRoutes } from '../account/profile/routes';
+import { helpRoutes } from '../settings/help/routes';
+import { attributeRoutes } from '../customers/attributes/routes';
 
 /*
  * The route table. Every screen is its own lazily loaded module that exports `Component` (and may
@@ -20,10 +24,10 @@ import { ticketSettingsRoutes } from '../tickets/settings/routes';
 export const publicScreens: RouteObject[] = [...accountRoutes];
 
 /** The sign-up screen ("signup"), inside its tooltip-timing layout. */
-export const signUpScreens: RouteObject[] = [];
+export const signUpScreens: RouteObject[] = [...signUpRoutes];
 
 /** Workspace screens, relative to "/{nick}" ("dashboard", "tickets/:id", …). */
-export const workspaceScreens: RouteObject[] = [...dashboardRoutes, ...ticketStatusRoutes, ...slaPolicyRoutes, ...roleRoutes, ...agentRoutes, ...contactRoutes];
+export const workspaceScreens: RouteObject[] = [...dashboardRoutes, ...ticketStatusRoutes, ...slaPolicyRoutes, ...roleRoutes, ...agentRoutes, ...contactRoutes, ...profileRoutes, ...helpRoutes];
 
 /** Screens of the three settings sections and the other settings pages, relative to "/{nick}/settings/{section}". */
 export const settingsScreens: { contact: RouteObject[]; organization: RouteObject[]; ticket: RouteObject[]; other: RouteObject[] } = {
@@ -31,7 +35,7 @@ export const settingsScreens: { contact: RouteObject[]; organization: RouteObjec
   organization: [customFieldRoutes.organization],
   ticket: [...ticketSettingsRoutes, customFieldRoutes.ticket],
   // Relative to "/{nick}/settings": "attribute", "api-integration", "whatsapp".
-  other: [],
+  other: [whatsappRoute, ...attributeRoutes],
 };
 
 function redirectTo(section: string, page: string) {

@@ -41,4 +41,9 @@ describe('page titles', () => {
     expect(documentTitle('/acme/dashboard')).toBe('Dashboard | Tavrix');
     expect(documentTitle('/')).toBe('Tavrix');
   });
+
+  it.each([
+    ['/acme/help-support', 'Help & Support · Tavrix'],
+    ['/acme/contact-us', 'Contact Us · Tavrix'],
+  ])('gives the help page %s its own window title', (path, title) => expect(documentTitle(path)).toBe(title));
 });

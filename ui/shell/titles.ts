@@ -70,6 +70,10 @@ export function pageTitle(pathname: string): string {
 
 /** The window and document title: "{title} | Tavrix", or "Tavrix" alone. */
 export function documentTitle(pathname: string): string {
+  const s = pathSegments(pathname);
+  // The help pages carry their own window titles.
+  if (s.length === 2 && s[1] === 'help-support') return 'Help & Support · Tavrix';
+  if (s.length === 2 && s[1] === 'contact-us') return 'Contact Us · Tavrix';
   const title = pageTitle(pathname);
   return title ? `${title} | Tavrix` : 'Tavrix';
 }

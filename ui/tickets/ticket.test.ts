@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { normalizeTicket, priorityLabel } from './ticket';
+import { codeAndName, normalizeTicket, priorityLabel } from './ticket';
 import { readTicketCounts, effectiveTicketFilter, TICKET_FILTERS, visibleTicketFilters } from './filters';
 
 describe('normalizeTicket', () => {
@@ -114,4 +114,13 @@ describe('filters', () => {
     expect(effectiveTicketFilter('nonsense', true).key).toBe('MyTickets');
     expect(effectiveTicketFilter('Open', false).filterType).toBe('open_status');
   });
+});
+
+describe('codeAndName', () => {
+  it.each([
+    ['AC-1', 'Acme', 'AC-1 - Acme'],
+    ['', 'Ravi Menon', 'Ravi Menon'],
+    [null, 'Ravi Menon', 'Ravi Menon'],
+    ['  ', 'Ravi Menon', 'Ravi Menon'],
+  ])('reads code %j and name %j as %j', (code, name, shown) => expect(codeAndName(code, name)).toBe(shown));
 });

@@ -31,6 +31,8 @@ export interface Ticket {
   updated_at?: string;
   last_message_at: string | null;
   last_message_preview: string | null;
+  /** Who wrote the message of the preview; null when the server does not say. */
+  last_message_sender_name: string | null;
   activity_at?: string;
   unread_count: number;
   sla_policy_name?: string;
@@ -107,6 +109,7 @@ export function normalizeTicket(raw: unknown): Ticket {
     created_by_name: nonEmpty(r.created_by_name, r.created_by) ?? 'Unknown',
     last_message_at: lastMessageAt,
     last_message_preview: lastPreview,
+    last_message_sender_name: nonEmpty(r.last_message_sender_name) ?? null,
     activity_at: nonEmpty(r.last_message_at, r.updated_at, r.activity_at, r.created_at),
     custom_field_values: Array.isArray(r.custom_field_values)
       ? r.custom_field_values.map(normalizeCustomFieldValue)
@@ -121,6 +124,13 @@ export function normalizeTickets(rows: unknown): Ticket[] {
 /** Title as shown on every ticket screen. */
 export function ticketTitle(ticket: Pick<Ticket, 'title'>): string {
   return ticket.title && ticket.title.trim() !== '' ? ticket.title : 'Untitled';
+}
+
+/** A contact record as choices show it: "{code} - {name}", the name alone when it has no code. */
+export function codeAndName(code: unknown, name: unknown): string {
+  const c = typeof code === 'string' || typeof code === 'number' ? String(code).trim() : '';
+  const n = typeof name === 'string' || typeof name === 'number' ? String(name) : '';
+  return c ? `${c} - ${n}` : n;
 }
 
 export const PRIORITY_LABELS = ['Low', 'Medium', 'High', 'Urgent'] as const;

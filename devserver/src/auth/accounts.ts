@@ -174,7 +174,18 @@ export function registerAccounts(ctx: Ctx, r: Router): void {
     return ok(undefined, 'Password reset successfully');
   });
 
-  r.get('/api/auth/user', (req) => ok(userRecord(ctx, requireUser(ctx, req).user), 'User'));
+  r.get('/api/auth/user', (req) => {
+    const u = requireUser(ctx, req).user;
+    // The account's addresses and numbers as lists, the primary one flagged.
+    return ok(
+      {
+        ...userRecord(ctx, u),
+        emails: [{ email: u.email, is_primary: true }],
+        phone_numbers: u.phone ? [{ number: u.phone, country_id: u.country_id ?? '', is_primary: true }] : [],
+      },
+      'User',
+    );
+  });
   r.get('/api/auth/profile', (req) => ok(userRecord(ctx, requireUser(ctx, req).user), 'Profile'));
 
   r.put('/api/auth/profile', (req) => {
@@ -249,8 +260,10 @@ export function registerAccounts(ctx: Ctx, r: Router): void {
     if (!b.acknowledged) throw badRequest('Confirm that you understand the account is deleted for good');
     if (b.confirm_email !== p.user.email.toLowerCase()) throw badRequest('The e-mail address does not match your account');
     if (!(await verifyPassword(b.password, p.user.password_hash))) throw badRequest('The password is wrong');
-    const owned = ctx.store.get<{ n: number }>('SELECT COUNT(*) AS n FROM organizations WHERE owner_user_id = ?', p.user.id)!.n;
-    if (owned > 0) throw conflict('You own an organization. Delete it or hand it over before deleting your account.');
+    // The client lists the organizations that would be left without anyone to administer them.
+    const owned = ctx.store.all<{ name: string }>('SELECT name FROM organizations WHERE owner_user_id = ? ORDER BY name COLLATE NOCASE', p.user.id);
+    if (owned.length > 0)
+      throw new HttpError(409, 'Hand over your organizations before deleting your account.', { data: { organizations: owned.map((o) => o.name) } });
     ctx.store.tx(() => {
       ctx.store.run('UPDATE agents SET user_id = NULL, status = 1 WHERE user_id = ?', p.user.id);
       ctx.store.run('DELETE FROM users WHERE id = ?', p.user.id);

@@ -17,6 +17,8 @@ function formOf(req: Request): URLSearchParams {
 import { validateBody, str } from '../http/validate';
 import { pkceChallenge, randomToken, safeEqual, sha256, verifyPassword } from './crypto';
 import { errorPage, signInPage } from './pages';
+import { signInFailed, signInSucceeded, signInWait } from './signInLimits';
+import { waitText } from '../http/rateLimit';
 import {
   bearerOf, familyOfRefresh, findUser, issueSession, requireUser, revokeFamily, rotateRefresh, USER_COLUMNS,
   verifyAccessToken, type UserRow,
@@ -65,6 +67,12 @@ function checkAuthorize(ctx: Ctx, source: URLSearchParams): { params: AuthParams
   return { params };
 }
 
+/** The account an attempt is counted against: the user it names, else the name itself. */
+function accountKey(ctx: Ctx, login: string): string {
+  const user = ctx.store.get<{ id: string }>('SELECT id FROM users WHERE username = ? OR email = ?', login, login);
+  return user ? `user:${user.id}` : `name:${login.toLowerCase()}`;
+}
+
 async function authenticate(ctx: Ctx, login: string, password: string): Promise<UserRow | string> {
   const user = ctx.store.get<UserRow>(`SELECT ${USER_COLUMNS} FROM users WHERE username = ? OR email = ?`, login, login);
   // Hash even for unknown users so that timing does not reveal which names exist.
@@ -90,8 +98,22 @@ export function registerOAuth(ctx: Ctx, r: Router): void {
     const password = form.get('password') ?? '';
     if (!login || !password)
       return { status: 400, html: signInPage({ params, username: login, error: 'Enter your username or e-mail and your password.' }) };
+    const account = accountKey(ctx, login);
+    const address = req.raw.socket.remoteAddress ?? 'unknown';
+    const wait = signInWait(ctx, account, address);
+    if (wait > 0) {
+      return {
+        status: 429,
+        headers: { 'Retry-After': String(Math.ceil(wait / 1000)) },
+        html: signInPage({ params, username: login, error: `Too many sign-in attempts. Try again in ${waitText(wait)}.` }),
+      };
+    }
     const outcome = await authenticate(ctx, login, password);
-    if (typeof outcome === 'string') return { status: 401, html: signInPage({ params, username: login, error: outcome }) };
+    if (typeof outcome === 'string') {
+      signInFailed(ctx, account, address);
+      return { status: 401, html: signInPage({ params, username: login, error: outcome }) };
+    }
+    signInSucceeded(ctx, account);
     const code = randomToken(32);
     const now = ctx.clock.now();
     ctx.store.run(
@@ -150,7 +172,14 @@ export function registerOAuth(ctx: Ctx, r: Router): void {
 
   r.post('/api/auth/refresh', (req) => {
     const body = validateBody(req.json(), { refresh_token: str({ min: 1, max: 512 }) });
-    const pair = rotateRefresh(ctx, body.refresh_token);
+    ctx.tokens.refreshes += 1;
+    let pair: ReturnType<typeof rotateRefresh>;
+    try {
+      pair = rotateRefresh(ctx, body.refresh_token);
+    } catch (error) {
+      ctx.tokens.refused += 1;
+      throw error;
+    }
     return json(200, { success: true, message: 'Token refreshed', ...pair, data: pair });
   });
 

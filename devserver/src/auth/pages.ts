@@ -60,6 +60,10 @@ export function errorPage(title: string, message: string): string {
 <p class="muted">Close this window and start the sign-in again from the app.</p>`);
 }
 
+export function infoPage(title: string, text: string): string {
+  return layout(title, `<h1>${esc(title)}</h1><p class="sub">${esc(text)}</p>`);
+}
+
 export function mailboxPage(rows: { to_email: string; subject: string; body: string; created_at: number }[]): string {
   const items = rows
     .map((r) => {

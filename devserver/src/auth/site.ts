@@ -3,7 +3,7 @@
 import type { Ctx } from '../context';
 import type { Reply } from '../http/envelope';
 import type { Router } from '../http/router';
-import { errorPage } from './pages';
+import { errorPage, infoPage } from './pages';
 
 /** Only the application's own web origins may be sent back to (no open redirect). */
 export function signInTarget(next: string | undefined, allowed: ReadonlySet<string>): string | null {
@@ -24,4 +24,13 @@ export function registerSite(ctx: Ctx, r: Router): void {
     if (!target) return { status: 400, html: errorPage('Sign in', 'This sign-in link does not lead back to the application.') };
     return { status: 302, headers: { Location: target } };
   });
+
+  // The legal and data-deletion pages the application links to.
+  for (const [path, title, text] of SITE_PAGES) r.get(`/site/${path}`, (): Reply => ({ status: 200, html: infoPage(title, text) }));
 }
+
+const SITE_PAGES: ReadonlyArray<readonly [string, string, string]> = [
+  ['privacy.html', 'Privacy Policy', 'This is the development copy of the privacy policy.'],
+  ['terms.html', 'Terms of Service', 'This is the development copy of the terms of service.'],
+  ['data-deletion.html', 'Account deletion', 'Closing an account signs it out everywhere; its personal data is erased.'],
+];

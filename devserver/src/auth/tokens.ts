@@ -1,7 +1,7 @@
 // Access tokens, refresh tokens with rotation and reuse detection, and the
 // check every authenticated request goes through.
 import type { TokenPairResponse } from '../../../ui/session/wire';
-import type { Ctx } from '../context';
+import type { Ctx, TokenState } from '../context';
 import { HttpError } from '../http/envelope';
 import type { Request } from '../http/router';
 import { type Claims, newId, randomToken, sha256, signJwt, verifyJwt } from './crypto';
@@ -9,6 +9,10 @@ import { type Claims, newId, randomToken, sha256, signJwt, verifyJwt } from './c
 export const ACCESS_TTL_S = 15 * 60;
 export const ORG_TOKEN_TTL_S = 15 * 60;
 export const REFRESH_TTL_MS = 30 * 24 * 3600 * 1000;
+
+export function defaultTokenState(): TokenState {
+  return { accessTtlS: ACCESS_TTL_S, orgTtlS: ORG_TOKEN_TTL_S, refreshes: 0, refused: 0 };
+}
 
 export interface UserRow {
   id: string;
@@ -53,7 +57,7 @@ export function userClaims(u: UserRow): Claims {
 export function signAccessToken(ctx: Ctx, u: UserRow, familyId: string): string {
   const iat = Math.floor(ctx.clock.now() / 1000);
   return signJwt(
-    { iss: ctx.authUrl(), ...userClaims(u), sid: familyId, gen: u.token_generation, typ: 'access', scope: 'openid profile', iat, exp: iat + ACCESS_TTL_S },
+    { iss: ctx.authUrl(), ...userClaims(u), sid: familyId, gen: u.token_generation, typ: 'access', scope: 'openid profile', iat, exp: iat + ctx.tokens.accessTtlS },
     ctx.secrets.auth,
   );
 }
@@ -75,13 +79,15 @@ export function issueSession(ctx: Ctx, u: UserRow, clientId: string, familyId = 
   return ctx.store.tx(() => {
     ctx.store.run('INSERT INTO token_families (id, user_id, client_id, created_at) VALUES (?, ?, ?, ?)', familyId, u.id, clientId, ctx.clock.now());
     const refresh = insertRefresh(ctx, familyId);
-    return { access_token: signAccessToken(ctx, u, familyId), refresh_token: refresh, token_type: 'Bearer', expires_in: ACCESS_TTL_S };
+    return { access_token: signAccessToken(ctx, u, familyId), refresh_token: refresh, token_type: 'Bearer', expires_in: ctx.tokens.accessTtlS };
   });
 }
 
 export function revokeFamily(ctx: Ctx, familyId: string, reason: string): void {
   ctx.store.run('UPDATE token_families SET revoked_at = ?, revoked_reason = ? WHERE id = ? AND revoked_at IS NULL', ctx.clock.now(), reason, familyId);
   ctx.store.run("UPDATE refresh_tokens SET status = 'revoked' WHERE family_id = ?", familyId);
+  // A session's push registrations end with it.
+  ctx.store.run('DELETE FROM push_devices WHERE family_id = ?', familyId);
 }
 
 export function revokeAllSessions(ctx: Ctx, userId: string, reason: string): void {
@@ -120,7 +126,7 @@ export function rotateRefresh(ctx: Ctx, presented: string): TokenPair {
     return ctx.store.tx(() => {
       ctx.store.run("UPDATE refresh_tokens SET status = 'rotated' WHERE token_hash = ?", sha256(presented));
       const refresh = insertRefresh(ctx, row.family_id);
-      return { access_token: signAccessToken(ctx, user, row.family_id), refresh_token: refresh, token_type: 'Bearer' as const, expires_in: ACCESS_TTL_S };
+      return { access_token: signAccessToken(ctx, user, row.family_id), refresh_token: refresh, token_type: 'Bearer' as const, expires_in: ctx.tokens.accessTtlS };
     });
   }
 }

@@ -223,3 +223,43 @@ export function safeFileName(name: string): string {
   const cleaned = name.normalize('NFKC').replace(/[^A-Za-z0-9._-]+/g, '-').replace(/^[.-]+/, '').slice(-100);
   return cleaned || 'file';
 }
+
+/**
+ * Stores a message the customer sent through another channel (the messaging
+ * bot), pushes it to the ticket's sockets and tells the organization's members.
+ */
+export function postContactMessage(
+  ctx: Ctx,
+  tenant: number,
+  t: ChatTicket,
+  contact: { id: string; name: string },
+  content: string,
+): MessageJson {
+  const now = ctx.clock.now();
+  const id = newId();
+  const preview = content.slice(0, 120);
+  ctx.store.tx(() => {
+    ctx.store.run(
+      `INSERT INTO messages (id, org_id, ticket_id, sender_type, sender_contact_id, sender_name, content, created_at, type, view_type)
+       VALUES (?, ?, ?, 'contact', ?, ?, ?, ?, ?, 0)`,
+      id, t.org_id, t.id, contact.id, contact.name, content, now, MESSAGE_TYPE.ordinary,
+    );
+    ctx.store.run('UPDATE tickets SET last_message_at = ?, last_message_preview = ?, updated_at = ? WHERE id = ?', now, preview, now, t.id);
+  });
+  const message = messageJson(ctx, tenant, t.id, id)!;
+  broadcasters.get(ctx)?.(t.id, message);
+  const short = preview.slice(0, 80);
+  for (const uid of memberUserIds(ctx, t.org_id)) {
+    const agentId = ctx.store.get<{ id: string }>('SELECT id FROM agents WHERE org_id = ? AND user_id = ?', t.org_id, uid)?.id;
+    const unread = agentId ? ctx.store.get<{ n: number }>(UNREAD_FOR, { ticket: t.id, agent: agentId })!.n : 0;
+    ctx.hub.publish(t.org_id, {
+      type: 'NEW_MESSAGE',
+      data: {
+        ticket_id: t.id, ticket_number: t.ticket_number, ticket_title: t.title, message_id: id, sender_id: null, sender_name: contact.name,
+        preview: short, content, view_type: 0, last_message_at: iso(now), unread_count: unread,
+      },
+    }, [uid]);
+  }
+  notify(ctx, t.org_id, ticketPeople(ctx, t.id), { type: 'NEW_MESSAGE', title: `${t.ticket_number} · ${contact.name}`, body: `${t.title}: ${short}`, ticketId: t.id });
+  return message;
+}

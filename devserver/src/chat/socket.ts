@@ -6,18 +6,24 @@ import type { Duplex } from 'node:stream';
 import { WebSocketServer, type WebSocket } from 'ws';
 import type { Ctx } from '../context';
 import { HttpError } from '../http/envelope';
+import { Bucket, waitText } from '../http/rateLimit';
+import { type AccessMemo, atExpiry, currentAccess, type SocketHolder } from '../sockets/access';
 import { resolveCaller, type Caller } from '../tenant/caller';
 import { chatTicket, MAX_TEXT_BYTES, onMessage, postMessage, utf8Bytes, VIEW_NOTE, type MessageJson } from './messages';
 
 const PATH_RE = /^\/api\/chat\/([0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12})\/ws$/i;
 const STATUS_TEXT: Record<number, string> = { 400: 'Bad Request', 401: 'Unauthorized', 403: 'Forbidden', 404: 'Not Found' };
 
-interface Client {
+interface Client extends SocketHolder {
   ws: WebSocket;
   ticketId: string;
   userId: string;
   canNote: boolean;
+  stopExpiry: () => void;
+  frames: Bucket;
 }
+
+const CHAT_NEEDS: [string, string][] = [['chat', 'read']];
 
 function refuse(socket: Duplex, status: number, message: string) {
   const body = JSON.stringify({ success: false, message });
@@ -71,9 +77,16 @@ export class ChatSockets {
         return refuse(socket, 400, 'Bad request');
       }
       this.wss.handleUpgrade(req, socket, head, (ws) => {
-        const client: Client = { ws, ticketId, userId: c.user.id, canNote: c.can('chat', 'create') };
+        const client: Client = {
+          ws, tenant, token, orgId: c.org.id, needs: CHAT_NEEDS, ticketId, userId: c.user.id, canNote: c.can('chat', 'create'), stopExpiry: () => {},
+          frames: new Bucket(this.ctx.settings.limits.chatFrameBurst, this.ctx.settings.limits.chatFramesPerSecond, () => this.ctx.clock.now()),
+        };
+        client.stopExpiry = atExpiry(this.ctx, c, () => this.check(client));
         this.clients.add(client);
-        ws.on('close', () => this.clients.delete(client));
+        ws.on('close', () => {
+          client.stopExpiry();
+          this.clients.delete(client);
+        });
         ws.on('error', () => ws.terminate());
         ws.on('message', (data, isBinary) => this.receive(tenant, c, token, client, isBinary ? null : data.toString()));
       });
@@ -84,6 +97,12 @@ export class ChatSockets {
     const fail = (message: string) => {
       if (client.ws.readyState === client.ws.OPEN) client.ws.send(JSON.stringify({ type: 'error', message }));
     };
+    const wait = client.frames.take();
+    if (wait > 0) {
+      if (client.ws.readyState === client.ws.OPEN)
+        client.ws.send(JSON.stringify({ type: 'error', message: `Too many messages: wait ${waitText(wait)} before sending more`, retry_after_ms: wait }));
+      return;
+    }
     if (text === null) return fail('Frames must be JSON text');
     let frame: unknown;
     try {
@@ -106,14 +125,29 @@ export class ChatSockets {
       postMessage(this.ctx, tenant, fresh, t, content, { viewType: view_type === 1 ? VIEW_NOTE : 0 });
     } catch (e) {
       fail(e instanceof HttpError ? e.message : 'The message could not be stored');
-      // An expired session ends the socket; the client reconnects with its new token.
-      if (e instanceof HttpError && e.status === 401) client.ws.close(4401, 'session ended');
+      // An ended session or a lost right to read ends the socket; the client reconnects with its new token.
+      this.check(client);
     }
+  }
+
+  /** The client's caller while it may read the ticket's conversation; otherwise the socket is closed. */
+  private check(client: Client, memo?: AccessMemo) {
+    if (client.ws.readyState !== client.ws.OPEN) return null;
+    const a = currentAccess(this.ctx, client, (c) => chatTicket(this.ctx, c.org.id, client.ticketId), memo, client.ticketId);
+    if (a.ok) return a.caller;
+    client.ws.close(a.code, a.reason);
+    return null;
   }
 
   private broadcast(ticketId: string, message: MessageJson) {
     const frame = JSON.stringify(message);
-    for (const cl of this.clients) if (cl.ticketId === ticketId && cl.ws.readyState === cl.ws.OPEN) cl.ws.send(frame);
+    const memo: AccessMemo = new Map();
+    for (const cl of this.clients) if (cl.ticketId === ticketId && this.check(cl, memo)) cl.ws.send(frame);
+  }
+
+  recheck(): void {
+    const memo: AccessMemo = new Map();
+    for (const cl of this.clients) this.check(cl, memo);
   }
 
   count(): number {
@@ -125,7 +159,10 @@ export class ChatSockets {
   }
 
   shutdown(): void {
-    for (const cl of this.clients) cl.ws.terminate();
+    for (const cl of this.clients) {
+      cl.stopExpiry();
+      cl.ws.terminate();
+    }
     this.clients.clear();
     this.wss.close();
   }

@@ -1,5 +1,6 @@
 // What every organization starts with: roles with their permissions, the five
 // system statuses, an SLA policy per priority, and the owner as its first agent.
+import { insertDefaultAttributes } from './attributes';
 import type { Store } from './store';
 
 export const RESOURCES = [
@@ -107,5 +108,6 @@ export function insertOrganization(store: Store, o: NewOrg, id: () => string) {
     ownerAgentId, o.id, o.ownerUserId, o.ownerEmail, o.ownerName, roles.owner, o.ownerUsername, o.now,
   );
   store.run('INSERT INTO availability (agent_id, org_id, available, reason, changed_at) VALUES (?, ?, 0, ?, NULL)', ownerAgentId, o.id, 'manual');
+  insertDefaultAttributes(store, o.id, o.ownerName, o.now);
   return { roles, statuses, sla, ownerAgentId };
 }

@@ -397,6 +397,71 @@ const MIGRATIONS: string[] = [
   );
   CREATE INDEX ticket_links_ticket ON ticket_links(ticket_id, created_at);
   `,
+  `
+  CREATE TABLE whatsapp_routes (
+    phone_number_id TEXT PRIMARY KEY,
+    org_id TEXT NOT NULL REFERENCES organizations(id) ON DELETE CASCADE
+  );
+  CREATE TABLE whatsapp_events (
+    provider_message_id TEXT PRIMARY KEY,
+    tenant INTEGER NOT NULL,
+    phone_number_id TEXT NOT NULL,
+    received_at INTEGER NOT NULL,
+    sent_at INTEGER,
+    message_type TEXT NOT NULL,
+    mobile TEXT NOT NULL,
+    org_id TEXT REFERENCES organizations(id) ON DELETE SET NULL,
+    ticket_id TEXT REFERENCES tickets(id) ON DELETE SET NULL,
+    reply_status TEXT,
+    processed_at INTEGER
+  );
+  CREATE INDEX whatsapp_events_received ON whatsapp_events(tenant, received_at);
+  `,
+  `
+  CREATE TABLE push_devices (
+    token_hash TEXT PRIMARY KEY,
+    token TEXT NOT NULL,
+    platform TEXT NOT NULL,
+    user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    org_id TEXT NOT NULL REFERENCES organizations(id) ON DELETE CASCADE,
+    family_id TEXT NOT NULL,
+    created_at INTEGER NOT NULL
+  );
+  CREATE INDEX push_devices_family ON push_devices(family_id);
+  `,
+  // Workspace attributes (labels of e-mails, phones and addresses, tags, units, payment terms), and the
+  // commercial fields of contact records. Workspaces made before this get the default labels.
+  `
+  CREATE TABLE attributes (
+    id TEXT PRIMARY KEY,
+    org_id TEXT NOT NULL REFERENCES organizations(id) ON DELETE CASCADE,
+    attribute_type INTEGER NOT NULL,
+    name TEXT NOT NULL,
+    description TEXT NOT NULL DEFAULT '',
+    entry_type INTEGER NOT NULL DEFAULT 1,
+    entry_status INTEGER NOT NULL DEFAULT 0,
+    created_by TEXT NOT NULL DEFAULT '',
+    created_at INTEGER NOT NULL
+  );
+  CREATE INDEX attributes_org ON attributes(org_id, attribute_type);
+  INSERT INTO attributes (id, org_id, attribute_type, name, entry_type, created_at)
+    SELECT lower(hex(randomblob(4)) || '-' || hex(randomblob(2)) || '-4' || substr(hex(randomblob(2)), 2) || '-a' || substr(hex(randomblob(2)), 2) || '-' || hex(randomblob(6))),
+      o.id, d.kind, d.name, 0, o.created_at
+    FROM organizations o CROSS JOIN (
+      SELECT 0 AS kind, 'Work' AS name UNION ALL SELECT 0, 'Personal' UNION ALL SELECT 0, 'Billing'
+      UNION ALL SELECT 1, 'Mobile' UNION ALL SELECT 1, 'Work' UNION ALL SELECT 1, 'Home'
+      UNION ALL SELECT 2, 'Work' UNION ALL SELECT 2, 'Home' UNION ALL SELECT 2, 'Billing' UNION ALL SELECT 2, 'Shipping'
+      UNION ALL SELECT 3, 'VIP' UNION ALL SELECT 3, 'Partner' UNION ALL SELECT 3, 'Reseller'
+      UNION ALL SELECT 4, 'Hours' UNION ALL SELECT 4, 'Licences'
+      UNION ALL SELECT 5, 'Net 15' UNION ALL SELECT 5, 'Net 30' UNION ALL SELECT 5, 'Due on receipt'
+    ) d;
+  ALTER TABLE contacts ADD COLUMN credit_limit REAL NOT NULL DEFAULT 0;
+  ALTER TABLE contacts ADD COLUMN default_discount_percentage REAL NOT NULL DEFAULT 0;
+  ALTER TABLE contacts ADD COLUMN tax_number TEXT NOT NULL DEFAULT '';
+  ALTER TABLE contacts ADD COLUMN place_of_supply TEXT NOT NULL DEFAULT '';
+  ALTER TABLE contacts ADD COLUMN currency_id TEXT;
+  ALTER TABLE contacts ADD COLUMN payment_terms_id TEXT;
+  `,
 ];
 
 export function migrate(db: Database): void {
@@ -411,8 +476,9 @@ export function migrate(db: Database): void {
 
 /** Every table, children first, for clearing the data before a re-seed. */
 export const TABLES_CHILDREN_FIRST = [
+  'whatsapp_events', 'whatsapp_routes', 'push_devices',
   'sla_alerts', 'custom_field_values', 'attachments', 'notifications', 'status_history', 'ticket_reads', 'messages',
   'ticket_participants', 'tickets', 'contact_associations', 'contacts', 'sla_policies', 'ticket_statuses', 'duty_sessions', 'availability',
-  'agents', 'role_permissions', 'roles', 'organizations', 'account_attributes', 'countries', 'mailbox', 'otps',
+  'agents', 'role_permissions', 'roles', 'attributes', 'organizations', 'account_attributes', 'countries', 'mailbox', 'otps',
   'auth_codes', 'refresh_tokens', 'token_families', 'users',
 ];

@@ -1,5 +1,6 @@
 // Deterministic demo data: the same ids, names and texts on every run; times
 // are placed relative to the moment of seeding so the workspace looks alive.
+import { DEMO_PHONE_NUMBER_ID } from '../whatsapp/config';
 import { hashPassword } from '../auth/crypto';
 import { insertOrganization } from './orgs';
 import { TABLES_CHILDREN_FIRST } from './schema';
@@ -394,4 +395,6 @@ function seedSync(store: Store, o: SeedOptions, hashes: Record<'demo' | 'ravi' |
       if (i % 2 === 0) setValue('contact', ct.id, languageField, rt.pick(['English', 'German', 'French', 'Spanish', 'Japanese']));
     });
   }
+  // The demo workspace's messaging channel number.
+  store.run('INSERT INTO whatsapp_routes (phone_number_id, org_id) VALUES (?, ?)', DEMO_PHONE_NUMBER_ID, SEED_IDS.northwind);
 }

@@ -82,6 +82,8 @@ function partHeaders(text: string) {
   };
 }
 
+const closed = (w: WriteStream) => new Promise<void>((done) => (w.closed ? done() : w.once('close', () => done())));
+
 /**
  * Reads a multipart/form-data body from the request stream, writing file parts to
  * disk as they arrive, so a large upload never sits in memory. On any failure the
@@ -96,6 +98,7 @@ export function receiveMultipart(req: Request, o: ReceiveLimits): Promise<Receiv
 
   return new Promise((resolve, reject) => {
     const parts: ReceivedPart[] = [];
+    const streams: WriteStream[] = [];
     const writes: Promise<void>[] = [];
     // A leading line break lets the first boundary match the same delimiter as the others.
     let buf: Buffer = Buffer.from('\r\n');
@@ -111,10 +114,14 @@ export function receiveMultipart(req: Request, o: ReceiveLimits): Promise<Receiv
     const fail = (e: unknown) => {
       if (settled) return;
       settled = true;
-      out?.destroy();
-      for (const p of parts) if (p.path) rmSync(p.path, { force: true });
       raw.resume();
-      reject(e instanceof HttpError ? e : new HttpError(400, 'Malformed multipart body'));
+      // A stream opens its file asynchronously: remove the files only once every
+      // stream has closed, or a late open would create a file after its removal.
+      for (const w of streams) w.destroy();
+      Promise.all(streams.map(closed)).then(() => {
+        for (const p of parts) if (p.path) rmSync(p.path, { force: true });
+        reject(e instanceof HttpError ? e : new HttpError(400, 'Malformed multipart body'));
+      });
     };
 
     const emit = (data: Buffer) => {
@@ -128,8 +135,17 @@ export function receiveMultipart(req: Request, o: ReceiveLimits): Promise<Receiv
       fileBytes += data.length;
       if (fileBytes > o.maxFileBytes) throw o.tooLarge(p.filename ?? null);
       if (!out.write(data)) {
+        // Wait for the writer to catch up; a part that ends meanwhile never drains
+        // (an ending stream emits no drain), so its close lets the request go on too.
         raw.pause();
-        out.once('drain', () => settled || raw.resume());
+        const w = out;
+        const go = () => {
+          w.off('drain', go);
+          w.off('close', go);
+          if (!settled) raw.resume();
+        };
+        w.on('drain', go);
+        w.on('close', go);
       }
     };
 
@@ -184,6 +200,7 @@ export function receiveMultipart(req: Request, o: ReceiveLimits): Promise<Receiv
             if (parts.filter((p) => p.path).length >= o.maxFiles) throw new HttpError(400, `At most ${o.maxFiles} files per message`);
             current.path = o.newFile();
             out = createWriteStream(current.path, { mode: 0o600 });
+            streams.push(out);
             out.on('error', () => fail(new HttpError(503, 'The file could not be stored')));
           }
           parts.push(current);

@@ -48,6 +48,11 @@ export class Router {
   patch(p: string, h: Handler) { return this.add('PATCH', p, h); }
   delete(p: string, h: Handler) { return this.add('DELETE', p, h); }
 
+  /** Every route as method and pattern, in the order they were added. */
+  list(): { method: string; pattern: string }[] {
+    return this.routes.map((r) => ({ method: r.method, pattern: `/${r.segments.join('/')}` }));
+  }
+
   /** Finds the handler; throws 404 or 405 envelopes when nothing fits. */
   match(method: string, path: string): { handler: Handler; params: Record<string, string>; streamBody: boolean } {
     const parts = path.split('/').filter(Boolean);

@@ -18,7 +18,11 @@ export interface ListenerOptions {
   allowedOrigins: ReadonlySet<string>;
   faults?: FaultSource;
   log?: (line: string) => void;
+  /** Runs after each answered write (rights and sessions may have changed). */
+  afterWrite?: () => void;
 }
+
+const READS = new Set(['GET', 'HEAD', 'OPTIONS']);
 
 function readBody(req: IncomingMessage): Promise<Buffer> {
   return new Promise((resolve, reject) => {
@@ -155,5 +159,7 @@ export function createListener(opts: ListenerOptions) {
         send(res, { status: 500, json: { success: false, message: 'Internal server error' } }, cors, false);
       }
     }
+    // Also after a refusal: some (a reused refresh token) still end a session.
+    if (!READS.has(method)) opts.afterWrite?.();
   };
 }

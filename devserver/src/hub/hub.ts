@@ -5,14 +5,18 @@ import type { Duplex } from 'node:stream';
 import { WebSocketServer, type WebSocket } from 'ws';
 import type { Ctx, HubApi, HubEvent } from '../context';
 import { HttpError } from '../http/envelope';
+import { type AccessMemo, atExpiry, currentAccess, type SocketHolder, visibleData } from '../sockets/access';
 import { resolveCaller } from '../tenant/caller';
 
-interface Client {
+interface Client extends SocketHolder {
   ws: WebSocket;
   orgId: string;
   userId: string;
   alive: boolean;
+  stopExpiry: () => void;
 }
+
+const HUB_NEEDS: [string, string][] = [['ticket', 'read']];
 
 const STATUS_TEXT: Record<number, string> = { 400: 'Bad Request', 401: 'Unauthorized', 403: 'Forbidden', 404: 'Not Found' };
 
@@ -61,36 +65,62 @@ export class TicketHub implements HubApi {
       if (url.pathname !== '/api/tickets/ws') return refuse(socket, 404, 'No socket at this path');
       const origin = req.headers.origin;
       if (origin && !this.ctx.settings.allowedOrigins.has(origin)) return refuse(socket, 403, 'Origin not allowed');
-      let orgId: string;
-      let userId: string;
+      const token = url.searchParams.get('token') ?? undefined;
+      let c: ReturnType<typeof resolveCaller>;
       try {
-        const c = resolveCaller(this.ctx, tenant, url.searchParams.get('token') ?? undefined, url.searchParams.get('organization_id') ?? undefined);
+        c = resolveCaller(this.ctx, tenant, token, url.searchParams.get('organization_id') ?? undefined);
         if (!url.searchParams.get('organization_id')) throw new HttpError(400, 'organization_id is required');
-        c.need('ticket', 'read');
-        orgId = c.org.id;
-        userId = c.user.id;
+        for (const [resource, action] of HUB_NEEDS) c.need(resource, action);
       } catch (e) {
         if (e instanceof HttpError) return refuse(socket, e.status, e.message);
         return refuse(socket, 400, 'Bad request');
       }
       this.wss.handleUpgrade(req, socket, head, (ws) => {
-        const client: Client = { ws, orgId, userId, alive: true };
+        const client: Client = { ws, tenant, token, orgId: c.org.id, userId: c.user.id, needs: HUB_NEEDS, alive: true, stopExpiry: () => {} };
+        client.stopExpiry = atExpiry(this.ctx, c, () => this.check(client));
         this.clients.add(client);
         ws.on('pong', () => (client.alive = true));
-        ws.on('close', () => this.clients.delete(client));
+        ws.on('close', () => {
+          client.stopExpiry();
+          this.clients.delete(client);
+        });
         ws.on('error', () => ws.terminate());
         ws.on('message', () => {});
       });
     });
   }
 
+  /** The client's caller while its right holds; otherwise the socket is closed with the reason. */
+  private check(client: Client, memo?: AccessMemo) {
+    if (client.ws.readyState !== client.ws.OPEN) return null;
+    const a = currentAccess(this.ctx, client, undefined, memo);
+    if (a.ok) return a.caller;
+    client.ws.close(a.code, a.reason);
+    return null;
+  }
+
   publish(orgId: string, event: HubEvent, onlyUserIds?: string[]): void {
-    const frame = JSON.stringify(event);
-    for (const c of this.clients) {
-      if (c.orgId !== orgId) continue;
-      if (onlyUserIds && !onlyUserIds.includes(c.userId)) continue;
-      if (c.ws.readyState === c.ws.OPEN) c.ws.send(frame);
+    const memo: AccessMemo = new Map();
+    // Receivers see one of few forms of the event; each is serialised once.
+    const frames = new Map<Record<string, unknown>, string>();
+    for (const client of this.clients) {
+      if (client.orgId !== orgId) continue;
+      if (onlyUserIds && !onlyUserIds.includes(client.userId)) continue;
+      const c = this.check(client, memo);
+      if (!c) continue;
+      const data = visibleData(c, event.data);
+      let frame = frames.get(data);
+      if (frame === undefined) {
+        frame = JSON.stringify({ ...event, data });
+        frames.set(data, frame);
+      }
+      client.ws.send(frame);
     }
+  }
+
+  recheck(): void {
+    const memo: AccessMemo = new Map();
+    for (const client of this.clients) this.check(client, memo);
   }
 
   closeAll(code = 1012, reason = 'server closed the connection'): void {
@@ -112,7 +142,10 @@ export class TicketHub implements HubApi {
 
   shutdown(): void {
     clearInterval(this.heartbeat);
-    for (const c of this.clients) c.ws.terminate();
+    for (const c of this.clients) {
+      c.stopExpiry();
+      c.ws.terminate();
+    }
     this.clients.clear();
     this.wss.close();
   }

@@ -32,6 +32,8 @@ export class ObjectStore {
   readonly dir: string;
   private secret: Buffer;
   private temporary: boolean;
+  /** Keys with an upload under way. */
+  private receiving = new Set<string>();
 
   constructor(
     dataDir: string | null,
@@ -192,7 +194,18 @@ export class ObjectStore {
         req.resume();
         return this.error(res, 400, 'EntityTooLarge', 'The object exceeds the granted size', cors);
       }
-      await this.receive(req, res, key, type, max, cors);
+      // An address carries one upload: a stored object is never replaced, and a
+      // second upload racing the first is refused rather than left to win.
+      if (this.receiving.has(key) || this.stat(key)) {
+        req.resume();
+        return this.error(res, 403, 'AccessDenied', 'This upload address has already been used', cors);
+      }
+      this.receiving.add(key);
+      try {
+        await this.receive(req, res, key, type, max, cors);
+      } finally {
+        this.receiving.delete(key);
+      }
       return;
     }
     if (method === 'GET' || method === 'HEAD') {
@@ -226,11 +239,20 @@ export class ObjectStore {
       const fail = (status: number, code: string, message: string) => {
         if (failed) return;
         failed = true;
-        out.destroy();
-        rmSync(part, { force: true });
-        this.error(res, status, code, message, cors);
+        req.unpipe(out);
         req.resume();
-        resolve();
+        // The file is opened asynchronously: remove it once the stream has closed,
+        // or a late open would leave it behind.
+        const cleanUp = () => {
+          rmSync(part, { force: true });
+          if (!res.headersSent) this.error(res, status, code, message, cors);
+          resolve();
+        };
+        if (out.closed) cleanUp();
+        else {
+          out.once('close', cleanUp);
+          out.destroy();
+        }
       };
       req.on('data', (chunk: Buffer) => {
         size += chunk.length;

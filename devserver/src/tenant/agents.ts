@@ -3,7 +3,7 @@
 import { newId } from '../auth/crypto';
 import { iso } from '../clock';
 import type { Ctx } from '../context';
-import { conflict, created, HttpError, notFound, ok } from '../http/envelope';
+import { badRequest, conflict, created, forbidden, HttpError, notFound, ok } from '../http/envelope';
 import type { Router } from '../http/router';
 import { email, int, opt, optText, uuid, validateBody, validateParam } from '../http/validate';
 import { caller, type Caller } from './caller';
@@ -44,9 +44,22 @@ function agentById(ctx: Ctx, orgId: string, id: string): AgentFull | undefined {
 
 const agentJson = (a: AgentFull) => ({ ...a, role_name: a.role_name ?? '', invited: a.user_id === null, created_at: iso(a.created_at) });
 
-function roleOf(ctx: Ctx, c: Caller, roleId: string | undefined): string | null {
+const OWNER_ROLE_MOVES = 'The owner role moves only by a transfer of ownership';
+
+/**
+ * A role the caller may give: one of the organization's, never the owner role,
+ * and holding no right the caller lacks.
+ */
+function assignableRole(ctx: Ctx, c: Caller, roleId: string | undefined): string | null {
   if (!roleId) return null;
-  if (!ctx.store.get('SELECT 1 FROM roles WHERE id = ? AND org_id = ?', roleId, c.org.id)) throw notFound('Role not found in this organization');
+  const role = ctx.store.get<{ is_owner: number }>('SELECT is_owner FROM roles WHERE id = ? AND org_id = ?', roleId, c.org.id);
+  if (!role) throw notFound('Role not found in this organization');
+  if (role.is_owner === 1) throw forbidden(OWNER_ROLE_MOVES);
+  const beyond = ctx.store
+    .all<{ resource: string; action: string }>('SELECT resource, action FROM role_permissions WHERE role_id = ? ORDER BY resource, action', roleId)
+    .filter((p) => !c.can(p.resource, p.action))
+    .map((p) => `${p.resource}:${p.action}`);
+  if (beyond.length > 0) throw forbidden(`You cannot give a role with permissions you do not hold: ${beyond.join(', ')}`);
   return roleId;
 }
 
@@ -63,7 +76,7 @@ export function registerAgents(ctx: Ctx, r: Router, tenant: number): void {
     const c = caller(ctx, tenant, req);
     c.need('agent', 'create');
     const b = validateBody(req.json(), { email: email(), role_id: optText(uuid()), participant_type: opt(participantType) });
-    const roleId = roleOf(ctx, c, b.role_id);
+    const roleId = assignableRole(ctx, c, b.role_id);
     const user = accountOf(ctx, b.email);
     if (ctx.store.get('SELECT 1 FROM agents WHERE org_id = ? AND (email = ? OR user_id = ?)', c.org.id, b.email, user.id))
       throw conflict('This person is already an agent of this organization');
@@ -85,7 +98,17 @@ export function registerAgents(ctx: Ctx, r: Router, tenant: number): void {
     });
     const agent = agentById(ctx, c.org.id, id);
     if (!agent) throw notFound('Agent not found in this organization');
-    const roleId = roleOf(ctx, c, b.role_id);
+    const isOwnerAgent = agent.user_id === c.org.owner_user_id;
+    const wantedRole = b.role_id || null;
+    let roleId: string | null;
+    if (isOwnerAgent) {
+      // The owner keeps the owner role until they hand ownership over.
+      if (wantedRole !== agent.role_id) throw forbidden("The owner's role changes only by a transfer of ownership");
+      roleId = agent.role_id;
+    } else {
+      // Keeping the role an agent already has grants nothing new.
+      roleId = wantedRole === agent.role_id ? wantedRole : assignableRole(ctx, c, b.role_id);
+    }
     let user: UserRow | null = null;
     if (b.email !== agent.email.toLowerCase()) {
       // A new address points the agent at that person's account.
@@ -110,6 +133,29 @@ export function registerAgents(ctx: Ctx, r: Router, tenant: number): void {
       }
     });
     return ok(agentJson(agentById(ctx, c.org.id, id)!), 'Agent updated');
+  });
+
+  // The one way the owner role changes hands: the owner names the agent who takes
+  // it and the role they keep themselves, so there is always exactly one owner.
+  r.post('/api/organizations/:org/transfer-ownership', (req) => {
+    const c = caller(ctx, tenant, req);
+    if (c.user.id !== c.org.owner_user_id) throw forbidden('Only the owner can transfer ownership');
+    const b = validateBody(req.json(), { agent_id: uuid(), role_id: uuid() });
+    const target = agentById(ctx, c.org.id, b.agent_id);
+    if (!target) throw notFound('Agent not found in this organization');
+    if (target.user_id === null || target.status !== 0) throw badRequest('Ownership can go only to an active agent with an account');
+    if (target.user_id === c.user.id) throw badRequest('You already own this organization');
+    const kept = ctx.store.get<{ is_owner: number }>('SELECT is_owner FROM roles WHERE id = ? AND org_id = ?', b.role_id, c.org.id);
+    if (!kept) throw notFound('Role not found in this organization');
+    if (kept.is_owner === 1) throw badRequest('Choose the role you keep after handing over ownership');
+    const ownerRole = ctx.store.get<{ id: string }>('SELECT id FROM roles WHERE org_id = ? AND is_owner = 1', c.org.id);
+    if (!ownerRole) throw conflict('This organization has no owner role');
+    ctx.store.tx(() => {
+      ctx.store.run('UPDATE organizations SET owner_user_id = ? WHERE id = ?', target.user_id, c.org.id);
+      ctx.store.run('UPDATE agents SET role_id = ? WHERE id = ?', ownerRole.id, target.id);
+      ctx.store.run('UPDATE agents SET role_id = ? WHERE id = ?', b.role_id, c.agent.id);
+    });
+    return ok(agentJson(agentById(ctx, c.org.id, target.id)!), 'Ownership transferred');
   });
 
   r.delete('/api/organizations/:org/agent/:id', (req) => {

@@ -78,7 +78,8 @@ export function resolveCaller(ctx: Ctx, tenant: number, token: string | undefine
   );
   if (!agent) throw new HttpError(403, 'You are not a member of this organization');
   const role = agent.role_id ? ctx.store.get<{ name: string; is_owner: number }>('SELECT name, is_owner FROM roles WHERE id = ?', agent.role_id) : undefined;
-  const isOwner = org.owner_user_id === p.user.id || role?.is_owner === 1;
+  // One owner per organization: the one the organization names, whatever role others hold.
+  const isOwner = org.owner_user_id === p.user.id;
   const permissions = agent.role_id
     ? ctx.store.all<{ resource: string; action: string }>('SELECT resource, action FROM role_permissions WHERE role_id = ? ORDER BY resource, action', agent.role_id)
     : [];

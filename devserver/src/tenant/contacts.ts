@@ -19,6 +19,8 @@ export interface ContactRow {
   id: string; org_id: string; type: number; code: string; title: string; first_name: string; last_name: string; display_name: string;
   company_name: string; entry_status: number; logo_url: string; customer_id: string | null; emails: string; phone_numbers: string;
   addresses: string; primary_email: string; primary_phone: string; created_by: string; created_at: number; updated_at: number;
+  credit_limit: number; default_discount_percentage: number; tax_number: string; place_of_supply: string; currency_id: string | null;
+  payment_terms_id: string | null;
 }
 
 function parseList(text: string): unknown[] {
@@ -35,6 +37,8 @@ export const contactJson = (x: ContactRow) => ({
   display_name: x.display_name, company_name: x.company_name, entry_status: x.entry_status, logo_url: x.logo_url, customer_id: x.customer_id,
   email: x.primary_email, phone: x.primary_phone, emails: parseList(x.emails), phone_numbers: parseList(x.phone_numbers),
   addresses: parseList(x.addresses), created_by: x.created_by, created_at: iso(x.created_at), updated_at: iso(x.updated_at),
+  credit_limit: x.credit_limit, default_discount_percentage: x.default_discount_percentage, tax_number: x.tax_number,
+  place_of_supply: x.place_of_supply, currency_id: x.currency_id, payment_terms_id: x.payment_terms_id,
 });
 
 const typesQuery: Check<number[] | undefined> = (v, name) => {
@@ -93,6 +97,16 @@ interface AssociationRow {
   other_display_name: string; other_company_name: string; other_email: string; other_phone: string; other_code: string; other_type: number;
 }
 
+/** The next free code of a kind: one above the highest number in use. */
+export function nextContactCode(ctx: Ctx, orgId: string, type: number): string {
+  const codes = ctx.store.all<{ code: string }>('SELECT code FROM contacts WHERE org_id = ? AND type = ?', orgId, type);
+  const highest = codes.reduce((m, x) => {
+    const match = /-(\d+)$/.exec(x.code);
+    return match ? Math.max(m, Number(match[1])) : m;
+  }, 0);
+  return `${CODE_PREFIX[type]}-${String(highest + 1).padStart(5, '0')}`;
+}
+
 export function registerContacts(ctx: Ctx, r: Router, tenant: number): void {
   const who = (req: Request, action: 'read' | 'create' | 'update' | 'delete') => {
     const c = caller(ctx, tenant, req);
@@ -129,13 +143,7 @@ export function registerContacts(ctx: Ctx, r: Router, tenant: number): void {
     const c = who(req, 'read');
     const q = validateQuery(req.query, { type: typesQuery });
     if (!q.type || q.type.length !== 1) throw badRequest('Invalid request: type must be 0, 1 or 2');
-    const prefix = CODE_PREFIX[q.type[0]];
-    const codes = ctx.store.all<{ code: string }>('SELECT code FROM contacts WHERE org_id = ? AND type = ?', c.org.id, q.type[0]);
-    const highest = codes.reduce((m, x) => {
-      const match = /-(\d+)$/.exec(x.code);
-      return match ? Math.max(m, Number(match[1])) : m;
-    }, 0);
-    return ok({ code: `${prefix}-${String(highest + 1).padStart(5, '0')}` }, 'Next code');
+    return ok({ code: nextContactCode(ctx, c.org.id, q.type[0]) }, 'Next code');
   });
 
   r.get('/api/contacts/overview/:id', (req) => {

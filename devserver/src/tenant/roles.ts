@@ -83,6 +83,7 @@ export function registerRoles(ctx: Ctx, r: Router, tenant: number): void {
     const c = who(req, 'update');
     const role = load(c, roleId(req));
     const b = validateBody(req.json(), body);
+    if (role.is_owner === 1) throw conflict('The owner role cannot be changed');
     if (nameTaken(c, b.name, role.id)) throw conflict('A role with this name already exists');
     ctx.store.run('UPDATE roles SET name = ?, description = ? WHERE id = ?', b.name, b.description ?? '', role.id);
     return ok(roleJson(load(c, role.id)), 'Role updated');

@@ -3,8 +3,11 @@ import type { Ctx } from '../context';
 import type { Router } from '../http/router';
 import { registerProjects } from '../projects/routes';
 import { registerAgents } from './agents';
+import { registerAttributes } from './attributes';
 import { registerChat } from './chat';
 import { registerContacts } from './contacts';
+import { registerContactWrites } from './contactWrite';
+import { registerCountries } from './countries';
 import { registerCustomFields } from './customFields';
 import { registerDashboard } from './dashboard';
 import { registerLinks } from './links';
@@ -17,6 +20,8 @@ import { registerStatuses } from './statuses';
 import { registerTeams } from './teams';
 import { registerTickets } from './tickets';
 import { registerTicketSettings } from './ticketSettings';
+import { registerWhatsApp } from '../whatsapp/webhook';
+import { registerDevices } from './devices';
 
 export function registerTenant(ctx: Ctx, r: Router, tenant: number): void {
   registerSession(ctx, r, tenant);
@@ -35,4 +40,9 @@ export function registerTenant(ctx: Ctx, r: Router, tenant: number): void {
   registerParticipants(ctx, r, tenant);
   registerLinks(ctx, r, tenant);
   registerProjects(ctx, r, tenant);
+  registerWhatsApp(ctx, r, tenant);
+  registerDevices(ctx, r, tenant);
+  registerCountries(ctx, r, tenant);
+  registerAttributes(ctx, r, tenant);
+  registerContactWrites(ctx, r, tenant);
 }

@@ -1,6 +1,6 @@
 // Organization tokens and the caller's permissions.
 import { signJwt } from '../auth/crypto';
-import { bearerOf, ORG_TOKEN_TTL_S, userClaims, verifyAccessToken } from '../auth/tokens';
+import { bearerOf, userClaims, verifyAccessToken } from '../auth/tokens';
 import type { PermissionsRecord } from '../../../ui/session/wire';
 import type { Ctx } from '../context';
 import { HttpError, ok } from '../http/envelope';
@@ -19,7 +19,7 @@ export function registerSession(ctx: Ctx, r: Router, tenant: number): void {
     const orgToken = signJwt(
       {
         iss: ctx.tenantUrl(tenant), ...userClaims(c.user), role: c.roleName || 'agent', org_id: c.org.id, agent_id: c.agent.id,
-        sid: c.familyId, gen: c.user.token_generation, typ: 'org', iat, exp: iat + ORG_TOKEN_TTL_S,
+        sid: c.familyId, gen: c.user.token_generation, typ: 'org', iat, exp: iat + ctx.tokens.orgTtlS,
       },
       ctx.secrets.tenants[tenant],
     );
@@ -31,7 +31,7 @@ export function registerSession(ctx: Ctx, r: Router, tenant: number): void {
         token: orgToken,
         data: {
           token: orgToken,
-          expires_in: ORG_TOKEN_TTL_S,
+          expires_in: ctx.tokens.orgTtlS,
           organization: { id: c.org.id, name: c.org.name, nick_name: c.org.nick_name },
           agent: { id: c.agent.id, name: c.agent.name, email: c.agent.email, role_name: c.roleName, participant_type: c.agent.participant_type },
           is_owner: c.isOwner,

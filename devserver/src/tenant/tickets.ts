@@ -29,20 +29,24 @@ const COUNT_KEYS: Record<FilterType, string> = {
 
 const DAY = 24 * 3600 * 1000;
 
-const UNREAD = `(SELECT COUNT(*) FROM messages m WHERE m.ticket_id = t.id
+export const UNREAD = `(SELECT COUNT(*) FROM messages m WHERE m.ticket_id = t.id
   AND m.created_at > COALESCE((SELECT r.last_read_at FROM ticket_reads r WHERE r.ticket_id = t.id AND r.agent_id = @me), 0)
   AND (m.sender_agent_id IS NULL OR m.sender_agent_id <> @me))`;
-const INVOLVED = `(t.assigned_agent_id = @me OR EXISTS (SELECT 1 FROM ticket_participants tp WHERE tp.ticket_id = t.id AND tp.agent_id = @me))`;
+// Who wrote the message the preview shows (notes do not move the preview).
+const LAST_SENDER = `(SELECT m.sender_name FROM messages m WHERE m.ticket_id = t.id AND COALESCE(m.view_type, 0) <> 1
+  ORDER BY m.created_at DESC LIMIT 1)`;
+export const INVOLVED = `(t.assigned_agent_id = @me OR EXISTS (SELECT 1 FROM ticket_participants tp WHERE tp.ticket_id = t.id AND tp.agent_id = @me))`;
 // Personal lists show the caller's own tickets plus the unassigned ones anyone may pick up.
-const PERSONAL = `(${INVOLVED} OR t.assigned_agent_id IS NULL)`;
-const ACTIVE = 's.system_status < 3';
+export const PERSONAL = `(${INVOLVED} OR t.assigned_agent_id IS NULL)`;
+export const ACTIVE = 's.system_status < 3';
 
 const FILTER_SQL: Record<FilterType, string> = {
   my_tickets: `t.assigned_agent_id = @me AND ${ACTIVE}`,
   participant_tickets: `EXISTS (SELECT 1 FROM ticket_participants tp WHERE tp.ticket_id = t.id AND tp.agent_id = @me) AND ${ACTIVE}`,
   new: `t.assigned_agent_id IS NULL AND ${ACTIVE}`,
   open_status: `${PERSONAL} AND s.system_status = 0`,
-  unread: `${PERSONAL} AND ${UNREAD} > 0`,
+  // Closed tickets never show under Unread (the client hides them too), so they are not counted.
+  unread: `${PERSONAL} AND ${UNREAD} > 0 AND s.system_status <> 4 AND lower(trim(s.name)) <> 'closed'`,
   recently: `${PERSONAL} AND COALESCE(t.last_message_at, t.updated_at) >= @recent`,
   pending: `${PERSONAL} AND s.system_status = 1`,
   high: `${PERSONAL} AND t.priority = 2 AND ${ACTIVE}`,
@@ -55,6 +59,15 @@ const FILTER_SQL: Record<FilterType, string> = {
 };
 const ORG_WIDE = new Set<FilterType>(['open', 'all']);
 
+// The lists' SLA conditions (sla_breached=any, sla_nearing=any with @lead in ms).
+export const RESPONSE_BREACHED = `(p.id IS NOT NULL AND (t.first_response_at IS NOT NULL OR ${ACTIVE}) AND ${SLA_ELAPSED_SQL.response} > p.response_time * 60000)`;
+export const RESOLUTION_BREACHED = `(p.id IS NOT NULL AND ${SLA_ELAPSED_SQL.resolution} > p.resolution_time * 60000)`;
+export const SLA_BREACHED = `(${RESPONSE_BREACHED} OR ${RESOLUTION_BREACHED})`;
+export const SLA_NEARING = `(${ACTIVE} AND t.resolved_at IS NULL AND p.id IS NOT NULL AND (
+  (p.resolution_time * 60000 - ${SLA_ELAPSED_SQL.resolution} BETWEEN 0 AND @lead) OR
+  (t.first_response_at IS NULL AND p.response_time * 60000 - ${SLA_ELAPSED_SQL.response} BETWEEN 0 AND @lead)))`;
+export const DEFAULT_NEARING_MINUTES = 60;
+
 const FROM = `FROM tickets t
   JOIN ticket_statuses s ON s.id = t.status_id
   LEFT JOIN agents a ON a.id = t.assigned_agent_id
@@ -63,7 +76,8 @@ const FROM = `FROM tickets t
   LEFT JOIN sla_policies p ON p.id = t.sla_policy_id`;
 const SELECT = `SELECT t.*, s.name AS ticket_status_name, s.system_status, a.name AS assigned_agent_name, a.user_id AS assigned_agent_user_id,
   c.display_name AS contact_name, cu.display_name AS customer_name, cu.code AS customer_code,
-  p.name AS sla_policy_name, p.response_time, p.resolution_time, ${SLA_COLUMNS}, ${UNREAD} AS unread_count ${FROM}`;
+  p.name AS sla_policy_name, p.response_time, p.resolution_time, ${SLA_COLUMNS}, ${UNREAD} AS unread_count,
+  ${LAST_SENDER} AS last_message_sender_name ${FROM}`;
 
 const SORTS: Record<string, string> = {
   last_message_at: 'COALESCE(t.last_message_at, t.updated_at)',
@@ -93,6 +107,7 @@ export interface TicketRow {
   updated_at: number;
   last_message_at: number | null;
   last_message_preview: string | null;
+  last_message_sender_name: string | null;
   ticket_status_name: string;
   system_status: number;
   assigned_agent_name: string | null;
@@ -158,6 +173,7 @@ export function ticketJson(ctx: Ctx, t: TicketRow) {
     updated_at: iso(t.updated_at),
     last_message_at: iso(t.last_message_at),
     last_message_preview: t.last_message_preview,
+    last_message_sender_name: t.last_message_sender_name ?? null,
     unread_count: t.unread_count,
     sla_policy_id: t.sla_policy_id,
     sla_policy_name: t.sla_policy_name ?? '',
@@ -236,16 +252,10 @@ function applyConditions(b: Built, q: ReturnType<typeof validateQuery<typeof con
     q.system_status.forEach((v, i) => (b.params[`ss${i}`] = v));
   }
   if (q.sla_nearing) {
-    b.params.lead = (q.sla_nearing_minutes ?? 60) * 60_000;
-    b.where.push(`(${ACTIVE} AND t.resolved_at IS NULL AND p.id IS NOT NULL AND (
-      (p.resolution_time * 60000 - ${SLA_ELAPSED_SQL.resolution} BETWEEN 0 AND @lead) OR
-      (t.first_response_at IS NULL AND p.response_time * 60000 - ${SLA_ELAPSED_SQL.response} BETWEEN 0 AND @lead)))`);
+    b.params.lead = (q.sla_nearing_minutes ?? DEFAULT_NEARING_MINUTES) * 60_000;
+    b.where.push(SLA_NEARING);
   }
-  if (q.sla_breached) {
-    b.where.push(`(p.id IS NOT NULL AND (
-      ${SLA_ELAPSED_SQL.resolution} > p.resolution_time * 60000 OR
-      ((t.first_response_at IS NOT NULL OR ${ACTIVE}) AND ${SLA_ELAPSED_SQL.response} > p.response_time * 60000)))`);
-  }
+  if (q.sla_breached) b.where.push(SLA_BREACHED);
   if (q.participant_only) b.where.push(INVOLVED);
   q.cf_filters?.forEach((f, i) => {
     b.params[`cff${i}`] = f.field_definition_id;
@@ -253,6 +263,33 @@ function applyConditions(b: Built, q: ReturnType<typeof validateQuery<typeof con
     b.where.push(`EXISTS (SELECT 1 FROM custom_field_values v WHERE v.entity = 'ticket' AND v.entity_id = t.id AND v.field_definition_id = @cff${i}
       AND ${f.op === 'eq' ? `v.value = @cfv${i}` : `v.value LIKE @cfv${i} ESCAPE '\\'`})`);
   });
+}
+
+export interface ListSelection {
+  /** The list's SLA conditions, as `sla_breached=any` and `sla_nearing=any` (60 minutes) select them. */
+  breached?: boolean;
+  nearing?: boolean;
+  /** Further SQL conditions on the list's rows (aliases t, s, a, p). */
+  where?: string[];
+}
+
+/** The WHERE clause and parameters of a ticket list, exactly as the list endpoint selects it. */
+export function listSelection(ctx: Ctx, c: Caller, filter: FilterType, sel: ListSelection = {}): { from: string; where: string; params: Record<string, unknown> } {
+  const b = baseConditions(ctx, c);
+  applyFilter(c, b, filter);
+  if (sel.nearing) {
+    b.params.lead = DEFAULT_NEARING_MINUTES * 60_000;
+    b.where.push(SLA_NEARING);
+  }
+  if (sel.breached) b.where.push(SLA_BREACHED);
+  for (const w of sel.where ?? []) b.where.push(`(${w})`);
+  return { from: FROM, where: b.where.join(' AND '), params: b.params };
+}
+
+/** How many rows a ticket list holds (its pagination total). */
+export function listTotal(ctx: Ctx, c: Caller, filter: FilterType, sel: ListSelection = {}): number {
+  const q = listSelection(ctx, c, filter, sel);
+  return ctx.store.get<{ n: number }>(`SELECT COUNT(*) AS n ${q.from} WHERE ${q.where}`, q.params)!.n;
 }
 
 function runList(ctx: Ctx, b: Built, page: number, limit: number, sortBy = 'last_message_at', order: 'asc' | 'desc' = 'desc') {
@@ -340,7 +377,11 @@ const createShape = {
   organization_id: optText(uuid()),
 };
 
-function createTicket(ctx: Ctx, c: Caller, b: Record<string, unknown> & { title: string }, contactId?: string) {
+/**
+ * `firstMessage`: whether the description is also posted as the first message. The creation
+ * screen posts it itself (with its attachments), so only the contact view's quick form asks for it.
+ */
+function createTicket(ctx: Ctx, c: Caller, b: Record<string, unknown> & { title: string }, contactId?: string, firstMessage = false) {
   c.need('ticket', 'create');
   const now = ctx.clock.now();
   const contact = contactId || b.contact_id ? contactOf(ctx, c, (contactId ?? b.contact_id) as string, 0, 'Contact') : null;
@@ -356,6 +397,7 @@ function createTicket(ctx: Ctx, c: Caller, b: Record<string, unknown> & { title:
   const sla = policyFor(ctx, c.org.id, priority);
   const id = newId();
   const description = ((b.description as string | undefined) ?? '').trim();
+  const posted = firstMessage && description !== '';
   const number = ctx.store.tx(() => {
     const org = ctx.store.get<{ ticket_prefix: string; next_ticket_number: number }>('SELECT ticket_prefix, next_ticket_number FROM organizations WHERE id = ?', c.org.id)!;
     const ticketNumber = `${org.ticket_prefix}-${org.next_ticket_number}`;
@@ -365,9 +407,9 @@ function createTicket(ctx: Ctx, c: Caller, b: Record<string, unknown> & { title:
         created_by_agent_id, created_by_name, sla_policy_id, created_at, updated_at, last_message_at, last_message_preview)
        VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)`,
       id, c.org.id, ticketNumber, b.title, description, priority, status.id, agentId, contact?.id ?? null, customerId, c.agent.id, c.agent.name,
-      sla, now, now, description ? now : null, description ? description.slice(0, 120) : null,
+      sla, now, now, posted ? now : null, posted ? description.slice(0, 120) : null,
     );
-    if (description)
+    if (posted)
       ctx.store.run(
         `INSERT INTO messages (id, org_id, ticket_id, sender_type, sender_agent_id, sender_name, content, created_at) VALUES (?, ?, ?, 'agent', ?, ?, ?, ?)`,
         newId(), c.org.id, id, c.agent.id, c.agent.name, description, now,
@@ -479,7 +521,7 @@ export function registerTickets(ctx: Ctx, r: Router, tenant: number): void {
   r.post('/api/tickets/contact/:contactId', (req) => {
     const c = caller(ctx, tenant, req);
     const contactId = validateParam(req.params.contactId, uuid(), 'contact id');
-    return createTicket(ctx, c, validateBody(req.json(), createShape), contactId);
+    return createTicket(ctx, c, validateBody(req.json(), createShape), contactId, true);
   });
 
   r.get('/api/tickets/organization/:customerId', (req) => {

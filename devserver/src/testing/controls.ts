@@ -1,10 +1,12 @@
 // Controls for tests, mounted under "/__test__/" only when started with --test.
+import { resetSignInLimits } from '../auth/signInLimits';
 import type { Ctx } from '../context';
 import { badRequest, notFound, ok } from '../http/envelope';
 import type { Router } from '../http/router';
 import { int, opt, oneOf, str, validateBody } from '../http/validate';
 import type { UpdateFiles } from '../updates';
 import type { Faults } from './faults';
+import { defaultTokenState } from '../auth/tokens';
 
 export interface ControlDeps {
   faults: Faults;
@@ -20,6 +22,8 @@ export function registerControls(ctx: Ctx, r: Router, deps: ControlDeps): void {
     deps.faults.clear();
     deps.updates.reset();
     ctx.clock.reset();
+    resetSignInLimits(ctx);
+    ctx.tokens = defaultTokenState();
     await deps.reseed();
     return ok(undefined, 'Reset to the demo seed');
   });
@@ -32,6 +36,23 @@ export function registerControls(ctx: Ctx, r: Router, deps: ControlDeps): void {
     ctx.hub.closeUser(u.id, 4401, 'token expired');
     return ok({ user_id: u.id }, 'Access and organization tokens of the user expired');
   });
+
+  r.get('/__test__/devices', (req) => {
+    const username = req.query.get('username') ?? '';
+    const rows = ctx.store.all<{ platform: string; token: string; org_id: string }>(
+      'SELECT d.platform, d.token, d.org_id FROM push_devices d JOIN users u ON u.id = d.user_id WHERE u.username = ? ORDER BY d.created_at', username,
+    );
+    return ok(rows, 'Push devices of the user');
+  });
+
+  r.post('/__test__/token-lifetime', (req) => {
+    const b = validateBody(req.json(), { seconds: int({ min: 1, max: 24 * 3600 }) });
+    ctx.tokens.accessTtlS = b.seconds;
+    ctx.tokens.orgTtlS = b.seconds;
+    return ok({ seconds: b.seconds }, 'Tokens issued from now on last this long');
+  });
+
+  r.get('/__test__/refreshes', () => ok({ refreshes: ctx.tokens.refreshes, refused: ctx.tokens.refused }, 'Refresh requests since the last reset'));
 
   r.post('/__test__/close-sockets', () => {
     const n = ctx.hub.count();

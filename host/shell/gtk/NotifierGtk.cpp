@@ -3,6 +3,7 @@
 #include "shell/gtk/PlatformGtk.hpp"
 
 #include <memory>
+#include <string>
 
 namespace tavrix::shell::gtk {
 
@@ -62,6 +63,63 @@ void on_notified(GObject* source, GAsyncResult* result, gpointer /*data*/) {
     g_clear_error(&error);
 }
 
+struct PendingNotification {
+    GDBusConnection* bus = nullptr;
+    std::string app_name;
+    std::string identifier;
+    std::string title;
+    std::string body;
+};
+
+// A server that announces body markup parses the text we send as markup, and some
+// parse the summary too: ticket text would show as bold, links and images. The
+// text goes escaped then (also when the server's capabilities cannot be read).
+bool parses_markup(GVariant* capabilities) {
+    if (capabilities == nullptr) {
+        return true;
+    }
+    GVariantIter* names = nullptr;
+    const char* name = nullptr;
+    bool markup = false;
+    g_variant_get(capabilities, "(as)", &names);
+    while (g_variant_iter_next(names, "&s", &name)) {
+        markup = markup || g_strcmp0(name, "body-markup") == 0;
+    }
+    g_variant_iter_free(names);
+    return markup;
+}
+
+std::string escaped(const std::string& text) {
+    gchar* out = g_markup_escape_text(text.c_str(), static_cast<gssize>(text.size()));
+    std::string result(out);
+    g_free(out);
+    return result;
+}
+
+void on_capabilities(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<PendingNotification> note(static_cast<PendingNotification*>(data));
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+    const bool markup = parses_markup(reply);
+    if (reply != nullptr) {
+        g_variant_unref(reply);
+    }
+    const std::string title = markup ? escaped(note->title) : note->title;
+    const std::string body = markup ? escaped(note->body) : note->body;
+    GVariantBuilder actions;
+    g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
+    GVariantBuilder hints;
+    g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(note->identifier.c_str()));
+    g_dbus_connection_call(note->bus, service_name, "/org/freedesktop/Notifications", service_name,
+                           "Notify",
+                           g_variant_new("(susssasa{sv}i)", note->app_name.c_str(), 0U,
+                                         note->identifier.c_str(), title.c_str(), body.c_str(), &actions,
+                                         &hints, -1),
+                           G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, call_timeout_ms, nullptr,
+                           on_notified, nullptr);
+    g_object_unref(note->bus);
+}
+
 } // namespace
 
 void PlatformGtk::notifications_available_impl(std::function<void(bool)> done) {
@@ -83,18 +141,12 @@ void PlatformGtk::notify_impl(const std::string& title, const std::string& body)
     if (bus == nullptr) {
         return;
     }
-    GVariantBuilder actions;
-    g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
-    GVariantBuilder hints;
-    g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
-    g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(m_identifier.c_str()));
+    // Whether the text must be escaped depends on the server: ask it first.
+    auto* note = new PendingNotification{G_DBUS_CONNECTION(g_object_ref(bus)), m_product_name,
+                                         m_identifier, title, body};
     g_dbus_connection_call(bus, service_name, "/org/freedesktop/Notifications", service_name,
-                           "Notify",
-                           g_variant_new("(susssasa{sv}i)", m_product_name.c_str(), 0U,
-                                         m_identifier.c_str(), title.c_str(), body.c_str(), &actions,
-                                         &hints, -1),
-                           G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, call_timeout_ms, nullptr,
-                           on_notified, nullptr);
+                           "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE,
+                           call_timeout_ms, nullptr, on_capabilities, note);
 }
 
 } // namespace tavrix::shell::gtk

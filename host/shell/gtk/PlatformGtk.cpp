@@ -168,7 +168,7 @@ void PlatformGtk::on_scheme_request(WebKitURISchemeRequest* request, gpointer se
     int status = 200;
     if (!answer) {
         status = 404;
-        answer = AssetResponse{"not found", "text/plain"};
+        answer = AssetResponse{"not found", "text/plain", {}};
     }
     auto* body = new std::string(std::move(answer->body));
     GBytes* bytes = g_bytes_new_with_free_func(
@@ -182,6 +182,10 @@ void PlatformGtk::on_scheme_request(WebKitURISchemeRequest* request, gpointer se
     // Pages read the type from the headers too (fetch), not only the loader.
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Content-Type", answer->content_type.c_str());
+    if (!answer->content_security_policy.empty()) {
+        soup_message_headers_append(headers, "Content-Security-Policy",
+                                    answer->content_security_policy.c_str());
+    }
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);

@@ -1,7 +1,7 @@
 """Stand-ins for the desktop on the session bus: a StatusNotifierWatcher and a notification
 server. Each records what it receives as JSON lines in a log file.
 
-Usage: desktop_stubs.py watcher LOG | desktop_stubs.py notifications LOG
+Usage: desktop_stubs.py watcher LOG | desktop_stubs.py notifications LOG [CAPABILITY,...]
 """
 import json
 import sys
@@ -32,6 +32,7 @@ NOTIFICATIONS_XML = """<node><interface name="org.freedesktop.Notifications">
 
 def main():
     kind, log_path = sys.argv[1], sys.argv[2]
+    capabilities = sys.argv[3].split(",") if len(sys.argv) > 3 else ["body"]
     log = open(log_path, "a", buffering=1)
     items = []
     counter = [0]
@@ -54,7 +55,8 @@ def main():
                    hints={k: str(v) for k, v in hints.items()}, sender=sender)
             invocation.return_value(GLib.Variant("(u)", (counter[0],)))
         elif method == "GetCapabilities":
-            invocation.return_value(GLib.Variant("(as)", (["body"],)))
+            record(event="capabilities", sender=sender)
+            invocation.return_value(GLib.Variant("(as)", (capabilities,)))
         elif method == "GetServerInformation":
             invocation.return_value(GLib.Variant("(ssss)", ("stub", "tavrix", "1", "1.2")))
         else:

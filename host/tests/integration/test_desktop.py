@@ -24,9 +24,12 @@ def read_log(path):
 
 
 class Stub:
-    def __init__(self, kind, env):
+    def __init__(self, kind, env, capabilities=None):
         self.log = os.path.join(env["TAVRIX_TEST_TMP"], f"{kind}.log")
-        self.process = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "desktop_stubs.py"), kind, self.log],
+        if os.path.exists(self.log):
+            os.remove(self.log)
+        extra = [",".join(capabilities)] if capabilities else []
+        self.process = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "desktop_stubs.py"), kind, self.log, *extra],
                                         env=env)
         wait_until(lambda: any(e["event"] == "ready" for e in read_log(self.log)), what=f"{kind} stub")
 
@@ -176,6 +179,29 @@ def test_notifications_reach_the_notification_server(suite, env):
         assert server.entries("notify")[1]["summary"] == "From page"
     finally:
         server.stop()
+
+
+MARKUP_TITLE = 'NW-7 <b>Refund</b> <u>now</u> <a href="https://evil.example/">help</a> <img src="https://evil.example/x.png"/> & co'
+
+
+def test_notification_text_is_escaped_for_servers_that_parse_markup(suite, env):
+    for capabilities, escaped in ((["body", "body-markup", "body-hyperlinks", "body-images"], True), (["body"], False)):
+        server = Stub("notifications", env, capabilities)
+        try:
+            host = suite.start(env)
+            host.wait_for_page()
+            invoke(host, "plugin:notification|notify", json.dumps({"options": {"title": MARKUP_TITLE, "body": MARKUP_TITLE + ": hi"}}))
+            posted = wait_until(lambda: server.entries("notify"), what="notification posted")[0]
+            if escaped:
+                want = GLib.markup_escape_text(MARKUP_TITLE)
+                assert (posted["summary"], posted["body"]) == (want, want + ": hi"), posted
+                assert "<" not in posted["summary"] + posted["body"]
+            else:
+                # Plain-text servers show the text as it is.
+                assert (posted["summary"], posted["body"]) == (MARKUP_TITLE, MARKUP_TITLE + ": hi"), posted
+            host.exit()
+        finally:
+            server.stop()
 
 
 def test_without_a_notification_server_nothing_blocks(suite, env):

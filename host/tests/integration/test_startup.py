@@ -8,7 +8,8 @@ from harness import Suite, collect, wait_until  # noqa: E402
 
 FETCH = """
 const r = await fetch(%s);
-return { status: r.status, type: r.headers.get('content-type'), text: await r.text() };
+return { status: r.status, type: r.headers.get('content-type'), policy: r.headers.get('content-security-policy'),
+         text: await r.text() };
 """
 
 
@@ -49,6 +50,34 @@ def test_routes_and_directories_are_answered_from_the_table(suite, env):
     wait_until(lambda: host.eval(
         "return location.pathname === '/acme/tickets/42' && "
         "document.getElementById('root')?.childElementCount > 0"), what="interface rendered")
+
+
+def test_pages_are_served_under_the_built_policy(suite, env):
+    host = suite.start(env)
+    host.wait_for_page()
+    meta = host.eval("return document.querySelector('meta[http-equiv=Content-Security-Policy]')?.content ?? null")
+    assert meta and "script-src 'self';" in meta and "frame-src 'none';" in meta, meta
+    for path in ["/", "/acme/tickets/42"]:
+        page = fetch(host, path)
+        assert page["policy"] == meta + "; frame-ancestors 'none'", (path, page["policy"])
+    assert fetch(host, "/tavrix.png")["policy"] is None
+    # Whatever gets injected into a page can neither run script nor open a frame (which could
+    # reach the bridge from a document of its own).
+    host.eval("""
+        window.__violations = [];
+        document.addEventListener('securitypolicyviolation', (e) => window.__violations.push(e.effectiveDirective));
+        const box = document.createElement('div');
+        box.innerHTML = '<img src="data:," onerror="window.__ran = 1"><iframe src="/"></iframe>';
+        document.body.append(box);
+        const script = document.createElement('script');
+        script.textContent = 'window.__ran = 2';
+        document.body.append(script);
+        return null;
+    """)
+    seen = wait_until(lambda: (lambda v: v if {"frame-src", "script-src-attr", "script-src-elem"} <= set(v) else None)(
+        host.eval("return window.__violations")), what="refused script and frame")
+    assert host.eval("return window.__ran ?? null") is None, seen
+    assert host.eval("return document.querySelector('iframe').contentDocument?.body?.innerHTML ?? ''") == ""
 
 
 def test_local_storage_survives_a_restart(suite, env):

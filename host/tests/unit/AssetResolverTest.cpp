@@ -88,6 +88,29 @@ TEST(AssetServerTest, AnswersDecompressedBytesWithContentType) {
     EXPECT_EQ(script->content_type, "text/javascript");
 }
 
+TEST(AssetServerTest, PagesCarryTheBuiltPolicyAndOtherFilesDoNot) {
+    const AssetFixture files({
+        {"content-security-policy.txt", "default-src 'none'; script-src 'self'\n"},
+        {"index.html", "entry"},
+        {"app.js", "js"},
+    });
+    const AssetServer server(files.table());
+    EXPECT_EQ(server.content_security_policy(), "default-src 'none'; script-src 'self'");
+    for (const char* route : {"/", "/acme/tickets/42", "/index.html"}) {
+        EXPECT_EQ(server.serve(route)->content_security_policy, "default-src 'none'; script-src 'self'")
+            << route;
+    }
+    EXPECT_EQ(server.serve("/app.js")->content_security_policy, "");
+}
+
+TEST(AssetServerTest, APolicyOfMoreThanOneLineIsNotSentAsAHeader) {
+    const AssetFixture files({
+        {"content-security-policy.txt", "default-src 'none'\r\nSet-Cookie: x=1"},
+        {"index.html", "entry"},
+    });
+    EXPECT_EQ(AssetServer(files.table()).content_security_policy(), "");
+}
+
 TEST(AssetServerTest, CorruptEntriesAreNotFoundInsteadOfReadPastTheBlob) {
     const std::string blob = "xx";
     const std::vector<tavrix::shell::AssetEntry> entries{{"index.html", 1, 100, 5}};

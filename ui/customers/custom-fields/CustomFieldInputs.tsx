@@ -18,10 +18,11 @@ function offered(options: FieldOption[], variant: RendererVariant): FieldOption[
 }
 
 /** Loads the active definitions of an entity type and keeps the form's values; none when the load fails. */
-export function useActiveCustomFields(nick: string, entity: EntityType, reloadKey: unknown = 0) {
+export function useActiveCustomFields(nick: string, entity: EntityType, reloadKey: unknown = 0, enabled = true) {
   const [definitions, setDefinitions] = useState<FieldDefinition[]>([]);
   const [values, setValues] = useState<FieldValues>({});
   useEffect(() => {
+    if (!enabled) return;
     const controller = new AbortController();
     customFields
       .active(nick, entity, { signal: controller.signal })
@@ -39,7 +40,7 @@ export function useActiveCustomFields(nick: string, entity: EntityType, reloadKe
         if (!controller.signal.aborted) console.error('loadCustomFields:', error);
       });
     return () => controller.abort();
-  }, [nick, entity, reloadKey]);
+  }, [nick, entity, reloadKey, enabled]);
   const setValue = (id: string, value: string) => setValues((v) => ({ ...v, [id]: value }));
   return { definitions, values, setValue, setValues };
 }

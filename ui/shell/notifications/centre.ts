@@ -182,10 +182,10 @@ export function pushToast(title: string, body: string, type: ToastKind = 'info',
   return id;
 }
 
-/** A toast only (screens' own messages). */
-export function showToast(title: string, type: ToastKind = 'info', duration: number = TOAST_MS): string {
+/** A toast only (screens' own messages), with an optional second line. */
+export function showToast(title: string, type: ToastKind = 'info', duration: number = TOAST_MS, body = ''): string {
   const id = freshId();
-  addToast({ id, title, body: '', type }, duration);
+  addToast({ id, title, body, type }, duration);
   return id;
 }
 

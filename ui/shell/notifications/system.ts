@@ -6,7 +6,7 @@ import {
   notificationNotify,
   notificationRequestPermission,
 } from '../../bridge';
-import { PUSH_DEVICE_KEY } from '../../session';
+import { isWebPushRegistered } from '../../session/push/push';
 import { navigateTo } from '../navigation';
 import { currentNickname, ticketPath } from './nickname';
 
@@ -17,17 +17,6 @@ export interface SystemNotificationOptions {
   /** Show it even while the window is visible (and even with a web push subscription). */
   force?: boolean;
   tag?: string;
-}
-
-/** Whether the stored push device is a web push subscription (its service worker shows pushed alerts). */
-function isWebPushRegistered(): boolean {
-  try {
-    const raw = localStorage.getItem(PUSH_DEVICE_KEY);
-    const device = raw ? (JSON.parse(raw) as { platform?: unknown }) : null;
-    return device?.platform === 'web';
-  } catch {
-    return false;
-  }
 }
 
 function windowVisible(): boolean {

@@ -1,5 +1,6 @@
 import type { RootPlugin } from '../extensions';
 import { startSessionWatch } from '../../session/watch';
+import { startSessionSync } from '../../session/tabs';
 import { oauthDeepLinkPlugin } from '../../account/routes';
 
 /**
@@ -11,4 +12,6 @@ export const rootPlugins: RootPlugin[] = [
   { name: 'session watch', start: startSessionWatch },
   // Native only: sign-in callbacks that come back through the URL scheme.
   oauthDeepLinkPlugin,
+  // Sign-outs and organization switches of the origin's other tabs.
+  { name: 'session sync', start: startSessionSync },
 ];

@@ -2,6 +2,7 @@ import type { WorkspacePlugin, WorkspaceSlots } from '../extensions';
 import { notificationsPlugin, notificationSlot } from '../notifications/plugin';
 import { availabilityPlugin, availabilitySlot } from '../../session/availability/plugin';
 import { ticketHubPlugin } from '../../tickets/hub/plugin';
+import { pushPlugin } from '../../session/push/plugin';
 
 /**
  * Services the workspace layout runs: once per mount, per nickname, and on visibility and online
@@ -14,6 +15,8 @@ export const workspacePlugins: WorkspacePlugin[] = [
   availabilityPlugin,
   // The live ticket socket per nickname, woken on return and reconnection.
   ticketHubPlugin,
+  // This device's push registration per nickname, and notification taps on phones.
+  pushPlugin,
 ];
 
 /** The notification centre and availability widgets; an empty slot renders nothing. */

@@ -10,6 +10,9 @@ import { Breadcrumbs } from './Breadcrumbs';
 import { createTarget, isTicketDetail, isTopLevelPage } from './navigation';
 import { MobileAccountMenu } from './AccountMenus';
 import { useWorkspaceNavigate } from './workspaceNavigate';
+import { paletteShortcutHint } from './shortcut';
+
+const shortcutHint = paletteShortcutHint();
 
 const notifications = workspaceSlots.notifications;
 const useUnreadCount = notifications?.useUnreadCount ?? (() => 0);
@@ -82,7 +85,7 @@ export function Header({ nick, pathname, onSearch }: { nick: string; pathname: s
       >
         <Search size={16} aria-hidden="true" />
         <span className="flex-1 text-left">Search…</span>
-        <kbd className="rounded border border-slate-300 px-1 font-sans text-xs dark:border-slate-600">⌘K</kbd>
+        <kbd className="rounded border border-slate-300 px-1 font-sans text-xs dark:border-slate-600">{shortcutHint}</kbd>
       </button>
       {segments[1] === 'account' ? null : (
         <button type="button" aria-label="Search" onClick={onSearch} className="rounded-md p-2 hover:bg-slate-100 md:hidden dark:hover:bg-slate-800">

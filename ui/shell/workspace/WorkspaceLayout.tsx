@@ -1,5 +1,5 @@
 import { memo, useCallback, useEffect, useRef, useState } from 'react';
-import { Outlet, useLocation, useNavigate, useParams, type ShouldRevalidateFunctionArgs } from 'react-router';
+import { Outlet, useLoaderData, useLocation, useNavigate, useParams, type LoaderFunctionArgs, type ShouldRevalidateFunctionArgs } from 'react-router';
 import { Tooltip } from 'radix-ui';
 import { waitForCatalogue } from '../i18n';
 import { ConfirmDialog } from '../confirm';
@@ -10,16 +10,25 @@ import { Sidebar } from './Sidebar';
 import { Header } from './Header';
 import { BottomBar } from './BottomBar';
 import { WorkspaceNavigate } from './workspaceNavigate';
+import { enterWorkspace, type WorkspaceEntry } from './entry';
+import { OrganizationNotFound } from './OrganizationNotFound';
 
-/** The workspace renders only once the current language's catalogue is in. */
-export async function loader(): Promise<null> {
+async function catalogue(): Promise<void> {
   try {
     await waitForCatalogue();
   } catch (error) {
     // Lookups still answer with their keys; a missing catalogue must not block the workspace.
     console.warn('Message catalogue unavailable:', error);
   }
-  return null;
+}
+
+/**
+ * The workspace renders once the current language's catalogue is in and the address's
+ * organization is the current one; without a session it goes to sign-in.
+ */
+export async function loader({ params, request }: LoaderFunctionArgs): Promise<WorkspaceEntry> {
+  const [entry] = await Promise.all([enterWorkspace(params.organization_nickname ?? '', new URL(request.url), request.signal), catalogue()]);
+  return entry;
 }
 
 /**
@@ -106,7 +115,13 @@ const overlays = workspacePlugins.flatMap(({ name, Overlay }) => (Overlay ? [{ n
 
 /** Every route of an organization renders inside this layout. */
 export function WorkspaceLayout() {
+  const entry = useLoaderData<WorkspaceEntry | undefined>();
   const nick = useParams().organization_nickname ?? '';
+  if (entry && !entry.found) return <OrganizationNotFound nick={nick} />;
+  return <Workspace nick={nick} />;
+}
+
+function Workspace({ nick }: { nick: string }) {
   const { pathname } = useLocation();
   const navigate = useNavigate();
   const [paletteOpen, setPaletteOpen] = useState(false);

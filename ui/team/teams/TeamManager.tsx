@@ -41,14 +41,19 @@ export function TeamManager({ nick, teams: sharedTeams, onTeamsChange, selectedI
   const [renaming, setRenaming] = useState<{ id: string; name: string } | null>(null);
   const [editorId, setEditorId] = useState('');
 
+  // The failure of the last load while no team is known; shown in place of "Loading teams…".
+  const [loadError, setLoadError] = useState('');
   const applyTeams = useCallback(
     (answer: TenantAnswer) => {
       if (!answer.success) {
-        fail(answer, 'Failed to load teams');
+        const text = messageOf(answer.body) ?? 'Failed to load teams';
+        showToast(text, 'error');
+        setLoadError(text);
         return;
       }
       setList(listItems(answer.body).map(readTeam).filter((t): t is Team => t !== null));
       setKnown(true);
+      setLoadError('');
     },
     [setList],
   );
@@ -56,9 +61,14 @@ export function TeamManager({ nick, teams: sharedTeams, onTeamsChange, selectedI
     () =>
       teamsFamily.list(nick).then(applyTeams, () => {
         showToast('Failed to load teams', 'error');
+        setLoadError('Failed to load teams');
       }),
     [nick, applyTeams],
   );
+  const retry = () => {
+    setLoadError('');
+    void loadTeams();
+  };
 
   useEffect(() => {
     void loadTeams();
@@ -172,7 +182,14 @@ export function TeamManager({ nick, teams: sharedTeams, onTeamsChange, selectedI
         </Button>
       </form>
 
-      {list.length === 0 && !known ? (
+      {list.length === 0 && !known && loadError ? (
+        <div data-testid="teams-load-error" className="flex items-center gap-3 text-sm text-red-700 dark:text-red-300">
+          <span>{loadError}</span>
+          <Button size="sm" onClick={retry}>
+            Retry
+          </Button>
+        </div>
+      ) : list.length === 0 && !known ? (
         <p className="text-sm text-slate-500">Loading teams…</p>
       ) : list.length === 0 ? (
         <p className="text-sm text-slate-500">No teams yet. Add the first one above.</p>

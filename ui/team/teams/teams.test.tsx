@@ -138,10 +138,25 @@ describe('team manager', () => {
     expect(tenant.calls().find((r) => r.method === 'DELETE')!.path).toBe(`${BASE}/t1`);
   });
 
-  it('shows the load failure as a toast', async () => {
-    teamTenant(() => [], (req) => (req.path === BASE ? { status: 403, body: { success: false } } : undefined));
+  it.each([
+    ['a refusal', { status: 403, body: { success: false, message: 'Missing permission agent:read' } }, 'Missing permission agent:read'],
+    ['a refusal without a message', { status: 500, body: {} }, 'Failed to load teams'],
+    ['a network failure', 'network', 'Failed to load teams'],
+  ] as const)('replaces "Loading teams…" with the failure after %s, and Retry loads again', async (_name, reply, text) => {
+    let failing = true;
+    teamTenant(() => [support], (req) => {
+      if (!failing || req.path !== BASE) return undefined;
+      if (reply === 'network') throw new TypeError('Failed to fetch');
+      return reply;
+    });
     renderManager();
-    await waitFor(() => expect(showToast).toHaveBeenCalledWith('Failed to load teams', 'error'));
-    expect(screen.getByText('Loading teams…')).toBeTruthy();
+    const alert = await screen.findByTestId('teams-load-error');
+    expect(alert.textContent).toContain(text);
+    expect(showToast).toHaveBeenCalledWith(text, 'error');
+    expect(screen.queryByText('Loading teams…')).toBeNull();
+    failing = false;
+    await userEvent.setup().click(within(alert).getByRole('button', { name: 'Retry' }));
+    expect(await screen.findByText('Zoe Park')).toBeTruthy();
+    expect(screen.queryByTestId('teams-load-error')).toBeNull();
   });
 });

@@ -149,7 +149,14 @@ export function ChatComponent({ ticketId, token: tokenProp, currentUserId, refre
     const scroll = setTimeout(() => scrollToEnd(), 100);
     void loadHistory().then(() => {
       if (!live) return;
-      conn = connectChat(chatSocketUrl(serverUrl, ticketId, token), {
+      // Reconnects read the stored bearer again: it may have been refreshed meanwhile.
+      let first = true;
+      const address = () => {
+        const bearer = first ? token : currentBearer() || token;
+        first = false;
+        return chatSocketUrl(serverUrl, ticketId, bearer);
+      };
+      conn = connectChat(address, {
         onOpen: () => setConnected(true),
         onClose: () => setConnected(false),
         onMessage: (m) => {

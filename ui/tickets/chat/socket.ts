@@ -1,4 +1,5 @@
 // The per-ticket chat socket with its reconnect back-off.
+import { getAccessToken, renewSocketToken, SOCKET_TOKEN_ENDED, tokenExpired } from '../../session';
 import type { ChatMessage } from './types';
 
 export interface ChatSocketHandlers {
@@ -28,15 +29,50 @@ export interface ChatConnection {
 
 type SocketFactory = (url: string) => WebSocket;
 
-/** Opens the socket and keeps it open until `close`; each reconnect uses the same url. */
-export function connectChat(url: string, h: ChatSocketHandlers, make: SocketFactory = (u) => new WebSocket(u)): ChatConnection {
+function tokenIn(url: string): string | null {
+  try {
+    return new URL(url).searchParams.get('token');
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * Opens the socket and keeps it open until `close`. A function address is read again for each
+ * reconnect, so a refreshed token is used; a lapsed token (a 4401 close, or an expired one) is
+ * renewed first, and a refused renewal leaves the socket closed.
+ */
+export function connectChat(address: string | (() => string), h: ChatSocketHandlers, make: SocketFactory = (u) => new WebSocket(u)): ChatConnection {
   let ws: WebSocket | null = null;
   let attempt = 0;
   let timer: ReturnType<typeof setTimeout> | null = null;
   let closed = false;
+  let renewFirst = false;
+  // The access token stored when the last socket opened: a renewal after its close starts from it.
+  let openedWith: string | null = null;
+  const urlNow = () => (typeof address === 'function' ? address() : address);
 
-  const open = () => {
+  const retry = () => {
+    const delay = backoffDelay(attempt);
+    attempt += 1;
+    timer = setTimeout(() => open(), delay);
+    return delay;
+  };
+
+  const open = (renewed = false) => {
     if (closed) return;
+    const url = urlNow();
+    if (!renewed && (renewFirst || tokenExpired(tokenIn(url)))) {
+      const seen = renewFirst ? openedWith : getAccessToken();
+      renewFirst = false;
+      void renewSocketToken(seen).then((outcome) => {
+        if (closed) return;
+        if (outcome === 'renewed') open(true);
+        else if (outcome === 'retry') retry();
+      });
+      return;
+    }
+    openedWith = getAccessToken();
     const s = make(url);
     ws = s;
     s.onopen = () => {
@@ -56,10 +92,9 @@ export function connectChat(url: string, h: ChatSocketHandlers, make: SocketFact
     s.onclose = (e) => {
       h.onClose();
       if (closed) return;
-      const delay = backoffDelay(attempt);
-      attempt += 1;
+      if (e.code === SOCKET_TOKEN_ENDED) renewFirst = true;
+      const delay = retry();
       console.log(`Chat disconnected (code ${e.code}); retry #${attempt} in ${delay}ms`);
-      timer = setTimeout(open, delay);
     };
   };
   open();

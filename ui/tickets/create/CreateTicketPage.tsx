@@ -2,10 +2,11 @@ import { useEffect, useId, useRef, useState, type DragEvent, type ReactNode } fr
 import { useNavigate, useParams } from 'react-router';
 import { Paperclip, X } from 'lucide-react';
 import { Button, Input, cx } from '../../kit';
-import { PermissionGate } from '../../shell/PermissionGate';
+import { showToast } from '../../shell/notifications/centre';
 import { RecordPicker } from '../../customers/RecordPicker';
 import { normalizeContact, type Contact } from '../../customers/contact';
 import { contacts } from '../../customers/contactsService';
+import { NewContactButton } from '../../customers/form/NewContactButton';
 import { CustomFieldsSection, useActiveCustomFields } from '../../customers/custom-fields/CustomFieldInputs';
 import { ticketStatuses } from '../statuses/ticketStatusService';
 import { tickets } from '../ticketsService';
@@ -14,15 +15,14 @@ import { PRIORITIES, fileSize, nextNumberOf, openStatusOf, rowsOf, type CreateFo
 import { ParticipantsDialog, type Kind } from './ParticipantsDialog';
 import { saveTicket } from './save';
 
+// Long enough to read a sentence naming what failed after the page has changed.
+const PROBLEM_TOAST_MS = 12_000;
 const ACCEPT = 'image/*,video/*,audio/*,.pdf,.doc,.docx,.zip,.rar,.7z';
 
 export function Component() {
   const nick = useParams().organization_nickname ?? '';
-  return (
-    <PermissionGate resource="ticket" action="create">
-      <CreateTicket key={nick} nick={nick} />
-    </PermissionGate>
-  );
+  // No page gate: the server decides who may create, and its refusal is shown on the form.
+  return <CreateTicket key={nick} nick={nick} />;
 }
 
 /** The first page of contact persons (0) or customer organizations (1): search for a text, filter when blank. */
@@ -64,6 +64,8 @@ function CreateTicket({ nick }: { nick: string }) {
   const [progress, setProgress] = useState<number | null>(null);
   const [saving, setSaving] = useState(false);
   const running = useRef(false);
+  // Set once the ticket exists: saving again must not make a second one.
+  const createdId = useRef<string | null>(null);
   const picker = useRef<HTMLInputElement>(null);
 
   useEffect(() => {
@@ -85,8 +87,11 @@ function CreateTicket({ nick }: { nick: string }) {
     return () => controller.abort();
   }, [nick]);
 
+  // The browser's file list is live: the picker's empties when its value is cleared and a drop's
+  // once the event is over, so the files are copied out before either happens.
   const addFiles = (list: FileList | null) => {
-    if (list && list.length > 0) setFiles((f) => [...f, ...Array.from(list)]);
+    const picked = list ? Array.from(list) : [];
+    if (picked.length > 0) setFiles((f) => [...f, ...picked]);
   };
   const onDrop = (e: DragEvent) => {
     e.preventDefault();
@@ -96,8 +101,13 @@ function CreateTicket({ nick }: { nick: string }) {
   const toggle = (kind: Kind, p: Person) =>
     setChosen((c) => ({ ...c, [kind]: c[kind].some((x) => x.key === p.key) ? c[kind].filter((x) => x.key !== p.key) : [...c[kind], p] }));
 
+  const open = (id: string) => void navigate(`${listPath}/${encodeURIComponent(id)}`);
   const save = async () => {
     if (running.current) return;
+    if (createdId.current) {
+      open(createdId.current);
+      return;
+    }
     running.current = true;
     setSaving(true);
     setError('');
@@ -115,7 +125,10 @@ function CreateTicket({ nick }: { nick: string }) {
         { onProgress: (f) => setProgress(Math.round(f * 100)) },
       );
       if (outcome.kind === 'created') {
-        void navigate(`${listPath}/${encodeURIComponent(outcome.id)}`);
+        createdId.current = outcome.id;
+        // The agent lands on the ticket either way, told what it is still missing.
+        for (const problem of outcome.problems) showToast(problem, 'error', PROBLEM_TOAST_MS);
+        open(outcome.id);
       } else {
         // A refusal is shown too, so the agent knows why nothing happened.
         setError(outcome.message);
@@ -250,15 +263,28 @@ function CreateTicket({ nick }: { nick: string }) {
         </div>
         <div className="space-y-1">
           <span className="block text-sm font-medium">Contact</span>
-          <RecordPicker
-            label="Contact"
-            placeholder="Select contact"
-            searchPlaceholder="Search contact..."
-            value={contact}
-            onChange={setContact}
-            initial={firstContacts}
-            load={(text, signal) => loadContacts(nick, 0, text, signal)}
-          />
+          <div className="flex gap-2">
+            <div className="min-w-0 flex-1">
+              <RecordPicker
+                label="Contact"
+                placeholder="Select contact"
+                searchPlaceholder="Search contact..."
+                value={contact}
+                onChange={setContact}
+                initial={firstContacts}
+                load={(text, signal) => loadContacts(nick, 0, text, signal)}
+              />
+            </div>
+            <NewContactButton
+              nick={nick}
+              onCreated={(made) => {
+                // The new contact goes first in the list and is chosen.
+                const c = normalizeContact({ ...made, name: made.display_name });
+                setFirstContacts((list) => [c, ...list.filter((x) => x.id !== c.id)]);
+                setContact(c);
+              }}
+            />
+          </div>
         </div>
       </div>
 

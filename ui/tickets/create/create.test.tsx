@@ -4,6 +4,8 @@ import userEvent from '@testing-library/user-event';
 import { useParams } from 'react-router';
 import { fakeTenant, NICK, seedSession, type FakeReply, type FakeRequest } from '../testing/fakeTenant';
 import { renderRoutes } from '../testing/renderRoutes';
+import { resetNotificationCentre } from '../../shell/notifications/centre';
+import { useNotificationCentre } from '../../shell/notifications/store';
 import { Component } from './CreateTicketPage';
 import { creationBody, fileSize, nextNumberOf, openStatusOf } from './form';
 
@@ -18,6 +20,10 @@ interface World {
   fields?: unknown[];
   create?: FakeReply;
   upload?: FakeReply;
+  fieldsReply?: FakeReply;
+  fieldsThrow?: boolean;
+  participant?: FakeReply;
+  permissions?: FakeReply;
 }
 
 function world(w: World = {}) {
@@ -32,7 +38,9 @@ function world(w: World = {}) {
     if (p.endsWith('/participants/agents')) return ok(AGENTS);
     if (p === '/api/tickets' && req.method === 'POST') return w.create ?? ok({ id: 't-9' });
     if (p.startsWith('/api/tickets/t-9/assign/')) return ok({});
-    if (p === '/api/custom-field-values/ticket/t-9') return ok([]);
+    if (p === '/api/custom-field-values/ticket/t-9') return w.fieldsReply ?? ok([]);
+    if (p.endsWith('/tickets/t-9/participants')) return w.participant ?? ok({});
+    if (p === '/api/permissions/me' && w.permissions) return w.permissions;
     if (p.endsWith('/upload-grant')) return { status: 404, body: { success: false, message: 'Not found' } };
     if (p.endsWith('/chat/t-9/upload') || p.endsWith('/t-9/upload')) return w.upload ?? ok({});
     return undefined;
@@ -41,6 +49,7 @@ function world(w: World = {}) {
   const inner = globalThis.fetch;
   vi.stubGlobal('fetch', (input: RequestInfo | URL, init?: RequestInit) => {
     if (init?.body instanceof FormData) forms.push(init.body);
+    if (w.fieldsThrow && String(input).includes('/api/custom-field-values/') && init?.method === 'PUT') return Promise.reject(new TypeError('network down'));
     return inner(input, init);
   });
   const posted = () => tenant.calls().find((r) => r.path === '/api/tickets' && r.method === 'POST')?.body as Record<string, unknown> | undefined;
@@ -66,6 +75,7 @@ async function open() {
 }
 
 beforeEach(() => {
+  resetNotificationCentre();
   seedSession();
   vi.spyOn(console, 'error').mockImplementation(() => {});
 });
@@ -196,18 +206,35 @@ describe('creating a ticket', () => {
   });
 
   it.each([
-    [{ status: 413, body: { success: false, message: 'Payload too large' } }, 'The ticket was created, but the attachment is too large to upload.'],
-    [{ status: 500, body: { success: false, message: 'Disk full' } }, 'The ticket was created, but the attachment failed to upload: Disk full'],
-  ])('stays with the form filled when the first message fails (%j)', async (upload, shown) => {
+    ['the field write fails on the network', { fieldsThrow: true }, ['Ticket created, but the custom fields were not saved: network down']],
+    ['the field write is refused', { fieldsReply: { status: 422, body: { success: false, message: 'Unknown field' } } }, ['Ticket created, but the custom fields were not saved: Unknown field']],
+    ['the first message is too large', { upload: { status: 413, body: { success: false, message: 'Payload too large' } } }, ['The ticket was created, but the attachment is too large to upload.']],
+    ['the first message fails', { upload: { status: 500, body: { success: false, message: 'Disk full' } } }, ['The ticket was created, but the attachment failed to upload: Disk full']],
+    ['a participant is refused', { participant: { status: 403, body: { success: false, message: 'Not allowed' } } }, ['The ticket was created, but a participant was not added: Not allowed']],
+  ] as const)('runs every later step and lands on the ticket naming what failed when %s', async (_, w, shown) => {
     const user = userEvent.setup();
-    world({ upload });
+    const { tenant, forms } = world({ fields: [AREA], ...w });
     await open();
+    await screen.findByLabelText('Area');
     await user.type(screen.getByLabelText('Title/Subject'), 'Keep me');
     await user.type(screen.getByLabelText('Description'), 'Words');
+    await user.click(screen.getByRole('button', { name: 'Add' }));
+    await user.click(await screen.findByRole('button', { name: /Ann Agent/, pressed: false }));
+    await user.click(screen.getByRole('button', { name: 'Done' }));
     await user.click(screen.getByRole('button', { name: 'Save Ticket' }));
-    expect(txt(await screen.findByRole('alert'))).toContain(shown);
-    expect(val(screen.getByLabelText('Title/Subject'))).toBe('Keep me');
-    expect((screen.getByRole('button', { name: 'Save Ticket' }) as HTMLButtonElement).disabled).toBe(false);
+
+    expect(await screen.findByText('Opened t-9')).toBeTruthy();
+    expect(useNotificationCentre.getState().toasts.map((t) => [t.title, t.type])).toEqual(shown.map((m) => [m, 'error']));
+    const calls = tenant.calls();
+    expect(calls.filter((r) => r.path === '/api/tickets' && r.method === 'POST')).toHaveLength(1);
+    expect(calls.filter((r) => r.path.endsWith('/tickets/t-9/participants'))).toHaveLength(1);
+    expect(forms.length).toBe(1);
+  });
+
+  it('is open to an agent without a ticket-create permission; the server decides', async () => {
+    world({ permissions: { body: { success: true, data: { permissions: [{ resource: 'ticket', action: 'read' }], is_owner: false } } } });
+    await open();
+    expect(screen.queryByText('Access Denied')).toBeNull();
   });
 
   it('keeps the form and shows the refusal when the server refuses the ticket', async () => {

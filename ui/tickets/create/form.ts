@@ -1,5 +1,4 @@
 // Pure pieces of the ticket creation form: reading the lookups and building the requests.
-import type { FieldValues } from '../../customers/custom-fields/customField';
 
 export const PRIORITIES = ['Low', 'Medium', 'High', 'Urgent'] as const;
 
@@ -59,13 +58,6 @@ export function creationBody(form: CreateForm): Record<string, unknown> {
   if (form.contactId) body.contact_id = form.contactId;
   if (form.customerId) body.customer_id = form.customerId;
   return body;
-}
-
-/** The non-empty custom field values, as the replace request wants them. */
-export function fieldRecords(values: FieldValues): { field_definition_id: string; value: string }[] {
-  return Object.entries(values)
-    .filter(([, v]) => v !== undefined && v !== null && String(v) !== '')
-    .map(([id, v]) => ({ field_definition_id: id, value: String(v) }));
 }
 
 const UNITS = ['B', 'KB', 'MB', 'GB'];

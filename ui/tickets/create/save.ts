@@ -1,11 +1,12 @@
 // The save of the creation form: the ticket first, then its assignment, field values,
 // participants and first message, each after the one before.
 import type { FieldValues } from '../../customers/custom-fields/customField';
-import { customFields } from '../../customers/custom-fields/customFieldsService';
+import { customFields, saveCustomFieldValues } from '../../customers/custom-fields/customFieldsService';
+import { messageOf } from '../../session';
 import { uploadFiles, type UploadResult } from '../chat';
 import { participants } from '../detail/detailService';
 import { tickets } from '../ticketsService';
-import { creationBody, fieldRecords, type CreateForm, type Person } from './form';
+import { creationBody, type CreateForm, type Person } from './form';
 
 export interface SaveInput {
   form: CreateForm;
@@ -16,10 +17,12 @@ export interface SaveInput {
   values: FieldValues;
 }
 
-export type SaveOutcome =
-  | { kind: 'created'; id: string }
-  | { kind: 'refused'; message: string }
-  | { kind: 'uploadFailed'; id: string; message: string };
+/**
+ * `created`: the ticket exists; `problems` names every later step that failed (empty when all
+ * went through). The ticket is never created twice for one outcome, so a caller that has one
+ * must not save again.
+ */
+export type SaveOutcome = { kind: 'created'; id: string; problems: string[] } | { kind: 'refused'; message: string };
 
 export interface SaveHooks {
   onProgress?: (fraction: number) => void;
@@ -32,6 +35,15 @@ function uploadMessage(result: Extract<UploadResult, { status: 'error' }>): stri
   return result.tooLarge ? TOO_LARGE : `The ticket was created, but the attachment failed to upload: ${result.message}`;
 }
 
+const reasonOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
+const answerReason = (a: { status: number; body: unknown }) => messageOf(a.body) ?? String(a.status);
+
+/**
+ * Creates the ticket, then assigns it, stores its field values, adds the participants and posts
+ * the first message. Once the ticket exists every step runs whatever the one before did, and
+ * each failure is reported rather than only logged: the agent lands on a ticket that is
+ * missing something and must be told what.
+ */
 export async function saveTicket(nick: string, input: SaveInput, hooks: SaveHooks = {}): Promise<SaveOutcome> {
   const answer = await tickets.create(nick, creationBody(input.form));
   const data = answer.body.data as { id?: unknown } | undefined;
@@ -41,41 +53,62 @@ export async function saveTicket(nick: string, input: SaveInput, hooks: SaveHook
     const m = answer.body.message;
     return { kind: 'refused', message: typeof m === 'string' ? m : '' };
   }
+  const problems: string[] = [];
 
   if (input.assignee) {
     try {
       const a = await tickets.assign(nick, id, input.assignee.key);
-      if (!a.success) console.error('Assign agent failed:', a.body);
+      if (!a.success) {
+        console.error('Assign agent failed:', a.body);
+        problems.push(`The ticket was created, but the agent was not assigned: ${answerReason(a)}`);
+      }
     } catch (error) {
       console.error('Assign agent error:', error);
+      problems.push(`The ticket was created, but the agent was not assigned: ${reasonOf(error)}`);
     }
   }
 
-  const records = fieldRecords(input.values);
-  if (records.length > 0) await customFields.writeValues(nick, 'ticket', id, records);
+  const fields = await saveCustomFieldValues((values) => customFields.writeValues(nick, 'ticket', id, values), input.values, 'Ticket');
+  if (!fields.saved) {
+    console.error('Custom field save failed:', fields.error);
+    problems.push(fields.error);
+  }
 
   const adds = [
     ...input.agents.map((p) => ({ type: 2, user_id: p.key })),
     ...input.requesters.map((p) => ({ type: 0, user_id: p.key })),
   ];
-  await Promise.all(
+  const refusals = await Promise.all(
     adds.map(async (body) => {
       try {
         const a = await participants.addTicketParticipant(nick, id, body);
-        if (!a.success) console.error('Add participant failed', a.body);
+        if (a.success) return null;
+        console.error('Add participant failed', a.body);
+        return answerReason(a);
       } catch (error) {
         console.error('Add participant failed', error);
+        return reasonOf(error);
       }
     }),
   );
+  const failed = refusals.filter((r): r is string => r !== null);
+  if (failed.length > 0) {
+    const who = failed.length === 1 ? 'a participant was' : `${failed.length} participants were`;
+    problems.push(`The ticket was created, but ${who} not added: ${[...new Set(failed)].join('; ')}`);
+  }
 
   const caption = input.form.description.trim();
   if (caption || input.files.length > 0) {
-    const result = await (hooks.upload ?? uploadFiles)(nick, id, input.files, caption || 'File Attachment', { onProgress: hooks.onProgress });
-    if (result.status === 'error') {
-      console.error('Chat upload failed', result.message);
-      return { kind: 'uploadFailed', id, message: uploadMessage(result) };
+    try {
+      const result = await (hooks.upload ?? uploadFiles)(nick, id, input.files, caption || 'File Attachment', { onProgress: hooks.onProgress });
+      if (result.status === 'error') {
+        console.error('Chat upload failed', result.message);
+        problems.push(uploadMessage(result));
+      }
+    } catch (error) {
+      console.error('Chat upload failed', error);
+      problems.push(`The ticket was created, but the attachment failed to upload: ${reasonOf(error)}`);
     }
   }
-  return { kind: 'created', id };
+  return { kind: 'created', id, problems };
 }

@@ -2,7 +2,7 @@ import { useEffect, useState } from 'react';
 import { Button, Dialog, Input } from '../../kit';
 import { answerMessage } from '../api';
 import { tickets } from '../ticketsService';
-import { PRIORITY_OPTIONS } from '../ticket';
+import { PRIORITY_OPTIONS, codeAndName } from '../ticket';
 import { detailLookups } from './detailService';
 import { agentsOf, type AgentChoice } from './ForwardDialog';
 import { participants as peopleApi } from './detailService';
@@ -119,7 +119,7 @@ function SearchChoice({ label, search, placeholder, value, choices, onSearch, on
 }
 
 const contactChoices = (data: unknown): Choice[] =>
-  rows(data).map((c) => ({ id: String(c.id ?? ''), label: `${String(c.code ?? '')} - ${String(c.display_name || c.name || '')}` }));
+  rows(data).map((c) => ({ id: String(c.id ?? ''), label: codeAndName(c.code, c.display_name || c.name || '') }));
 
 export function EditTicketDialog({
   nick, open, onOpenChange, view, statusOptions, lockedOpenId, onSaving, onSaved,

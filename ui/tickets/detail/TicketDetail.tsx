@@ -8,7 +8,7 @@ import { ChatComponent } from '../chat';
 import { CustomFieldChips, chipValues } from '../CustomFieldChips';
 import { onTicketHubMessage } from '../hub';
 import { ticketStatuses } from '../statuses/ticketStatusService';
-import { PRIORITY_LABELS } from '../ticket';
+import { PRIORITY_LABELS, ticketTitle } from '../ticket';
 import { tickets } from '../ticketsService';
 import { askConfirm, showToast } from '../ui';
 import { detailLookups, links as linksApi, participants as participantsApi } from './detailService';
@@ -389,7 +389,8 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
               <ArrowLeft size={16} />
             </Button>
             <div className="min-w-0 flex-1">
-              <h1 className="truncate text-lg font-semibold">{view.title}</h1>
+              {/* "Untitled" only once the ticket has loaded, not while its title is still unknown. */}
+              <h1 className="truncate text-lg font-semibold">{view.ticketNumber ? ticketTitle(view) : view.title}</h1>
               <p className="flex flex-wrap gap-x-3 text-sm text-slate-600 dark:text-slate-300">
                 {view.ticketNumber ? <span>#{view.ticketNumber}</span> : null}
                 {customer ? <span>{customer}</span> : null}

@@ -355,3 +355,25 @@ describe('linked work and passing to a project', () => {
     expect((within(dialog).getByRole('button', { name: 'Pass to project' }) as HTMLButtonElement).disabled).toBe(true);
   });
 });
+
+describe('records without a title or a code', () => {
+  it('heads an untitled ticket "Untitled" and names a contact without a code by its name alone', async () => {
+    const people = [{ id: 'c1', display_name: 'Ravi Menon', code: '' }, { id: 'c2', display_name: 'Acme', code: 'AC-1' }];
+    serve({ tickets: { a: ticket('a', { title: '' }) }, history: { a: history(OPEN.id) } }, (req) =>
+      req.path.startsWith('/api/contacts') ? ok(people) : req.path.startsWith('/api/custom-field') || req.path.endsWith('/agent/assignable') ? ok([]) : undefined,
+    );
+    const user = userEvent.setup();
+    renderDetail('a');
+    await screen.findByRole('heading', { name: 'Untitled' });
+    await user.click(screen.getByRole('button', { name: 'Ticket actions' }));
+    await user.click(await screen.findByRole('menuitem', { name: 'Edit' }));
+    const dialog = await screen.findByRole('dialog', { name: 'Edit ticket' });
+    const names = await waitFor(() => {
+      const all = within(dialog).getAllByRole('option').map((o) => o.textContent);
+      expect(all).toContain('AC-1 - Acme');
+      return all;
+    });
+    expect(names).toContain('Ravi Menon');
+    expect(names.some((n) => n?.startsWith(' - '))).toBe(false);
+  });
+});

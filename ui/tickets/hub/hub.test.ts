@@ -1,11 +1,15 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { storeOrganizationToken, storeTokens } from '../../session';
-import { jwt } from '../../session/testSupport';
+import { fakeFetch, json, jwt } from '../../session/testSupport';
+import { getAccessToken, readTokenClaims } from '../../session';
+import { navigateTo } from '../../shell/navigation';
 import { useNotificationCentre } from '../../shell/notifications/store';
 import { enterWorkspace, fakeTenant, flush, NICK, ORG_ID, resetVisibility, setHidden, useCentreTimers } from '../../shell/notifications/testing';
 import { saveOrganization } from '../../session';
 import { connectHub, disconnectHub, hubConnected, onTicketHubMessage, reconnectDelay, TICKET_HUB_EVENT, type TicketHubMessage } from './hub';
 import { ticketHubPlugin } from './plugin';
+
+vi.mock('../../shell/navigation', () => ({ navigateTo: vi.fn(async () => undefined), setRouter: vi.fn() }));
 
 /** A socket that does nothing until the test opens, feeds or closes it. */
 class FakeSocket {
@@ -213,6 +217,69 @@ describe('reconnection', () => {
     ticketHubPlugin.online!(NICK);
     connectHub(NICK);
     expect(FakeSocket.made).toHaveLength(1);
+  });
+});
+
+describe('a lapsed token', () => {
+  const seconds = () => Math.floor(Date.now() / 1000);
+  const fresh = () => jwt({ user_id: ME, exp: seconds() + 900, n: 'fresh' });
+  function authServer(refresh: 'renews' | 'refuses') {
+    return fakeFetch((req) => {
+      if (!req.url.endsWith('/api/auth/refresh')) return json(200, { success: true });
+      return refresh === 'renews' ? json(200, { access_token: fresh(), refresh_token: 'refresh-2' }) : json(401, { success: false });
+    });
+  }
+  const tokenOf = (socket: FakeSocket) => new URL(socket.url).searchParams.get('token');
+
+  it.each([
+    ['the server closes the socket with 4401', 'close'],
+    ['the stored token has expired when the hub reconnects', 'expired'],
+  ] as const)('when %s, the hub renews the token once and reconnects with it', async (_name, how) => {
+    const server = authServer('renews');
+    storeTokens(jwt({ user_id: ME, exp: seconds() + (how === 'expired' ? 30 : 900) }), 'refresh');
+    connectHub(NICK);
+    last().accept();
+    if (how === 'expired') {
+      vi.advanceTimersByTime(30_000);
+      last().drop(1012);
+      vi.advanceTimersByTime(2000);
+    } else {
+      last().drop(4401, 'token expired');
+    }
+    await flush();
+    vi.advanceTimersByTime(2000);
+    await flush();
+    expect(server.to('/api/auth/refresh')).toHaveLength(1);
+    expect(tokenOf(last())).toBe(getAccessToken());
+    expect(readTokenClaims(getAccessToken())?.n).toBe('fresh');
+    last().accept();
+    expect(hubConnected.get()).toBe(true);
+    expect(navigateTo).not.toHaveBeenCalled();
+  });
+
+  it('takes a token refreshed meanwhile (by a request or another tab) without refreshing again', async () => {
+    const server = authServer('renews');
+    connectHub(NICK);
+    last().accept();
+    storeTokens(fresh(), 'refresh-2');
+    last().drop(4401, 'token expired');
+    vi.advanceTimersByTime(2000);
+    await flush();
+    expect(server.to('/api/auth/refresh')).toHaveLength(0);
+    expect(readTokenClaims(tokenOf(last()))?.n).toBe('fresh');
+  });
+
+  it('ends the session when the renewal is refused, and opens nothing more', async () => {
+    authServer('refuses');
+    connectHub(NICK);
+    last().drop(4401, 'token expired');
+    await flush();
+    const made = FakeSocket.made.length;
+    vi.advanceTimersByTime(60_000);
+    await flush();
+    expect(FakeSocket.made).toHaveLength(made);
+    expect(getAccessToken()).toBeNull();
+    expect(navigateTo).toHaveBeenCalledWith('/login', { replace: false });
   });
 });
 

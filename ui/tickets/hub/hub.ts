@@ -1,7 +1,9 @@
 // The live ticket hub: one socket per open workspace to the organization's
 // server. Every message becomes the window event `ticketHubMessage` and the
 // notification centre's alert; `hubConnected` tells the lists how often to poll.
-import { currentUserId, getAccessToken, getOrganization, getOrganizationToken, tokenBelongsToOtherOrganization } from '../../session';
+import {
+  currentUserId, getAccessToken, getOrganization, getOrganizationToken, renewSocketToken, SOCKET_TOKEN_ENDED, tokenBelongsToOtherOrganization, tokenExpired,
+} from '../../session';
 import type { OrganizationRecord } from '../../session';
 import { raiseHubAlert, type HubMessage } from '../../shell/notifications/alerts';
 
@@ -55,9 +57,15 @@ interface HubState {
   socket: WebSocket | null;
   timer: ReturnType<typeof setTimeout> | null;
   attempts: number;
+  /** The server ended the last socket's token: renew before the next one. */
+  renewFirst: boolean;
+  /** A renewal is running; its end opens the socket. */
+  renewing: boolean;
+  /** The access token stored when the last socket opened: a renewal after its close starts from it. */
+  openedWith: string | null;
 }
 
-const state: HubState = { nick: null, socket: null, timer: null, attempts: 0 };
+const state: HubState = { nick: null, socket: null, timer: null, attempts: 0, renewFirst: false, renewing: false, openedWith: null };
 
 const isLive = (socket: WebSocket | null): boolean => socket !== null && (socket.readyState === CONNECTING || socket.readyState === OPEN);
 const isHidden = (): boolean => typeof document !== 'undefined' && document.visibilityState === 'hidden';
@@ -122,7 +130,21 @@ function scheduleReconnect(): void {
   }, reconnectDelay(state.attempts));
 }
 
-function open(): void {
+/** Renews the session's token, then opens (or backs off); a refused renewal leaves the hub closed. */
+function renewThenOpen(nick: string, seen: string | null): void {
+  state.renewFirst = false;
+  if (state.renewing) return;
+  state.renewing = true;
+  // A token stored since `seen` (by this tab or another) is taken without a new refresh.
+  void renewSocketToken(seen).then((outcome) => {
+    state.renewing = false;
+    if (state.nick !== nick || isLive(state.socket)) return;
+    if (outcome === 'renewed') open(true);
+    else if (outcome === 'retry') scheduleReconnect();
+  });
+}
+
+function open(renewed = false): void {
   clearTimer();
   setConnected(false);
   const nick = state.nick;
@@ -134,6 +156,12 @@ function open(): void {
     return;
   }
   dropSocket();
+  // A lapsed token would only be refused: renew it first (once per attempt).
+  if (!renewed && (state.renewFirst || tokenExpired(token))) {
+    renewThenOpen(nick, state.renewFirst ? state.openedWith : getAccessToken());
+    return;
+  }
+  state.openedWith = getAccessToken();
 
   let socket: WebSocket;
   try {
@@ -175,6 +203,7 @@ function open(): void {
     setConnected(false);
     const reason = event.reason ? `: ${event.reason}` : '';
     console.info(`[TicketHub] Closed (code ${event.code}${reason}), retry #${state.attempts + 1}`);
+    if (event.code === SOCKET_TOKEN_ENDED) state.renewFirst = true;
     scheduleReconnect();
   };
 }
@@ -193,6 +222,7 @@ export function connectHub(nick: string): void {
 /** Ends every state at once: no timer, no socket, the flag down. */
 export function disconnectHub(): void {
   state.nick = null;
+  state.renewFirst = false;
   clearTimer();
   setConnected(false);
   dropSocket();

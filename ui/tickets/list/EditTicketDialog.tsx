@@ -1,9 +1,9 @@
 import { useEffect, useState } from 'react';
 import { Button, Dialog, Input } from '../../kit';
-import { listItems } from '../../session';
+import { listItems, messageOf } from '../../session';
 import { tickets } from '../ticketsService';
 import { organizationId } from '../api';
-import { normalizeTicket, PRIORITY_OPTIONS } from '../ticket';
+import { codeAndName, normalizeTicket, PRIORITY_OPTIONS } from '../ticket';
 import { contacts } from '../../customers/contactsService';
 import { customFields } from '../../customers/custom-fields/customFieldsService';
 import { readDefinitions, readValues, type FieldDefinition, type FieldValues } from '../../customers/custom-fields/customField';
@@ -16,8 +16,7 @@ interface Party {
 function partyOf(r: Record<string, unknown>): Party | null {
   if (r.id == null) return null;
   const name = typeof r.display_name === 'string' && r.display_name ? r.display_name : typeof r.name === 'string' ? r.name : '';
-  const code = typeof r.code === 'string' && r.code ? r.code : '';
-  return { id: String(r.id), label: code ? `${code} - ${name}` : name };
+  return { id: String(r.id), label: codeAndName(r.code, name) };
 }
 
 async function parties(nick: string, type: 0 | 1, text: string): Promise<Party[]> {
@@ -37,8 +36,6 @@ interface Form {
   customerId: string | null;
 }
 
-let fieldCache: FieldDefinition[] | null = null;
-
 export interface EditTicketDialogProps {
   nick: string;
   ticketId: string | null;
@@ -54,6 +51,9 @@ export function EditTicketDialog({ nick, ticketId, onClose, onSaved }: EditTicke
   const [people, setPeople] = useState<Party[]>([]);
   const [orgs, setOrgs] = useState<Party[]>([]);
   const [busy, setBusy] = useState(false);
+  const [error, setError] = useState('');
+  // The ticket itself was saved though its values were refused: the list is stale either way.
+  const [updated, setUpdated] = useState(false);
 
   useEffect(() => {
     if (!ticketId) return;
@@ -62,10 +62,10 @@ export function EditTicketDialog({ nick, ticketId, onClose, onSaved }: EditTicke
       const answer = await tickets.get(nick, ticketId).catch(() => null);
       if (!live || !answer || !answer.ok || answer.body.success === false) return;
       const t = normalizeTicket(answer.body.data);
-      if (!fieldCache) {
-        const f = await customFields.active(nick, 'ticket').catch(() => null);
-        fieldCache = f && f.success ? readDefinitions(f.body) : null;
-      }
+      // Definitions belong to the workspace and change while the application runs: read them
+      // each time, never from another workspace.
+      const f = await customFields.active(nick, 'ticket').catch(() => null);
+      const definitions = f && f.success ? readDefinitions(f.body) : [];
       let stored: FieldValues = {};
       try {
         const v = await customFields.values(nick, 'ticket', ticketId);
@@ -79,8 +79,8 @@ export function EditTicketDialog({ nick, ticketId, onClose, onSaved }: EditTicke
       const withOwn = (list: Party[], id: string | undefined, label: string) =>
         id && !list.some((x) => x.id === id) ? [{ id, label }, ...list] : list;
       setPeople(withOwn(p, t.contact_id, t.contact_name ?? t.contact_id ?? ''));
-      setOrgs(withOwn(o, t.customer_id, t.code ? `${t.code} - ${t.customer_name ?? ''}` : (t.customer_name ?? t.customer_id ?? '')));
-      setFields(fieldCache ?? []);
+      setOrgs(withOwn(o, t.customer_id, t.customer_name ? codeAndName(t.code, t.customer_name) : (t.customer_id ?? '')));
+      setFields(definitions);
       setValues(stored);
       setForm({
         title: t.title ?? '',
@@ -93,12 +93,20 @@ export function EditTicketDialog({ nick, ticketId, onClose, onSaved }: EditTicke
     return () => {
       live = false;
       setForm(null);
+      setError('');
+      setUpdated(false);
     };
   }, [nick, ticketId]);
+
+  const close = () => {
+    onClose();
+    if (updated) onSaved();
+  };
 
   const save = async () => {
     if (!form || !ticketId) return;
     setBusy(true);
+    setError('');
     try {
       const body: Record<string, unknown> = {
         title: form.title,
@@ -109,22 +117,34 @@ export function EditTicketDialog({ nick, ticketId, onClose, onSaved }: EditTicke
         customer_id: form.customerId || null,
       };
       const answer = await tickets.update(nick, ticketId, body);
-      if (!answer.ok || answer.body.success === false) throw new Error(answer.body.message ?? `HTTP ${answer.status}`);
+      if (!answer.ok || answer.body.success === false) {
+        console.error('[Dialog] handleUpdate failed:', answer.body);
+        setError(messageOf(answer.body) ?? `The ticket was not updated (HTTP ${answer.status}).`);
+        return;
+      }
+      setUpdated(true);
       const filled = Object.entries(values)
         .filter(([, v]) => v.trim() !== '')
         .map(([field_definition_id, value]) => ({ field_definition_id, value }));
       if (filled.length) {
         try {
           const w = await customFields.writeValues(nick, 'ticket', ticketId, filled);
-          if (!w.ok) throw new Error(`HTTP ${w.status}`);
-        } catch (error) {
-          console.error('[Dialog] Failed to save CF values:', error);
+          if (!w.ok || (w.body as { success?: unknown } | null)?.success === false) {
+            console.error('[Dialog] Failed to save CF values:', w.body);
+            setError(`The ticket was updated, but the custom fields were not saved: ${messageOf(w.body) ?? `HTTP ${w.status}`}`);
+            return;
+          }
+        } catch (e) {
+          console.error('[Dialog] Failed to save CF values:', e);
+          setError(`The ticket was updated, but the custom fields were not saved: ${e instanceof Error ? e.message : String(e)}`);
+          return;
         }
       }
       onClose();
       onSaved();
-    } catch (error) {
-      console.error('[Dialog] handleUpdate failed:', error);
+    } catch (e) {
+      console.error('[Dialog] handleUpdate failed:', e);
+      setError(`The ticket was not updated: ${e instanceof Error ? e.message : String(e)}`);
     } finally {
       setBusy(false);
     }
@@ -132,7 +152,7 @@ export function EditTicketDialog({ nick, ticketId, onClose, onSaved }: EditTicke
 
   const set = (p: Partial<Form>) => setForm((f) => (f ? { ...f, ...p } : f));
   return (
-    <Dialog open={form !== null} onOpenChange={(o) => (o ? null : onClose())} title="Edit Ticket" description="Update the ticket details below." className="max-w-xl">
+    <Dialog open={form !== null} onOpenChange={(o) => (o ? null : close())} title="Edit Ticket" description="Update the ticket details below." className="max-w-xl">
       {form ? (
         <form
           className="mt-4 max-h-[70vh] space-y-3 overflow-y-auto text-sm"
@@ -169,8 +189,13 @@ export function EditTicketDialog({ nick, ticketId, onClose, onSaved }: EditTicke
               ))}
             </fieldset>
           ) : null}
+          {error ? (
+            <p role="alert" className="text-sm text-red-600 dark:text-red-400">
+              {error}
+            </p>
+          ) : null}
           <div className="flex justify-end gap-2 pt-2">
-            <Button onClick={onClose}>Cancel</Button>
+            <Button onClick={close}>Cancel</Button>
             <Button variant="primary" type="submit" disabled={busy}>
               Update Ticket
             </Button>

@@ -51,6 +51,55 @@ describe('the wide table', () => {
     expect(screen.queryByRole('tab')).toBeNull();
   });
 
+  it('offers every filter with its count in a "Filter {label}" submenu of More options', async () => {
+    const user = userEvent.setup();
+    const router = show('filter=MyTickets');
+    await screen.findByRole('button', { name: 'T-1' });
+    await user.click(screen.getByRole('button', { name: 'More options' }));
+    const sub = await screen.findByRole('menuitem', { name: 'Filter My Tickets' });
+    expect(sub.getAttribute('aria-haspopup')).toBe('menu');
+    sub.focus();
+    await user.keyboard('{ArrowRight}');
+    const submenu = await screen.findByRole('menu', { name: 'Filter My Tickets' });
+    await user.click(within(submenu).getByRole('menuitem', { name: 'Unread (4)' }));
+    expect(new URLSearchParams(router.state.location.search).get('filter')).toBe('Unread');
+  });
+
+  it("credits the preview to the message's author and the ticket to its creator", async () => {
+    fakeTenant((req) =>
+      req.path === '/api/tickets'
+        ? { body: { success: true, data: { items: [{ ...assignedOpen, created_by_name: 'Noah Adams', last_message_preview: 'On my way', last_message_sender_name: 'Ravi Menon', last_message_at: new Date().toISOString() }], pagination: { total: 1 } } } }
+        : undefined,
+    );
+    show('filter=MyTickets');
+    const row = (await screen.findByRole('button', { name: 'T-1' })).closest('tr')!;
+    const preview = within(row).getByText(/On my way/);
+    expect(preview.textContent).toBe('Ravi Menon: On my way');
+    const time = within(row).getByText('Just now');
+    expect(time.parentElement!.textContent).not.toContain('Noah Adams');
+    expect(within(row).getByText(/by Noah Adams/)).toBeTruthy();
+  });
+
+  it('puts an open ticket beside the list with a remembered, keyboard-resizable split and a maximize control', async () => {
+    const user = userEvent.setup();
+    localStorage.setItem('desk:ticket-list-width', '600');
+    show('filter=MyTickets');
+    await user.click(await screen.findByRole('button', { name: 'T-1' }));
+    const handle = screen.getByRole('separator', { name: 'Resize ticket list' });
+    expect(handle.getAttribute('aria-valuenow')).toBe('600');
+    expect(screen.getByRole('region', { name: 'Ticket list' }).style.width).toBe('600px');
+    handle.focus();
+    await user.keyboard('{ArrowLeft}');
+    expect(handle.getAttribute('aria-valuenow')).toBe('568');
+    expect(localStorage.getItem('desk:ticket-list-width')).toBe('568');
+
+    await user.click(await screen.findByRole('button', { name: 'Maximize' }));
+    expect(screen.queryByRole('region', { name: 'Ticket list' })).toBeNull();
+    await user.click(screen.getByRole('button', { name: 'Show list' }));
+    expect(screen.getByRole('region', { name: 'Ticket list' })).toBeTruthy();
+    localStorage.removeItem('desk:ticket-list-width');
+  });
+
   it('shows the empty state of the filter', async () => {
     fakeTenant((req) => (req.path === '/api/tickets/unread' ? { body: { success: true, data: { items: [], pagination: { total: 0 } } } } : undefined));
     show('filter=Unread');

@@ -1,7 +1,7 @@
-import { memo, useCallback, useEffect, useMemo, useState, useSyncExternalStore, type KeyboardEvent } from 'react';
+import { memo, useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type KeyboardEvent } from 'react';
 import { useLocation, useNavigate, useParams, type NavigateFunction } from 'react-router';
 import { ChevronLeft, ChevronRight, Inbox, MoreHorizontal, Plus, SlidersHorizontal, X } from 'lucide-react';
-import { Button, Input, LazyMenu, Menu, MenuItem, MenuLabel, MenuSeparator, cx } from '../../kit';
+import { Button, Input, LazyMenu, Menu, MenuItem, MenuSeparator, MenuSub, cx } from '../../kit';
 import { countBadge, ticketFilter, visibleTicketFilters, type TicketFilterKey } from '../filters';
 import { priorityClasses, priorityLabel, ticketTitle, type Ticket } from '../ticket';
 import { statusFamilyClasses } from '../statusColors';
@@ -9,11 +9,13 @@ import { SlaChip } from '../SlaChip';
 import { slaChip } from '../sla';
 import { CustomFieldChips } from '../CustomFieldChips';
 import { TicketListController, type ListState } from './controller';
-import { avatarClass, cardPerson, cardPreview, cardRelativeTime, compactRelativeTime, copyText, displayStatus, fullPagePath, initials, tableRelativeTime } from './model';
+import { avatarClass, cardPerson, cardPreview, cardRelativeTime, previewLine, compactRelativeTime, copyText, displayStatus, fullPagePath, initials, tableRelativeTime } from './model';
 import { useLookups } from './lookups';
 import { AdvancedFilterDialog } from './AdvancedFilterDialog';
 import { EditTicketDialog } from './EditTicketDialog';
 import { TicketDetailSlot } from './TicketDetailSlot';
+import { SplitHandle } from './SplitHandle';
+import { MIN_DETAIL_WIDTH, readListWidth, storeListWidth } from './split';
 
 type Layout = 'narrow' | 'medium' | 'wide';
 
@@ -75,6 +77,8 @@ const TicketList = memo(function TicketList({ ctl, nick, navigate }: { ctl: Tick
   const lookups = useLookups(nick);
   const [editing, setEditing] = useState<string | null>(null);
   const [listHidden, setListHidden] = useState(false);
+  const [listWidth, setListWidth] = useState(readListWidth);
+  const listRef = useRef<HTMLElement>(null);
   const filters = visibleTicketFilters(s.canSeeOrganization === true);
   const current = ticketFilter(s.filter);
   const chosenNames = useMemo(() => s.conditions.statusIds.map((id) => lookups.statuses.find((x) => x.id === id)?.name ?? ''), [s.conditions.statusIds, lookups.statuses]);
@@ -114,20 +118,19 @@ const TicketList = memo(function TicketList({ ctl, nick, navigate }: { ctl: Tick
       }
     >
       {withFilters ? (
-        <>
-          <MenuLabel>Filter {current.label}</MenuLabel>
+        <MenuSub label={`Filter ${current.label}`}>
           {filters.map((f) => {
             const n = countBadge(s.counts, f.key);
             return (
-              <MenuItem key={f.key} onSelect={() => ctl.chooseFilter(f.key)}>
+              <MenuItem key={f.key} onSelect={() => ctl.chooseFilter(f.key)} className={f.key === s.filter ? 'font-medium' : undefined}>
                 {f.label}
                 {n ? ` (${n})` : ''}
               </MenuItem>
             );
           })}
-          <MenuSeparator />
-        </>
+        </MenuSub>
       ) : null}
+      {withFilters ? <MenuSeparator /> : null}
       <MenuItem onSelect={() => ctl.setAdvancedOpen(true)}>
         Advanced{layout === 'narrow' && advancedOn ? <span className="ml-auto text-xs text-violet-700">On</span> : null}
       </MenuItem>
@@ -157,45 +160,72 @@ const TicketList = memo(function TicketList({ ctl, nick, navigate }: { ctl: Tick
 
   if (layout === 'wide') {
     const tabsOpen = s.tabs.length > 0;
+    const maximized = tabsOpen && listHidden;
     return (
-      <div className="flex h-full min-h-0 flex-col gap-4 p-4">
-        <header className="flex flex-wrap items-center gap-3">
-          <div className="mr-auto">
+      <div className="flex h-full min-h-0 flex-col gap-3 p-4">
+        <header className="flex items-center gap-3">
+          <div className="mr-auto min-w-0">
             <h1 className="text-xl font-semibold">Tickets</h1>
-            <p className="text-sm text-slate-500">Browse, filter, and manage support tickets.</p>
+            <p className="truncate text-sm text-slate-500 dark:text-slate-400">Browse, filter, and manage support tickets.</p>
           </div>
-          <Input className="w-64" aria-label="Filter tickets" placeholder="Filter tickets..." value={s.searchText} onChange={(e) => ctl.setSearchText(e.target.value)} />
+          <div className="w-64 min-w-40 shrink">
+            <Input aria-label="Filter tickets" placeholder="Filter tickets..." value={s.searchText} onChange={(e) => ctl.setSearchText(e.target.value)} />
+          </div>
           {newTicket}
           {moreMenu('More options', true)}
         </header>
         <div className="flex min-h-0 flex-1 gap-4">
-          <nav aria-label="Ticket filters" className="w-52 shrink-0">
-            <ul className="space-y-0.5">
-              {filters.map((f) => (
-                <li key={f.key}>
-                  <FilterButton label={f.label} count={countBadge(s.counts, f.key)} active={f.key === s.filter} onClick={() => ctl.chooseFilter(f.key)} />
-                </li>
-              ))}
-            </ul>
-          </nav>
-          <section className={cx('flex min-w-0 flex-col', tabsOpen ? 'w-[640px] shrink-0' : 'flex-1')} aria-label="Ticket list">
-            <TicketTable state={s} actions={actions} />
-            <footer className="mt-3 flex items-center gap-3 text-sm text-slate-600">
-              <span className="mr-auto">
-                {s.total} {s.total === 1 ? 'ticket' : 'tickets'}
-              </span>
-              <span>
-                Page {s.page} of {s.totalPages}
-              </span>
-              <Button size="sm" onClick={() => ctl.prev()} disabled={s.page <= 1}>
-                Prev
-              </Button>
-              <Button size="sm" onClick={() => ctl.next()} disabled={s.page >= s.totalPages}>
-                Next
-              </Button>
-            </footer>
-          </section>
-          {tabsOpen ? <TabsPanel ctl={ctl} state={s} showTitles /> : null}
+          {!maximized ? (
+            <nav aria-label="Ticket filters" className={cx('shrink-0 overflow-y-auto', tabsOpen ? 'w-44' : 'w-52')}>
+              <ul className="space-y-0.5">
+                {filters.map((f) => (
+                  <li key={f.key}>
+                    <FilterButton label={f.label} count={countBadge(s.counts, f.key)} active={f.key === s.filter} onClick={() => ctl.chooseFilter(f.key)} />
+                  </li>
+                ))}
+              </ul>
+            </nav>
+          ) : null}
+          <div className="flex min-h-0 min-w-0 flex-1">
+            {!maximized ? (
+              <section
+                ref={listRef}
+                className={cx('@container flex min-w-0 flex-col', tabsOpen ? 'shrink-0' : 'flex-1')}
+                // The split keeps room for the open tickets whatever width was remembered.
+                style={tabsOpen ? { width: listWidth, maxWidth: `calc(100% - ${MIN_DETAIL_WIDTH}px)` } : undefined}
+                aria-label="Ticket list"
+              >
+                <TicketTable state={s} actions={actions} />
+                <footer className="mt-3 flex flex-wrap items-center gap-3 text-sm text-slate-600 dark:text-slate-300">
+                  <span className="mr-auto">
+                    {s.total} {s.total === 1 ? 'ticket' : 'tickets'}
+                  </span>
+                  <span>
+                    Page {s.page} of {s.totalPages}
+                  </span>
+                  <Button size="sm" onClick={() => ctl.prev()} disabled={s.page <= 1}>
+                    Prev
+                  </Button>
+                  <Button size="sm" onClick={() => ctl.next()} disabled={s.page >= s.totalPages}>
+                    Next
+                  </Button>
+                </footer>
+              </section>
+            ) : null}
+            {tabsOpen && !maximized ? (
+              <SplitHandle
+                width={listWidth}
+                list={() => listRef.current}
+                onChange={setListWidth}
+                onCommit={storeListWidth}
+              />
+            ) : null}
+            {tabsOpen ? (
+              <div className={cx('flex min-w-0 flex-1', !maximized && 'ml-2')}>
+                <TabsPanel ctl={ctl} state={s} showTitles toggle={{ hidden: listHidden, onToggle: () => setListHidden((h) => !h) }} />
+              </div>
+            ) : null}
+          </div>
         </div>
         {dialogs}
       </div>
@@ -212,7 +242,7 @@ const TicketList = memo(function TicketList({ ctl, nick, navigate }: { ctl: Tick
             type="button"
             aria-pressed={f.key === s.filter}
             onClick={() => ctl.chooseFilter(f.key)}
-            className={cx('whitespace-nowrap rounded-full border px-3 py-1 text-sm', f.key === s.filter ? 'border-violet-500 bg-violet-50 text-violet-800' : 'border-slate-300')}
+            className={cx('whitespace-nowrap rounded-full border px-3 py-1 text-sm', f.key === s.filter ? 'border-violet-500 bg-violet-50 text-violet-800 dark:border-violet-400 dark:bg-violet-950 dark:text-violet-200' : 'border-slate-300 dark:border-slate-600')}
           >
             {f.label}
             {n ? <span className="ml-1 font-semibold">{n}</span> : null}
@@ -273,7 +303,7 @@ function FilterButton({ label, count, active, onClick }: { label: string; count?
       type="button"
       aria-current={active ? 'true' : undefined}
       onClick={onClick}
-      className={cx('flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-left text-sm', active ? 'bg-violet-100 font-medium text-violet-800' : 'hover:bg-slate-100')}
+      className={cx('flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-left text-sm', active ? 'bg-violet-100 font-medium text-violet-800 dark:bg-violet-950 dark:text-violet-200' : 'hover:bg-slate-100 dark:hover:bg-slate-800')}
     >
       <Inbox size={14} aria-hidden="true" />
       <span className="flex-1">{label}</span>
@@ -330,6 +360,20 @@ function moveFocus(e: KeyboardEvent<HTMLElement>) {
   }
 }
 
+// Beside an open ticket the table is narrow: the columns that say least go first, by the width
+// of the list itself (a container query), so the rows stay a few lines high.
+const HIDE_SLA = '@max-2xl:hidden';
+const HIDE_EXTRA = '@max-4xl:hidden';
+const COLUMNS: ReadonlyArray<readonly [string, string]> = [
+  ['Ticket', ''],
+  ['Title', ''],
+  ['Status', ''],
+  ['Priority', ''],
+  ['SLA', HIDE_SLA],
+  ['Field', HIDE_EXTRA],
+  ['Unread', HIDE_EXTRA],
+];
+
 export function TicketTable({ state: s, actions }: { state: ListState; actions: RowActions }) {
   if (s.loading && s.rows.length === 0) return <Skeleton count={5} />;
   if (s.rows.length === 0) return <Empty filter={s.filter} />;
@@ -338,8 +382,8 @@ export function TicketTable({ state: s, actions }: { state: ListState; actions: 
       <table className="w-full border-collapse text-left text-sm" onKeyDown={moveFocus}>
         <thead>
           <tr className="text-xs uppercase text-slate-500">
-            {['Ticket', 'Title', 'Status', 'Priority', 'SLA', 'Field', 'Unread'].map((h) => (
-              <th key={h} scope="col" className="border-b border-slate-200 px-2 py-2">
+            {COLUMNS.map(([h, hide]) => (
+              <th key={h} scope="col" className={cx('border-b border-slate-200 px-2 py-2 dark:border-slate-700', hide)}>
                 {h}
               </th>
             ))}
@@ -369,39 +413,45 @@ const TicketRow = memo(function TicketRow({ t, actions }: { t: Ticket; actions: 
       }}
       className={cx('align-top focus:outline-2 focus:outline-violet-400', unread && 'bg-violet-50/60 dark:bg-violet-950/30')}
     >
-      <td className="border-b border-slate-100 px-2 py-2">
+      <td className="border-b border-slate-100 px-2 py-2 dark:border-slate-800">
         <div className="flex items-center gap-1.5">
           {unread ? <span aria-label="Unread" className="inline-block size-2 rounded-full bg-violet-600" /> : null}
-          <button type="button" className="font-medium text-violet-700 hover:underline" onClick={() => actions.openTab(t)}>
+          <button type="button" className="whitespace-nowrap font-medium text-violet-700 hover:underline dark:text-violet-300" onClick={() => actions.openTab(t)}>
             {t.ticket_number ?? ''}
           </button>
         </div>
         {t.customer_name ? (
-          <div className="text-xs text-slate-500">
+          <div className="text-xs text-slate-500 dark:text-slate-400 @max-2xl:max-w-36 @max-2xl:truncate">
             Customer: {t.code ? `${t.code} · ` : ''}
             {t.customer_name}
           </div>
         ) : null}
-        {t.contact_name ? <div className="text-xs text-slate-500">Contact: {t.contact_name}</div> : null}
+        {t.contact_name ? <div className="text-xs text-slate-500 dark:text-slate-400 @max-2xl:max-w-36 @max-2xl:truncate">Contact: {t.contact_name}</div> : null}
       </td>
-      <td className="border-b border-slate-100 px-2 py-2">
-        <div className="font-medium">{ticketTitle(t)}</div>
-        {t.last_message_preview ? <div className="line-clamp-1 text-xs text-slate-600">{t.last_message_preview}</div> : null}
-        <div className="text-xs text-slate-500">
-          {t.activity_at ? <time dateTime={t.activity_at}>{tableRelativeTime(t.activity_at)}</time> : null} by {t.created_by_name}
-          {t.assigned_agent_name ? <span> · Assigned: {t.assigned_agent_name}</span> : null}
+      <td className="border-b border-slate-100 px-2 py-2 dark:border-slate-800">
+        <div className="line-clamp-2 font-medium">{ticketTitle(t)}</div>
+        {t.last_message_preview ? <div data-testid="ticket-preview" className="line-clamp-1 text-xs text-slate-600 dark:text-slate-300">{previewLine(t)}</div> : null}
+        {/* The time is the last activity's, so it stays apart from the creator's name. */}
+        <div className="flex flex-wrap gap-x-1 text-xs text-slate-500 dark:text-slate-400">
+          {t.activity_at ? (
+            <span>
+              <time dateTime={t.activity_at}>{tableRelativeTime(t.activity_at)}</time> ·
+            </span>
+          ) : null}
+          <span>by {t.created_by_name}</span>
+          {t.assigned_agent_name ? <span className="@max-2xl:hidden">· Assigned: {t.assigned_agent_name}</span> : null}
         </div>
       </td>
-      <td className="border-b border-slate-100 px-2 py-2">{actions.status(t)}</td>
-      <td className="border-b border-slate-100 px-2 py-2">
+      <td className="border-b border-slate-100 px-2 py-2 dark:border-slate-800">{actions.status(t)}</td>
+      <td className="border-b border-slate-100 px-2 py-2 dark:border-slate-800">
         <span className={cx('rounded-full border px-2 py-0.5 text-xs', priorityClasses(t.priority))}>{priorityLabel(t.priority)}</span>
       </td>
-      <td className="border-b border-slate-100 px-2 py-2">
+      <td className={cx('border-b border-slate-100 px-2 py-2 dark:border-slate-800', HIDE_SLA)}>
         <SlaOrPolicy t={t} />
       </td>
-      <td className="border-b border-slate-100 px-2 py-2">{t.custom_field_values.some((v) => v.display_value !== '') ? <CustomFieldChips values={t.custom_field_values} /> : '—'}</td>
-      <td className="border-b border-slate-100 px-2 py-2">{t.unread_count > 0 ? t.unread_count : '—'}</td>
-      <td className="border-b border-slate-100 px-2 py-2">
+      <td className={cx('border-b border-slate-100 px-2 py-2 dark:border-slate-800', HIDE_EXTRA)}>{t.custom_field_values.some((v) => v.display_value !== '') ? <CustomFieldChips values={t.custom_field_values} /> : '—'}</td>
+      <td className={cx('border-b border-slate-100 px-2 py-2 dark:border-slate-800', HIDE_EXTRA)}>{t.unread_count > 0 ? t.unread_count : '—'}</td>
+      <td className="border-b border-slate-100 px-2 py-2 dark:border-slate-800">
         <LazyMenu
           align="end"
           trigger={
@@ -466,7 +516,7 @@ function Card({ t, variant, onOpen }: { t: Ticket; variant: 'narrow' | 'medium';
           <span className="truncate font-medium">{ticketTitle(t)}</span>
           {variant === 'narrow' ? (
             <>
-              <span className="truncate text-xs text-slate-600">{cardPreview(t)}</span>
+              <span data-testid="ticket-preview" className="truncate text-xs text-slate-600 dark:text-slate-300">{cardPreview(t)}</span>
               <SlaChip ticket={t} variant="card" />
               <span className="flex items-center gap-2 text-xs text-slate-500">
                 <span aria-hidden="true" className={cx('inline-flex size-6 items-center justify-center rounded-full text-[10px] font-semibold', avatarClass(person))}>
@@ -509,7 +559,7 @@ function TabsPanel({
     <section className="flex min-w-0 flex-1 flex-col rounded-md border border-slate-200 dark:border-slate-700" aria-label="Open tickets">
       <div role="tablist" aria-label="Ticket tabs" className="flex items-center gap-1 overflow-x-auto border-b border-slate-200 p-1 dark:border-slate-700">
         {s.tabs.map((tab) => (
-          <div key={tab.id} className={cx('flex items-center rounded', tab.id === active?.id && 'bg-violet-100')}>
+          <div key={tab.id} className={cx('flex items-center rounded', tab.id === active?.id && 'bg-violet-100 dark:bg-violet-950')}>
             <button
               type="button"
               role="tab"
@@ -522,7 +572,7 @@ function TabsPanel({
             >
               {!showTitles ? <span aria-hidden="true" className={cx('size-2 rounded-full', statusFamilyClasses(row(tab.id)?.ticket_status_name).dot)} /> : null}
               <span className="font-medium">{tab.number}</span>
-              {showTitles ? <span className="max-w-40 truncate">{tab.title}</span> : null}
+              {showTitles ? <span className="max-w-40 truncate">{ticketTitle(tab)}</span> : null}
             </button>
             <button type="button" aria-label={`Close ${tab.number}`} className="p-1" onClick={() => ctl.closeTab(tab.id)}>
               <X size={12} />

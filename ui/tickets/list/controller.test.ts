@@ -236,3 +236,52 @@ describe('opening a ticket', () => {
     ctl.stop();
   });
 });
+
+describe('choosing a filter', () => {
+  it('keeps the nearing condition, clears the ones the filter replaces, and shows skeleton rows, not the old filter\'s', async () => {
+    handler = (req) => {
+      if (req.path !== '/api/tickets') return undefined;
+      return req.url.searchParams.get('filter_type') === 'high' ? page(rows(2, 'h')) : page(rows(3));
+    };
+    const { ctl, url } = await started('filter=Recently&sla_nearing=any&sla_nearing_minutes=30&assigned_agent_id=ag1&system_status=0');
+    expect(ctl.get().rows.map((r) => r.id)).toEqual(['t1', 't2', 't3']);
+    ctl.chooseFilter('High');
+    expect(ctl.get()).toMatchObject({ filter: 'High', loading: true, rows: [] });
+    await vi.advanceTimersByTimeAsync(100);
+    const q = lists().at(-1)!.url.searchParams;
+    expect([q.get('filter_type'), q.get('sla_nearing'), q.get('sla_nearing_minutes'), q.get('assigned_agent_id'), q.get('system_status')]).toEqual(['high', 'any', '30', null, null]);
+    expect(ctl.get().conditions).toMatchObject({ slaNearing: 'any', slaNearingMinutes: 30, assigneeId: '', systemStatus: '' });
+    expect(ctl.get().rows.map((r) => r.id)).toEqual(['h1', 'h2']);
+    const address = new URLSearchParams(url());
+    expect([address.get('sla_nearing'), address.get('assigned_agent_id'), address.get('system_status')]).toEqual([null, null, null]);
+    ctl.stop();
+  });
+
+  it('shows a page already seen for the new filter at once, dimmed while it reloads', async () => {
+    const { ctl } = await started('filter=Recently');
+    ctl.chooseFilter('High');
+    await vi.advanceTimersByTimeAsync(100);
+    ctl.chooseFilter('Recently');
+    expect(ctl.get()).toMatchObject({ filter: 'Recently', loading: false, refreshing: true });
+    expect(ctl.get().rows).toHaveLength(3);
+    ctl.stop();
+  });
+});
+
+describe('the periodic refresh', () => {
+  it('keeps the baseline time it knows, so a change stays visible to later refreshes', async () => {
+    let first = '2024-01-01T10:00:00Z';
+    handler = (req) => {
+      if (req.path === '/api/tickets/counts') return counts({});
+      return req.path === '/api/tickets' ? page([{ id: 'a', last_message_at: first }]) : undefined;
+    };
+    const { ctl } = await started();
+    first = '2024-01-02T10:00:00Z';
+    await vi.advanceTimersByTimeAsync(15_000 + 1000);
+    expect(countCalls()).toHaveLength(2);
+    await vi.advanceTimersByTimeAsync(15_000 + 1000);
+    // The baseline time was known, so the second refresh still sees the change.
+    expect(countCalls()).toHaveLength(3);
+    ctl.stop();
+  });
+});

@@ -252,14 +252,19 @@ export class TicketListController {
     this.baseline.time = firstActivity(rows);
   }
 
+  /** A page seen before is shown at once (dimmed while it reloads); otherwise skeleton rows. */
+  private showCachedOrSkeleton(page: number): void {
+    const cached = this.cache.get(this.key(page));
+    if (cached) this.set({ page, rows: cached.rows, total: cached.total, totalPages: cached.totalPages, refreshing: true, loading: false });
+    else this.set({ page, loading: true, refreshing: false, rows: [] });
+  }
+
   // ---- the four kinds of request ---------------------------------------------------
 
   async mainLoad(page = this.state.page): Promise<void> {
     const seq = ++this.seq.main;
     const key = this.key(page);
-    const cached = this.cache.get(key);
-    if (cached) this.set({ page, rows: cached.rows, total: cached.total, totalPages: cached.totalPages, refreshing: true, loading: false });
-    else this.set({ page, loading: true, refreshing: false });
+    this.showCachedOrSkeleton(page);
     const signal = this.abort('main');
     this.mainInFlight = true;
     try {
@@ -332,8 +337,8 @@ export class TicketListController {
         }
       }
       this.baseline.total = got.total;
-      // A change once seen is the new baseline, so the next tick does not report it again.
-      if (time !== undefined) this.baseline.time = time;
+      // Only a main or silent load moves a known baseline time.
+      if (this.baseline.time === undefined) this.baseline.time = time;
     } catch (error) {
       if (!isAbort(error)) console.error('[API] fetchTickets error:', error);
     }
@@ -424,11 +429,14 @@ export class TicketListController {
 
   chooseFilter(key: TicketFilterKey): void {
     const c = this.state.conditions;
-    this.setConditions({ ...c, systemStatus: '', assigneeId: '', slaBreachedAll: false, slaNearing: '' });
+    // The SLA policy, statuses, field conditions, "My SLA breaches" and nearing stay.
+    this.setConditions({ ...c, systemStatus: '', assigneeId: '', slaBreachedAll: false });
     this.set({ filter: key, page: 1 });
-    this.writeUrl(false, ['system_status', 'assigned_agent_id', 'sla_breached', 'sla_nearing', 'sla_nearing_minutes']);
+    this.writeUrl(false, ['system_status', 'assigned_agent_id', 'sla_breached', 'sla_nearing']);
     this.abortAll();
     this.mainInFlight = false;
+    // Never the previous filter's rows under the new label while the switch waits.
+    if (!this.searching) this.showCachedOrSkeleton(1);
     clearTimeout(this.timers.filter);
     this.timers.filter = setTimeout(() => {
       this.timers.filter = undefined;

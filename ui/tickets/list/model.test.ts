@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { normalizeTicket } from '../ticket';
-import { cardRelativeTime, compactRelativeTime, copyText, displayStatus, fullPagePath, initials, readUrl, tableRelativeTime } from './model';
+import { applyMessageEvent, cardRelativeTime, compactRelativeTime, copyText, displayStatus, fullPagePath, initials, previewLine, readUrl, tableRelativeTime } from './model';
 
 const NOW = Date.parse('2024-06-01T12:00:00Z');
 const ago = (s: number) => new Date(NOW - s * 1000).toISOString();
@@ -63,5 +63,28 @@ describe('row menu', () => {
   it('makes initials from the first two words', () => {
     expect(initials('ada lovelace byron')).toBe('AL');
     expect(initials('  ')).toBe('#');
+  });
+});
+
+describe('copy without a priority', () => {
+  it.each([
+    [undefined, false],
+    [null, false],
+    [0, true],
+    [2, true],
+  ])('priority %j writes a Priority line: %s', (priority, line) => {
+    const t = normalizeTicket({ id: 'a', ticket_number: 'T-1', priority });
+    expect(copyText(t, 'Open').includes('Priority:')).toBe(line);
+  });
+});
+
+describe('a live message on a row', () => {
+  const row = normalizeTicket({ id: 'a', last_message_preview: 'Old words', last_message_sender_name: 'Noah Adams' });
+  it.each([
+    [{ ticket_id: 'a', preview: 'On my way', sender_name: 'Ravi Menon' }, 'Ravi Menon: On my way'],
+    [{ ticket_id: 'a', preview: 'On my way' }, 'On my way'],
+    [{ ticket_id: 'a', unread_count: 3 }, 'Noah Adams: Old words'],
+  ])('%j reads %j', (data, shown) => {
+    expect(previewLine(applyMessageEvent([row], data, false, '2024-06-01T12:00:00Z')![0])).toBe(shown);
   });
 });

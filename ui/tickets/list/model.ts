@@ -238,8 +238,14 @@ export function cardPerson(t: Ticket): string {
   return t.assigned_agent_name || t.contact_name || t.customer_name || t.ticket_number || '';
 }
 
+/** The last message with its author ("Ravi: On my way"), or the message alone when nobody is named. */
+export function previewLine(t: Pick<Ticket, 'last_message_preview' | 'last_message_sender_name'>): string {
+  if (!t.last_message_preview) return '';
+  return t.last_message_sender_name ? `${t.last_message_sender_name}: ${t.last_message_preview}` : t.last_message_preview;
+}
+
 export function cardPreview(t: Ticket): string {
-  return t.last_message_preview || t.contact_name || t.customer_name || t.ticket_status_name || '';
+  return previewLine(t) || t.contact_name || t.customer_name || t.ticket_status_name || '';
 }
 
 // ---- live events --------------------------------------------------------------
@@ -262,7 +268,9 @@ export function applyMessageEvent(rows: readonly Ticket[], data: Record<string, 
   const preview = textOf(data.preview) ?? (content !== undefined ? content.slice(0, 80) : undefined) ?? old.last_message_preview;
   const given = typeof data.unread_count === 'number' && Number.isFinite(data.unread_count) ? Math.max(0, data.unread_count) : undefined;
   const unread = isOwn ? old.unread_count : (given ?? old.unread_count + 1);
-  const moved: Ticket = { ...old, last_message_at: at, activity_at: at, last_message_preview: preview, unread_count: unread };
+  // A new preview is the new message's: its author goes with it, or none when the event names nobody.
+  const sender = preview !== old.last_message_preview ? (textOf(data.sender_name) ?? null) : old.last_message_sender_name;
+  const moved: Ticket = { ...old, last_message_at: at, activity_at: at, last_message_preview: preview, last_message_sender_name: sender, unread_count: unread };
   return [moved, ...rows.slice(0, index), ...rows.slice(index + 1)];
 }
 
@@ -275,13 +283,15 @@ export function firstActivity(rows: readonly Ticket[]): string | undefined {
 
 // ---- the row menu ---------------------------------------------------------------
 
+const hasPriority = (p: unknown): p is number => typeof p === 'number' && Number.isInteger(p) && p >= 0 && p <= 3;
+
 /** The lines "Copy" puts on the clipboard; missing values leave their line out. */
 export function copyText(t: Ticket, status: string, locale?: string): string {
   const lines: Array<[string, string | null | undefined]> = [
     ['Ticket', t.ticket_number],
     ['Title', t.title],
     ['Status', status],
-    ['Priority', priorityLabel(t.priority)],
+    ['Priority', hasPriority(t.priority) ? priorityLabel(t.priority) : undefined],
     ['Contact', t.contact_name],
     ['Organization', t.customer_name],
     ['Assigned To', t.assigned_agent_name],

@@ -1,0 +1,13 @@
+// A plain 256-pixel map tile (light ground with a grid line on two edges), so maps
+// in tests render without a network.
+import type { Router } from '../http/router';
+
+const TILE = Buffer.from(
+  'iVBORw0KGgoAAAANSUhEUgAAAQAAAAEACAMAAABrrFhUAAAABlBMVEXJ1t7o7vJnAX6qAAABPUlEQVR42u3QMREAAAgDseLfNAseOpBX8JdE75vXAQAAoL0AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAoL0AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAALgWYg78BZRTZLYAAAAASUVORK5CYII=',
+  'base64',
+);
+
+/** "/__test__/tiles/{z}/{x}/{y}.png": the same tile for every address. */
+export function registerTestTiles(r: Router): void {
+  r.get('/__test__/tiles/:z/:x/:y', () => ({ status: 200, body: TILE, contentType: 'image/png', headers: { 'cache-control': 'no-store' } }));
+}

@@ -1,0 +1,101 @@
+// The account operations of the authentication server: registration, one-time
+// codes, password reset, the user's profile, avatar, password and closing the
+// account. Every call goes through `authFetch` and answers the status with the
+// parsed body; a network failure rejects.
+import { authFetch, readBody, type AnswerBody } from '../session';
+
+export interface AccountAnswer<T = unknown> {
+  ok: boolean;
+  status: number;
+  body: AnswerBody<T>;
+}
+
+async function send<T = unknown>(path: string, method: string, body?: unknown, signal?: AbortSignal): Promise<AccountAnswer<T>> {
+  const init: RequestInit = { method, signal };
+  if (body instanceof FormData) init.body = body;
+  else if (body !== undefined) init.body = JSON.stringify(body);
+  const res = await authFetch(path, init);
+  return { ok: res.ok, status: res.status, body: await readBody<T>(res) };
+}
+
+export interface RegistrationBody {
+  country_id: string;
+  attribute_id: string;
+  email: string;
+  first_name: string;
+  last_name: string;
+  password: string;
+  phone_number: string;
+  username: string;
+}
+
+/** A country of the phone check list. */
+export interface PhoneCountry {
+  id: string;
+  name: string;
+  phone_number_code: string;
+  phone_digit_count: number;
+}
+
+function text(value: unknown): string {
+  if (typeof value === 'string') return value;
+  if (typeof value === 'number' && Number.isFinite(value)) return String(value);
+  return '';
+}
+
+export function toPhoneCountry(value: unknown): PhoneCountry | null {
+  if (!value || typeof value !== 'object') return null;
+  const v = value as Record<string, unknown>;
+  const id = text(v.id);
+  if (!id) return null;
+  const digits = Number(v.phone_digit_count);
+  return { id, name: text(v.name), phone_number_code: text(v.phone_number_code), phone_digit_count: Number.isFinite(digits) && digits > 0 ? digits : 0 };
+}
+
+export const accountApi = {
+  register: (body: RegistrationBody) => send('/api/auth/register', 'POST', body),
+  verifyOTP: (body: { user_id: string; email: string; otp: string; type: string }) => send('/api/auth/verify-otp', 'POST', body),
+  resendOTP: (userId: string) => send('/api/auth/resend-otp', 'POST', { user_id: userId, purpose: 'signin' }),
+  changeUnverifiedEmail: (body: { user_id: string; password: string; new_email: string }) => send('/api/auth/change-unverified-email', 'POST', body),
+  forgotPassword: (email: string) => send('/api/auth/forgot-password', 'POST', { email }),
+  resetPassword: (body: { otp: string; new_password: string; email?: string; user_id?: string }) => send('/api/auth/reset-password', 'POST', body),
+
+  getUser: (signal?: AbortSignal) => send('/api/auth/user', 'GET', undefined, signal),
+  updateProfile: (body: { first_name: string; last_name: string; username: string; country_id?: string; phone?: string }) =>
+    send('/api/auth/profile', 'PUT', body),
+  updateEmail: (email: string) => send('/api/auth/update-email', 'PUT', { email }),
+  changePassword: (body: { current_password: string; new_password: string; confirm_password: string }) => send('/api/auth/change-password', 'PUT', body),
+  uploadAvatar: (file: Blob, name: string) => {
+    const form = new FormData();
+    form.append('avatar', file, name);
+    return send<{ avatar_url?: string }>('/api/auth/profile/avatar', 'POST', form);
+  },
+  removeAvatar: () => send('/api/auth/profile/avatar', 'DELETE'),
+  deleteAccount: (body: { confirm_email: string; password: string }) =>
+    send<{ organizations?: unknown; purge_after?: unknown }>('/api/auth/account', 'DELETE', { ...body, acknowledged: true }),
+
+  /** The countries with their dialling prefix and national number length; throws on a refused answer. */
+  async phoneCountries(signal?: AbortSignal): Promise<PhoneCountry[]> {
+    const answer = await send('/api/country/validate_phone', 'GET', undefined, signal);
+    if (!answer.ok) throw new Error(`country list answered ${answer.status}`);
+    const data = answer.body.data;
+    return (Array.isArray(data) ? data : []).map(toPhoneCountry).filter((c): c is PhoneCountry => c !== null);
+  },
+};
+
+/** A non-empty text member of an answer. */
+export function answerText(body: unknown, member: string): string | null {
+  if (!body || typeof body !== 'object') return null;
+  const value = (body as Record<string, unknown>)[member];
+  return typeof value === 'string' && value.trim() !== '' ? value : null;
+}
+
+/** The answer's `errors` as one text (a list is joined, an object's values are joined). */
+export function errorsOf(body: unknown): string | null {
+  if (!body || typeof body !== 'object') return null;
+  const errors = (body as Record<string, unknown>).errors;
+  if (typeof errors === 'string') return errors.trim() !== '' ? errors : null;
+  const parts = Array.isArray(errors) ? errors : errors && typeof errors === 'object' ? Object.values(errors) : [];
+  const joined = parts.map((p) => (typeof p === 'string' ? p : '')).filter(Boolean).join(', ');
+  return joined || null;
+}

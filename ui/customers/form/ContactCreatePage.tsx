@@ -1,0 +1,1 @@
+export { ContactCreateScreen as Component } from './ContactFormPages';

@@ -1,0 +1,1 @@
+export { ContactEditScreen as Component } from './ContactFormPages';

@@ -1,0 +1,63 @@
+import { useRef, type PointerEvent } from 'react';
+import { clampListWidth, keyedListWidth, MIN_LIST_WIDTH } from './split';
+
+export interface SplitHandleProps {
+  /** The list width shown. */
+  width: number;
+  /** The list element, whose real width a drag starts from (it may be narrower than asked). */
+  list: () => HTMLElement | null;
+  onChange: (width: number) => void;
+  /** A drag or key is over: the width to remember. */
+  onCommit: (width: number) => void;
+}
+
+/** The bar between the list and the open tickets: dragged, or moved with the arrow keys. */
+export function SplitHandle({ width, list, onChange, onCommit }: SplitHandleProps) {
+  const drag = useRef<{ x: number; start: number; total: number; last: number } | null>(null);
+  const area = () => {
+    const el = list();
+    return el?.parentElement?.getBoundingClientRect().width ?? 0;
+  };
+  const onPointerDown = (e: PointerEvent<HTMLDivElement>) => {
+    if (e.button !== 0) return;
+    e.preventDefault();
+    e.currentTarget.setPointerCapture?.(e.pointerId);
+    const start = list()?.getBoundingClientRect().width || width;
+    drag.current = { x: e.clientX, start, total: area(), last: start };
+  };
+  const onPointerMove = (e: PointerEvent<HTMLDivElement>) => {
+    const d = drag.current;
+    if (!d) return;
+    d.last = clampListWidth(d.start + e.clientX - d.x, d.total);
+    onChange(d.last);
+  };
+  const end = () => {
+    const d = drag.current;
+    drag.current = null;
+    if (d) onCommit(d.last);
+  };
+  return (
+    <div
+      role="separator"
+      aria-orientation="vertical"
+      aria-label="Resize ticket list"
+      aria-valuenow={Math.round(width)}
+      aria-valuemin={MIN_LIST_WIDTH}
+      tabIndex={0}
+      onPointerDown={onPointerDown}
+      onPointerMove={onPointerMove}
+      onPointerUp={end}
+      onPointerCancel={end}
+      onKeyDown={(e) => {
+        const next = keyedListWidth(e.key, width, area());
+        if (next === null) return;
+        e.preventDefault();
+        onChange(next);
+        onCommit(next);
+      }}
+      className="group flex w-2 shrink-0 cursor-col-resize touch-none items-stretch justify-center rounded focus:outline-none focus-visible:ring-2 focus-visible:ring-violet-400"
+    >
+      <span aria-hidden="true" className="w-px bg-slate-200 group-hover:w-0.5 group-hover:bg-violet-400 dark:bg-slate-700" />
+    </div>
+  );
+}
