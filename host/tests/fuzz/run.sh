@@ -58,6 +58,8 @@ fuzz_one() {
     local name=$1 binary=$2 corpus=$3 max_len=$4
     local scratch
     scratch=$(mktemp -d)
+    # An input left by an earlier run is not a finding of this one.
+    rm -f "$artifacts/$name-"*
     mkdir -p "$corpus"
     # New inputs go to a scratch directory; the corpus itself is read only.
     "$binary" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
@@ -91,7 +93,10 @@ for entry in "${targets[@]}"; do
     speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1 || true)
     cov=$(grep -oE 'cov: [0-9]+' "$log" | tail -n 1 | cut -d' ' -f2 || true)
     ft=$(grep -oE 'ft: [0-9]+' "$log" | tail -n 1 | cut -d' ' -f2 || true)
-    findings=$(grep -cE '^==[0-9]+==ERROR|^SUMMARY: (Address|Undefined|Leak)|deadly signal|ALARM: working on the last Unit' "$log" || true)
+    # libFuzzer writes each crash, leak, time-out or out-of-memory input as an artifact (and a
+    # slow unit too, which is no finding); the log's wording varies between these.
+    findings=$(find "$artifacts" -maxdepth 1 \( -name "$name-crash-*" -o -name "$name-leak-*" \
+        -o -name "$name-timeout-*" -o -name "$name-oom-*" \) | wc -l)
     printf '%-18s %12s %8s %8s %8s %9s\n' "$name" "${runs:-?}" "${speed:-?}" "${cov:-?}" "${ft:-?}" "$findings"
     if [ "$findings" -gt 0 ] || grep -q '^exit ' "$log" || [ -z "$runs" ]; then
         failed=1
