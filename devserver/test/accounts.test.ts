@@ -1,4 +1,4 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import type { DevServer } from '../src/server';
 import { OTP_TTL_MS } from '../src/auth/accounts';
 import { call, exchange, getCode, PASSWORD, pkce, signIn, start } from './helpers';
@@ -109,16 +109,44 @@ async function signInAs(username: string, password: string) {
 }
 
 describe('account deletion', () => {
-  it('erases the account: its sign-in fails afterwards', async () => {
+  const DAY = 24 * 3600 * 1000;
+  const clock = (ms: number) => s.ctx.clock.advance(ms);
+  afterEach(() => s.ctx.clock.reset());
+
+  it('closes the account at once, keeps it 30 days, and a sign-in within them cancels the deletion', async () => {
     const u = await verified();
     const body = { confirm_email: u.email, password: 'Long-enough-1', acknowledged: true };
     const wrong = await call(`${s.authUrl}/api/auth/account`, { method: 'DELETE', token: u.access, body: { ...body, password: 'nope-nope-1' } });
     expect(wrong.status).toBe(400);
     expect(wrong.body.message).toMatch(/password/);
+    const before = s.ctx.clock.now();
     const r = await call(`${s.authUrl}/api/auth/account`, { method: 'DELETE', token: u.access, body });
     expect(r.status).toBe(200);
-    await expect(signInAs(u.username, 'Long-enough-1')).rejects.toThrow(/authorize answered/);
+    expect(Date.parse(r.body.data.purge_after) - before).toBeGreaterThanOrEqual(30 * DAY);
+    // Signed out everywhere: the session's tokens stop working at once.
     expect((await call(`${s.authUrl}/api/auth/user`, { token: u.access })).status).toBe(401);
+    expect((await call(`${s.authUrl}/api/auth/refresh`, { body: { refresh_token: u.refresh } })).status).toBe(401);
+    clock(29 * DAY);
+    const back = await signInAs(u.username, 'Long-enough-1');
+    expect((await call(`${s.authUrl}/api/auth/user`, { token: back.access })).status).toBe(200);
+    // Cancelled: the account outlives the original date.
+    clock(2 * DAY);
+    await signInAs(u.username, 'Long-enough-1');
+  });
+
+  it('erases the account 30 days after it was closed: its sign-in fails from then on', async () => {
+    const u = await verified();
+    const r = await call(`${s.authUrl}/api/auth/account`, {
+      method: 'DELETE', token: u.access, body: { confirm_email: u.email, password: 'Long-enough-1', acknowledged: true },
+    });
+    expect(r.status).toBe(200);
+    clock(30 * DAY + 1000);
+    await expect(signInAs(u.username, 'Long-enough-1')).rejects.toThrow(/authorize answered/);
+    // The name and address are free again once the account is gone.
+    const again = await call(`${s.authUrl}/api/auth/register`, {
+      body: { first_name: 'Ada', last_name: 'Park', username: u.username, email: u.email, password: 'Long-enough-1' },
+    });
+    expect(again.status).toBe(201);
   });
 
   it("answers 409 with the names of the organizations only the user owns", async () => {

@@ -137,7 +137,7 @@ test.describe('account deletion', () => {
   // The deleted account is one of the demo users: put the demo data back for the files after this one.
   test.afterAll(() => resetDemo());
 
-  test('closes the account after the typed confirmation; signing in with it fails afterwards', async ({ page }) => {
+  test('closes the account after the typed confirmation; 30 days later signing in with it fails', async ({ page }) => {
     const session = await signIn('lena');
     const org = session.organizations[0];
     await seed(page, session, org);
@@ -153,8 +153,11 @@ test.describe('account deletion', () => {
     await expect(dialog).toContainText('Delete your account?');
     await dialog.getByRole('button', { name: 'Delete my account' }).click();
     await expect(page.getByRole('heading', { name: 'Your account has been closed' })).toBeVisible();
-    await expect(signIn('lena')).rejects.toThrow(/sign-in of lena/);
+    await expect(page.getByText(/^You have until .*\d{4} to change your mind$/)).toBeVisible();
     await page.getByRole('button', { name: 'Done' }).click();
     await expect(page).not.toHaveURL(/\/profile\//);
+    // The account is kept for 30 days (a sign-in then would reopen it), and erased after them.
+    await fetch(`${AUTH}/__test__/clock`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ advance_ms: 31 * 24 * 3600 * 1000 }) });
+    await expect(signIn('lena')).rejects.toThrow(/sign-in of lena/);
   });
 });

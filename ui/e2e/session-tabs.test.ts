@@ -31,7 +31,14 @@ async function newTicket(s: Session, org: Organization, title: string): Promise<
     headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
     body: JSON.stringify({ title, description: 'Opened for a long session', priority: 1 }),
   });
-  return ((await res.json()) as { data: { id: string } }).data.id;
+  const id = ((await res.json()) as { data: { id: string } }).data.id;
+  // The creating client posts the description as the first message.
+  await fetch(`${org.server_url}/api/chat/${id}/messages?organization_id=${org.id}`, {
+    method: 'POST',
+    headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
+    body: JSON.stringify({ content: 'Opened for a long session' }),
+  });
+  return id;
 }
 
 test.afterEach(resetDemo);

@@ -81,8 +81,24 @@ function userByEmail(ctx: Ctx, mail: string): UserRow | undefined {
   return ctx.store.get<UserRow>(`SELECT ${USER_COLUMNS} FROM users WHERE email = ?`, mail);
 }
 
+/** How long a closed account is kept before it is erased; signing in within it reopens the account. */
+export const CLOSED_ACCOUNT_KEPT_MS = 30 * 24 * 3600 * 1000;
+
+/** Erases the accounts whose keeping time has run out: their memberships end, their tickets stay. */
+export function purgeClosedAccounts(ctx: Ctx): void {
+  const due = ctx.store.all<{ id: string }>('SELECT id FROM users WHERE purge_after IS NOT NULL AND purge_after <= ?', ctx.clock.now());
+  for (const u of due) {
+    ctx.store.tx(() => {
+      ctx.store.run('UPDATE agents SET user_id = NULL, status = 1 WHERE user_id = ?', u.id);
+      ctx.store.run('DELETE FROM users WHERE id = ?', u.id);
+    });
+  }
+}
+
 export function registerAccounts(ctx: Ctx, r: Router): void {
   r.post('/api/auth/register', async (req) => {
+    // An erased account's name and address are free again.
+    purgeClosedAccounts(ctx);
     const b = validateBody(req.json(), {
       first_name: NAME,
       last_name: NAME,
@@ -264,12 +280,14 @@ export function registerAccounts(ctx: Ctx, r: Router): void {
     const owned = ctx.store.all<{ name: string }>('SELECT name FROM organizations WHERE owner_user_id = ? ORDER BY name COLLATE NOCASE', p.user.id);
     if (owned.length > 0)
       throw new HttpError(409, 'Hand over your organizations before deleting your account.', { data: { organizations: owned.map((o) => o.name) } });
+    const purgeAfter = ctx.clock.now() + CLOSED_ACCOUNT_KEPT_MS;
     ctx.store.tx(() => {
-      ctx.store.run('UPDATE agents SET user_id = NULL, status = 1 WHERE user_id = ?', p.user.id);
-      ctx.store.run('DELETE FROM users WHERE id = ?', p.user.id);
+      ctx.store.run('UPDATE users SET purge_after = ?, updated_at = ? WHERE id = ?', purgeAfter, ctx.clock.now(), p.user.id);
+      revokeAllSessions(ctx, p.user.id, 'account closed');
     });
-    ctx.hub.closeUser(p.user.id, 4401, 'account deleted');
-    return ok(undefined, 'Your account has been deleted');
+    ctx.hub.closeUser(p.user.id, 4401, 'account closed');
+    ctx.log(`[auth] ${p.user.username} closed their account; erased after ${new Date(purgeAfter).toISOString()} unless they sign in`);
+    return ok({ purge_after: new Date(purgeAfter).toISOString() }, 'Your account has been closed');
   });
 
   // Development mailbox: what would have been e-mailed.

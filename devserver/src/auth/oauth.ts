@@ -15,6 +15,7 @@ function formOf(req: Request): URLSearchParams {
   return out;
 }
 import { validateBody, str } from '../http/validate';
+import { purgeClosedAccounts } from './accounts';
 import { pkceChallenge, randomToken, safeEqual, sha256, verifyPassword } from './crypto';
 import { errorPage, signInPage } from './pages';
 import { signInFailed, signInSucceeded, signInWait } from './signInLimits';
@@ -74,11 +75,15 @@ function accountKey(ctx: Ctx, login: string): string {
 }
 
 async function authenticate(ctx: Ctx, login: string, password: string): Promise<UserRow | string> {
+  purgeClosedAccounts(ctx);
   const user = ctx.store.get<UserRow>(`SELECT ${USER_COLUMNS} FROM users WHERE username = ? OR email = ?`, login, login);
   // Hash even for unknown users so that timing does not reveal which names exist.
   const good = await verifyPassword(password, user?.password_hash ?? 'scrypt$16384$8$1$AAAAAAAAAAAAAAAAAAAAAA$AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA');
   if (!user || !good) return 'Wrong username or password.';
   if (!user.verified) return 'Your e-mail address is not verified yet. Enter the code we sent you, then sign in.';
+  // Signing in to a closed account within its keeping time cancels the deletion.
+  if (ctx.store.run('UPDATE users SET purge_after = NULL WHERE id = ? AND purge_after IS NOT NULL', user.id).changes > 0)
+    ctx.log(`[auth] ${user.username} signed in again: the account's deletion is cancelled`);
   return user;
 }
 

@@ -462,6 +462,10 @@ const MIGRATIONS: string[] = [
   ALTER TABLE contacts ADD COLUMN currency_id TEXT;
   ALTER TABLE contacts ADD COLUMN payment_terms_id TEXT;
   `,
+  // A closed account is kept until this moment (a sign-in before it reopens the account), then erased.
+  `
+  ALTER TABLE users ADD COLUMN purge_after INTEGER;
+  `,
 ];
 
 export function migrate(db: Database): void {
