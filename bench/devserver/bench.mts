@@ -2,11 +2,11 @@
 // Prints Markdown. Run through bench/devserver.sh.
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
-import { createHash, randomBytes } from 'node:crypto';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import WebSocket from 'ws';
 import { startDevServer } from '../../devserver/src/server';
+import { signIn } from './session.mts';
 
 const ROOT = resolve(import.meta.dirname, '../..');
 const RUNS = Number(process.env.BENCH_RUNS ?? 5);
@@ -61,20 +61,8 @@ async function startup() {
 async function sockets() {
   const s = await startDevServer({ memory: true, authPort: 0, tenantPorts: [0, 0], log: () => {} });
   try {
-    const verifier = randomBytes(32).toString('base64url');
-    const challenge = createHash('sha256').update(verifier).digest('base64url');
-    const form = new URLSearchParams({
-      response_type: 'code', client_id: 'tavrix-front', redirect_uri: 'io.omberly.tavrix://oauth/callback', state: 'bench', scope: 'openid profile',
-      code_challenge: challenge, code_challenge_method: 'S256', username: 'demo', password: process.env.DEVSERVER_DEMO_PASSWORD ?? 'tavrix-demo',
-    });
-    const auth = await fetch(`${s.authUrl}/oauth/authorize`, { method: 'POST', body: form, redirect: 'manual' });
-    const code = new URL(auth.headers.get('location')!).searchParams.get('code')!;
-    const tok = await (await fetch(`${s.authUrl}/oauth/token`, {
-      method: 'POST',
-      body: new URLSearchParams({ grant_type: 'authorization_code', code, redirect_uri: 'io.omberly.tavrix://oauth/callback', client_id: 'tavrix-front', code_verifier: verifier }),
-    })).json() as { access_token: string };
-    const dir = (await (await fetch(`${s.authUrl}/api/organization/app/6f1c2a4e-8b7d-4c3a-9e51-2d0b7a9c4f10`, { headers: { Authorization: `Bearer ${tok.access_token}` } })).json()) as { data: { id: string; nick_name: string; server_url: string }[] };
-    const nw = dir.data.find((o) => o.nick_name === 'northwind')!;
+    const { token, org: nw } = await signIn(s, 'northwind');
+    const tok = { access_token: token };
     const h = { Authorization: `Bearer ${tok.access_token}`, 'Content-Type': 'application/json' };
     const statuses = (await (await fetch(`${nw.server_url}/api/ticket-status?organization_id=${nw.id}&limit=50`, { headers: h })).json()) as any;
     const tickets = (await (await fetch(`${nw.server_url}/api/tickets?organization_id=${nw.id}&filter_type=all&limit=${RUNS}`, { headers: h })).json()) as any;

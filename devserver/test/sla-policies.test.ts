@@ -1,6 +1,7 @@
 import WebSocket from 'ws';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { DevServer } from '../src/server';
+import { slaPass, slaPassInSteps } from '../src/tenant/sla';
 import { call, directory, orgToken, signIn, start } from './helpers';
 
 const MIN = 60_000;
@@ -145,6 +146,25 @@ describe('SLA events on the hub', () => {
       expect(JSON.stringify(notes)).toMatch(/SLA/);
     } finally {
       (ws as WebSocket | null)?.close();
+    }
+  });
+
+  it("raises through the timer's stepped pass what the immediate pass would, once, and stops when asked", async () => {
+    await newPolicy({ name: 'Stepped check', priority: 2, response_time: 5, resolution_time: 20, warn_before_minutes: 1 });
+    const ids = [await newTicket(2), await newTicket(2), await newTicket(2)];
+    // Moved in-process, so no immediate pass runs first.
+    s.ctx.clock.advance(30 * MIN);
+    expect(await slaPassInSteps(s.ctx, () => true)).toBe(0);
+    const raised = await slaPassInSteps(s.ctx);
+    expect(raised).toBeGreaterThanOrEqual(ids.length * 2);
+    expect(slaPass(s.ctx, false)).toBe(0);
+    expect(await slaPassInSteps(s.ctx)).toBe(0);
+    for (const id of ids) {
+      const kinds = s.ctx.store.all<{ clock: string; kind: string }>('SELECT clock, kind FROM sla_alerts WHERE ticket_id = ? ORDER BY clock, kind', id);
+      expect(kinds).toEqual([
+        { clock: 'resolution', kind: 'breach' }, { clock: 'resolution', kind: 'nearing' },
+        { clock: 'response', kind: 'breach' }, { clock: 'response', kind: 'nearing' },
+      ]);
     }
   });
 });

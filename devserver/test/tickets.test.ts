@@ -88,6 +88,13 @@ describe('ticket lists', () => {
     const r = await nwApi('/api/tickets?page=2&limit=10&filter_type=all');
     expect(r.body.data.items).toHaveLength(10);
     expect(r.body.data.pagination).toMatchObject({ page: 2, total: 140, totalPages: 14 });
+    // Pages are cut from the same order as the whole list, and one past the end still knows the total.
+    const whole = (await all('all')).items.map((t) => t.id);
+    for (const [page, limit] of [[1, 10], [3, 25], [14, 10], [15, 10]]) {
+      const p = (await nwApi(`/api/tickets?page=${page}&limit=${limit}&filter_type=all`)).body.data;
+      expect(p.items.map((t: { id: string }) => t.id), `page ${page} of ${limit}`).toEqual(whole.slice((page - 1) * limit, page * limit));
+      expect(p.pagination.total).toBe(140);
+    }
   });
 
   it('searches by number, title and contact', async () => {

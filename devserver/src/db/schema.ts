@@ -466,6 +466,15 @@ const MIGRATIONS: string[] = [
   `
   ALTER TABLE users ADD COLUMN purge_after INTEGER;
   `,
+  // Lists sort by last activity; contact overviews and personal lists look tickets up by person;
+  // the SLA clocks find the tickets that ever waited for the customer by their status.
+  `
+  CREATE INDEX tickets_org_recent ON tickets(org_id, COALESCE(last_message_at, updated_at));
+  CREATE INDEX tickets_contact ON tickets(contact_id);
+  CREATE INDEX tickets_customer ON tickets(customer_id);
+  CREATE INDEX ticket_participants_agent ON ticket_participants(agent_id);
+  CREATE INDEX status_history_status ON status_history(status_id, ticket_id);
+  `,
 ];
 
 export function migrate(db: Database): void {

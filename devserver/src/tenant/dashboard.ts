@@ -6,7 +6,7 @@ import type { Router } from '../http/router';
 import { caller, type Caller } from './caller';
 import { SLA_ELAPSED_SQL } from './sla';
 import {
-  ACTIVE, type FilterType, listSelection, listTotal, type ListSelection, PERSONAL, RESOLUTION_BREACHED, RESPONSE_BREACHED, SLA_BREACHED, UNREAD,
+  ACTIVE, type FilterType, listSelection, type ListSelection, listTotals, PERSONAL, RESOLUTION_BREACHED, RESPONSE_BREACHED, SLA_BREACHED, HAS_UNREAD,
 } from './tickets';
 
 const MIN = 60_000;
@@ -64,17 +64,34 @@ function dashboard(ctx: Ctx, c: Caller) {
   const now = ctx.clock.now();
   const today = dayStart(now);
   const params: Params = { org: c.org.id, me: c.agent.id, now, today };
-  const count = (...where: string[]) =>
-    ctx.store.get<{ n: number }>(`SELECT COUNT(*) AS n FROM tickets t JOIN ticket_statuses s ON s.id = t.status_id WHERE t.org_id = @org AND ${where.map((w) => `(${w})`).join(' AND ')}`, params)!.n;
-  const list = (filter: FilterType, sel?: ListSelection) => listTotal(ctx, c, filter, sel);
 
   const orgScope = c.isOwner || c.can('insights', 'read');
   // The decision report covers the list its totals link to: the organization's active tickets,
   // else the agent's in-progress ones.
   const base = orgScope ? 'AllActive' : 'Pending';
+  const baseType = LIST_FILTER[base];
 
-  const assignedToMe = list('my_tickets');
-  const resolvedToday = count('t.assigned_agent_id = @me', 's.system_status >= 3', 't.resolved_at >= @today');
+  // Every list figure in one pass over the tickets.
+  const lists: Record<string, [FilterType, ListSelection?]> = {
+    assigned_to_me: ['my_tickets'], open: ['open_status'], pending: ['pending'], closed: ['closed'], unread: ['unread'], high: ['high'],
+    unassigned: ['new'], active: [baseType], breached: [baseType, { breached: true }], nearing: [baseType, { nearing: true }],
+    response_breached: [baseType, { where: [RESPONSE_BREACHED] }], resolution_breached: [baseType, { where: [RESOLUTION_BREACHED] }],
+  };
+  for (const r of REASONS) lists[`reason_${r.key}`] = [baseType, { breached: true, where: [r.where] }];
+  const totals = listTotals(ctx, c, lists);
+
+  // Plain counts over the organization's tickets, also in one pass.
+  const counts = ctx.store.get<{ total: number; mine: number; created_today: number; unread_active: number; resolved_today: number }>(
+    `SELECT COUNT(*) AS total,
+       COALESCE(SUM(t.assigned_agent_id = @me), 0) AS mine,
+       COALESCE(SUM(t.created_at >= @today), 0) AS created_today,
+       COALESCE(SUM(CASE WHEN ${ACTIVE} THEN ${HAS_UNREAD} ELSE 0 END), 0) AS unread_active,
+       COALESCE(SUM(t.assigned_agent_id = @me AND s.system_status >= 3 AND t.resolved_at >= @today), 0) AS resolved_today
+     FROM tickets t JOIN ticket_statuses s ON s.id = t.status_id WHERE t.org_id = @org`,
+    params,
+  )!;
+  const assignedToMe = totals.assigned_to_me;
+  const resolvedToday = counts.resolved_today;
   const response = ctx.store.get<{ avg: number | null }>(
     `SELECT AVG((h.first_move - t.created_at) / 60000.0) AS avg FROM tickets t
        JOIN (SELECT h.ticket_id, MIN(h.changed_at) AS first_move FROM status_history h JOIN ticket_statuses hs ON hs.id = h.status_id
@@ -82,26 +99,26 @@ function dashboard(ctx: Ctx, c: Caller) {
       WHERE t.org_id = @org AND t.assigned_agent_id = @me AND h.first_move >= t.created_at`,
     params,
   )!.avg;
-  const decided = decision(ctx, c, params, orgScope, base);
+  const decided = decision(ctx, c, params, orgScope, base, totals);
 
   return {
     stats: {
-      total: count('1 = 1'),
-      open: list('open_status'),
-      pending: list('pending'),
-      closed: list('closed'),
+      total: counts.total,
+      open: totals.open,
+      pending: totals.pending,
+      closed: totals.closed,
       agents: ctx.store.get<{ n: number }>('SELECT COUNT(*) AS n FROM agents WHERE org_id = ? AND status = 0', c.org.id)!.n,
       contacts: ctx.store.get<{ n: number }>('SELECT COUNT(*) AS n FROM contacts WHERE org_id = ? AND type = 0', c.org.id)!.n,
       customers: ctx.store.get<{ n: number }>('SELECT COUNT(*) AS n FROM contacts WHERE org_id = ? AND type = 1', c.org.id)!.n,
     },
-    my_work: { assigned_to_me: assignedToMe, unread: list('unread') },
+    my_work: { assigned_to_me: assignedToMe, unread: totals.unread },
     summary: {
-      my_tickets: count('t.assigned_agent_id = @me'),
-      today_created: count('t.created_at >= @today'),
-      unread_tickets: count(ACTIVE, `${UNREAD} > 0`),
+      my_tickets: counts.mine,
+      today_created: counts.created_today,
+      unread_tickets: counts.unread_active,
     },
     // The High tab, and the same nearing figure as the decision report's "breaching within the hour".
-    need_attention: { high_priority: list('high'), sla_nearing_breach: decided.sla_nearing },
+    need_attention: { high_priority: totals.high, sla_nearing_breach: decided.sla_nearing },
     my_performance: {
       resolved_today: resolvedToday,
       avg_response_minutes: response === null ? 0 : Math.round(response * 10) / 10,
@@ -121,10 +138,12 @@ function monthly(ctx: Ctx, c: Caller, now: number) {
     const to = Date.UTC(d.getUTCFullYear(), d.getUTCMonth() - (MONTHS - 2 - i), 1);
     return { from, to, month: MONTH_LABELS[new Date(from).getUTCMonth()] };
   });
-  return months.map((m) => ({
-    month: m.month,
-    count: ctx.store.get<{ n: number }>('SELECT COUNT(*) AS n FROM tickets WHERE org_id = ? AND created_at >= ? AND created_at < ?', c.org.id, m.from, m.to)!.n,
-  }));
+  const row = ctx.store.get<Record<string, number>>(
+    `SELECT ${months.map((m, i) => `COALESCE(SUM(created_at >= ${m.from} AND created_at < ${m.to}), 0) AS m${i}`).join(', ')}
+       FROM tickets WHERE org_id = ? AND created_at >= ? AND created_at < ?`,
+    c.org.id, months[0].from, months[months.length - 1].to,
+  )!;
+  return months.map((m, i) => ({ month: m.month, count: row[`m${i}`] }));
 }
 
 function recent(ctx: Ctx, params: Params, orgScope: boolean) {
@@ -151,12 +170,11 @@ function hoursText(hours: number): string {
   return hours >= 48 ? `${Math.round(hours / 24)} days` : `${Math.round(hours)}h`;
 }
 
-function decision(ctx: Ctx, c: Caller, params: Params, orgScope: boolean, base: 'AllActive' | 'Pending') {
+function decision(ctx: Ctx, c: Caller, params: Params, orgScope: boolean, base: 'AllActive' | 'Pending', totals: Record<string, number>) {
   const baseType = LIST_FILTER[base];
-  const list = (filter: FilterType, sel?: ListSelection) => listTotal(ctx, c, filter, sel);
-  const active = list(baseType);
-  const slaBreached = list(baseType, { breached: true });
-  const nearing = list(baseType, { nearing: true });
+  const active = totals.active;
+  const slaBreached = totals.breached;
+  const nearing = totals.nearing;
 
   // The oldest ticket of the Open tile's list.
   const open = listSelection(ctx, c, 'open_status');
@@ -170,7 +188,7 @@ function decision(ctx: Ctx, c: Caller, params: Params, orgScope: boolean, base: 
   // Each reason counts breached tickets of the report's list; `filter` names a list holding them all.
   const reasons = REASONS.map((r) => ({
     key: r.key, label: r.label, hint: r.hint, filter: r.key === 'unassigned' ? 'New' : base,
-    count: list(baseType, { breached: true, where: [r.where] }),
+    count: totals[`reason_${r.key}`],
   }))
     .filter((r) => r.count > 0)
     .sort((a, b) => b.count - a.count);
@@ -212,11 +230,11 @@ function decision(ctx: Ctx, c: Caller, params: Params, orgScope: boolean, base: 
   return {
     scope: orgScope ? 'organization' : 'mine',
     active,
-    open: list('open_status'),
-    unassigned: list('new'),
+    open: totals.open,
+    unassigned: totals.unassigned,
     sla_breached: slaBreached,
-    response_breached: list(baseType, { where: [RESPONSE_BREACHED] }),
-    resolution_breached: list(baseType, { where: [RESOLUTION_BREACHED] }),
+    response_breached: totals.response_breached,
+    resolution_breached: totals.resolution_breached,
     sla_nearing: nearing,
     ...(oldestOpen ? { oldest_open: oldestOpen } : {}),
     reasons,

@@ -18,9 +18,14 @@ const RESOLUTION_END = 'COALESCE(t.resolved_at, @now)';
 function waitingBefore(end: string): string {
   const next = `(SELECT MIN(h2.changed_at) FROM status_history h2 WHERE h2.ticket_id = h.ticket_id
     AND (h2.changed_at > h.changed_at OR (h2.changed_at = h.changed_at AND h2.rowid > h.rowid)))`;
-  return `COALESCE((SELECT SUM(MAX(0, MIN(COALESCE(${next}, @now), ${end}) - h.changed_at))
+  // Most tickets never waited: the set of those that did is built once per statement, so the
+  // sum runs only for them.
+  return `CASE WHEN t.id IN (SELECT w.ticket_id FROM ticket_statuses ws JOIN status_history w ON w.status_id = ws.id
+      WHERE ws.system_status = ${WAITING_FOR_CUSTOMER})
+    THEN COALESCE((SELECT SUM(MAX(0, MIN(COALESCE(${next}, @now), ${end}) - h.changed_at))
     FROM status_history h JOIN ticket_statuses hs ON hs.id = h.status_id
-    WHERE h.ticket_id = t.id AND hs.system_status = ${WAITING_FOR_CUSTOMER} AND h.changed_at < ${end}), 0)`;
+    WHERE h.ticket_id = t.id AND hs.system_status = ${WAITING_FOR_CUSTOMER} AND h.changed_at < ${end}), 0)
+    ELSE 0 END`;
 }
 
 /** Running time of each clock in milliseconds, waiting time left out. */
@@ -98,15 +103,27 @@ interface Running {
   sla_resolution_elapsed_ms: number;
 }
 
-/** One pass over the running clocks. With `silent`, only records what is already due. */
-export function slaPass(ctx: Ctx, silent: boolean): number {
-  const now = ctx.clock.now();
+// Tickets whose clocks a pass looks at: running, with every clock not yet reported breached.
+const CANDIDATES = `SELECT t.id FROM tickets t JOIN ticket_statuses s ON s.id = t.status_id JOIN organizations o ON o.id = t.org_id
+  WHERE s.system_status < 3 AND t.resolved_at IS NULL AND t.sla_policy_id IS NOT NULL AND o.tenant < @tenants
+    AND (NOT EXISTS (SELECT 1 FROM sla_alerts x WHERE x.ticket_id = t.id AND x.clock = 'resolution' AND x.kind = 'breach')
+      OR (t.first_response_at IS NULL AND NOT EXISTS (SELECT 1 FROM sla_alerts x WHERE x.ticket_id = t.id AND x.clock = 'response' AND x.kind = 'breach')))`;
+// Clocks are worked out for this many tickets at a time; the watch yields to requests in between.
+const BATCH = 200;
+
+function candidates(ctx: Ctx): string[] {
+  return ctx.store.all<{ id: string }>(CANDIDATES, { tenants: ctx.tenantCount() }).map((r) => r.id);
+}
+
+function passOver(ctx: Ctx, ids: string[], now: number, silent: boolean): number {
+  if (ids.length === 0) return 0;
+  const params: Record<string, unknown> = { now };
+  ids.forEach((id, i) => (params[`id${i}`] = id));
   const rows = ctx.store.all<Running>(
     `SELECT t.id, t.org_id, t.ticket_number, t.title, t.first_response_at, p.response_time, p.resolution_time, p.warn_before_minutes, ${SLA_COLUMNS}
        FROM tickets t JOIN ticket_statuses s ON s.id = t.status_id JOIN sla_policies p ON p.id = t.sla_policy_id
-       JOIN organizations o ON o.id = t.org_id
-      WHERE s.system_status < 3 AND t.resolved_at IS NULL AND o.tenant < @tenants`,
-    { now, tenants: ctx.tenantCount() },
+      WHERE t.id IN (${ids.map((_, i) => `@id${i}`).join(', ')}) AND s.system_status < 3 AND t.resolved_at IS NULL`,
+    params,
   );
   let raised = 0;
   for (const t of rows) {
@@ -138,15 +155,46 @@ export function slaPass(ctx: Ctx, silent: boolean): number {
   return raised;
 }
 
+/** One pass over the running clocks, at once. With `silent`, only records what is already due. */
+export function slaPass(ctx: Ctx, silent: boolean): number {
+  const now = ctx.clock.now();
+  const ids = candidates(ctx);
+  let raised = 0;
+  for (let i = 0; i < ids.length; i += BATCH) raised += passOver(ctx, ids.slice(i, i + BATCH), now, silent);
+  return raised;
+}
+
+/** The same pass in batches, giving requests their turn between them. */
+export async function slaPassInSteps(ctx: Ctx, stopped: () => boolean = () => false): Promise<number> {
+  const now = ctx.clock.now();
+  const ids = candidates(ctx);
+  let raised = 0;
+  for (let i = 0; i < ids.length && !stopped(); i += BATCH) {
+    if (i > 0) await new Promise<void>((resolve) => setImmediate(resolve));
+    if (stopped()) break;
+    raised += passOver(ctx, ids.slice(i, i + BATCH), now, false);
+  }
+  return raised;
+}
+
 export function startSlaWatch(ctx: Ctx): { stop: () => void; tick: () => number } {
   slaPass(ctx, true);
+  let stopped = false;
+  let busy = false;
   const timer = setInterval(() => {
-    try {
-      slaPass(ctx, false);
-    } catch (e) {
-      ctx.log(`[sla] watch failed: ${(e as Error).message}`);
-    }
+    // A pass still under way when the next is due is not doubled.
+    if (busy) return;
+    busy = true;
+    slaPassInSteps(ctx, () => stopped)
+      .catch((e: unknown) => ctx.log(`[sla] watch failed: ${(e as Error).message}`))
+      .finally(() => (busy = false));
   }, 15_000);
   timer.unref();
-  return { stop: () => clearInterval(timer), tick: () => slaPass(ctx, false) };
+  return {
+    stop: () => {
+      stopped = true;
+      clearInterval(timer);
+    },
+    tick: () => slaPass(ctx, false),
+  };
 }

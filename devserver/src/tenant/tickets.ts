@@ -35,6 +35,10 @@ export const UNREAD = `(SELECT COUNT(*) FROM messages m WHERE m.ticket_id = t.id
 // Who wrote the message the preview shows (notes do not move the preview).
 const LAST_SENDER = `(SELECT m.sender_name FROM messages m WHERE m.ticket_id = t.id AND COALESCE(m.view_type, 0) <> 1
   ORDER BY m.created_at DESC LIMIT 1)`;
+// Whether UNREAD is above zero, stopping at the first unread message.
+export const HAS_UNREAD = `EXISTS (SELECT 1 FROM messages m WHERE m.ticket_id = t.id
+  AND m.created_at > COALESCE((SELECT r.last_read_at FROM ticket_reads r WHERE r.ticket_id = t.id AND r.agent_id = @me), 0)
+  AND (m.sender_agent_id IS NULL OR m.sender_agent_id <> @me))`;
 export const INVOLVED = `(t.assigned_agent_id = @me OR EXISTS (SELECT 1 FROM ticket_participants tp WHERE tp.ticket_id = t.id AND tp.agent_id = @me))`;
 // Personal lists show the caller's own tickets plus the unassigned ones anyone may pick up.
 export const PERSONAL = `(${INVOLVED} OR t.assigned_agent_id IS NULL)`;
@@ -46,7 +50,7 @@ const FILTER_SQL: Record<FilterType, string> = {
   new: `t.assigned_agent_id IS NULL AND ${ACTIVE}`,
   open_status: `${PERSONAL} AND s.system_status = 0`,
   // Closed tickets never show under Unread (the client hides them too), so they are not counted.
-  unread: `${PERSONAL} AND ${UNREAD} > 0 AND s.system_status <> 4 AND lower(trim(s.name)) <> 'closed'`,
+  unread: `s.system_status <> 4 AND lower(trim(s.name)) <> 'closed' AND ${PERSONAL} AND ${HAS_UNREAD}`,
   recently: `${PERSONAL} AND COALESCE(t.last_message_at, t.updated_at) >= @recent`,
   pending: `${PERSONAL} AND s.system_status = 1`,
   high: `${PERSONAL} AND t.priority = 2 AND ${ACTIVE}`,
@@ -74,6 +78,19 @@ const FROM = `FROM tickets t
   LEFT JOIN contacts c ON c.id = t.contact_id
   LEFT JOIN contacts cu ON cu.id = t.customer_id
   LEFT JOIN sla_policies p ON p.id = t.sla_policy_id`;
+// The joins a condition needs: counting and paging join only the tables their
+// conditions name, which is most of their cost at ten thousand tickets.
+const OPTIONAL_JOINS: [RegExp, string][] = [
+  [/\bs\./, 'JOIN ticket_statuses s ON s.id = t.status_id'],
+  [/\ba\./, 'LEFT JOIN agents a ON a.id = t.assigned_agent_id'],
+  [/\bc\./, 'LEFT JOIN contacts c ON c.id = t.contact_id'],
+  [/\bcu\./, 'LEFT JOIN contacts cu ON cu.id = t.customer_id'],
+  [/\bp\./, 'LEFT JOIN sla_policies p ON p.id = t.sla_policy_id'],
+];
+function fromFor(sql: string): string {
+  return ['FROM tickets t', ...OPTIONAL_JOINS.filter(([re]) => re.test(sql)).map(([, j]) => j)].join('\n  ');
+}
+
 const SELECT = `SELECT t.*, s.name AS ticket_status_name, s.system_status, a.name AS assigned_agent_name, a.user_id AS assigned_agent_user_id,
   c.display_name AS contact_name, cu.display_name AS customer_name, cu.code AS customer_code,
   p.name AS sla_policy_name, p.response_time, p.resolution_time, ${SLA_COLUMNS}, ${UNREAD} AS unread_count,
@@ -288,18 +305,57 @@ export function listSelection(ctx: Ctx, c: Caller, filter: FilterType, sel: List
 
 /** How many rows a ticket list holds (its pagination total). */
 export function listTotal(ctx: Ctx, c: Caller, filter: FilterType, sel: ListSelection = {}): number {
-  const q = listSelection(ctx, c, filter, sel);
-  return ctx.store.get<{ n: number }>(`SELECT COUNT(*) AS n ${q.from} WHERE ${q.where}`, q.params)!.n;
+  return listTotals(ctx, c, { n: [filter, sel] }).n;
+}
+
+/**
+ * The totals of several lists in one pass over the organization's tickets, each counted
+ * by its list's own selection. The SLA clocks are worked out once per ticket for all of them.
+ */
+export function listTotals<K extends string>(ctx: Ctx, c: Caller, lists: Record<K, [FilterType, ListSelection?]>): Record<K, number> {
+  const keys = Object.keys(lists) as K[];
+  let params: Record<string, unknown> = {};
+  const conditions = keys.map((k) => {
+    const [filter, sel] = lists[k];
+    const q = listSelection(ctx, c, filter, sel);
+    params = { ...params, ...q.params };
+    return q.where;
+  });
+  const columns = conditions.map((w, i) => `COALESCE(SUM(CASE WHEN ${w} THEN 1 ELSE 0 END), 0) AS n${i}`).join(',\n  ');
+  const clocks = columns.includes(SLA_ELAPSED_SQL.response) || columns.includes(SLA_ELAPSED_SQL.resolution);
+  const sql = clocks
+    ? `WITH e AS MATERIALIZED (SELECT t.id AS id, ${SLA_ELAPSED_SQL.response} AS rms, ${SLA_ELAPSED_SQL.resolution} AS sms
+         FROM tickets t JOIN ticket_statuses s ON s.id = t.status_id WHERE t.org_id = @org AND t.sla_policy_id IS NOT NULL)
+       SELECT ${columns.split(SLA_ELAPSED_SQL.response).join('e.rms').split(SLA_ELAPSED_SQL.resolution).join('e.sms')}
+       ${fromFor(columns)} LEFT JOIN e ON e.id = t.id WHERE t.org_id = @org`
+    : `SELECT ${columns} ${fromFor(columns)} WHERE t.org_id = @org`;
+  const row = ctx.store.get<Record<string, number>>(sql, params)!;
+  return Object.fromEntries(keys.map((k, i) => [k, row[`n${i}`]])) as Record<K, number>;
 }
 
 function runList(ctx: Ctx, b: Built, page: number, limit: number, sortBy = 'last_message_at', order: 'asc' | 'desc' = 'desc') {
   const where = b.where.join(' AND ');
-  const total = ctx.store.get<{ n: number }>(`SELECT COUNT(*) AS n ${FROM} WHERE ${where}`, b.params)!.n;
-  const rows = ctx.store.all<TicketRow>(
-    `${SELECT} WHERE ${where} ORDER BY ${SORTS[sortBy] ?? SORTS.last_message_at} ${order === 'asc' ? 'ASC' : 'DESC'}, t.ticket_number DESC LIMIT @limit OFFSET @offset`,
+  const from = fromFor(where);
+  const total = ctx.store.get<{ n: number }>(`SELECT COUNT(*) AS n ${from} WHERE ${where}`, b.params)!.n;
+  // The page is chosen on the bare rows first, so the per-row clocks, unread counts and
+  // last sender are worked out only for the rows returned, not for every row sorted.
+  const picked = ctx.store.all<{ id: string }>(
+    `SELECT t.id ${from} WHERE ${where}
+      ORDER BY ${SORTS[sortBy] ?? SORTS.last_message_at} ${order === 'asc' ? 'ASC' : 'DESC'}, t.ticket_number DESC LIMIT @limit OFFSET @offset`,
     { ...b.params, limit, offset: (page - 1) * limit },
   );
+  const rows = ticketsById(ctx, picked.map((r) => r.id), b.params);
   return pageOf(rows.map((t) => ticketJson(ctx, t)), page, limit, total);
+}
+
+/** Full rows of `ids`, in the order given. `params` carries @org, @me and @now. */
+function ticketsById(ctx: Ctx, ids: string[], params: Record<string, unknown>): TicketRow[] {
+  if (ids.length === 0) return [];
+  const named: Record<string, unknown> = { org: params.org, me: params.me, now: params.now };
+  ids.forEach((id, i) => (named[`id${i}`] = id));
+  const rows = ctx.store.all<TicketRow>(`${SELECT} WHERE t.org_id = @org AND t.id IN (${ids.map((_, i) => `@id${i}`).join(', ')})`, named);
+  const at = new Map(ids.map((id, i) => [id, i]));
+  return rows.sort((x, y) => at.get(x.id)! - at.get(y.id)!);
 }
 
 function publishTicket(ctx: Ctx, orgId: string, type: string, data: Record<string, unknown>) {
@@ -479,14 +535,9 @@ export function registerTickets(ctx: Ctx, r: Router, tenant: number): void {
 
   r.get('/api/tickets/counts', (req) => {
     const c = who(req);
-    const counts: Record<string, number> = {};
-    for (const f of FILTER_TYPES) {
-      if (ORG_WIDE.has(f) && !(c.isOwner || c.can('insights', 'read'))) continue;
-      const b = baseConditions(ctx, c);
-      applyFilter(c, b, f);
-      counts[COUNT_KEYS[f]] = ctx.store.get<{ n: number }>(`SELECT COUNT(*) AS n ${FROM} WHERE ${b.where.join(' AND ')}`, b.params)!.n;
-    }
-    return ok(counts, 'Counts');
+    const shown = FILTER_TYPES.filter((f) => !ORG_WIDE.has(f) || c.isOwner || c.can('insights', 'read'));
+    const totals = listTotals(ctx, c, Object.fromEntries(shown.map((f) => [COUNT_KEYS[f], [f]])) as Record<string, [FilterType]>);
+    return ok(totals, 'Counts');
   });
 
   r.get('/api/tickets/unread', (req) => {

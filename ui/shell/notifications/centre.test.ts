@@ -8,6 +8,7 @@ import {
   markAllNotificationsRead,
   markNotificationRead,
   pushToast,
+  RELOAD_DELAY_MS,
   scheduleNotificationsReload,
   showToast,
   toEntry,
@@ -139,6 +140,22 @@ describe('loading the list', () => {
     vi.advanceTimersByTime(1);
     await flush();
     expect(loads(tenant)).toHaveLength(1);
+  });
+
+  it('still loads every few seconds while events keep coming, and once more after they stop', async () => {
+    const tenant = fakeTenant();
+    for (let i = 0; i < 40; i += 1) {
+      scheduleNotificationsReload();
+      await vi.advanceTimersByTimeAsync(300);
+    }
+    const during = loads(tenant).length;
+    expect(during).toBeGreaterThanOrEqual(3);
+    expect(during).toBeLessThanOrEqual(5);
+    // The last event of the burst still gets its load.
+    scheduleNotificationsReload();
+    await vi.advanceTimersByTimeAsync(RELOAD_DELAY_MS);
+    await flush();
+    expect(loads(tenant)).toHaveLength(during + 1);
   });
 });
 

@@ -8,6 +8,7 @@ import { playChime } from './chime';
 import { currentNickname } from './nickname';
 import { useNotificationCentre } from './store';
 import type { NotificationEntry, NotificationKind, ServerNotificationRecord, Toast, ToastKind } from './types';
+import { coalescer } from '../coalesce';
 
 export const LIST_LIMIT = 50;
 export const RELOAD_DELAY_MS = 1500;
@@ -87,15 +88,13 @@ export function loadNotifications(nick: string = currentNickname()): Promise<voi
   return loading;
 }
 
-let reloadTimer: ReturnType<typeof setTimeout> | null = null;
+/** While events keep coming, the list still reloads this often. */
+export const RELOAD_MAX_WAIT_MS = 3000;
+const reload = coalescer(() => void loadNotifications(currentNickname()), RELOAD_DELAY_MS, RELOAD_MAX_WAIT_MS);
 
-/** Restarts the one reload timer, so a burst of events ends in one load. */
+/** Restarts the one reload timer, so a burst of events ends in one load (and a long one in one every few seconds). */
 export function scheduleNotificationsReload(delay: number = RELOAD_DELAY_MS): void {
-  if (reloadTimer !== null) clearTimeout(reloadTimer);
-  reloadTimer = setTimeout(() => {
-    reloadTimer = null;
-    void loadNotifications(currentNickname());
-  }, delay);
+  reload.schedule(delay);
 }
 
 /** An entry made here from a live event; the next load replaces it with the server's. */
@@ -191,8 +190,7 @@ export function showToast(title: string, type: ToastKind = 'info', duration: num
 
 /** Forgets every entry, toast and timer (a fresh window, as tests need it). */
 export function resetNotificationCentre(): void {
-  if (reloadTimer !== null) clearTimeout(reloadTimer);
-  reloadTimer = null;
+  reload.cancel();
   for (const timer of toastTimers.values()) clearTimeout(timer);
   toastTimers.clear();
   loading = null;

@@ -93,6 +93,21 @@ describe('live updates', () => {
     ctl.stop();
   });
 
+  it('refreshes the counts and page 1 every few seconds while events keep coming', async () => {
+    const { ctl } = await started();
+    net.requests.length = 0;
+    // An event every 200 ms for 12 s: shorter gaps than either debounce.
+    for (let i = 0; i < 60; i += 1) {
+      hub('TICKET_STATUS', { id: `s${i}`, ticket_id: 't1' });
+      await vi.advanceTimersByTimeAsync(200);
+    }
+    expect(countCalls().length).toBeGreaterThanOrEqual(3);
+    expect(countCalls().length).toBeLessThanOrEqual(6);
+    expect(lists().length).toBeGreaterThanOrEqual(3);
+    expect(lists().length).toBeLessThanOrEqual(6);
+    ctl.stop();
+  });
+
   it('on another page goes back to page 1 with the address replaced', async () => {
     handler = (req) => (req.path === '/api/tickets' ? page(rows(10), 40, Number(req.url.searchParams.get('page'))) : undefined);
     const { ctl, writes } = await started('filter=Recently&page=3');

@@ -8,6 +8,7 @@ import { tickets } from '../ticketsService';
 import { isAbort, type TenantAnswer } from '../api';
 import { dispatchMarkAsRead, hubConnected, onTicketHubMessage, type TicketHubMessage } from '../hub';
 import { getMyPermissions, isAllowed, listItems, listPagination } from '../../session';
+import { coalescer } from '../../shell/coalesce';
 import {
   PAGE_SIZE,
   applyMessageEvent,
@@ -25,6 +26,8 @@ import {
 export const SEARCH_DELAY_MS = 350;
 export const COUNTS_DEBOUNCE_MS = 800;
 export const SILENT_DEBOUNCE_MS = 300;
+/** While events keep coming, the counts and page 1 still refresh this often. */
+export const LIVE_MAX_WAIT_MS = 3000;
 export const FILTER_SWITCH_DELAY_MS = 80;
 export const REFRESH_TICK_MS = 15_000;
 export const REFRESH_HUB_MS = 60_000;
@@ -87,7 +90,11 @@ export class TicketListController {
   private controllers: Partial<Record<Kind, AbortController>> = {};
   private seq = { main: 0, silent: 0, search: 0 };
   private mainInFlight = false;
-  private timers = { counts: undefined as Timer, silent: undefined as Timer, search: undefined as Timer, filter: undefined as Timer };
+  private timers = { search: undefined as Timer, filter: undefined as Timer };
+  private countsRun = coalescer(() => void this.loadCounts(), COUNTS_DEBOUNCE_MS, LIVE_MAX_WAIT_MS);
+  private silentRun = coalescer(() => {
+    if (this.state.page === 1) void this.silentReload(1);
+  }, SILENT_DEBOUNCE_MS, LIVE_MAX_WAIT_MS);
   private interval: ReturnType<typeof setInterval> | undefined;
   private cache = new Map<string, PageAnswer>();
   private params: URLSearchParams | null = null;
@@ -172,6 +179,8 @@ export class TicketListController {
       clearTimeout(this.timers[k]);
       this.timers[k] = undefined;
     }
+    this.countsRun.cancel();
+    this.silentRun.cancel();
     this.abortAll();
     this.mainInFlight = false;
   }
@@ -380,19 +389,11 @@ export class TicketListController {
   // ---- debounces ----------------------------------------------------------------------
 
   requestCounts(): void {
-    clearTimeout(this.timers.counts);
-    this.timers.counts = setTimeout(() => {
-      this.timers.counts = undefined;
-      void this.loadCounts();
-    }, COUNTS_DEBOUNCE_MS);
+    this.countsRun.schedule();
   }
 
   private requestSilentPage1(): void {
-    clearTimeout(this.timers.silent);
-    this.timers.silent = setTimeout(() => {
-      this.timers.silent = undefined;
-      if (this.state.page === 1) void this.silentReload(1);
-    }, SILENT_DEBOUNCE_MS);
+    this.silentRun.schedule();
   }
 
   /** The load the screen does on its own: the search while text is present, else the main load. */
