@@ -16,7 +16,7 @@ DEVSERVER_ARGS ?=
 PORT_BASE ?= 4800
 DEV_URL := http://127.0.0.1:$(PORT_BASE)
 
-.PHONY: all bootstrap ui host host-asan host-tsan tsan run web test bench fuzz fuzz-check install-desktop clean
+.PHONY: all bootstrap ui host host-asan host-tsan tsan run web test bench fuzz fuzz-check install-desktop release deb clean
 
 all: host
 
@@ -45,6 +45,17 @@ host-tsan: ui
 # report there is inside GLib and WebKit.
 tsan: host-tsan
 	ctest --test-dir $(HOST_TSAN_BUILD) --output-on-failure -j4 -R '^(unit|updater|sanitizer)\.' -E '^updater\.fuzz\.'
+
+# A signed release in dist/ from settings given now (see scripts/release and
+# scripts/release-tree): make release VERSION=1.2.0 AUTH_SERVER_URL=https://... \
+#   UPDATE_SERVER_URL=https://... SITE_URL=https://... UPDATE_PUBLIC_KEY=update.pub \
+#   TAVRIX_SIGNING_KEY_FILE=/path/to/minisign.key
+release: bootstrap
+	@scripts/release
+
+# The Debian package in dist/ from the same settings plus MAINTAINER="Name <address>".
+deb: bootstrap
+	@scripts/deb
 
 # Registers the URL scheme (desktop entry + default handler) for this user.
 install-desktop: host

@@ -17,6 +17,17 @@ namespace tavrix::shell {
 
 class WebViewHost;
 
+// What the save dialog offers: a title, the file name it starts with, and the file kinds it lists.
+struct SaveDialogOptions {
+    std::string title;
+    std::string suggested_name;
+    struct Filter {
+        std::string name;
+        std::vector<std::string> extensions;
+    };
+    std::vector<Filter> filters;
+};
+
 // What the event loop reports to the core.
 struct PlatformCallbacks {
     // The application became ready; `launch_urls` are the URLs it was started with.
@@ -66,6 +77,12 @@ public:
     }
     // Posts a notification without waiting for it; failures are dropped.
     void notify(const std::string& title, const std::string& body) { notify_impl(title, body); }
+    // Asks the user where to save a file; `done` runs on the main thread with the chosen path, or
+    // with no value when the user cancelled.
+    void choose_save_path(const SaveDialogOptions& options,
+                          std::function<void(Result<std::optional<std::string>>)> done) {
+        choose_save_path_impl(options, std::move(done));
+    }
     [[nodiscard]] std::vector<Monitor> monitors() const { return monitors_impl(); }
     [[nodiscard]] std::optional<Position> cursor_position() const { return cursor_position_impl(); }
     [[nodiscard]] std::optional<std::string> user_directory(UserDirectory kind,
@@ -86,6 +103,11 @@ protected:
     virtual Result<std::unique_ptr<Tray>> create_tray_impl(const TrayConfig& config) = 0;
     virtual void notifications_available_impl(std::function<void(bool)> done) = 0;
     virtual void notify_impl(const std::string& title, const std::string& body) = 0;
+    // A backend without native file dialogs refuses.
+    virtual void choose_save_path_impl(const SaveDialogOptions& /*options*/,
+                                       std::function<void(Result<std::optional<std::string>>)> done) {
+        done(fail("not supported on this platform"));
+    }
     [[nodiscard]] virtual std::vector<Monitor> monitors_impl() const = 0;
     [[nodiscard]] virtual std::optional<Position> cursor_position_impl() const = 0;
     [[nodiscard]] virtual std::optional<std::string>

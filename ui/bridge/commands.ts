@@ -233,3 +233,31 @@ export async function onNotificationTapped(handler: (link: PushLink) => void): P
     if (link) handler(link);
   });
 }
+
+// ── dialogs ────────────────────────────────────────────────────────────────
+
+/** Bytes as base64 text, the form the host's save command takes them in. */
+export function toBase64(bytes: Uint8Array): string {
+  let binary = '';
+  for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  return btoa(binary);
+}
+
+export interface SaveFilter {
+  name: string;
+  extensions: string[];
+}
+
+/**
+ * Asks the user where to save a file (the host's native dialog, starting with
+ * `fileName`) and has the host write `bytes` there. Answers the chosen path,
+ * or null when the user cancelled.
+ */
+export async function dialogSave(fileName: string, bytes: Uint8Array, filter?: SaveFilter): Promise<string | null> {
+  const answer = await guarded<unknown>('plugin:dialog|save', DESKTOP, {
+    defaultPath: fileName,
+    contents: toBase64(bytes),
+    ...(filter ? { filters: [filter] } : {}),
+  });
+  return typeof answer === 'string' && answer !== '' ? answer : null;
+}

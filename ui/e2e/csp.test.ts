@@ -34,7 +34,7 @@ test('the application works under the policy without a single violation', async 
     headers: { Authorization: `Bearer ${session.access}` },
   });
   const ticketId = ((await tickets.json()) as { data: { items: { id: string }[] } }).data.items[0].id;
-  for (const path of ['dashboard', 'tickets', `tickets/${ticketId}`, 'contacts', 'organizations', 'agents', 'roles', 'reports/ticket', 'profile', 'settings/organization/profile']) {
+  for (const path of ['dashboard', 'tickets', `tickets/${ticketId}`, 'contacts', 'organizations', 'agents', 'roles', 'reports/ticket', 'reports/participants', 'reports/agents', 'profile', 'settings/organization/profile']) {
     await page.goto(`/${org.nick_name}/${path}`);
     await expect(page.getByRole('main')).toBeVisible();
     // Let the screen's requests, images and sockets start.

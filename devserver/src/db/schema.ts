@@ -475,6 +475,11 @@ const MIGRATIONS: string[] = [
   CREATE INDEX ticket_participants_agent ON ticket_participants(agent_id);
   CREATE INDEX status_history_status ON status_history(status_id, ticket_id);
   `,
+  // A message sent with a client id is stored once per sender and id.
+  `
+  ALTER TABLE messages ADD COLUMN client_id TEXT;
+  CREATE UNIQUE INDEX messages_client_id ON messages(ticket_id, sender_agent_id, client_id) WHERE client_id IS NOT NULL;
+  `,
 ];
 
 export function migrate(db: Database): void {

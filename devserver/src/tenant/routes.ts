@@ -11,8 +11,10 @@ import { registerCountries } from './countries';
 import { registerCustomFields } from './customFields';
 import { registerDashboard } from './dashboard';
 import { registerLinks } from './links';
+import { registerParticipantReport } from './participantReport';
 import { registerParticipants } from './participants';
 import { registerPeople } from './people';
+import { registerReport } from './report';
 import { registerRoles } from './roles';
 import { registerSession } from './session';
 import { registerSlaPolicies } from './slaPolicies';
@@ -26,6 +28,9 @@ import { registerDevices } from './devices';
 export function registerTenant(ctx: Ctx, r: Router, tenant: number): void {
   registerSession(ctx, r, tenant);
   registerChat(ctx, r, tenant);
+  // Before the tickets family, whose "/api/tickets/:id" would take "report" as an id.
+  registerReport(ctx, r, tenant);
+  registerParticipantReport(ctx, r, tenant);
   registerTickets(ctx, r, tenant);
   registerDashboard(ctx, r, tenant);
   registerStatuses(ctx, r, tenant);

@@ -44,7 +44,7 @@ export const INVOLVED = `(t.assigned_agent_id = @me OR EXISTS (SELECT 1 FROM tic
 export const PERSONAL = `(${INVOLVED} OR t.assigned_agent_id IS NULL)`;
 export const ACTIVE = 's.system_status < 3';
 
-const FILTER_SQL: Record<FilterType, string> = {
+export const FILTER_SQL: Record<FilterType, string> = {
   my_tickets: `t.assigned_agent_id = @me AND ${ACTIVE}`,
   participant_tickets: `EXISTS (SELECT 1 FROM ticket_participants tp WHERE tp.ticket_id = t.id AND tp.agent_id = @me) AND ${ACTIVE}`,
   new: `t.assigned_agent_id IS NULL AND ${ACTIVE}`,
@@ -72,7 +72,7 @@ export const SLA_NEARING = `(${ACTIVE} AND t.resolved_at IS NULL AND p.id IS NOT
   (t.first_response_at IS NULL AND p.response_time * 60000 - ${SLA_ELAPSED_SQL.response} BETWEEN 0 AND @lead)))`;
 export const DEFAULT_NEARING_MINUTES = 60;
 
-const FROM = `FROM tickets t
+export const FROM = `FROM tickets t
   JOIN ticket_statuses s ON s.id = t.status_id
   LEFT JOIN agents a ON a.id = t.assigned_agent_id
   LEFT JOIN contacts c ON c.id = t.contact_id
@@ -91,7 +91,7 @@ function fromFor(sql: string): string {
   return ['FROM tickets t', ...OPTIONAL_JOINS.filter(([re]) => re.test(sql)).map(([, j]) => j)].join('\n  ');
 }
 
-const SELECT = `SELECT t.*, s.name AS ticket_status_name, s.system_status, a.name AS assigned_agent_name, a.user_id AS assigned_agent_user_id,
+export const SELECT = `SELECT t.*, s.name AS ticket_status_name, s.system_status, a.name AS assigned_agent_name, a.user_id AS assigned_agent_user_id,
   c.display_name AS contact_name, cu.display_name AS customer_name, cu.code AS customer_code,
   p.name AS sla_policy_name, p.response_time, p.resolution_time, ${SLA_COLUMNS}, ${UNREAD} AS unread_count,
   ${LAST_SENDER} AS last_message_sender_name ${FROM}`;
@@ -189,6 +189,8 @@ export function ticketJson(ctx: Ctx, t: TicketRow) {
     created_at: iso(t.created_at),
     updated_at: iso(t.updated_at),
     last_message_at: iso(t.last_message_at),
+    first_response_at: iso(t.first_response_at),
+    resolved_at: iso(t.resolved_at),
     last_message_preview: t.last_message_preview,
     last_message_sender_name: t.last_message_sender_name ?? null,
     unread_count: t.unread_count,

@@ -5,7 +5,9 @@ import { badRequest, notFound, ok } from '../http/envelope';
 import type { Router } from '../http/router';
 import { int, opt, oneOf, str, validateBody } from '../http/validate';
 import type { UpdateFiles } from '../updates';
+import { addBulkTickets } from './bulkTickets';
 import type { Faults } from './faults';
+import { stallOf } from './stall';
 import { defaultTokenState } from '../auth/tokens';
 
 export interface ControlDeps {
@@ -19,6 +21,7 @@ export interface ControlDeps {
 export function registerControls(ctx: Ctx, r: Router, deps: ControlDeps): void {
   r.post('/__test__/reset', async () => {
     ctx.hub.closeAll(1012, 'reset');
+    stallOf(ctx).release();
     deps.faults.clear();
     deps.updates.reset();
     ctx.clock.reset();
@@ -90,6 +93,13 @@ export function registerControls(ctx: Ctx, r: Router, deps: ControlDeps): void {
     return ok({ sla_events: raised, now: new Date(ctx.clock.now()).toISOString(), now_ms: ctx.clock.now() }, 'Clock moved');
   });
 
+  // Holds every answer and frame of the tenant servers (without closing) until released.
+  r.post('/__test__/stall', () => {
+    stallOf(ctx).start();
+    return ok(undefined, 'Server stalled');
+  });
+  r.delete('/__test__/stall', () => ok({ released: stallOf(ctx).release() }, 'Stall released'));
+
   r.post('/__test__/updates/manifest', (req) => {
     deps.updates.manifest = req.json();
     return ok(undefined, 'Manifest set');
@@ -98,5 +108,10 @@ export function registerControls(ctx: Ctx, r: Router, deps: ControlDeps): void {
     if (!/^[A-Za-z0-9][A-Za-z0-9._-]{0,127}$/.test(req.params.name)) throw notFound('Bad file name');
     deps.updates.files.set(req.params.name, { body: Buffer.from(req.body), type: req.contentType() || 'application/octet-stream' });
     return ok({ size: req.body.length }, 'File stored');
+  });
+
+  r.post('/__test__/bulk-tickets', (req) => {
+    const b = validateBody(req.json(), { nick_name: str({ min: 1, max: 100 }), count: int({ min: 1, max: 50_000 }) });
+    return ok(addBulkTickets(ctx, b.nick_name, b.count), 'Tickets added');
   });
 }

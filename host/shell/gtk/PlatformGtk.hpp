@@ -10,6 +10,11 @@
 
 namespace tavrix::shell::gtk {
 
+// The activation token (startup notification id or XDG activation token) that came with the
+// launch being handled right now, empty outside the handling of a launch or when none came.
+// Main thread only.
+std::string current_activation_token();
+
 class PlatformGtk final : public Platform {
 public:
     PlatformGtk(int argc, char** argv) : m_argc(argc), m_argv(argv) {}
@@ -34,6 +39,8 @@ protected:
     Result<std::unique_ptr<Tray>> create_tray_impl(const TrayConfig& config) override;
     void notifications_available_impl(std::function<void(bool)> done) override;
     void notify_impl(const std::string& title, const std::string& body) override;
+    void choose_save_path_impl(const SaveDialogOptions& options,
+                               std::function<void(Result<std::optional<std::string>>)> done) override;
     [[nodiscard]] std::vector<Monitor> monitors_impl() const override;
     [[nodiscard]] std::optional<Position> cursor_position_impl() const override;
     [[nodiscard]] std::optional<std::string>

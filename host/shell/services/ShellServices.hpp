@@ -21,6 +21,7 @@ std::unique_ptr<Service> make_unsupported_service(std::string_view name,
 std::unique_ptr<Service> make_opener_service();
 std::unique_ptr<Service> make_deep_link_service();
 std::unique_ptr<Service> make_notification_service();
+std::unique_ptr<Service> make_dialog_service();
 
 // The shell services' permission manifests (generated from permissions.json).
 std::string_view shell_permission_manifests();

@@ -39,6 +39,7 @@ protected:
             .service(tavrix::shell::make_deep_link_service())
             .service(tavrix::plugins::make_push_service())
             .service(tavrix::shell::make_notification_service())
+            .service(tavrix::shell::make_dialog_service())
             .capability(tavrix::app::main_capability())
             .manifest(tavrix::plugins::web_auth_permissions())
             .manifest(tavrix::plugins::push_permissions());
@@ -114,6 +115,7 @@ const std::set<std::string>& granted() {
             {"updater", {"check", "download", "download_and_install", "install"}},
             {"push", {"get_token", "request_permission", "take_pending_link"}},
             {"web-auth", {"authenticate"}},
+            {"dialog", {"save"}},
         };
         for (const auto& [service, names] : table) {
             for (const auto& name : names) {
@@ -254,6 +256,47 @@ TEST_F(BridgeTest, OpenerHandsAllowedAddressesToTheDesktop) {
     }
     EXPECT_EQ(m_platform->opened.size(), 4U);
     EXPECT_EQ(m_platform->opened.front(), "https://example.com/a?b=c");
+}
+
+TEST_F(BridgeTest, ANewWindowOfAnAllowedAddressOpensOutsideOnly) {
+    struct Case {
+        std::string page;
+        std::string url;
+        bool opened;
+    };
+    const std::vector<Case> cases = {
+        {"io.omberly.tavrix://localhost/login", "https://auth.example.com/oauth/authorize?x=1", true},
+        {"io.omberly.tavrix://localhost/", "mailto:help@example.com", true},
+        {"io.omberly.tavrix://localhost/", "file:///etc/passwd", false},
+        {"io.omberly.tavrix://localhost/", "ftp://files.example.com/a", false},
+        {"io.omberly.tavrix://localhost/", "javascript:alert(1)", false},
+        {"https://elsewhere.example.com/", "https://example.com/", false},
+    };
+    for (const auto& c : cases) {
+        m_platform->opened.clear();
+        FakeWebView view{"main"};
+        view.page_url = c.page;
+        m_app->new_window_requested(view, c.url);
+        EXPECT_EQ(m_platform->opened, c.opened ? std::vector<std::string>{c.url}
+                                               : std::vector<std::string>{})
+            << c.page << " -> " << c.url;
+    }
+}
+
+TEST(ReplyTest, ADroppedReplyRejectsAndAWithheldOneNeverAnswers) {
+    std::vector<std::string> answers;
+    {
+        const tavrix::shell::Reply dropped([&](std::string envelope) { answers.push_back(envelope); }, nullptr);
+    }
+    ASSERT_EQ(answers.size(), 1U);
+    EXPECT_EQ(json::parse(answers[0]), json({{"ok", false}, {"error", "the command ended without an answer"}}));
+    answers.clear();
+    {
+        const tavrix::shell::Reply withheld([&](std::string envelope) { answers.push_back(envelope); }, nullptr);
+        withheld.withhold();
+        withheld.resolve(nullptr);
+    }
+    EXPECT_TRUE(answers.empty());
 }
 
 TEST_F(BridgeTest, EventsReachListenersUntilUnlistened) {

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,12 @@ public:
     std::vector<std::string> opened;
     bool notifications = true;
     std::vector<std::pair<std::string, std::string>> posted;
+    // The save dialog: what it was asked to show, and the path the user picks (none: cancel).
+    // With `hold_save_dialog` the dialog stays open until the test answers `pending_save`.
+    std::vector<shell::SaveDialogOptions> save_requests;
+    std::optional<std::string> save_answer;
+    bool hold_save_dialog = false;
+    std::function<void(shell::Result<std::optional<std::string>>)> pending_save;
 
     void drain() {
         while (true) {
@@ -70,6 +77,15 @@ protected:
     void notifications_available_impl(std::function<void(bool)> done) override { done(notifications); }
     void notify_impl(const std::string& title, const std::string& body) override {
         posted.emplace_back(title, body);
+    }
+    void choose_save_path_impl(const shell::SaveDialogOptions& options,
+                               std::function<void(shell::Result<std::optional<std::string>>)> done) override {
+        save_requests.push_back(options);
+        if (hold_save_dialog) {
+            pending_save = std::move(done);
+            return;
+        }
+        done(save_answer);
     }
     [[nodiscard]] std::vector<shell::Monitor> monitors_impl() const override { return {}; }
     [[nodiscard]] std::optional<shell::Position> cursor_position_impl() const override { return std::nullopt; }
