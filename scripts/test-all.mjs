@@ -54,8 +54,8 @@ function playwright(name) {
   }
 }
 
-function ctest(name, dir) {
-  const { code, stdout } = run(name, 'ctest', ['--test-dir', dir, '--output-on-failure', '--timeout', '600'], { capture: true });
+function ctest(name, dir, extra = []) {
+  const { code, stdout } = run(name, 'ctest', ['--test-dir', dir, '--output-on-failure', '--timeout', '600', ...extra], { capture: true });
   const m = stdout.match(/(\d+) tests? failed out of (\d+)/);
   if (!m) { failed += 1; failures.push(`${name} (no summary, exit ${code})`); return; }
   const f = Number(m[1]);
@@ -77,6 +77,9 @@ if (existsSync(join(root, 'devserver/tsconfig.json'))) {
 }
 playwright('ui end-to-end tests');
 if (existsSync(join(root, 'build/host/CTestTestfile.cmake'))) ctest('host tests', 'build/host');
+// The unit, updater and fuzz-corpus suites under AddressSanitizer + UBSan (built by `make host-asan`).
+ctest('host tests under AddressSanitizer and UBSan', 'build/host-asan', ['-E', '^integration\\.', '-j', '4']);
+check('host fuzz targets, short run', 'make', ['-s', 'fuzz-check']);
 
 if (failures.length) console.log(`\nFailed layers: ${failures.join(', ')}`);
 console.log(`${passed} passed, ${failed} failed`);

@@ -35,6 +35,8 @@ export const config = {
   privacyUrl: setting(env.VITE_PRIVACY_URL, `${site}/privacy.html`),
   termsUrl: setting(env.VITE_TERMS_URL, `${site}/terms.html`),
   dataDeletionUrl: setting(env.VITE_DATA_DELETION_URL, `${site}/data-deletion.html`),
+  /** The maker's guide to the knowledge base ("Learn More"). */
+  docsUrl: setting(env.VITE_DOCS_URL, `${site}/docs.html`),
   /** The application's App Store id, for "Rate the App". */
   appStoreId: setting(env.VITE_APP_STORE_ID, '0000000000'),
   socialPages: {

@@ -104,6 +104,14 @@ const screens: Screen[] = [
   { name: 'organization custom fields', path: 'settings/organization/custom-fields' },
   { name: 'attributes', path: 'settings/attribute' },
   { name: 'messaging channel', path: 'settings/whatsapp' },
+  { name: 'insights', path: 'insights' },
+  { name: 'ticket report', path: 'reports/ticket' },
+  { name: 'agent report', path: 'reports/agents' },
+  { name: 'participants report', path: 'reports/participants' },
+  { name: 'customer organizations', path: 'organizations' },
+  { name: 'new customer organization', path: 'organizations/new' },
+  { name: 'organization profile', path: 'settings/organization/profile' },
+  { name: 'storage', path: 'storage' },
 ];
 
 const schemes = ['light', 'dark'] as const;

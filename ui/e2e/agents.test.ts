@@ -32,7 +32,9 @@ test('invite an agent and put them in a team', async ({ page }) => {
   const row = page.getByRole('row').filter({ hasText: 'kenji@harbor.test' });
   await expect(row).toContainText('Agent');
 
-  // Into a new team.
+  // Into a new team, on the insights screen's Teams tab.
+  await page.goto(page.url().replace(/\/agents.*$/, '/insights'));
+  await page.getByRole('tab', { name: 'Teams' }).click();
   await page.getByPlaceholder('New team, e.g. Flutter Team').fill('Escalations');
   await page.getByRole('button', { name: 'Add', exact: true }).click();
   const editor = page.getByRole('group', { name: 'Members of Escalations' });

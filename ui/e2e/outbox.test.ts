@@ -170,6 +170,9 @@ test('a 16 KB message without spaces wraps inside its bubble', async ({ page }) 
   await box.press('Enter');
   const code = conversation.locator('pre').filter({ hasText: 'log yyy' });
   await expect(code).toBeVisible();
+  // Rows out of view are not laid out; measure the block once it is in view and laid out.
+  await code.scrollIntoViewIfNeeded();
+  await expect.poll(() => code.evaluate((el) => el.scrollWidth - el.clientWidth)).toBeGreaterThan(100);
   const [codeWidth, codeScroll, after] = await Promise.all([
     code.evaluate((el) => el.getBoundingClientRect().width),
     code.evaluate((el) => el.scrollWidth - el.clientWidth),

@@ -1,9 +1,27 @@
-import type { HTMLAttributes, TdHTMLAttributes, ThHTMLAttributes } from 'react';
+import { useLayoutEffect, useRef, useState, type HTMLAttributes, type TdHTMLAttributes, type ThHTMLAttributes } from 'react';
 import { cx } from './cx';
 
 export function Table({ className, ...rest }: HTMLAttributes<HTMLTableElement>) {
+  const box = useRef<HTMLDivElement>(null);
+  const [scrolls, setScrolls] = useState(false);
+  // A table wider than its box scrolls sideways; the keyboard can only scroll what it can focus.
+  useLayoutEffect(() => {
+    const el = box.current;
+    if (!el) return;
+    const measure = () => setScrolls(el.scrollWidth > el.clientWidth + 1);
+    measure();
+    if (typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(measure);
+    observer.observe(el);
+    if (el.firstElementChild) observer.observe(el.firstElementChild);
+    return () => observer.disconnect();
+  }, []);
   return (
-    <div className="w-full overflow-x-auto">
+    <div
+      ref={box}
+      className="w-full overflow-x-auto focus-visible:outline-2 focus-visible:outline-focus"
+      {...(scrolls ? { tabIndex: 0, role: 'region', 'aria-label': rest['aria-label'] ?? 'Table, scrolls sideways' } : {})}
+    >
       <table className={cx('w-full border-collapse text-left text-sm', className)} {...rest} />
     </div>
   );

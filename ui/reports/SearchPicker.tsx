@@ -89,12 +89,12 @@ export function SearchPicker({ label, listLabel, placeholder, choicesFor, onPick
               <span className="w-8 shrink-0 rounded-full bg-slate-100 text-center text-xs font-semibold dark:bg-slate-800">{c.badge}</span>
               <span className="min-w-0 flex-1">
                 <span className="block truncate">{c.label}</span>
-                {c.email && <span className="block truncate text-xs text-slate-500 dark:text-slate-400">{c.email}</span>}
+                {c.email && <span className="block truncate text-xs text-fg-muted">{c.email}</span>}
               </span>
-              {c.note && <span className="shrink-0 text-xs text-slate-600 dark:text-slate-400">{c.note}</span>}
+              {c.note && <span className="shrink-0 text-xs text-fg-muted">{c.note}</span>}
             </li>
           ))}
-          {empty && <li className="px-3 py-1.5 text-sm text-slate-600 dark:text-slate-400">{empty}</li>}
+          {empty && <li className="px-3 py-1.5 text-sm text-fg-muted">{empty}</li>}
         </ul>
       )}
     </div>
@@ -107,7 +107,7 @@ export function PickedChip({ badge, name, email, clearLabel, onClear }: { badge:
       <span className="rounded-full bg-violet-100 px-1.5 text-xs font-semibold text-violet-800 dark:bg-violet-900/50 dark:text-violet-200">{badge}</span>
       <span className="min-w-0 flex-1">
         <span className="block truncate text-sm">{name}</span>
-        {email && <span className="block truncate text-xs text-slate-600 dark:text-slate-400">{email}</span>}
+        {email && <span className="block truncate text-xs text-fg-muted">{email}</span>}
       </span>
       <button type="button" aria-label={clearLabel} className="rounded p-1 hover:bg-slate-100 dark:hover:bg-slate-700" onClick={onClear}>
         <X size={14} aria-hidden="true" />

@@ -8,13 +8,16 @@ import { agentRoutes } from '../team/agents/routes';
 import { customFieldRoutes } from '../customers/custom-fields/routes';
 import { contactRoutes } from '../customers/routes';
 import { dashboardRoutes } from '../reports/dashboard/routes';
+import { insightsRoutes } from '../reports/insights/routes';
 import { ticketSettingsRoutes } from '../tickets/settings/routes';
 import { ticketReportRoutes } from '../reports/ticket/routes';
 import { participantReportRoutes } from '../reports/participants/routes';
 import { agentReportRoutes } from '../reports/agents/routes';
 import { whatsappRoute } from '../settings/whatsapp/routes';
+import { apiIntegrationRoute } from '../settings/api-integration/routes';
 import { profileRoutes } from '../account/profile/routes';
 import { helpRoutes } from '../settings/help/routes';
+import { knowledgeBaseRoutes } from '../settings/knowledge-base/routes';
 import { attributeRoutes } from '../customers/attributes/routes';
 import { storageRoutes } from '../settings/storage/routes';
 import { organizationProfileRoute } from '../settings/organization/routes';
@@ -33,7 +36,10 @@ export const publicScreens: RouteObject[] = [...accountRoutes];
 export const signUpScreens: RouteObject[] = [...signUpRoutes];
 
 /** Workspace screens, relative to "/{nick}" ("dashboard", "tickets/:id", …). */
-export const workspaceScreens: RouteObject[] = [...dashboardRoutes, ...ticketStatusRoutes, ...slaPolicyRoutes, ...roleRoutes, ...agentRoutes, ...contactRoutes, ...profileRoutes, ...helpRoutes, ...ticketReportRoutes, ...participantReportRoutes, ...agentReportRoutes, ...storageRoutes, ...organizationRoutes];
+export const workspaceScreens: RouteObject[] = [
+  ...dashboardRoutes, ...insightsRoutes, ...ticketStatusRoutes, ...slaPolicyRoutes, ...roleRoutes, ...agentRoutes, ...contactRoutes, ...profileRoutes, ...helpRoutes,
+  ...ticketReportRoutes, ...participantReportRoutes, ...agentReportRoutes, ...storageRoutes, ...organizationRoutes, ...knowledgeBaseRoutes,
+];
 
 /** Screens of the three settings sections and the other settings pages, relative to "/{nick}/settings/{section}". */
 export const settingsScreens: { contact: RouteObject[]; organization: RouteObject[]; ticket: RouteObject[]; other: RouteObject[] } = {
@@ -41,7 +47,7 @@ export const settingsScreens: { contact: RouteObject[]; organization: RouteObjec
   organization: [organizationProfileRoute, customFieldRoutes.organization],
   ticket: [...ticketSettingsRoutes, customFieldRoutes.ticket],
   // Relative to "/{nick}/settings": "attribute", "api-integration", "whatsapp".
-  other: [whatsappRoute, ...attributeRoutes],
+  other: [whatsappRoute, apiIntegrationRoute, ...attributeRoutes],
 };
 
 function redirectTo(section: string, page: string) {

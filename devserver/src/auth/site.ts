@@ -33,4 +33,5 @@ const SITE_PAGES: ReadonlyArray<readonly [string, string, string]> = [
   ['privacy.html', 'Privacy Policy', 'This is the development copy of the privacy policy.'],
   ['terms.html', 'Terms of Service', 'This is the development copy of the terms of service.'],
   ['data-deletion.html', 'Account deletion', 'Closing an account signs it out everywhere; its personal data is erased.'],
+  ['docs.html', 'Knowledge base', 'Write questions and answers for your team; mark an entry Public to let customer-facing help search return it.'],
 ];

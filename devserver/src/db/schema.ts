@@ -487,6 +487,41 @@ const MIGRATIONS: string[] = [
   CREATE UNIQUE INDEX contacts_external_ref ON contacts(org_id, external_ref) WHERE external_ref IS NOT NULL;
   ALTER TABLE organizations ADD COLUMN logo_key TEXT;
   `,
+  // API tokens (only a hash of each secret), the scopes each was seen using, and knowledge-base entries.
+  `
+  CREATE TABLE api_tokens (
+    id TEXT PRIMARY KEY,
+    org_id TEXT NOT NULL REFERENCES organizations(id) ON DELETE CASCADE,
+    user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+    name TEXT NOT NULL,
+    token_hash TEXT NOT NULL UNIQUE,
+    masked TEXT NOT NULL,
+    scopes TEXT,
+    created_at INTEGER NOT NULL,
+    last_used_at INTEGER,
+    revoked_at INTEGER
+  );
+  CREATE INDEX api_tokens_org ON api_tokens(org_id, created_at);
+  CREATE TABLE api_token_scopes_seen (
+    token_id TEXT NOT NULL REFERENCES api_tokens(id) ON DELETE CASCADE,
+    scope TEXT NOT NULL,
+    last_seen_at INTEGER NOT NULL,
+    PRIMARY KEY (token_id, scope)
+  );
+  CREATE TABLE knowledge_entries (
+    id TEXT PRIMARY KEY,
+    org_id TEXT NOT NULL REFERENCES organizations(id) ON DELETE CASCADE,
+    question TEXT NOT NULL,
+    answer TEXT NOT NULL,
+    link TEXT NOT NULL DEFAULT '',
+    tags TEXT NOT NULL DEFAULT '[]',
+    visibility TEXT,
+    product TEXT,
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL
+  );
+  CREATE INDEX knowledge_entries_org ON knowledge_entries(org_id, created_at);
+  `,
 ];
 
 export function migrate(db: Database): void {
@@ -501,6 +536,7 @@ export function migrate(db: Database): void {
 
 /** Every table, children first, for clearing the data before a re-seed. */
 export const TABLES_CHILDREN_FIRST = [
+  'api_token_scopes_seen', 'api_tokens', 'knowledge_entries',
   'whatsapp_events', 'whatsapp_routes', 'push_devices',
   'sla_alerts', 'custom_field_values', 'attachments', 'notifications', 'status_history', 'ticket_reads', 'messages',
   'ticket_participants', 'tickets', 'contact_associations', 'contacts', 'sla_policies', 'ticket_statuses', 'duty_sessions', 'availability',

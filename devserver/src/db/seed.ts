@@ -395,6 +395,21 @@ function seedSync(store: Store, o: SeedOptions, hashes: Record<'demo' | 'ravi' |
       if (i % 2 === 0) setValue('contact', ct.id, languageField, rt.pick(['English', 'German', 'French', 'Spanish', 'Japanese']));
     });
   }
+  // A few knowledge base answers in the demo workspace: public and internal, with and without a product.
+  const rk = rng(7070);
+  const articles: [string, string, string[], 'public' | 'internal', string | null][] = [
+    ['How long does shipping take?', 'Orders leave our warehouse within two working days; delivery takes three to five more.', ['shipping', 'delivery'], 'public', 'general'],
+    ['Can I change my delivery address?', 'Yes, until the parcel is handed to the carrier: open the order and choose Change address.', ['shipping'], 'public', 'help-desk'],
+    ['How do I download an invoice?', 'Invoices are under Billing in the customer portal, one PDF per order.', ['billing', 'invoice'], 'internal', null],
+    ['Does the mobile app work offline?', 'It shows the last synced orders offline; changes are sent when the phone is back online.', ['mobile'], 'internal', 'mobile'],
+  ];
+  articles.forEach(([question, answer, tags, visibility, product], i) => {
+    store.run(
+      `INSERT INTO knowledge_entries (id, org_id, question, answer, link, tags, visibility, product, created_at, updated_at)
+       VALUES (?, ?, ?, ?, '', ?, ?, ?, ?, ?)`,
+      rk.uuid(), SEED_IDS.northwind, question, answer, JSON.stringify(tags), visibility, product, base + i * MIN, base + i * MIN,
+    );
+  });
   // The demo workspace's messaging channel number.
   store.run('INSERT INTO whatsapp_routes (phone_number_id, org_id) VALUES (?, ?)', DEMO_PHONE_NUMBER_ID, SEED_IDS.northwind);
 }

@@ -61,6 +61,11 @@ export function resolveCaller(ctx: Ctx, tenant: number, token: string | undefine
   if (!token) throw new HttpError(401, 'Sign in first: no token was sent');
   const p = verifyTenantToken(ctx, tenant, token);
   if (!p) throw new HttpError(401, 'The token is invalid or has expired');
+  return callerOf(ctx, tenant, p, requestedOrg);
+}
+
+/** The rights of a verified principal in the organization it names or its token carries. */
+export function callerOf(ctx: Ctx, tenant: number, p: Principal & { orgClaim?: string }, requestedOrg: string | undefined): Caller {
   const requested = requestedOrg?.trim() || undefined;
   if (requested && !UUID_RE.test(requested)) throw new HttpError(400, 'organization_id must be a UUID');
   if (requested && p.orgClaim && requested.toLowerCase() !== p.orgClaim.toLowerCase())

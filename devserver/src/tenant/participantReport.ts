@@ -12,6 +12,7 @@ import type { Router } from '../http/router';
 import { FieldError, type Check, qEnum, qInt, qStr, validateQuery } from '../http/validate';
 import type { ParticipantReportRecord } from '../../../ui/reports/participants/record';
 import { caller } from './caller';
+import { participantFigures } from './insights';
 
 const DAY = 24 * 3600 * 1000;
 const RANGES = ['7d', '30d', '90d'] as const;
@@ -79,7 +80,8 @@ interface Row {
 export function registerParticipantReport(ctx: Ctx, r: Router, tenant: number): void {
   r.get('/api/insights/participants', (req) => {
     const c = caller(ctx, tenant, req);
-    c.need('report', 'read');
+    // One endpoint for the participant report and the insights screen.
+    if (!c.can('insights', 'read')) c.need('report', 'read');
     const q = validateQuery(req.query, reportQuery);
     if ((q.from === undefined) !== (q.to === undefined)) throw badRequest('from and to go together');
     if (q.from !== undefined && q.to !== undefined && q.from > q.to) throw badRequest('from must not be later than to');
@@ -136,6 +138,7 @@ export function registerParticipantReport(ctx: Ctx, r: Router, tenant: number): 
         user_history: history.map((h) => ({ ...h, type_name: typeName(h.type) })),
         breakdown,
     };
-    return ok(record, 'Participant report');
+    // The insights screen's figures ride along; the report's own keep their meaning where both name one.
+    return ok({ ...participantFigures(ctx, c.org.id, q), ...record }, 'Participant report');
   });
 }

@@ -146,11 +146,11 @@ export function registerPeople(ctx: Ctx, r: Router, tenant: number): void {
     if (!ctx.store.get('SELECT 1 FROM agents WHERE id = ? AND org_id = ?', agentId, c.org.id)) throw notFound('Agent not found in this organization');
     const p = period(ctx, req);
     const now = ctx.clock.now();
-    const rows = ctx.store.all<{ started_at: number; ended_at: number | null; end_reason: string | null }>(
-      'SELECT started_at, ended_at, end_reason FROM duty_sessions WHERE agent_id = ? AND started_at < ? AND COALESCE(ended_at, ?) > ? ORDER BY started_at DESC',
+    const rows = ctx.store.all<{ id: string; started_at: number; ended_at: number | null; end_reason: string | null }>(
+      'SELECT id, started_at, ended_at, end_reason FROM duty_sessions WHERE agent_id = ? AND started_at < ? AND COALESCE(ended_at, ?) > ? ORDER BY started_at DESC',
       agentId, p.to, now, p.from,
     );
-    return ok(rows.map((x) => ({ started_at: iso(x.started_at), ended_at: x.ended_at ? iso(x.ended_at) : '', seconds: Math.round(((x.ended_at ?? now) - x.started_at) / 1000), end_reason: x.end_reason ?? '' })), 'Duty sessions');
+    return ok(rows.map((x) => ({ id: x.id, started_at: iso(x.started_at), ended_at: x.ended_at ? iso(x.ended_at) : '', seconds: Math.round(((x.ended_at ?? now) - x.started_at) / 1000), end_reason: x.end_reason ?? '' })), 'Duty sessions');
   });
 
   // Notifications of the caller in one organization.

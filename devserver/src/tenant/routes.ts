@@ -25,6 +25,10 @@ import { registerTickets } from './tickets';
 import { registerTicketSettings } from './ticketSettings';
 import { registerWhatsApp } from '../whatsapp/webhook';
 import { registerDevices } from './devices';
+import { registerInsights } from './insights';
+import { registerApiTokens } from '../publicApi/tokens';
+import { registerPublicApi } from '../publicApi/routes';
+import { registerKnowledgeBase } from '../knowledge/knowledgeBase';
 
 export function registerTenant(ctx: Ctx, r: Router, tenant: number): void {
   registerSession(ctx, r, tenant);
@@ -48,8 +52,12 @@ export function registerTenant(ctx: Ctx, r: Router, tenant: number): void {
   registerProjects(ctx, r, tenant);
   registerWhatsApp(ctx, r, tenant);
   registerDevices(ctx, r, tenant);
+  registerInsights(ctx, r, tenant);
   registerCountries(ctx, r, tenant);
   registerAttributes(ctx, r, tenant);
   registerContactWrites(ctx, r, tenant);
   registerCustomerOrgs(ctx, r, tenant);
+  registerApiTokens(ctx, r, tenant);
+  registerPublicApi(ctx, r, tenant);
+  registerKnowledgeBase(ctx, r, tenant);
 }

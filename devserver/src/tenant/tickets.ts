@@ -439,7 +439,7 @@ const createShape = {
  * `firstMessage`: whether the description is also posted as the first message. The creation
  * screen posts it itself (with its attachments), so only the contact view's quick form asks for it.
  */
-function createTicket(ctx: Ctx, c: Caller, b: Record<string, unknown> & { title: string }, contactId?: string, firstMessage = false) {
+export function createTicket(ctx: Ctx, c: Caller, b: Record<string, unknown> & { title: string }, contactId?: string, firstMessage = false) {
   c.need('ticket', 'create');
   const now = ctx.clock.now();
   const contact = contactId || b.contact_id ? contactOf(ctx, c, (contactId ?? b.contact_id) as string, 0, 'Contact') : null;

@@ -24,15 +24,6 @@ const Service* Router::service(std::string_view name) const {
     return nullptr;
 }
 
-std::string Router::origin_of(std::string_view url) {
-    const auto scheme_end = url.find("://");
-    if (scheme_end == std::string_view::npos || scheme_end == 0) {
-        return {};
-    }
-    const auto authority_end = url.find_first_of("/?#", scheme_end + 3);
-    return std::string(url.substr(0, authority_end));
-}
-
 std::expected<RoutedCall, std::string> Router::route(std::string_view window,
                                                      std::string_view page_url,
                                                      std::string_view message) const {

@@ -1,6 +1,7 @@
 #include "shell/gtk/PlatformGtk.hpp"
 
 #include "shell/gtk/GtkBackend.hpp"
+#include "shell/gtk/TerminationGtk.hpp"
 #include "shell/gtk/WindowGtk.hpp"
 
 #include <string>
@@ -120,6 +121,7 @@ int PlatformGtk::run_impl(const AppConfig& config, PlatformCallbacks callbacks) 
     const char* close_accels[] = {"<Control>w", nullptr};
     gtk_application_set_accels_for_action(m_app, "win.close", close_accels);
 
+    watch_termination_signals(*this);
     const int status = g_application_run(G_APPLICATION(m_app), m_argc, m_argv);
     if (m_exit_requested) {
         return m_exit_code;

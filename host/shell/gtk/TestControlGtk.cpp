@@ -23,7 +23,22 @@ using nlohmann::json;
 struct Control {
     Application* app = nullptr;
     GSocketService* service = nullptr;
+    std::string path;
+    bool closed = false;
 };
+
+// An ending process stops listening and removes its socket file, so a client never connects to a
+// listener that is about to vanish (the restart after an update replaces the image and the
+// kernel would close it under a waiting client) or to a file nobody listens on.
+void close_listener(Control* control) {
+    if (control->closed) {
+        return;
+    }
+    control->closed = true;
+    g_socket_service_stop(control->service);
+    g_socket_listener_close(G_SOCKET_LISTENER(control->service));
+    unlink(control->path.c_str());
+}
 
 struct Session {
     Control* control = nullptr;
@@ -135,6 +150,12 @@ void handle(Session* session, const std::string& line) {
         session->control->app->exit(request.value("code", 0));
         return;
     }
+    if (op == "stall") {
+        // Blocks the main loop after answering: what a hung handler looks like from outside.
+        send(session, {{"ok", true}, {"value", nullptr}});
+        g_usleep(static_cast<gulong>(request.value("seconds", 1)) * G_USEC_PER_SEC);
+        return;
+    }
     if (op == "pid") {
         send(session, {{"ok", true}, {"value", static_cast<long>(getpid())}});
         return;
@@ -175,7 +196,7 @@ void install_test_control(Application& app) {
     if (path == nullptr || *path == '\0') {
         return;
     }
-    auto* control = new Control{&app, g_socket_service_new()};
+    auto* control = new Control{&app, g_socket_service_new(), path};
     unlink(path);
     GSocketAddress* address = g_unix_socket_address_new(path);
     GError* error = nullptr;
@@ -188,6 +209,11 @@ void install_test_control(Application& app) {
     g_object_unref(address);
     g_signal_connect(control->service, "incoming", G_CALLBACK(on_incoming), control);
     g_socket_service_start(control->service);
+    app.add_run_event_listener([control](Application&, const RunEvent& event) {
+        if (std::holds_alternative<ExitEvent>(event)) {
+            close_listener(control);
+        }
+    });
 }
 
 } // namespace tavrix::shell::gtk

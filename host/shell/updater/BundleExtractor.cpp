@@ -179,6 +179,9 @@ Result<void> extract_bundle(std::span<const std::byte> tar_gz, const std::filesy
     }
     std::size_t entries = 0;
     auto unpack = [&](const TarEntry& entry) -> Result<void> {
+        if (limits.cancelled != nullptr && limits.cancelled->load()) {
+            return fail(install_cancelled_message);
+        }
         if (++entries > limits.max_entries) {
             return fail("The update bundle holds too many files; refused");
         }

@@ -153,6 +153,10 @@ Result<fs::path> install_bundle(std::span<const std::byte> verified_tar_gz,
         return std::unexpected(r.error());
     }
     sync_tree(staging.path());
+    // The last moment to stop: after the exchange the new version is installed.
+    if (limits.cancelled != nullptr && limits.cancelled->load()) {
+        return fail(install_cancelled_message);
+    }
     if (auto r = exchange(staging.path(), dir); !r) {
         return std::unexpected(r.error());
     }

@@ -66,14 +66,16 @@ Result<PublicKey> public_key_from_bytes(const std::vector<std::uint8_t>& bytes) 
 } // namespace
 
 std::string key_id_text(const KeyId& id) {
-    // minisign shows the identifier as a little-endian 64-bit number.
+    // minisign shows the identifier as a little-endian 64-bit number in upper-case hex without
+    // leading zeros, so that is how our messages name it too.
     static constexpr char digits[] = "0123456789ABCDEF";
     std::string out;
     for (auto it = id.rbegin(); it != id.rend(); ++it) {
         out += digits[*it >> 4U];
         out += digits[*it & 0xFU];
     }
-    return out;
+    const auto first = out.find_first_not_of('0');
+    return first == std::string::npos ? std::string("0") : out.substr(first);
 }
 
 Result<PublicKey> parse_public_key_file(std::string_view text) {

@@ -49,7 +49,7 @@ Result<MinisignSignature> parse_signature(std::string_view text);
 Result<void> verify_signature(const PublicKey& key, const MinisignSignature& signature,
                               std::span<const std::byte> message);
 
-// The key identifier as minisign prints it (16 upper-case hex digits).
+// The key identifier as minisign prints it (upper-case hex, at most 16 digits, no leading zeros).
 std::string key_id_text(const KeyId& id);
 
 } // namespace tavrix::updater

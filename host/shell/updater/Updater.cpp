@@ -119,7 +119,9 @@ Updater::download(const Update& update,
 
 Result<std::filesystem::path> Updater::install(const VerifiedBundle& bundle,
                                                const InstallLayout& layout) const {
-    return install_bundle(bundle.bytes(), layout, m_settings.archive);
+    auto limits = m_settings.archive;
+    limits.cancelled = m_settings.cancelled;
+    return install_bundle(bundle.bytes(), layout, limits);
 }
 
 } // namespace tavrix::updater

@@ -45,17 +45,35 @@ class Host:
         self.reader = None
 
     def connect(self, timeout=DEFAULT_TIMEOUT):
+        """Connects to the control channel and proves it answers before handing it out.
+
+        A listening socket is not proof of a live channel: a socket file can outlive its process,
+        and while a process replaces its image (the restart after an update) the old image's
+        listener still takes connections until the kernel closes it, which then resets them. So
+        each attempt asks for the pid over a fresh connection, and a connection that is refused,
+        reset or closed is dropped and tried again.
+        """
         def attempt():
             if self.process.poll() is not None:
                 raise AssertionError(f"host exited with {self.process.returncode}: {self.output()}")
             if not os.path.exists(self.socket_path):
                 return None
             sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-            sock.connect(self.socket_path)
-            return sock
+            try:
+                sock.settimeout(5)
+                sock.connect(self.socket_path)
+                sock.sendall(b'{"op": "pid"}\n')
+                reader = sock.makefile("r", encoding="utf-8")
+                reply = json.loads(reader.readline() or "null")
+                if not (isinstance(reply, dict) and reply.get("ok")):
+                    raise ConnectionError(f"the control channel did not answer: {reply}")
+                sock.settimeout(None)
+                return sock, reader
+            except Exception:
+                sock.close()
+                raise
 
-        self.sock = wait_until(attempt, timeout, what="control socket")
-        self.reader = self.sock.makefile("r", encoding="utf-8")
+        self.sock, self.reader = wait_until(attempt, timeout, what="control socket")
         return self
 
     def request(self, **message):

@@ -237,12 +237,16 @@ def test_devserver_offers_the_next_version_and_the_banner_installs_it(suite, env
 
         pid = host.request(op="pid")
         installed = os.path.realpath(os.path.join(release.prefix, EXECUTABLE))
+        # The running file has the installed path until the install replaces it, so the path
+        # alone would count a restart before the install has even finished: the file is compared.
+        old_image = os.stat(f"/proc/{pid}/exe").st_ino
         assert host.eval(UPDATE_NOW) is True
 
         def restarted():
             if host.process.poll() is not None:
                 return "ended"
-            return os.readlink(f"/proc/{pid}/exe") == installed and "restarted"
+            running = os.stat(f"/proc/{pid}/exe").st_ino
+            return running != old_image and running == os.stat(installed).st_ino and "restarted"
 
         try:
             state = wait_until(restarted, timeout=90, what="the restart into the installed release")

@@ -111,7 +111,7 @@ export function LogoUploader({ logoUrl, upload, remove, onPending, onSaved, disa
         {shown ? (
           <img src={shown} alt={`${caption} preview`} className="size-full object-cover" onError={() => setBroken(shown)} />
         ) : (
-          <ImageIcon aria-hidden="true" size={28} className="text-slate-400" />
+          <ImageIcon aria-hidden="true" size={28} className="text-fg-muted" />
         )}
       </span>
       <div className="min-w-0 space-y-2">

@@ -150,7 +150,7 @@ function OrganizationList() {
         <ListError message={state.message} />
       ) : state.items.length === 0 ? (
         <div className="flex flex-col items-center gap-3 rounded-lg border border-dashed border-slate-300 p-10 text-center dark:border-slate-700">
-          <Building2 aria-hidden="true" size={32} className="text-slate-400" />
+          <Building2 aria-hidden="true" size={32} className="text-fg-muted" />
           <h2 className="text-lg font-semibold">No Organizations Found</h2>
           <p className="text-sm text-slate-600 dark:text-slate-300">Create or sync organizations to get started.</p>
           <Button variant="primary" onClick={create}>
@@ -166,7 +166,7 @@ function OrganizationList() {
                 <li key={c.id} className="flex items-center gap-3 rounded-lg border border-slate-200 p-3 dark:border-slate-700">
                   <OrgBadge name={name} logo={c.logo_url} />
                   <div className="min-w-0 flex-1 text-sm">
-                    <Link to={viewHref(c)} className="block truncate font-medium text-violet-700 hover:underline dark:text-violet-300">
+                    <Link to={viewHref(c)} className="block truncate font-medium text-accent-fg underline">
                       {name}
                     </Link>
                     <p className="text-xs text-slate-600 dark:text-slate-300">{orDash(c.code)}</p>
@@ -203,7 +203,7 @@ function OrganizationList() {
                       <Td>
                         <span className="flex items-center gap-2">
                           <OrgBadge name={name} logo={c.logo_url} />
-                          <Link to={viewHref(c)} className="font-medium text-violet-700 hover:underline dark:text-violet-300">
+                          <Link to={viewHref(c)} className="font-medium text-accent-fg underline">
                             {name}
                           </Link>
                         </span>

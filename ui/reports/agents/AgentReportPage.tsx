@@ -61,7 +61,7 @@ function AgentReport() {
         </div>
         <div>
           <h1 className="text-2xl font-bold">{inAgent ? displayName(agent) : 'Agent Performance Report'}</h1>
-          <p className="text-sm text-slate-600 dark:text-slate-400">
+          <p className="text-sm text-fg-muted">
             {inAgent ? 'Individual agent performance · ticket breakdown · SLA tracking.' : 'Team-wide performance dashboard. Click any agent card to view detailed report.'}
           </p>
         </div>
@@ -134,14 +134,14 @@ function Overview({ state, model }: { state: AgentReportState; model: AgentRepor
               }}
             />
           </div>
-          <span className="text-sm text-slate-600 dark:text-slate-400">{found.length === 1 ? '1 agent' : `${found.length} agents`}</span>
+          <span className="text-sm text-fg-muted">{found.length === 1 ? '1 agent' : `${found.length} agents`}</span>
           <Button disabled={loading} onClick={() => void model.reload()}>
             <RefreshCw size={16} aria-hidden="true" className={cx(loading && 'animate-spin')} />
             {loading ? 'Loading…' : 'Refresh'}
           </Button>
         </div>
         {shown.length === 0 ? (
-          <p className="py-6 text-center text-sm text-slate-600 dark:text-slate-400">{search.trim() ? `No agents found for “${search.trim()}”.` : 'No agents found.'}</p>
+          <p className="py-6 text-center text-sm text-fg-muted">{search.trim() ? `No agents found for “${search.trim()}”.` : 'No agents found.'}</p>
         ) : (
           <Table aria-label="Agents">
             <thead>
@@ -174,8 +174,8 @@ function Overview({ state, model }: { state: AgentReportState; model: AgentRepor
                         <Initial agent={a} />
                         <span className="min-w-0">
                           <span className="block font-medium">{name}</span>
-                          {a.email && <span className="block truncate text-xs text-slate-600 dark:text-slate-400">{a.email}</span>}
-                          {(a.team || a.department) && <span className="block truncate text-xs text-slate-600 dark:text-slate-400">{a.team || a.department}</span>}
+                          {a.email && <span className="block truncate text-xs text-fg-muted">{a.email}</span>}
+                          {(a.team || a.department) && <span className="block truncate text-xs text-fg-muted">{a.team || a.department}</span>}
                         </span>
                       </span>
                     </Td>
@@ -204,7 +204,7 @@ function Overview({ state, model }: { state: AgentReportState; model: AgentRepor
             <Button size="sm" disabled={current === 1} onClick={() => setPage(current - 1)}>
               ← Prev
             </Button>
-            <span className="text-sm text-slate-600 dark:text-slate-400">
+            <span className="text-sm text-fg-muted">
               Page {current} of {pages} · {found.length} agents
             </span>
             <Button size="sm" disabled={current === pages} onClick={() => setPage(current + 1)}>
@@ -270,7 +270,7 @@ function Leaders({ title, entries, unit, onOpen }: { title: string; entries: { a
         {entries.map((e, i) => (
           <li key={e.agent.id}>
             <button type="button" className="flex w-full items-center gap-2 rounded px-2 py-1 text-left text-sm hover:bg-slate-50 dark:hover:bg-slate-800" onClick={() => onOpen(e.agent.id)}>
-              <span className="w-5 text-slate-600 dark:text-slate-400">{i + 1}</span>
+              <span className="w-5 text-fg-muted">{i + 1}</span>
               <Initial agent={e.agent} />
               <span className="min-w-0 flex-1 truncate">{displayName(e.agent)}</span>
               <span className="whitespace-nowrap text-xs">
@@ -290,7 +290,7 @@ function Panel({ title, hint, children }: { title: string; hint?: string; childr
   return (
     <section className="rounded-lg border border-slate-200 bg-white p-4 dark:border-slate-800 dark:bg-slate-900" aria-label={title}>
       <h2 className="font-semibold">{title}</h2>
-      {hint && <p className="text-xs text-slate-600 dark:text-slate-400">{hint}</p>}
+      {hint && <p className="text-xs text-fg-muted">{hint}</p>}
       <div className="mt-3">{children}</div>
     </section>
   );
@@ -299,7 +299,7 @@ function Panel({ title, hint, children }: { title: string; hint?: string; childr
 function Figure({ label, value, tone }: { label: string; value: ReactNode; tone?: string }) {
   return (
     <div>
-      <p className="text-xs text-slate-600 dark:text-slate-400">{label}</p>
+      <p className="text-xs text-fg-muted">{label}</p>
       <p className={cx('text-lg font-semibold', tone)}>{value}</p>
     </div>
   );
@@ -368,7 +368,7 @@ function AgentView({ nick, agent, state, model }: { nick: string; agent: AgentPr
               </Badge>
             ))}
           </div>
-          {agent.designation && <p className="text-sm text-slate-600 dark:text-slate-400">{agent.designation}</p>}
+          {agent.designation && <p className="text-sm text-fg-muted">{agent.designation}</p>}
           <ul className="mt-1 flex flex-wrap gap-x-4 gap-y-1 text-sm text-slate-700 dark:text-slate-300">
             {profile.map((p) => (
               <li key={p} className="min-w-0 [overflow-wrap:anywhere]">
@@ -475,7 +475,7 @@ function AgentView({ nick, agent, state, model }: { nick: string; agent: AgentPr
         <div className="mb-3 flex flex-wrap items-center gap-2">
           <h2 className="font-semibold">Ticket Details</h2>
           {filterName && <Badge tone="accent">{filterName}</Badge>}
-          <span className="text-sm text-slate-600 dark:text-slate-400">{list.length === 1 ? '1 ticket shown' : `${list.length} tickets shown`}</span>
+          <span className="text-sm text-fg-muted">{list.length === 1 ? '1 ticket shown' : `${list.length} tickets shown`}</span>
         </div>
         <div className="mb-3 flex flex-wrap items-center gap-2">
           <div className="min-w-48 flex-1">
@@ -510,7 +510,7 @@ function AgentView({ nick, agent, state, model }: { nick: string; agent: AgentPr
           </Button>
         </div>
         {shown.length === 0 ? (
-          <p className="py-6 text-center text-sm text-slate-600 dark:text-slate-400">
+          <p className="py-6 text-center text-sm text-fg-muted">
             {filterName ? `No tickets found with status “${filterName}”.` : filter.search.trim() ? `No tickets found matching “${filter.search.trim()}”.` : 'No tickets found.'}
           </p>
         ) : (
@@ -560,7 +560,7 @@ function AgentView({ nick, agent, state, model }: { nick: string; agent: AgentPr
             <Button size="sm" disabled={current === 1} onClick={() => setPage(current - 1)}>
               ← Prev
             </Button>
-            <span className="text-sm text-slate-600 dark:text-slate-400">
+            <span className="text-sm text-fg-muted">
               Page {current} of {pages}
             </span>
             <Button size="sm" disabled={current === pages} onClick={() => setPage(current + 1)}>

@@ -74,7 +74,8 @@ describe('dashboard, wide', () => {
   it('makes one call and links every decision figure into the matching ticket list', async () => {
     const tenant = fakeTenant((req) => (req.path === '/api/dashboard' ? answer(record) : undefined));
     renderAt();
-    await screen.findByRole('heading', { name: 'Decision report' });
+    // The first render of the whole dashboard takes more than the default second on a busy machine.
+    await screen.findByRole('heading', { name: 'Decision report' }, { timeout: 5000 });
     expect(tenant.calls().map((r) => `${r.path}?${r.url.searchParams}`)).toEqual(['/api/dashboard?organization_id=org-1']);
     expect(screen.getByText('Whole organization')).toBeTruthy();
     const decision = screen.getByRole('region', { name: 'Decision report' });

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { RecentTicket } from './record';
-import { RING_COLORS, ringSlices, segmentPath } from './ring';
+import { countSlices, RING_COLORS, ringSlices, segmentPath } from './ring';
 
 const withStatus = (names: string[]): RecentTicket[] =>
   names.map((status_name, i) => ({ id: `t${i}`, ticket_number: `N-${i}`, title: '', status_name, priority: 'low', created_at: '', agent_name: '' }));
@@ -36,5 +36,18 @@ describe('status ring', () => {
 
   it('has no slices for no tickets', () => {
     expect(ringSlices([])).toEqual([]);
+  });
+
+  it('draws given counts in their own colours, skipping empty groups, and nothing when all are empty', () => {
+    const slices = countSlices([
+      { name: 'Open', count: 3, color: '#3b82f6' },
+      { name: 'Closed', count: 0, color: '#10b981' },
+      { name: 'Resolved', count: 1, color: '#f59e0b' },
+    ]);
+    expect(slices.map((s) => [s.name, s.start, s.end, s.color])).toEqual([
+      ['Open', 0, 270, '#3b82f6'],
+      ['Resolved', 270, 360, '#f59e0b'],
+    ]);
+    expect(countSlices([{ name: 'Open', count: 0 }])).toEqual([]);
   });
 });

@@ -49,17 +49,25 @@ export function segmentPath(start: number, end: number): string {
   ].join(' ');
 }
 
-/** The slices of the ring; none when there are no recent tickets. */
-export function ringSlices(tickets: RecentTicket[]): RingSlice[] {
-  const total = tickets.length;
+/** Slices for given counts and colours, from the top clockwise; none when the counts sum to 0. */
+export function countSlices(groups: { name: string; count: number; color?: string }[]): RingSlice[] {
+  const total = groups.reduce((n, g) => n + Math.max(0, g.count), 0);
   if (total === 0) return [];
   let angle = 0;
-  return statusGroups(tickets).map((g, i) => {
-    const share = g.count / total;
-    const start = angle;
-    const end = angle + share * 360;
-    angle = end;
-    const pct = Math.round(share * 100);
-    return { ...g, share, pct, start, end, color: RING_COLORS[i % RING_COLORS.length], path: segmentPath(start, end), label: `${g.name}: ${pct}%` };
-  });
+  return groups
+    .map((g, i) => ({ ...g, count: Math.max(0, g.count), color: g.color ?? RING_COLORS[i % RING_COLORS.length] }))
+    .filter((g) => g.count > 0)
+    .map((g) => {
+      const share = g.count / total;
+      const start = angle;
+      const end = angle + share * 360;
+      angle = end;
+      const pct = Math.round(share * 100);
+      return { name: g.name, count: g.count, share, pct, start, end, color: g.color, path: segmentPath(start, end), label: `${g.name}: ${pct}%` };
+    });
+}
+
+/** The slices of the ring; none when there are no recent tickets. */
+export function ringSlices(tickets: RecentTicket[]): RingSlice[] {
+  return countSlices(statusGroups(tickets));
 }

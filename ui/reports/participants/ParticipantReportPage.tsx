@@ -101,7 +101,7 @@ function ParticipantReport() {
       <header className="flex flex-wrap items-start justify-between gap-3">
         <div>
           <h1 className="text-2xl font-bold">Participant Report</h1>
-          <p className="text-sm text-slate-600 dark:text-slate-400">Full participant activity across tickets</p>
+          <p className="text-sm text-fg-muted">Full participant activity across tickets</p>
         </div>
         <Button disabled={loading} onClick={() => setReloads((n) => n + 1)}>
           <RefreshCw size={16} aria-hidden="true" className={cx(loading && 'animate-spin')} />
@@ -165,7 +165,7 @@ function ParticipantReport() {
             <div className="w-44">
               <Input type="date" aria-label="From date" value={draft.from} max={draft.to || undefined} onChange={(e) => setDraft((d) => ({ ...d, from: e.target.value }))} />
             </div>
-            <span className="text-sm text-slate-600 dark:text-slate-400">to</span>
+            <span className="text-sm text-fg-muted">to</span>
             <div className="w-44">
               <Input type="date" aria-label="To date" value={draft.to} min={draft.from || undefined} onChange={(e) => setDraft((d) => ({ ...d, to: e.target.value }))} />
             </div>
@@ -187,7 +187,7 @@ function ParticipantReport() {
               </Button>
             )}
           </div>
-          {(draft.from || draft.to) && <p className="text-sm text-slate-600 dark:text-slate-400">{customLine(draft.from, draft.to)}</p>}
+          {(draft.from || draft.to) && <p className="text-sm text-fg-muted">{customLine(draft.from, draft.to)}</p>}
         </div>
       </Card>
 
@@ -214,7 +214,7 @@ function ParticipantReport() {
               tabIndex={tab === t.key ? 0 : -1}
               className={cx(
                 '-mb-px border-b-2 px-3 py-2 text-sm font-medium',
-                tab === t.key ? 'border-violet-600 text-violet-800 dark:border-violet-400 dark:text-violet-200' : 'border-transparent text-slate-600 dark:text-slate-400',
+                tab === t.key ? 'border-violet-600 text-violet-800 dark:border-violet-400 dark:text-violet-200' : 'border-transparent text-fg-muted',
               )}
             >
               {t.label}
@@ -286,7 +286,7 @@ function ParticipantPicker({ people, loading, value, onChange }: { people: Picke
 function TicketRows({ record, rows, page, now, onPage }: {
   record: ParticipantReportRecord | null; rows: ParticipantReportRecord['ticket_rows']; page: number; now: number; onPage: (page: number) => void;
 }) {
-  if (rows.length === 0) return <p className="py-6 text-center text-sm text-slate-600 dark:text-slate-400">No participants found for this period.</p>;
+  if (rows.length === 0) return <p className="py-6 text-center text-sm text-fg-muted">No participants found for this period.</p>;
   const pages = record?.total_pages ?? 1;
   const total = record?.ticket_total ?? rows.length;
   return (
@@ -304,7 +304,7 @@ function TicketRows({ record, rows, page, now, onPage }: {
             <tr key={`${r.ticket_number}-${r.type}-${r.user_id}-${i}`}>
               <Td>
                 <span className="block font-medium">{r.ticket_number}</span>
-                <span className="block text-xs text-slate-600 dark:text-slate-400">{r.ticket_title || '—'}</span>
+                <span className="block text-xs text-fg-muted">{r.ticket_title || '—'}</span>
               </Td>
               <Td>{statusText(r)}</Td>
               <Td>{participantText(r)}</Td>
@@ -318,7 +318,7 @@ function TicketRows({ record, rows, page, now, onPage }: {
       </Table>
       {pages > 1 && (
         <nav aria-label="Participant pages" className="mt-3 flex flex-wrap items-center justify-between gap-2">
-          <p className="text-sm text-slate-600 dark:text-slate-400">
+          <p className="text-sm text-fg-muted">
             Showing {(page - 1) * PAGE_SIZE + 1}–{Math.min(total, page * PAGE_SIZE)} of {total}
           </p>
           <div className="flex flex-wrap gap-1">
@@ -355,7 +355,7 @@ function PerParticipant({ all, shown, status, onStatus }: {
         ))}
       </div>
       {shown.length === 0 ? (
-        <p className="py-6 text-center text-sm text-slate-600 dark:text-slate-400">No participants found for the selected filters.</p>
+        <p className="py-6 text-center text-sm text-fg-muted">No participants found for the selected filters.</p>
       ) : (
         <>
           <Table>
@@ -387,7 +387,7 @@ function PerParticipant({ all, shown, status, onStatus }: {
             </tbody>
           </Table>
           {status !== 'all' && (
-            <p className="mt-2 text-sm text-slate-600 dark:text-slate-400">
+            <p className="mt-2 text-sm text-fg-muted">
               Showing {shown.length} of {all.length} participants with {STATUS_LABELS[status]}
             </p>
           )}
@@ -399,7 +399,7 @@ function PerParticipant({ all, shown, status, onStatus }: {
 
 function Breakdown({ record }: { record: ParticipantReportRecord | null }) {
   const lines = record?.breakdown ?? [];
-  if (lines.length === 0) return <p className="py-6 text-center text-sm text-slate-600 dark:text-slate-400">No breakdown data.</p>;
+  if (lines.length === 0) return <p className="py-6 text-center text-sm text-fg-muted">No breakdown data.</p>;
   return (
     <Table>
       <thead>
@@ -416,7 +416,7 @@ function Breakdown({ record }: { record: ParticipantReportRecord | null }) {
             <tr key={b.ticket_number}>
               <Td>
                 <span className="block font-medium">{b.ticket_number}</span>
-                <span className="block text-xs text-slate-600 dark:text-slate-400">{b.ticket_title || '—'}</span>
+                <span className="block text-xs text-fg-muted">{b.ticket_title || '—'}</span>
               </Td>
               <Td>{b.agent_count}</Td>
               <Td>{b.requester_count}</Td>

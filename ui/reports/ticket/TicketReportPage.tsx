@@ -247,7 +247,7 @@ function TicketReport() {
         <div>
           <span className="rounded-full bg-violet-100 px-3 py-1 text-xs font-semibold text-violet-800 dark:bg-violet-900/40 dark:text-violet-200">Custom Ticket Analytics</span>
           <h1 className="mt-2 text-2xl font-semibold">Ticket Report</h1>
-          <p className="text-sm text-slate-600 dark:text-slate-400">Agent-wise filter, SLA breach tracking, and unassigned ticket monitoring — all in one view.</p>
+          <p className="text-sm text-fg-muted">Agent-wise filter, SLA breach tracking, and unassigned ticket monitoring — all in one view.</p>
         </div>
         <div className="flex flex-wrap gap-2">
           <Button onClick={reset} disabled={state.loading}>
@@ -416,7 +416,7 @@ function TicketReport() {
         </div>
         <div className="mt-3" role="tabpanel">
           {state.loading ? (
-            <div className="flex items-center justify-center gap-2 p-8 text-sm text-slate-600 dark:text-slate-400">
+            <div className="flex items-center justify-center gap-2 p-8 text-sm text-fg-muted">
               <Spinner label="Loading ticket report…" />
               Loading ticket report…
             </div>
@@ -440,7 +440,7 @@ function TicketReport() {
 
 function EmptyList({ tab, search, onClear }: { tab: Tab; search: string; onClear: () => void }) {
   const box = (icon: string, text: string, action?: ReactNode) => (
-    <div className="flex flex-col items-center gap-2 p-8 text-center text-sm text-slate-600 dark:text-slate-400">
+    <div className="flex flex-col items-center gap-2 p-8 text-center text-sm text-fg-muted">
       <span aria-hidden="true" className="text-2xl">
         {icon}
       </span>
@@ -451,5 +451,5 @@ function EmptyList({ tab, search, onClear }: { tab: Tab; search: string; onClear
   if (search && tab !== 'unassigned') return box('🔍', `No tickets found for “${search}”`, <Button size="sm" onClick={onClear}>Clear search</Button>);
   if (tab === 'sla_breached') return box('✓', 'No pending SLA breaches in the current filter scope.');
   if (tab === 'unassigned') return box('✓', 'All tickets are assigned to an agent.');
-  return <p className="p-8 text-center text-sm text-slate-600 dark:text-slate-400">No tickets found for the selected filters.</p>;
+  return <p className="p-8 text-center text-sm text-fg-muted">No tickets found for the selected filters.</p>;
 }

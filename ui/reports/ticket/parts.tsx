@@ -16,7 +16,7 @@ export function Card({ title, description, children, className }: { title?: Reac
   return (
     <section className={cx('rounded-lg border border-slate-200 bg-white p-4 dark:border-slate-800 dark:bg-slate-900', className)}>
       {title !== undefined && <h2 className="text-base font-semibold">{title}</h2>}
-      {description !== undefined && <div className="mt-0.5 text-sm text-slate-600 dark:text-slate-400">{description}</div>}
+      {description !== undefined && <div className="mt-0.5 text-sm text-fg-muted">{description}</div>}
       <div className={title !== undefined || description !== undefined ? 'mt-3' : ''}>{children}</div>
     </section>
   );
@@ -27,9 +27,9 @@ export function StatCard({ label, value, caption, tone, onClick, pressed }: {
 }) {
   const body = (
     <>
-      <p className="text-xs font-semibold uppercase tracking-wide text-slate-500 dark:text-slate-400">{label}</p>
+      <p className="text-xs font-semibold uppercase tracking-wide text-fg-muted">{label}</p>
       <p className={cx('mt-1 text-2xl font-bold', tone)}>{value}</p>
-      <p className="mt-0.5 text-xs text-slate-500 dark:text-slate-400">{caption}</p>
+      <p className="mt-0.5 text-xs text-fg-muted">{caption}</p>
     </>
   );
   const box = 'rounded-lg border border-slate-200 bg-white p-4 text-left dark:border-slate-800 dark:bg-slate-900';
@@ -51,7 +51,7 @@ export function GroupChart({ title, kind, field, fieldLabel, groups, filter, onP
   return (
     <Card title={title} description={`Using ${fieldLabel}. Click a bar to filter tickets.`}>
       {groups.length === 0 ? (
-        <p className="text-sm text-slate-500">No matching custom field values found.</p>
+        <p className="text-sm text-fg-muted">No matching custom field values found.</p>
       ) : (
         <ul className="flex flex-col gap-2">
           {groups.map((g) => {
@@ -70,9 +70,10 @@ export function GroupChart({ title, kind, field, fieldLabel, groups, filter, onP
                     <span className="truncate font-medium">{g.value}</span>
                     <span
                       className="rounded-full px-2 text-xs font-semibold"
-                      style={color ? { backgroundColor: `${color}22`, color } : undefined}
+                      // The option's own colour tints the pill; its text stays the theme's, readable whatever the colour.
+                      style={color ? { backgroundColor: `${color}22`, boxShadow: `inset 0 0 0 1px ${color}` } : undefined}
                     >
-                      <span className={color ? '' : 'text-slate-700 dark:text-slate-200'}>{g.count}</span>
+                      <span className="text-fg">{g.count}</span>
                     </span>
                   </span>
                   <span className="mt-1 block h-2 rounded-full bg-slate-100 dark:bg-slate-800">
@@ -107,7 +108,7 @@ function SlaRow({ label, status, elapsed, target }: { label: string; status: str
       <div className="mt-1 h-1.5 rounded-full bg-slate-200 dark:bg-slate-700" role="presentation">
         <div className={cx('h-1.5 rounded-full', breached ? 'bg-red-500' : 'bg-green-500')} style={{ width: `${slaPercent(elapsed, target)}%` }} data-percent={slaPercent(elapsed, target)} />
       </div>
-      <p className="mt-0.5 text-slate-600 dark:text-slate-400">
+      <p className="mt-0.5 text-fg-muted">
         {durationText(elapsed)} elapsed / {durationText(target)} target{over ? ` ${over}` : ''}
       </p>
     </div>
@@ -158,11 +159,11 @@ export function TicketCard({ ticket, typeField, productField, onOpen }: {
               {unassigned && <Badge tone="warning">Unassigned</Badge>}
               {!closed && <Badge tone="info">Pending</Badge>}
             </div>
-            <p className="mt-1 text-sm text-slate-600 dark:text-slate-400">{ticket.contact_name || ticket.customer_name || 'No contact linked'}</p>
+            <p className="mt-1 text-sm text-fg-muted">{ticket.contact_name || ticket.customer_name || 'No contact linked'}</p>
           </div>
           <div className="flex flex-col items-end gap-1 text-xs">
             <span className={cx('rounded-full px-2 py-0.5 font-semibold', PRIORITY_TONES[ticket.priority ?? -1] ?? PRIORITY_TONES[0])}>{priorityName(ticket.priority)}</span>
-            <span className="text-slate-600 dark:text-slate-400">{ticket.ticket_status_name || 'Unknown status'}</span>
+            <span className="text-fg-muted">{ticket.ticket_status_name || 'Unknown status'}</span>
           </div>
         </div>
         <dl className="mt-2 grid grid-cols-1 gap-x-4 gap-y-1 text-xs min-[480px]:grid-cols-2 md:grid-cols-3 lg:grid-cols-5">
@@ -174,7 +175,7 @@ export function TicketCard({ ticket, typeField, productField, onOpen }: {
             ['State:', closed ? 'Closed' : 'Pending'],
           ].map(([label, value]) => (
             <div key={String(label)} className="flex min-w-0 gap-1">
-              <dt className="text-slate-500 dark:text-slate-400">{label}</dt>
+              <dt className="text-fg-muted">{label}</dt>
               <dd className="truncate font-medium">{value}</dd>
             </div>
           ))}
@@ -205,7 +206,7 @@ export function Pager({ page, count, total, onPage }: { page: number; count: num
   );
   return (
     <nav aria-label="Ticket pages" className="mt-3 flex flex-wrap items-center justify-between gap-2">
-      <p className="text-sm text-slate-600 dark:text-slate-400">
+      <p className="text-sm text-fg-muted">
         Showing {first}–{last} of {total} tickets
       </p>
       <div className="flex flex-wrap gap-1">
@@ -213,7 +214,7 @@ export function Pager({ page, count, total, onPage }: { page: number; count: num
         {nav('‹', 'Previous page', page - 1, page === 1)}
         {pageNumbers(page, count).map((n, i) =>
           n === '…' ? (
-            <span key={`gap-${i}`} className="px-1 text-slate-500">
+            <span key={`gap-${i}`} className="px-1 text-fg-muted">
               …
             </span>
           ) : (
@@ -274,7 +275,7 @@ export function DateRange({ from, to, now, onChange }: { from: string; to: strin
         <div className="w-44">
           <Input type="date" aria-label="From date" value={from} max={to || undefined} onChange={(e) => onChange(e.target.value, to)} />
         </div>
-        <span className="text-sm text-slate-500">to</span>
+        <span className="text-sm text-fg-muted">to</span>
         <div className="w-44">
           <Input type="date" aria-label="To date" value={to} min={from || undefined} onChange={(e) => onChange(from, e.target.value)} />
         </div>

@@ -120,7 +120,7 @@ function Usage({ nick, figures }: { nick: string; figures: StorageFigures }) {
                           <Link
                             to={`/${encodeURIComponent(nick)}/tickets/${encodeURIComponent(ticket)}`}
                             aria-label={`view ticket of ${f.file_name}`}
-                            className="text-violet-700 hover:underline dark:text-violet-300"
+                            className="text-accent-fg underline"
                           >
                             view ticket
                           </Link>

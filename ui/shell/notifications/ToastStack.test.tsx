@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { pushToast, showToast } from './centre';
-import { useNotificationCentre } from './store';
+import { announce, useNotificationCentre } from './store';
 import { enterWorkspace, fakeTenant, NICK } from './testing';
 import { ToastStack } from './ToastStack';
 
@@ -16,6 +16,25 @@ beforeEach(() => {
 afterEach(() => vi.unstubAllGlobals());
 
 describe('the toast stack', () => {
+  it('speaks an announcement in its polite region, the latest only, and lets it go after a while', () => {
+    vi.useFakeTimers();
+    try {
+      const { container } = render(<ToastStack />);
+      const region = container.querySelector('[aria-live="polite"]')!;
+      act(() => {
+        announce('Message sent');
+        announce('New message from Cy');
+      });
+      expect(region.textContent).toBe('New message from Cy');
+      act(() => {
+        vi.advanceTimersByTime(7000);
+      });
+      expect(region.textContent).toBe('');
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it('shows title and body; the close button only removes the toast', () => {
     render(<ToastStack />);
     act(() => {

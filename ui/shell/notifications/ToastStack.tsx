@@ -77,6 +77,7 @@ function ToastCard({ toast }: { toast: Toast }) {
 /** The toast stack, fixed in the top-right corner above everything. */
 export function ToastStack() {
   const toasts = useNotificationCentre((s) => s.toasts);
+  const announcement = useNotificationCentre((s) => s.announcement);
   return (
     <div
       aria-live="polite"
@@ -89,6 +90,11 @@ export function ToastStack() {
       {toasts.map((toast) => (
         <ToastCard key={toast.id} toast={toast} />
       ))}
+      {announcement ? (
+        <p key={announcement.id} className="sr-only">
+          {announcement.text}
+        </p>
+      ) : null}
     </div>
   );
 }

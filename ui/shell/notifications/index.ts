@@ -1,6 +1,6 @@
 // The notification centre: the list behind the bell, toasts, system notifications and the chime.
 export type { NotificationEntry, NotificationKind, ServerNotificationRecord, Toast, ToastKind } from './types';
-export { useNotificationCentre, useUnreadCount, type NotificationCentreState } from './store';
+export { announce, useNotificationCentre, useUnreadCount, type NotificationCentreState } from './store';
 export { notificationsApi } from './api';
 export {
   addLocalNotification,

@@ -6,7 +6,6 @@ import { getTokens, listItems, listTotal, listTotalPages, messageOf, type Tenant
 import { askConfirm, PermissionGate, showToast } from './ui';
 import { initialOf, participantTypeLabel, participantTypeOf, roleLabel, PARTICIPANT_AGENT, PARTICIPANT_WATCHER, type Agent } from './agent';
 import { agents, listRoleOptions } from './agentsService';
-import { TeamManager } from '../teams/TeamManager';
 
 export const AGENT_PAGE_SIZE = 10;
 export const SEARCH_DELAY_MS = 400;
@@ -230,8 +229,6 @@ function AgentsScreen() {
       {state.kind === 'ready' && items.length > 0 ? (
         <Pagination page={page} pages={totalPages} onPage={goToPage} />
       ) : null}
-
-      <TeamManager nick={nick} agentsVersion={reloads} />
 
       <AgentDialog
         key={dialog.open ? (dialog.agent?.id ?? 'new') : 'closed'}

@@ -223,7 +223,7 @@ export function TeamManager({ nick, teams: sharedTeams, onTeamsChange, selectedI
                     size="sm"
                     variant="ghost"
                     title="Add or remove agents"
-                    aria-label={`Add or remove agents of ${team.name}`}
+                    aria-label={`Add or remove agents of ${team.name}: ${team.member_count}`}
                     aria-expanded={editorId === team.id}
                     disabled={busy}
                     onClick={() => setEditorId((open) => (open === team.id ? '' : team.id))}

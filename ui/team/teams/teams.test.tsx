@@ -81,7 +81,7 @@ describe('team manager', () => {
     const tenant = teamTenant(() => [support], (req) => (req.path === `${BASE}/t1/members` ? { status: 400, body: { success: false } } : undefined));
     renderManager();
     const user = userEvent.setup();
-    await user.click(await screen.findByRole('button', { name: 'Add or remove agents of Support' }));
+    await user.click(await screen.findByRole('button', { name: /^Add or remove agents of Support/ }));
     const editor = screen.getByRole('group', { name: 'Members of Support' });
     await waitFor(() => expect(within(editor).getAllByRole('checkbox')).toHaveLength(2));
     expect((within(editor).getByRole('checkbox', { name: 'Zoe Park · zoe@acme.test' }) as HTMLInputElement).checked).toBe(true);
@@ -127,7 +127,7 @@ describe('team manager', () => {
     });
     renderManager();
     const user = userEvent.setup();
-    await user.click(await screen.findByRole('button', { name: 'Add or remove agents of Support' }));
+    await user.click(await screen.findByRole('button', { name: /^Add or remove agents of Support/ }));
     expect(screen.getByRole('group', { name: 'Members of Support' })).toBeTruthy();
     await user.click(screen.getByRole('button', { name: 'Delete Support' }));
     const confirm = await screen.findByRole('alertdialog');

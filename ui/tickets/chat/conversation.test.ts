@@ -79,9 +79,11 @@ const stored = (c: Call, id: string): UploadResult => ({
 });
 
 let ids = 0;
+let spoken: string[];
 function make() {
   const c = new Conversation({
     nick: 'acme', ticketId: 't1', serverUrl: 'http://127.0.0.1:1', token: 'tok', service, connect, upload, files: keep, storage: localStorage, newId: () => `c${++ids}`,
+    announce: (text) => spoken.push(text),
   });
   return c;
 }
@@ -101,6 +103,7 @@ beforeEach(() => {
   server = [msg('m1', 1), msg('m2', 2)];
   conns = [];
   ids = 0;
+  spoken = [];
   uploads = [];
   keep = memoryKeep();
 });
@@ -111,12 +114,12 @@ describe('the outbox', () => {
     {
       name: 'confirmed by its echo',
       steps: async (conn: FakeConn) => conn.echo(conn.sent[0], 's1'),
-      outbox: [], messages: ['m1', 'm2', 's1'], frames: 1,
+      outbox: [], messages: ['m1', 'm2', 's1'], frames: 1, said: ['Message sent'],
     },
     {
       name: 'timed out without an answer',
       steps: async () => vi.advanceTimersByTimeAsync(CONFIRM_TIMEOUT_MS),
-      outbox: ['failed'], messages: ['m1', 'm2'], frames: 1,
+      outbox: ['failed'], messages: ['m1', 'm2'], frames: 1, said: ['Message not sent'],
     },
     {
       name: 'dropped, then re-sent on the reconnect',
@@ -125,7 +128,7 @@ describe('the outbox', () => {
         expect(states(currentC!)).toEqual(['failed']);
         conn.up();
       },
-      outbox: ['pending'], messages: ['m1', 'm2'], frames: 2,
+      outbox: ['pending'], messages: ['m1', 'm2'], frames: 2, said: ['Message not sent'],
     },
     {
       name: 'confirmed after a re-send',
@@ -135,7 +138,7 @@ describe('the outbox', () => {
         expect(states(currentC!)).toEqual(['pending']);
         conn.echo(conn.sent[1], 's1');
       },
-      outbox: [], messages: ['m1', 'm2', 's1'], frames: 2,
+      outbox: [], messages: ['m1', 'm2', 's1'], frames: 2, said: ['Message not sent', 'Message sent'],
     },
     {
       name: 'refused by the server, with its reason',
@@ -143,7 +146,7 @@ describe('the outbox', () => {
         conn.h.onMessage({ type: 'error', message: 'Your role does not allow create on chat', client_id: String(conn.sent[0].client_id) } as never);
         expect(currentC!.get().outbox[0].error).toBe('Your role does not allow create on chat');
       },
-      outbox: ['failed'], messages: ['m1', 'm2'], frames: 1,
+      outbox: ['failed'], messages: ['m1', 'm2'], frames: 1, said: ['Message not sent'],
     },
     {
       name: 'echoed twice (the answer to a re-send of a stored message)',
@@ -151,9 +154,9 @@ describe('the outbox', () => {
         conn.echo(conn.sent[0], 's1');
         conn.echo(conn.sent[0], 's1');
       },
-      outbox: [], messages: ['m1', 'm2', 's1'], frames: 1,
+      outbox: [], messages: ['m1', 'm2', 's1'], frames: 1, said: ['Message sent'],
     },
-  ])('a message $name', async ({ steps, outbox, messages, frames }) => {
+  ])('a message $name', async ({ steps, outbox, messages, frames, said }) => {
     const { c, conn } = await started();
     currentC = c;
     c.send('hello', false);
@@ -165,6 +168,8 @@ describe('the outbox', () => {
     expect(c.get().messages.map((m) => m.id)).toEqual(messages);
     expect(conn.sent).toHaveLength(frames);
     expect(new Set(conn.sent.map((f) => f.client_id)).size).toBe(1);
+    // What only shows visually is also said, once each.
+    expect(spoken).toEqual(said);
     c.stop();
   });
 
@@ -205,6 +210,16 @@ describe('the outbox', () => {
     const back = make();
     expect(back.get().outbox.map((e) => e.content)).toEqual(['from u1', '']);
     back.stop();
+  });
+
+  it('says when someone else\'s message arrives, not when its own echo does', async () => {
+    const { c, conn } = await started();
+    c.send('mine', false);
+    conn.echo(conn.sent[0], 's1');
+    conn.h.onMessage({ id: 'o1', content: 'hi', type: 1, sender_id: 'u2', sender_name: 'Cy', created_at: at(50) });
+    conn.h.onMessage({ id: 'o2', content: 'Status changed', type: 5, sender_id: 'u2', sender_name: 'Cy', created_at: at(51) });
+    expect(spoken).toEqual(['Message sent', 'New message from Cy']);
+    c.stop();
   });
 
   it('is confirmed by the history when the echo was lost', async () => {

@@ -7,7 +7,7 @@ import { historyPage, type ChatService } from './chatService';
 import { FILE_GONE, loadOutbox, newClientId, saveOutbox, storageOwner, type OutboxEntry } from './outbox';
 import { fileKey, outboxFiles, type FileKeep } from './outboxFiles';
 import { chatSocketUrl, connectChat, type ChatConnection, type ChatSocketHandlers } from './socket';
-import { NOTE_VIEW, PAGE_SIZE, type ChatMessage, type ChatParticipant } from './types';
+import { NOTE_VIEW, PAGE_SIZE, SYSTEM_MESSAGE, type ChatMessage, type ChatParticipant } from './types';
 import { uploadFiles, type PutFile, type UploadResult } from './upload';
 
 /** A sent message not confirmed by then is shown as failed. */
@@ -63,6 +63,8 @@ export interface ConversationOptions {
   now?: () => number;
   newId?: () => string;
   online?: () => boolean;
+  /** Speaks what only shows visually: sent, not sent, a message arriving. */
+  announce?: (text: string) => void;
 }
 
 type Listener = () => void;
@@ -111,6 +113,7 @@ export class Conversation {
       newId: newClientId,
       online: () => typeof navigator === 'undefined' || navigator.onLine !== false,
       bearer: currentBearer,
+      announce: () => undefined,
       ...options,
       connect: options.connect ?? ((url, h) => connectChat(url, h)),
       upload: options.upload ?? ((file, caption, clientId, onProgress, signal) =>
@@ -214,6 +217,7 @@ export class Conversation {
     // What was on its way over the dropped socket may never have arrived.
     // Uploads go over HTTP and carry on.
     const outbox = this.state.outbox.map((e) => (e.state === 'pending' && !e.file ? { ...e, state: 'failed' as const } : e));
+    if (outbox.some((e, i) => e !== this.state.outbox[i])) this.o.announce('Message not sent');
     for (const t of this.confirmTimers.values()) clearTimeout(t);
     this.confirmTimers.clear();
     this.set({
@@ -319,9 +323,11 @@ export class Conversation {
       return;
     }
     if (!isMessage(m)) return;
+    const ours = !!m.client_id && this.state.outbox.some((e) => e.client_id === m.client_id);
     this.confirmFrom([m]);
     if (m.id !== undefined && this.state.messages.some((x) => x.id === m.id)) return;
     this.set({ messages: [...this.state.messages, m] });
+    if (!ours && m.type !== SYSTEM_MESSAGE) this.o.announce(`New message from ${m.sender_name || 'Unknown User'}`);
   }
 
   /** Local changes after a successful edit or delete. */
@@ -447,6 +453,7 @@ export class Conversation {
     // A refusal keeps the server's reason; a cut network none, so a reconnect tries again.
     const reason = r.tooLarge ? UPLOAD_TOO_LARGE : r.message;
     this.patchEntry(clientId, ({ progress: _p, error: _e, ...e }) => ({ ...e, state: 'failed', ...(reason ? { error: reason } : {}) }));
+    this.o.announce('Message not sent');
   }
 
   private transmit(clientId: string) {
@@ -467,6 +474,7 @@ export class Conversation {
 
   private mark(clientId: string, state: OutboxEntry['state']) {
     if (!this.state.outbox.some((e) => e.client_id === clientId && e.state !== state)) return;
+    if (state === 'failed') this.o.announce('Message not sent');
     // A new attempt forgets the previous refusal.
     this.set({ outbox: this.state.outbox.map((e) => (e.client_id === clientId ? { client_id: e.client_id, content: e.content, view_type: e.view_type, created_at: e.created_at, state, ...(e.file ? { file: e.file } : {}) } : e)) });
     this.writeOutbox();
@@ -475,6 +483,7 @@ export class Conversation {
   /** The server refused the message (too long, no right to post…): failed at once, with its reason. */
   private refused(clientId: string, reason: string) {
     if (!this.state.outbox.some((e) => e.client_id === clientId)) return;
+    this.o.announce('Message not sent');
     this.clearTimer(clientId);
     this.set({ outbox: this.state.outbox.map((e) => (e.client_id === clientId ? { ...e, state: 'failed' as const, ...(reason ? { error: reason } : {}) } : e)) });
     this.writeOutbox();
@@ -492,8 +501,10 @@ export class Conversation {
       this.clearTimer(e.client_id);
       if (e.file) this.dropFile(e.client_id);
     }
+    const sent = this.state.outbox.length - left.length;
     this.set({ outbox: left });
     this.writeOutbox();
+    this.o.announce(sent === 1 ? 'Message sent' : `${sent} messages sent`);
   }
 
   private clearTimer(clientId: string) {

@@ -5,6 +5,7 @@ import { chatService } from './chatService';
 import { Conversation, type Connect, type ConversationState } from './conversation';
 import type { ChatParticipant } from './types';
 import type { PutFile } from './upload';
+import { announce } from '../../shell/notifications/store';
 
 export interface ConversationSource {
   nick: string;
@@ -20,7 +21,7 @@ export interface ConversationSource {
 
 export function useConversation({ nick, ticketId, serverUrl, token, connect, putFile, participants }: ConversationSource): { model: Conversation; state: ConversationState } {
   // The caller keys its view by ticket, so one model serves one ticket for the view's life.
-  const [model] = useState(() => new Conversation({ nick, ticketId, serverUrl, token, service: chatService, connect, putFile, participants }));
+  const [model] = useState(() => new Conversation({ nick, ticketId, serverUrl, token, service: chatService, connect, putFile, participants, announce }));
   const signedIn = !!token;
   useEffect(() => {
     if (!ticketId || !signedIn || !nick || !serverUrl) return;

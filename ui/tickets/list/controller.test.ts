@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakeTenant, seedSession, NICK, type FakeRequest } from '../testing/fakeTenant';
 import { TICKET_HUB_EVENT } from '../hub';
 import { TicketListController } from './controller';
+import { useNotificationCentre } from '../../shell/notifications/store';
 
 interface Row {
   id: string;
@@ -105,6 +106,19 @@ describe('live updates', () => {
     expect(countCalls().length).toBeLessThanOrEqual(6);
     expect(lists().length).toBeGreaterThanOrEqual(3);
     expect(lists().length).toBeLessThanOrEqual(6);
+    ctl.stop();
+  });
+
+  it('says "Ticket list updated" when a quiet reload changes the rows, and nothing when they are the same', async () => {
+    const { ctl } = await started();
+    useNotificationCentre.setState({ announcement: null });
+    hub('TICKET_STATUS', { id: 's1', ticket_id: 't1' });
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(useNotificationCentre.getState().announcement).toBeNull();
+    handler = (req) => (req.path === '/api/tickets' ? page(rows(4)) : req.path === '/api/tickets/counts' ? counts({}) : undefined);
+    hub('NEW_TICKET', { id: 't4' });
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(useNotificationCentre.getState().announcement?.text).toBe('Ticket list updated');
     ctl.stop();
   });
 

@@ -9,6 +9,7 @@ import { isAbort, type TenantAnswer } from '../api';
 import { dispatchMarkAsRead, hubConnected, onTicketHubMessage, type TicketHubMessage } from '../hub';
 import { getMyPermissions, isAllowed, listItems, listPagination } from '../../session';
 import { coalescer } from '../../shell/coalesce';
+import { announce } from '../../shell/notifications/store';
 import {
   PAGE_SIZE,
   applyMessageEvent,
@@ -301,8 +302,11 @@ export class TicketListController {
       const got = await this.fetchPage(page, signal);
       if (signal.aborted || seq !== this.seq.silent || !got || this.mainInFlight || this.searching || this.state.page !== page) return;
       this.cache.set(this.key(page), got);
+      const before = this.state.rows.map((r) => `${r.id} ${r.activity_at ?? ''}`).join('|');
       this.set({ rows: got.rows, total: got.total, totalPages: got.totalPages });
       this.remember(got.rows, got.total);
+      // Only a list that changed under the reader is worth saying.
+      if (got.rows.map((r) => `${r.id} ${r.activity_at ?? ''}`).join('|') !== before) announce('Ticket list updated');
     } catch (error) {
       if (!isAbort(error)) console.error('[WS] Silent fetch failed:', error);
     }

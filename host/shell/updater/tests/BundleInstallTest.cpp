@@ -4,6 +4,7 @@
 #include "TestKeys.hpp"
 
 #include <gtest/gtest.h>
+#include <atomic>
 #include <set>
 #include <sys/stat.h>
 
@@ -162,6 +163,24 @@ TEST_F(BundleInstall, RefusesADecompressionBomb) {
     const auto r = install_bundle(tar_gz(members), m_layout, {.max_unpacked_bytes = 1024 * 1024});
     ASSERT_FALSE(r);
     EXPECT_NE(r.error().message.find("size limit"), std::string::npos);
+    expect_untouched();
+}
+
+TEST_F(BundleInstall, AQuittingApplicationStopsTheInstallAndLeavesNothing) {
+    const std::atomic<bool> quitting{true};
+    const ArchiveLimits limits{.cancelled = &quitting};
+    // Unpacking on its own stops before the first member...
+    const fs::path scratch = m_root.path() / "scratch";
+    fs::create_directory(scratch);
+    const auto unpacked = extract_bundle(tar_gz(application_members("0.1.21")), scratch, limits);
+    ASSERT_FALSE(unpacked);
+    EXPECT_EQ(unpacked.error().message, install_cancelled_message);
+    EXPECT_TRUE(fs::is_empty(scratch));
+    fs::remove(scratch);
+    // ...and an install keeps the installation and removes its staging directory.
+    const auto installed = install_bundle(tar_gz(application_members("0.1.21")), m_layout, limits);
+    ASSERT_FALSE(installed);
+    EXPECT_EQ(installed.error().message, install_cancelled_message);
     expect_untouched();
 }
 

@@ -57,6 +57,23 @@ TEST_F(Minisign, TheBuildSettingIsBase64OfThePublicKeyFile) {
               std::string::npos);
 }
 
+// minisign prints the little-endian identifier with printf's %PRIX64: no leading zeros, so one
+// key in sixteen has a shorter identifier in its comment line.
+TEST(MinisignKeyId, IsShownAsMinisignShowsIt) {
+    const struct {
+        KeyId id;
+        const char* text;
+    } cases[] = {
+        {{0xBA, 0xDC, 0x28, 0x58, 0x96, 0x3D, 0x46, 0xE6}, "E6463D965828DCBA"},
+        {{0xBA, 0x0C, 0x28, 0x58, 0x96, 0x3D, 0x46, 0x06}, "6463D9658280CBA"},
+        {{0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, "1"},
+        {{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, "0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(key_id_text(c.id), c.text);
+    }
+}
+
 TEST_F(Minisign, VerifiesBothAlgorithms) {
     const std::string content = "the application bundle\n";
     for (const bool legacy : {false, true}) {

@@ -95,7 +95,10 @@ class ReleaseServer:
 
     def __init__(self):
         self.files = {}
+        self.stalls = {}
         self.requests = []
+        # Set on close, so that a stalled answer ends with the server.
+        self.released = threading.Event()
         server = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -110,7 +113,14 @@ class ReleaseServer:
                 self.send_header("Content-Type", content_type)
                 self.send_header("Content-Length", str(len(body)))
                 self.end_headers()
-                self.wfile.write(body)
+                stall = server.stalls.get(self.path)
+                if stall is None:
+                    self.wfile.write(body)
+                    return
+                # Part of the body, then nothing until the server closes: a download in progress.
+                self.wfile.write(body[:stall])
+                self.wfile.flush()
+                server.released.wait()
 
             def log_message(self, *args):
                 pass
@@ -120,10 +130,16 @@ class ReleaseServer:
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
         self.thread.start()
 
-    def serve(self, path, content_type, body):
+    def serve(self, path, content_type, body, stall_after=None):
+        """Answers GETs of `path`; with `stall_after`, sends that many bytes of the body and stalls."""
         self.files[path] = (content_type, body)
+        if stall_after is None:
+            self.stalls.pop(path, None)
+        else:
+            self.stalls[path] = stall_after
 
     def close(self):
+        self.released.set()
         self.httpd.shutdown()
         self.httpd.server_close()
         self.thread.join()

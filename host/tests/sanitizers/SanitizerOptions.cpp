@@ -1,0 +1,30 @@
+// Linked into every executable of a sanitizer build, so that a test run by hand fails on a
+// report just as it does under ctest. Options given in the environment still take precedence.
+#include <cstdio>
+
+#ifndef TAVRIX_LSAN_SUPPRESSIONS
+#error "TAVRIX_LSAN_SUPPRESSIONS names the leak suppression file"
+#endif
+
+extern "C" {
+
+// NOLINTBEGIN(readability-identifier-naming): the runtimes look these names up.
+const char* __asan_default_options() {
+    return "detect_leaks=1:check_initialization_order=1:strict_init_order=1:"
+           "detect_invalid_pointer_pairs=1:abort_on_error=0:exitcode=23";
+}
+
+const char* __lsan_default_options() {
+    return "suppressions=" TAVRIX_LSAN_SUPPRESSIONS ":print_suppressions=0";
+}
+
+const char* __ubsan_default_options() {
+    return "halt_on_error=1:print_stacktrace=1";
+}
+
+const char* __tsan_default_options() {
+    return "halt_on_error=1:second_deadlock_stack=1:exitcode=66";
+}
+// NOLINTEND(readability-identifier-naming)
+
+} // extern "C"
