@@ -480,6 +480,18 @@ const MIGRATIONS: string[] = [
   ALTER TABLE messages ADD COLUMN client_id TEXT;
   CREATE UNIQUE INDEX messages_client_id ON messages(ticket_id, sender_agent_id, client_id) WHERE client_id IS NOT NULL;
   `,
+  // Saved replies: texts an organization's agents insert into a reply, with placeholders.
+  `
+  CREATE TABLE saved_replies (
+    id TEXT PRIMARY KEY,
+    org_id TEXT NOT NULL REFERENCES organizations(id) ON DELETE CASCADE,
+    title TEXT NOT NULL,
+    body TEXT NOT NULL,
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL
+  );
+  CREATE UNIQUE INDEX saved_replies_title ON saved_replies(org_id, title COLLATE NOCASE);
+  `,
 ];
 
 export function migrate(db: Database): void {
@@ -494,7 +506,7 @@ export function migrate(db: Database): void {
 
 /** Every table, children first, for clearing the data before a re-seed. */
 export const TABLES_CHILDREN_FIRST = [
-  'whatsapp_events', 'whatsapp_routes', 'push_devices',
+  'saved_replies', 'whatsapp_events', 'whatsapp_routes', 'push_devices',
   'sla_alerts', 'custom_field_values', 'attachments', 'notifications', 'status_history', 'ticket_reads', 'messages',
   'ticket_participants', 'tickets', 'contact_associations', 'contacts', 'sla_policies', 'ticket_statuses', 'duty_sessions', 'availability',
   'agents', 'role_permissions', 'roles', 'attributes', 'organizations', 'account_attributes', 'countries', 'mailbox', 'otps',
