@@ -7,6 +7,7 @@ import { accessTokenClaims, claimsUserId, currentBearer, getOrganization } from 
 import { askConfirm } from '../../shell/confirm';
 import { chatService } from './chatService';
 import { Composer, type ComposerQuote } from './Composer';
+import type { ReplyContext } from '../saved-replies/savedReplies';
 import { ConnectionStatus } from './ConnectionStatus';
 import type { Connect } from './conversation';
 import { MediaViewer } from './MediaViewer';
@@ -36,9 +37,13 @@ export interface ChatComponentProps {
   putFile?: PutFile;
   /** The chat socket (tests replace it). */
   connect?: Connect;
+  /** What saved replies' placeholders stand for (empty values when absent). */
+  replyContext?: ReplyContext;
 }
 
-export function ChatComponent({ ticketId, token: tokenProp, currentUserId, refreshTrigger = 0, nick: nickProp, putFile, connect }: ChatComponentProps) {
+const NO_CONTEXT: ReplyContext = { requesterFirstName: '', ticketNumber: '', agentName: '' };
+
+export function ChatComponent({ ticketId, token: tokenProp, currentUserId, refreshTrigger = 0, nick: nickProp, putFile, connect, replyContext = NO_CONTEXT }: ChatComponentProps) {
   const routeNick = useParams().organization_nickname;
   const nick = nickProp ?? routeNick ?? '';
   const serverUrl = String(getOrganization(nick)?.server_url ?? '');
@@ -57,6 +62,7 @@ export function ChatComponent({ ticketId, token: tokenProp, currentUserId, refre
       refreshTrigger={refreshTrigger}
       putFile={putFile}
       connect={connect}
+      replyContext={replyContext}
     />
   );
 }
@@ -70,9 +76,10 @@ interface ChatViewProps {
   refreshTrigger: number;
   putFile?: PutFile;
   connect?: Connect;
+  replyContext: ReplyContext;
 }
 
-function ChatView({ nick, ticketId, serverUrl, token, me, refreshTrigger, putFile, connect }: ChatViewProps) {
+function ChatView({ nick, ticketId, serverUrl, token, me, refreshTrigger, putFile, connect, replyContext }: ChatViewProps) {
   const { model, state } = useConversation({ nick, ticketId, serverUrl, token, connect, putFile });
   const [banner, setBanner] = useState<string | null>(null);
   const [quote, setQuote] = useState<ComposerQuote>(null);
@@ -237,6 +244,7 @@ function ChatView({ nick, ticketId, serverUrl, token, me, refreshTrigger, putFil
         onSendFile={(file, caption) => model.sendFile(file, caption)}
         showBanner={showBanner}
         dropped={dropped}
+        replyContext={replyContext}
       />
 
       {info && <MessageInfo message={info} participants={state.participants} me={me} onClose={() => setInfo(null)} />}

@@ -100,3 +100,14 @@ export function insertText(root: HTMLElement, range: Range | null, text: string)
   } else root.appendChild(node);
   placeCaretAfter(node);
 }
+
+/** Replaces the last `length` characters before the caret by text, the caret after it. */
+export function replaceBeforeCaret(at: { node: Text; offset: number }, length: number, text: string): void {
+  const doc = at.node.ownerDocument;
+  const tail = at.node.splitText(at.offset);
+  const marked = at.node.splitText(at.offset - length);
+  const node = doc.createTextNode(text);
+  marked.replaceWith(node);
+  if (tail.textContent === '') tail.remove();
+  placeCaretAfter(node);
+}

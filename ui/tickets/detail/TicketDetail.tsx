@@ -1,9 +1,10 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import { useNavigate, useParams, useSearchParams } from 'react-router';
 import { ArrowLeft, ChevronDown, ChevronUp, Copy, Forward, Maximize2, Minimize2, MoreHorizontal, X } from 'lucide-react';
 import { Badge, Button, Dialog, Menu, MenuItem, Sheet } from '../../kit';
 import { currentBearer, getUser } from '../../session';
 import { ChatComponent } from '../chat';
+import { firstNameOf } from '../saved-replies/savedReplies';
 import { CustomFieldChips } from '../CustomFieldChips';
 import { PRIORITY_LABELS, ticketTitle } from '../ticket';
 import { askConfirm, showToast } from '../ui';
@@ -66,6 +67,14 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
   const [passOpen, setPassOpen] = useState(false);
   const [editOpen, setEditOpen] = useState(false);
   const [userId] = useState(() => String(getUser()?.id ?? ''));
+  const replyContext = useMemo(() => {
+    const u = getUser();
+    return {
+      requesterFirstName: firstNameOf(view.contact_name),
+      ticketNumber: view.ticketNumber ?? '',
+      agentName: u ? [u.first_name, u.last_name].filter(Boolean).join(' ') || u.username : '',
+    };
+  }, [view.contact_name, view.ticketNumber]);
 
   // Another ticket shows its description collapsed.
   // eslint-disable-next-line react-hooks/set-state-in-effect
@@ -215,7 +224,7 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
         </header>
         <div className="flex min-h-0 flex-1 flex-col">
           {loaded ? (
-            <ChatComponent ticketId={ticketId} token={currentBearer()} currentUserId={userId || undefined} refreshTrigger={refreshTrigger} nick={nick} />
+            <ChatComponent ticketId={ticketId} token={currentBearer()} currentUserId={userId || undefined} refreshTrigger={refreshTrigger} nick={nick} replyContext={replyContext} />
           ) : null}
         </div>
       </div>
