@@ -2,7 +2,7 @@ import { useEffect, useMemo, useState } from 'react';
 import { useNavigate, useParams, useSearchParams } from 'react-router';
 import { ArrowLeft, ChevronDown, ChevronUp, Copy, Forward, Maximize2, Minimize2, MoreHorizontal, X } from 'lucide-react';
 import { Badge, Button, Dialog, Menu, MenuItem, Sheet } from '../../kit';
-import { currentBearer, getUser } from '../../session';
+import { accessTokenClaims, currentBearer, getUser } from '../../session';
 import { ChatComponent } from '../chat';
 import { firstNameOf } from '../saved-replies/savedReplies';
 import { CustomFieldChips } from '../CustomFieldChips';
@@ -68,11 +68,14 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
   const [editOpen, setEditOpen] = useState(false);
   const [userId] = useState(() => String(getUser()?.id ?? ''));
   const replyContext = useMemo(() => {
+    // The stored profile when it has been read, else the sign-in's own claims.
     const u = getUser();
+    const claims = accessTokenClaims();
+    const claimed = (k: string) => (typeof claims?.[k] === 'string' ? (claims[k] as string) : '');
     return {
       requesterFirstName: firstNameOf(view.contact_name),
       ticketNumber: view.ticketNumber ?? '',
-      agentName: u ? [u.first_name, u.last_name].filter(Boolean).join(' ') || u.username : '',
+      agentName: (u ? [u.first_name, u.last_name].filter(Boolean).join(' ') || u.username : '') || claimed('name') || claimed('username'),
     };
   }, [view.contact_name, view.ticketNumber]);
 
