@@ -11,6 +11,7 @@ import { applyFormat, caretText, insertMention, insertText, replaceBeforeCaret, 
 import { fillPlaceholders, matchReplies, slashQuery, type ReplyContext, type SavedReply } from '../saved-replies/savedReplies';
 import { SavedReplyPanel } from '../saved-replies/SavedReplyPanel';
 import { useSavedReplies } from '../saved-replies/useSavedReplies';
+import { presenceTyping } from '../presence/presence';
 import { startRecording, type Recording } from './recorder';
 import { FILE_ACCEPT, MAX_FILE_BYTES, MAX_FILE_MB, MAX_TEXT_BYTES, type ChatParticipant } from './types';
 import { RecordingBar, VoicePreview } from './VoiceNote';
@@ -174,6 +175,7 @@ export function Composer({ nick, ticketId, participants, connected, quote, setQu
     const box = boxRef.current;
     if (!box) return;
     setText(serialize(box));
+    if (mode === 'reply') presenceTyping(ticketId);
     const at = caretText(box);
     const q = at ? mentionQuery(at.before) : null;
     setMention(q === null ? null : { query: q, index: 0 });

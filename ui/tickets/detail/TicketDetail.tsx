@@ -5,6 +5,7 @@ import { Badge, Button, Dialog, Menu, MenuItem, Sheet } from '../../kit';
 import { accessTokenClaims, currentBearer, getUser } from '../../session';
 import { ChatComponent } from '../chat';
 import { firstNameOf } from '../saved-replies/savedReplies';
+import { TicketPresence } from '../presence/TicketPresence';
 import { CustomFieldChips } from '../CustomFieldChips';
 import { PRIORITY_LABELS, ticketTitle } from '../ticket';
 import { askConfirm, showToast } from '../ui';
@@ -224,6 +225,7 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
             </div>
             {progressOpen ? <ProgressTimeline steps={steps} loading={historyLoading && history.length === 0} /> : <ProgressChips steps={steps} />}
           </div>
+          <TicketPresence key={ticketId} ticketId={ticketId} />
         </header>
         <div className="flex min-h-0 flex-1 flex-col">
           {loaded ? (
