@@ -39,11 +39,13 @@ export interface ChatComponentProps {
   connect?: Connect;
   /** What saved replies' placeholders stand for (empty values when absent). */
   replyContext?: ReplyContext;
+  /** Moves the focus to the conversation when it opens (a ticket just opened). */
+  focusOnOpen?: boolean;
 }
 
 const NO_CONTEXT: ReplyContext = { requesterFirstName: '', ticketNumber: '', agentName: '' };
 
-export function ChatComponent({ ticketId, token: tokenProp, currentUserId, refreshTrigger = 0, nick: nickProp, putFile, connect, replyContext = NO_CONTEXT }: ChatComponentProps) {
+export function ChatComponent({ ticketId, token: tokenProp, currentUserId, refreshTrigger = 0, nick: nickProp, putFile, connect, replyContext = NO_CONTEXT, focusOnOpen = false }: ChatComponentProps) {
   const routeNick = useParams().organization_nickname;
   const nick = nickProp ?? routeNick ?? '';
   const serverUrl = String(getOrganization(nick)?.server_url ?? '');
@@ -63,6 +65,7 @@ export function ChatComponent({ ticketId, token: tokenProp, currentUserId, refre
       putFile={putFile}
       connect={connect}
       replyContext={replyContext}
+      focusOnOpen={focusOnOpen}
     />
   );
 }
@@ -77,9 +80,10 @@ interface ChatViewProps {
   putFile?: PutFile;
   connect?: Connect;
   replyContext: ReplyContext;
+  focusOnOpen: boolean;
 }
 
-function ChatView({ nick, ticketId, serverUrl, token, me, refreshTrigger, putFile, connect, replyContext }: ChatViewProps) {
+function ChatView({ nick, ticketId, serverUrl, token, me, refreshTrigger, putFile, connect, replyContext, focusOnOpen }: ChatViewProps) {
   const { model, state } = useConversation({ nick, ticketId, serverUrl, token, connect, putFile });
   const [banner, setBanner] = useState<string | null>(null);
   const [quote, setQuote] = useState<ComposerQuote>(null);
@@ -93,6 +97,12 @@ function ChatView({ nick, ticketId, serverUrl, token, me, refreshTrigger, putFil
   const [endSignal, setEndSignal] = useState(0);
   const mediaReloadAt = useRef(0);
   const live = !!(ticketId && token && nick && serverUrl);
+  const sectionRef = useRef<HTMLElement>(null);
+  useEffect(() => {
+    if (focusOnOpen) sectionRef.current?.focus({ preventScroll: true });
+    // Once, when this ticket's conversation opens.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
 
   const showBanner = useCallback((text: string) => setBanner(text), []);
   useEffect(() => {
@@ -189,8 +199,10 @@ function ChatView({ nick, ticketId, serverUrl, token, me, refreshTrigger, putFil
 
   return (
     <section
+      ref={sectionRef}
+      tabIndex={-1}
       aria-label="Conversation"
-      className="relative flex h-full min-h-0 flex-col"
+      className="relative flex h-full min-h-0 flex-col outline-none focus-visible:ring-2 focus-visible:ring-violet-500"
       onDragOver={(e) => {
         if (e.dataTransfer?.types?.includes('Files')) {
           e.preventDefault();

@@ -229,7 +229,7 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
         </header>
         <div className="flex min-h-0 flex-1 flex-col">
           {loaded ? (
-            <ChatComponent ticketId={ticketId} token={currentBearer()} currentUserId={userId || undefined} refreshTrigger={refreshTrigger} nick={nick} replyContext={replyContext} />
+            <ChatComponent ticketId={ticketId} token={currentBearer()} currentUserId={userId || undefined} refreshTrigger={refreshTrigger} nick={nick} replyContext={replyContext} focusOnOpen />
           ) : null}
         </div>
       </div>
