@@ -16,6 +16,9 @@ import { whatsappRoute } from '../settings/whatsapp/routes';
 import { profileRoutes } from '../account/profile/routes';
 import { helpRoutes } from '../settings/help/routes';
 import { attributeRoutes } from '../customers/attributes/routes';
+import { storageRoutes } from '../settings/storage/routes';
+import { organizationProfileRoute } from '../settings/organization/routes';
+import { organizationRoutes } from '../customers/organizations/routes';
 
 /*
  * The route table. Every screen is its own lazily loaded module that exports `Component` (and may
@@ -30,12 +33,12 @@ export const publicScreens: RouteObject[] = [...accountRoutes];
 export const signUpScreens: RouteObject[] = [...signUpRoutes];
 
 /** Workspace screens, relative to "/{nick}" ("dashboard", "tickets/:id", …). */
-export const workspaceScreens: RouteObject[] = [...dashboardRoutes, ...ticketStatusRoutes, ...slaPolicyRoutes, ...roleRoutes, ...agentRoutes, ...contactRoutes, ...profileRoutes, ...helpRoutes, ...ticketReportRoutes, ...participantReportRoutes, ...agentReportRoutes];
+export const workspaceScreens: RouteObject[] = [...dashboardRoutes, ...ticketStatusRoutes, ...slaPolicyRoutes, ...roleRoutes, ...agentRoutes, ...contactRoutes, ...profileRoutes, ...helpRoutes, ...ticketReportRoutes, ...participantReportRoutes, ...agentReportRoutes, ...storageRoutes, ...organizationRoutes];
 
 /** Screens of the three settings sections and the other settings pages, relative to "/{nick}/settings/{section}". */
 export const settingsScreens: { contact: RouteObject[]; organization: RouteObject[]; ticket: RouteObject[]; other: RouteObject[] } = {
   contact: [customFieldRoutes.contact],
-  organization: [customFieldRoutes.organization],
+  organization: [organizationProfileRoute, customFieldRoutes.organization],
   ticket: [...ticketSettingsRoutes, customFieldRoutes.ticket],
   // Relative to "/{nick}/settings": "attribute", "api-integration", "whatsapp".
   other: [whatsappRoute, ...attributeRoutes],

@@ -480,6 +480,13 @@ const MIGRATIONS: string[] = [
   ALTER TABLE messages ADD COLUMN client_id TEXT;
   CREATE UNIQUE INDEX messages_client_id ON messages(ticket_id, sender_agent_id, client_id) WHERE client_id IS NOT NULL;
   `,
+  // Logos live in the object store under their key; imported records keep the outside product's own id.
+  `
+  ALTER TABLE contacts ADD COLUMN logo_key TEXT;
+  ALTER TABLE contacts ADD COLUMN external_ref TEXT;
+  CREATE UNIQUE INDEX contacts_external_ref ON contacts(org_id, external_ref) WHERE external_ref IS NOT NULL;
+  ALTER TABLE organizations ADD COLUMN logo_key TEXT;
+  `,
   // Saved replies: texts an organization's agents insert into a reply, with placeholders.
   `
   CREATE TABLE saved_replies (

@@ -7,6 +7,7 @@ import { registerAttributes } from './attributes';
 import { registerChat } from './chat';
 import { registerContacts } from './contacts';
 import { registerContactWrites } from './contactWrite';
+import { registerCustomerOrgs } from './customerOrgs';
 import { registerCountries } from './countries';
 import { registerCustomFields } from './customFields';
 import { registerDashboard } from './dashboard';
@@ -52,4 +53,5 @@ export function registerTenant(ctx: Ctx, r: Router, tenant: number): void {
   registerCountries(ctx, r, tenant);
   registerAttributes(ctx, r, tenant);
   registerContactWrites(ctx, r, tenant);
+  registerCustomerOrgs(ctx, r, tenant);
 }
