@@ -7,7 +7,7 @@ import { askConfirm } from '../../shell/confirm';
 import { Button, cx } from '../../kit';
 import { decideSend, fileSize, inlineFormat, mentionMatches, mentionQuery, participantName, quotePreview, textFileName, captionFor, type Quote } from './compose';
 import { clearDraft, loadDraft, saveDraft, type ComposerMode } from './drafts';
-import { applyFormat, caretText, insertMention, insertText, replaceBeforeCaret, serialize } from './editor';
+import { applyFormat, caretText, insertLines, insertMention, insertText, replaceBeforeCaret, serialize } from './editor';
 import { fillPlaceholders, matchReplies, slashQuery, type ReplyContext, type SavedReply } from '../saved-replies/savedReplies';
 import { SavedReplyPanel } from '../saved-replies/SavedReplyPanel';
 import { useSavedReplies } from '../saved-replies/useSavedReplies';
@@ -255,7 +255,7 @@ export function Composer({ nick, ticketId, participants, connected, quote, setQu
     if (at && slash) replaceBeforeCaret(at, slash.query.length + 1, filled);
     else {
       box.focus();
-      insertText(box, savedRange.current, filled);
+      insertLines(box, savedRange.current, filled);
     }
     saveRange();
     setSlash(null);
@@ -341,7 +341,7 @@ export function Composer({ nick, ticketId, participants, connected, quote, setQu
           contentEditable
           suppressContentEditableWarning
           className={cx(
-            'max-h-40 min-h-[2.5rem] overflow-y-auto whitespace-pre-wrap rounded border px-2 py-1 text-sm outline-none [overflow-wrap:anywhere] focus:ring-2',
+            'max-h-40 min-h-[2.5rem] overflow-y-auto rounded border px-2 py-1 text-sm outline-none [overflow-wrap:anywhere] focus:ring-2',
             mode === 'note' ? 'border-amber-300 bg-amber-50/50 dark:bg-amber-950/30' : 'border-slate-300 dark:border-slate-600',
             empty && 'before:pointer-events-none before:text-slate-400 before:content-[attr(data-placeholder)]',
           )}
