@@ -130,7 +130,7 @@ function Workspace({ nick }: { nick: string }) {
   return (
     <WorkspaceNavigate.Provider value={navigate}>
       <Tooltip.Provider delayDuration={300}>
-        <div className="flex h-full min-h-0 flex-1 bg-slate-50 dark:bg-slate-950">
+        <div className="flex h-full min-h-0 flex-1 bg-canvas">
           <a
             href="#content"
             className="sr-only focus:not-sr-only focus:fixed focus:left-2 focus:top-2 focus:z-50 focus:rounded focus:bg-white focus:px-3 focus:py-2 focus:text-sm focus:font-medium focus:text-violet-800 focus:shadow dark:focus:bg-slate-900 dark:focus:text-violet-200"
