@@ -38,8 +38,9 @@ export function SavedReplyPanel({ state, onChoose, onClose }: { state: SavedRepl
           setIndex(0);
         }}
         onKeyDown={onKey}
-        aria-controls="saved-reply-options"
-        aria-activedescendant={shown[active] ? `saved-reply-${shown[active].id}` : undefined}
+        // Only a list on view can be named.
+        aria-controls={note ? undefined : 'saved-reply-options'}
+        aria-activedescendant={!note && shown[active] ? `saved-reply-${shown[active].id}` : undefined}
         className="mb-1 h-8 w-full rounded border border-slate-300 bg-white px-2 text-sm dark:border-slate-600 dark:bg-slate-900"
       />
       {note ? (
