@@ -98,6 +98,16 @@ const screens: Screen[] = [
   { name: 'help and support', path: 'help-support' },
   { name: 'contact us', path: 'contact-us' },
   { name: 'ticket settings', path: 'settings/ticket/general' },
+  { name: 'saved replies', path: 'settings/ticket/saved-replies' },
+  { name: 'new saved reply', path: 'settings/ticket/saved-replies', open: dialog('New Saved Reply') },
+  {
+    name: 'saved replies in the composer',
+    path: (ids) => `tickets/${ids.ticket}`,
+    open: async (page) => {
+      await page.getByRole('button', { name: 'Saved replies', exact: true }).click();
+      await expect(page.getByRole('searchbox', { name: 'Search saved replies' })).toBeVisible();
+    },
+  },
   { name: 'ticket custom fields', path: 'settings/ticket/custom-fields' },
   { name: 'add field', path: 'settings/ticket/custom-fields', open: dialog('Add Field') },
   { name: 'contact custom fields', path: 'settings/contact/custom-fields' },
@@ -174,6 +184,7 @@ const dialogs: { name: string; path: string; opener: string | RegExp; item?: str
   { name: 'Advanced Filters', path: 'tickets?filter=AllTickets', opener: 'More options', item: 'Advanced' },
   { name: 'Invite Agent', path: 'agents', opener: 'Invite Agent' },
   { name: 'Add Field', path: 'settings/ticket/custom-fields', opener: 'Add Field' },
+  { name: 'New Saved Reply', path: 'settings/ticket/saved-replies', opener: 'New Saved Reply' },
   { name: 'Create Status', path: 'ticket-status', opener: 'Create Status' },
   { name: 'Create SLA policy', path: 'sla-policies', opener: 'Create' },
 ];

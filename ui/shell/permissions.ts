@@ -9,4 +9,6 @@ export const pageGates = {
   knowledgeBase: { resource: 'knowledge_base', action: 'read' },
   reports: { resource: 'report', action: 'read' },
   settings: { resource: 'organization', action: 'read' },
+  /** Changing how tickets work (ticket settings, saved replies). */
+  ticketSettings: { resource: 'organization', action: 'update' },
 } as const;

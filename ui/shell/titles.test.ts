@@ -25,6 +25,7 @@ describe('page titles', () => {
     ['/acme/sla-policies', 'SLA Policies'],
     ['/acme/sla-policies/3', 'SLA Policy'],
     ['/acme/settings/ticket/custom-fields', 'Ticket Custom Fields'],
+    ['/acme/settings/ticket/saved-replies', 'Saved Replies'],
     ['/acme/settings/contact/custom-fields', 'Contact Custom Fields'],
     ['/acme/settings/organization/custom-fields', 'Organization Custom Fields'],
     ['/acme/settings/ticket/badges', 'Ticket Badges'],

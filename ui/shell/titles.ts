@@ -31,6 +31,7 @@ function settingsTitle(segments: string[]): string {
     if (section === 'organization') return 'Organization Custom Fields';
   }
   if (section === 'ticket' && page === 'badges') return 'Ticket Badges';
+  if (section === 'ticket' && page === 'saved-replies') return 'Saved Replies';
   if (section === 'attribute') return 'Attributes';
   return 'Settings';
 }

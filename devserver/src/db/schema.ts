@@ -522,6 +522,18 @@ const MIGRATIONS: string[] = [
   );
   CREATE INDEX knowledge_entries_org ON knowledge_entries(org_id, created_at);
   `,
+  // Saved replies: texts an organization's agents insert into a reply, with placeholders.
+  `
+  CREATE TABLE saved_replies (
+    id TEXT PRIMARY KEY,
+    org_id TEXT NOT NULL REFERENCES organizations(id) ON DELETE CASCADE,
+    title TEXT NOT NULL,
+    body TEXT NOT NULL,
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL
+  );
+  CREATE UNIQUE INDEX saved_replies_title ON saved_replies(org_id, title COLLATE NOCASE);
+  `,
 ];
 
 export function migrate(db: Database): void {
@@ -536,7 +548,7 @@ export function migrate(db: Database): void {
 
 /** Every table, children first, for clearing the data before a re-seed. */
 export const TABLES_CHILDREN_FIRST = [
-  'api_token_scopes_seen', 'api_tokens', 'knowledge_entries',
+  'saved_replies', 'api_token_scopes_seen', 'api_tokens', 'knowledge_entries',
   'whatsapp_events', 'whatsapp_routes', 'push_devices',
   'sla_alerts', 'custom_field_values', 'attachments', 'notifications', 'status_history', 'ticket_reads', 'messages',
   'ticket_participants', 'tickets', 'contact_associations', 'contacts', 'sla_policies', 'ticket_statuses', 'duty_sessions', 'availability',

@@ -1,5 +1,7 @@
 // The live ticket hub: WebSocket "/api/tickets/ws?token=…&organization_id=…" on
-// every tenant server. The server only pushes; frames from clients are ignored.
+// every tenant server. The server pushes events; the one frame clients send is
+// their presence on a ticket ({type: "presence", ticket_id, state}), relayed to the
+// others who have that ticket open as TICKET_PRESENCE. It never carries text.
 import type { IncomingMessage, Server } from 'node:http';
 import type { Duplex } from 'node:stream';
 import { WebSocketServer, type WebSocket } from 'ws';
@@ -9,13 +11,34 @@ import { type AccessMemo, atExpiry, currentAccess, type SocketHolder, visibleDat
 import { resolveCaller } from '../tenant/caller';
 import { stallOf } from '../testing/stall';
 
+interface Seen {
+  viewingUntil: number;
+  replyingUntil: number;
+}
+
 interface Client extends SocketHolder {
   ws: WebSocket;
   orgId: string;
   userId: string;
+  name: string;
   alive: boolean;
   stopExpiry: () => void;
+  /** The tickets this socket has open. */
+  presence: Map<string, Seen>;
+  /** Frames accepted in the current window, and when it started. */
+  frames: { count: number; since: number };
 }
+
+export type PresenceState = 'viewing' | 'replying' | 'left';
+
+/** A viewer refreshes every few seconds; one who stops is gone after this. */
+export const VIEWING_TTL_MS = 15_000;
+/** Typing is told at most every few seconds; "replying" lapses after this. */
+export const REPLYING_TTL_MS = 6_000;
+const FRAME_WINDOW_MS = 10_000;
+const FRAMES_PER_WINDOW = 20;
+const SWEEP_MS = 1_000;
+const MAX_TICKETS_PER_SOCKET = 20;
 
 const HUB_NEEDS: [string, string][] = [['ticket', 'read']];
 
@@ -33,7 +56,10 @@ export class TicketHub implements HubApi {
   private clients = new Set<Client>();
   private wss = new WebSocketServer({ noServer: true, maxPayload: 4096 });
   private heartbeat: NodeJS.Timeout;
+  private sweeper: NodeJS.Timeout;
   private ctx!: Ctx;
+  /** The last presence told per "org\nticket\nuser". */
+  private told = new Map<string, PresenceState>();
 
   constructor() {
     this.heartbeat = setInterval(() => {
@@ -47,6 +73,8 @@ export class TicketHub implements HubApi {
       }
     }, 30_000);
     this.heartbeat.unref();
+    this.sweeper = setInterval(() => this.sweep(), SWEEP_MS);
+    this.sweeper.unref();
   }
 
   bind(ctx: Ctx) {
@@ -77,16 +105,20 @@ export class TicketHub implements HubApi {
         return refuse(socket, 400, 'Bad request');
       }
       this.wss.handleUpgrade(req, socket, head, (ws) => {
-        const client: Client = { ws, tenant, token, orgId: c.org.id, userId: c.user.id, needs: HUB_NEEDS, alive: true, stopExpiry: () => {} };
+        const client: Client = {
+          ws, tenant, token, orgId: c.org.id, userId: c.user.id, name: c.agent.name, needs: HUB_NEEDS, alive: true, stopExpiry: () => {},
+          presence: new Map(), frames: { count: 0, since: Date.now() },
+        };
         client.stopExpiry = atExpiry(this.ctx, c, () => this.check(client));
         this.clients.add(client);
         ws.on('pong', () => (client.alive = true));
         ws.on('close', () => {
           client.stopExpiry();
           this.clients.delete(client);
+          for (const ticketId of client.presence.keys()) this.tell(client.orgId, ticketId, client.userId, client.name);
         });
         ws.on('error', () => ws.terminate());
-        ws.on('message', () => {});
+        ws.on('message', (raw) => this.onFrame(client, String(raw)));
       });
     });
   }
@@ -123,6 +155,84 @@ export class TicketHub implements HubApi {
     else deliver();
   }
 
+  /** A presence frame: checked, rate-limited, recorded, and told to the ticket's other viewers. */
+  private onFrame(client: Client, raw: string): void {
+    const now = Date.now();
+    if (now - client.frames.since >= FRAME_WINDOW_MS) client.frames = { count: 0, since: now };
+    if (++client.frames.count > FRAMES_PER_WINDOW) return;
+    let frame: unknown;
+    try {
+      frame = JSON.parse(raw);
+    } catch {
+      return;
+    }
+    if (typeof frame !== 'object' || frame === null) return;
+    const { type, ticket_id: ticketId, state } = frame as Record<string, unknown>;
+    if (type !== 'presence' || typeof ticketId !== 'string' || ticketId.length > 64) return;
+    if (state !== 'viewing' && state !== 'replying' && state !== 'left') return;
+    const c = this.check(client);
+    if (!c) return;
+    if (!this.ctx.store.get('SELECT 1 FROM tickets WHERE id = ? AND org_id = ?', ticketId, client.orgId)) return;
+    const fresh = !client.presence.has(ticketId);
+    if (state === 'left') client.presence.delete(ticketId);
+    else {
+      if (fresh && client.presence.size >= MAX_TICKETS_PER_SOCKET) return;
+      const seen = client.presence.get(ticketId) ?? { viewingUntil: 0, replyingUntil: 0 };
+      seen.viewingUntil = now + VIEWING_TTL_MS;
+      seen.replyingUntil = state === 'replying' ? now + REPLYING_TTL_MS : 0;
+      client.presence.set(ticketId, seen);
+    }
+    this.tell(client.orgId, ticketId, client.userId, client.name);
+    // A newcomer learns who is already there.
+    if (fresh && state !== 'left') {
+      for (const other of this.clients) {
+        if (other.orgId !== client.orgId || other.userId === client.userId || !other.presence.has(ticketId)) continue;
+        const shown = this.stateOf(client.orgId, ticketId, other.userId, now);
+        if (shown !== 'left') client.ws.send(JSON.stringify(presenceEvent(ticketId, other.userId, other.name, shown)));
+      }
+    }
+  }
+
+  /** The strongest presence of a user's sockets on a ticket. */
+  private stateOf(orgId: string, ticketId: string, userId: string, now: number): PresenceState {
+    let best: PresenceState = 'left';
+    for (const c of this.clients) {
+      if (c.orgId !== orgId || c.userId !== userId) continue;
+      const seen = c.presence.get(ticketId);
+      if (!seen) continue;
+      if (seen.replyingUntil > now) return 'replying';
+      if (seen.viewingUntil > now) best = 'viewing';
+    }
+    return best;
+  }
+
+  /** Tells the ticket's other viewers when a user's presence there changed. */
+  private tell(orgId: string, ticketId: string, userId: string, name: string, now = Date.now()): void {
+    const key = `${orgId}\n${ticketId}\n${userId}`;
+    const state = this.stateOf(orgId, ticketId, userId, now);
+    if ((this.told.get(key) ?? 'left') === state) return;
+    if (state === 'left') this.told.delete(key);
+    else this.told.set(key, state);
+    const frame = JSON.stringify(presenceEvent(ticketId, userId, name, state));
+    const memo: AccessMemo = new Map();
+    for (const other of this.clients) {
+      if (other.orgId !== orgId || other.userId === userId || !other.presence.has(ticketId)) continue;
+      // Only those who may still read tickets hear of it.
+      if (this.check(other, memo)) other.ws.send(frame);
+    }
+  }
+
+  /** Lapsed presences are dropped and told. */
+  private sweep(): void {
+    const now = Date.now();
+    for (const c of this.clients) {
+      for (const [ticketId, seen] of c.presence) {
+        if (seen.viewingUntil <= now) c.presence.delete(ticketId);
+        this.tell(c.orgId, ticketId, c.userId, c.name, now);
+      }
+    }
+  }
+
   recheck(): void {
     const memo: AccessMemo = new Map();
     for (const client of this.clients) this.check(client, memo);
@@ -147,6 +257,7 @@ export class TicketHub implements HubApi {
 
   shutdown(): void {
     clearInterval(this.heartbeat);
+    clearInterval(this.sweeper);
     for (const c of this.clients) {
       c.stopExpiry();
       c.ws.terminate();
@@ -154,4 +265,8 @@ export class TicketHub implements HubApi {
     this.clients.clear();
     this.wss.close();
   }
+}
+
+function presenceEvent(ticketId: string, userId: string, name: string, state: PresenceState): HubEvent {
+  return { type: 'TICKET_PRESENCE', data: { ticket_id: ticketId, user_id: userId, name, state } };
 }

@@ -23,6 +23,7 @@ import { registerStatuses } from './statuses';
 import { registerTeams } from './teams';
 import { registerTickets } from './tickets';
 import { registerTicketSettings } from './ticketSettings';
+import { registerSavedReplies } from './savedReplies';
 import { registerWhatsApp } from '../whatsapp/webhook';
 import { registerDevices } from './devices';
 import { registerInsights } from './insights';
@@ -47,6 +48,7 @@ export function registerTenant(ctx: Ctx, r: Router, tenant: number): void {
   registerRoles(ctx, r, tenant);
   registerContacts(ctx, r, tenant);
   registerTicketSettings(ctx, r, tenant);
+  registerSavedReplies(ctx, r, tenant);
   registerParticipants(ctx, r, tenant);
   registerLinks(ctx, r, tenant);
   registerProjects(ctx, r, tenant);

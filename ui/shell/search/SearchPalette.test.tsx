@@ -148,4 +148,17 @@ describe('search palette', () => {
     expect(screen.getByText('Organization not found')).toBeTruthy();
     expect(t.fetch).not.toHaveBeenCalled();
   });
+
+  it('finds screens from the action registry at once, before any server answers, and opens them', async () => {
+    const tickets = source('ticket', new Error('down'), (nick, row) => ticketResult(nick, row));
+    const { input, onOpenChange } = mount([tickets]);
+    await type(input(), 'sla');
+    expect(screen.getAllByRole('option').map((o) => o.textContent)).toEqual(['SLA policies']);
+    expect(tickets.fetch).not.toHaveBeenCalled();
+    await type(input(), 'new ticket');
+    fireEvent.keyDown(input(), { key: 'Enter' });
+    await wait(0);
+    expect(onOpenChange).toHaveBeenCalledWith(false);
+    expect(screen.getByTestId('where').textContent).toBe('/acme/tickets/create');
+  });
 });

@@ -5,6 +5,7 @@ import { Dialog } from '../../kit/Dialog';
 import { cx } from '../../kit/cx';
 import { GROUPS, runSearch, type SearchResult, type SearchSource } from './results';
 import { paletteSources } from './sources';
+import { findActions } from '../actions/registry';
 
 export const SEARCH_DELAY_MS = 300;
 
@@ -85,7 +86,12 @@ function PaletteBody({ onClose, sources }: { onClose: () => void; sources: Searc
   // An empty query shows nothing of an earlier search.
   const failure = trimmed ? error : '';
   const busy = trimmed ? loading : false;
-  const ordered = useMemo(() => (trimmed ? GROUPS.flatMap((g) => results.filter((r) => r.type === g.type)) : []), [trimmed, results]);
+  // Screens are found at once, from the action registry, above what the servers answer.
+  const screens = useMemo<SearchResult[]>(
+    () => findActions(trimmed).map((a) => ({ id: a.id, type: 'screen', title: a.title, subtitle: '', href: `/${encodeURIComponent(nick)}/${a.path}` })),
+    [trimmed, nick],
+  );
+  const ordered = useMemo(() => (trimmed ? GROUPS.flatMap((g) => [...screens, ...results].filter((r) => r.type === g.type)) : []), [trimmed, screens, results]);
   const positions = useMemo(() => new Map(ordered.map((r, i) => [r, i])), [ordered]);
 
   const choose = (result: SearchResult | undefined) => {

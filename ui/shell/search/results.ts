@@ -1,4 +1,4 @@
-export type SearchResultType = 'ticket' | 'contact' | 'customer' | 'supplier' | 'agent' | 'ticket_status';
+export type SearchResultType = 'screen' | 'ticket' | 'contact' | 'customer' | 'supplier' | 'agent' | 'ticket_status';
 
 export interface SearchResult {
   id: string;
@@ -13,6 +13,7 @@ export interface SearchResult {
 }
 
 export const GROUPS: Array<{ type: SearchResultType; label: string }> = [
+  { type: 'screen', label: 'Screens' },
   { type: 'ticket', label: 'Tickets' },
   { type: 'contact', label: 'Contacts' },
   { type: 'customer', label: 'Customers' },

@@ -24,6 +24,7 @@ export const sections: Record<'contact' | 'organization' | 'ticket', Section> = 
     heading: 'Ticket Settings',
     tabs: [
       { label: 'General', key: 'general' },
+      { label: 'Saved Replies', key: 'saved-replies' },
       { label: 'Custom Fields', key: 'custom-fields' },
     ],
   },

@@ -131,10 +131,21 @@ function Workspace({ nick }: { nick: string }) {
     <WorkspaceNavigate.Provider value={navigate}>
       <Tooltip.Provider delayDuration={300}>
         <div className="flex h-full min-h-0 flex-1 bg-canvas">
+          <a
+            href="#content"
+            className="sr-only focus:not-sr-only focus:fixed focus:left-2 focus:top-2 focus:z-50 focus:rounded focus:bg-white focus:px-3 focus:py-2 focus:text-sm focus:font-medium focus:text-violet-800 focus:shadow dark:focus:bg-slate-900 dark:focus:text-violet-200"
+            onClick={(e) => {
+              // The router owns the address: move the focus, leave the URL alone.
+              e.preventDefault();
+              document.getElementById('content')?.focus();
+            }}
+          >
+            Skip to main content
+          </a>
           <MemoSidebar nick={nick} pathname={pathname} />
           <div className="flex min-w-0 flex-1 flex-col">
             <MemoHeader nick={nick} pathname={pathname} onSearch={openPalette} />
-            <main id="content" className="min-h-0 flex-1 overflow-y-auto p-4 md:p-6">
+            <main id="content" tabIndex={-1} className="min-h-0 flex-1 overflow-y-auto p-4 outline-none md:p-6">
               <Outlet />
             </main>
             <MemoBottomBar nick={nick} pathname={pathname} />

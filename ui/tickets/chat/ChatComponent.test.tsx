@@ -49,6 +49,8 @@ beforeEach(() => {
   history = [msg('m2', 'second'), msg('m1', 'first')];
   tenant = fakeTenant((req) => {
     if (req.path === '/api/chat/t1/messages') return { body: { success: true, data: { items: history, pagination: { total: history.length } } } };
+    if (req.path === '/api/saved-replies')
+      return { body: { success: true, data: { items: [{ id: 's1', title: 'Thanks', body: 'Hi {{requester.first_name}},\nthanks for {{ticket.number}}. {{agent.name}}' }, { id: 's2', title: 'Refund', body: 'Refund sent' }] } } };
     if (req.path.endsWith('/participants'))
       return { body: { success: true, data: [{ user_id: 'u2', user_name: 'Bob Stone', user_email: 'bob@x.test' }, { user_id: 'u3', user_name: 'Bea Lin' }] } };
     return undefined;
@@ -161,6 +163,37 @@ describe('ChatComponent', () => {
     expect(screen.queryByRole('listbox')).toBeNull();
     fireEvent.keyDown(box, { key: 'Enter' });
     expect(socket.sent).toEqual([{ content: 'hi @Bea Lin ', type: 1, client_id: expect.any(String) }]);
+  });
+
+  it('offers saved replies after "/" and from the button, inserted filled for the ticket', async () => {
+    const replyContext = { requesterFirstName: 'Ann', ticketNumber: 'TKT-7', agentName: 'Bob Stone' };
+    render(<ChatComponent ticketId="t1" nick={NICK} token="tok" currentUserId="u1" replyContext={replyContext} />);
+    await waitFor(() => expect(FakeSocket.all).toHaveLength(1));
+    const socket = FakeSocket.all[0];
+    act(() => socket.open());
+    await screen.findByText('second');
+    const box = screen.getByRole('textbox');
+    expect(tenant.calls().some((r) => r.path === '/api/saved-replies')).toBe(false);
+    type(box, 'Hello /tha');
+    const list = await screen.findByRole('listbox', { name: 'Saved replies' });
+    expect(within(list).getAllByRole('option').map((o) => o.querySelector('span')?.textContent)).toEqual(['Thanks']);
+    fireEvent.keyDown(box, { key: 'Enter' });
+    expect(socket.sent).toEqual([]);
+    expect(screen.queryByRole('listbox')).toBeNull();
+    fireEvent.keyDown(box, { key: 'Enter' });
+    expect(socket.sent).toEqual([{ content: 'Hello Hi Ann,\nthanks for TKT-7. Bob Stone', type: 1, client_id: expect.any(String) }]);
+
+    // The button's panel searches, and Escape leaves it for the box.
+    fireEvent.click(screen.getByRole('button', { name: 'Saved replies' }));
+    const search = screen.getByRole('searchbox', { name: 'Search saved replies' });
+    fireEvent.change(search, { target: { value: 'refund' } });
+    fireEvent.keyDown(search, { key: 'Escape' });
+    expect(screen.queryByRole('searchbox')).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Saved replies' }));
+    fireEvent.change(screen.getByRole('searchbox', { name: 'Search saved replies' }), { target: { value: 'refund' } });
+    fireEvent.keyDown(screen.getByRole('searchbox'), { key: 'Enter' });
+    expect(box.textContent).toBe('Refund sent');
+    expect(tenant.calls().filter((r) => r.path === '/api/saved-replies')).toHaveLength(1);
   });
 
   it('accepts a file of 500 MB and refuses one byte more before any request', async () => {

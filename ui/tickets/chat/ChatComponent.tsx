@@ -7,6 +7,7 @@ import { accessTokenClaims, claimsUserId, currentBearer, getOrganization } from 
 import { askConfirm } from '../../shell/confirm';
 import { chatService } from './chatService';
 import { Composer, type ComposerQuote } from './Composer';
+import type { ReplyContext } from '../saved-replies/savedReplies';
 import { ConnectionStatus } from './ConnectionStatus';
 import type { Connect } from './conversation';
 import { MediaViewer } from './MediaViewer';
@@ -38,9 +39,15 @@ export interface ChatComponentProps {
   connect?: Connect;
   /** A host screen that reads the ticket's participants itself shares its reader. */
   participants?: () => Promise<ChatParticipant[]>;
+  /** What saved replies' placeholders stand for (empty values when absent). */
+  replyContext?: ReplyContext;
+  /** Moves the focus to the conversation when it opens (a ticket just opened). */
+  focusOnOpen?: boolean;
 }
 
-export function ChatComponent({ ticketId, token: tokenProp, currentUserId, refreshTrigger = 0, nick: nickProp, putFile, connect, participants }: ChatComponentProps) {
+const NO_CONTEXT: ReplyContext = { requesterFirstName: '', ticketNumber: '', agentName: '' };
+
+export function ChatComponent({ ticketId, token: tokenProp, currentUserId, refreshTrigger = 0, nick: nickProp, putFile, connect, replyContext = NO_CONTEXT, focusOnOpen = false, participants }: ChatComponentProps) {
   const routeNick = useParams().organization_nickname;
   const nick = nickProp ?? routeNick ?? '';
   const serverUrl = String(getOrganization(nick)?.server_url ?? '');
@@ -60,6 +67,8 @@ export function ChatComponent({ ticketId, token: tokenProp, currentUserId, refre
       putFile={putFile}
       connect={connect}
       participants={participants}
+      replyContext={replyContext}
+      focusOnOpen={focusOnOpen}
     />
   );
 }
@@ -74,9 +83,11 @@ interface ChatViewProps {
   putFile?: PutFile;
   connect?: Connect;
   participants?: () => Promise<ChatParticipant[]>;
+  replyContext: ReplyContext;
+  focusOnOpen: boolean;
 }
 
-function ChatView({ nick, ticketId, serverUrl, token, me, refreshTrigger, putFile, connect, participants }: ChatViewProps) {
+function ChatView({ nick, ticketId, serverUrl, token, me, refreshTrigger, putFile, connect, participants, replyContext, focusOnOpen }: ChatViewProps) {
   const { model, state } = useConversation({ nick, ticketId, serverUrl, token, connect, putFile, participants });
   const [banner, setBanner] = useState<string | null>(null);
   const [quote, setQuote] = useState<ComposerQuote>(null);
@@ -90,6 +101,12 @@ function ChatView({ nick, ticketId, serverUrl, token, me, refreshTrigger, putFil
   const [endSignal, setEndSignal] = useState(0);
   const mediaReloadAt = useRef(0);
   const live = !!(ticketId && token && nick && serverUrl);
+  const sectionRef = useRef<HTMLElement>(null);
+  useEffect(() => {
+    if (focusOnOpen) sectionRef.current?.focus({ preventScroll: true });
+    // Once, when this ticket's conversation opens.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
 
   const showBanner = useCallback((text: string) => setBanner(text), []);
   useEffect(() => {
@@ -186,8 +203,10 @@ function ChatView({ nick, ticketId, serverUrl, token, me, refreshTrigger, putFil
 
   return (
     <section
+      ref={sectionRef}
+      tabIndex={-1}
       aria-label="Conversation"
-      className="relative flex h-full min-h-0 flex-col"
+      className="relative flex h-full min-h-0 flex-col outline-none focus-visible:ring-2 focus-visible:ring-violet-500"
       onDragOver={(e) => {
         if (e.dataTransfer?.types?.includes('Files')) {
           e.preventDefault();
@@ -241,6 +260,7 @@ function ChatView({ nick, ticketId, serverUrl, token, me, refreshTrigger, putFil
         onSendFile={(file, caption) => model.sendFile(file, caption)}
         showBanner={showBanner}
         dropped={dropped}
+        replyContext={replyContext}
       />
 
       {info && <MessageInfo message={info} participants={state.participants} me={me} onClose={() => setInfo(null)} />}

@@ -2,12 +2,16 @@
 // formatting, emoji, the quote, a file or voice message, and the send rules.
 // What is typed is kept as the ticket's draft until it is sent.
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
-import { Mic, Paperclip, Smile } from 'lucide-react';
+import { MessageSquareText, Mic, Paperclip, Smile } from 'lucide-react';
 import { askConfirm } from '../../shell/confirm';
 import { Button, cx } from '../../kit';
 import { decideSend, fileSize, inlineFormat, mentionMatches, mentionQuery, participantName, quotePreview, textFileName, captionFor, type Quote } from './compose';
 import { clearDraft, loadDraft, saveDraft, type ComposerMode } from './drafts';
-import { applyFormat, caretText, insertMention, insertText, serialize } from './editor';
+import { applyFormat, caretText, insertLines, insertMention, insertText, replaceBeforeCaret, serialize } from './editor';
+import { fillPlaceholders, matchReplies, slashQuery, type ReplyContext, type SavedReply } from '../saved-replies/savedReplies';
+import { SavedReplyPanel } from '../saved-replies/SavedReplyPanel';
+import { useSavedReplies } from '../saved-replies/useSavedReplies';
+import { presenceTyping } from '../presence/presence';
 import { startRecording, type Recording } from './recorder';
 import { FILE_ACCEPT, MAX_FILE_BYTES, MAX_FILE_MB, MAX_TEXT_BYTES, type ChatParticipant } from './types';
 import { RecordingBar, VoicePreview } from './VoiceNote';
@@ -30,6 +34,8 @@ export interface ComposerProps {
   showBanner(text: string): void;
   /** A file dropped on the conversation. */
   dropped: File | null;
+  /** What saved replies' placeholders stand for here. */
+  replyContext: ReplyContext;
 }
 
 function tooLargeText(file: File): string {
@@ -38,7 +44,7 @@ function tooLargeText(file: File): string {
 
 const storage = () => (typeof localStorage === 'undefined' ? null : localStorage);
 
-export function Composer({ nick, ticketId, participants, connected, quote, setQuote, onSendText, onSendFile, showBanner, dropped }: ComposerProps) {
+export function Composer({ nick, ticketId, participants, connected, quote, setQuote, onSendText, onSendFile, showBanner, dropped, replyContext }: ComposerProps) {
   const [draft] = useState(() => {
     const s = storage();
     return s ? loadDraft(s, nick, ticketId) : null;
@@ -48,6 +54,9 @@ export function Composer({ nick, ticketId, participants, connected, quote, setQu
   const [file, setFile] = useState<File | null>(null);
   const [mention, setMention] = useState<{ query: string; index: number } | null>(null);
   const [emojiOpen, setEmojiOpen] = useState(false);
+  const [slash, setSlash] = useState<{ query: string; index: number } | null>(null);
+  const [panelOpen, setPanelOpen] = useState(false);
+  const saved = useSavedReplies(nick);
   const [recording, setRecording] = useState<{ seconds: number } | null>(null);
   const [preview, setPreview] = useState<{ file: File; url: string; seconds: number } | null>(null);
   const boxRef = useRef<HTMLDivElement>(null);
@@ -77,16 +86,11 @@ export function Composer({ nick, ticketId, participants, connected, quote, setQu
     saveDraft(s, nick, ticketId, { text, mode, quote });
   }, [nick, ticketId, text, mode, quote, draft]);
 
-  useEffect(() => {
-    if (dropped) pickFile(dropped);
-    // A new drop is a new file object.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [dropped]);
-
   const clearBox = () => {
     if (boxRef.current) boxRef.current.innerHTML = '';
     setText('');
     setMention(null);
+    setSlash(null);
   };
 
   const sent = () => {
@@ -110,6 +114,14 @@ export function Composer({ nick, ticketId, participants, connected, quote, setQu
     }
     setFile(f);
   }
+
+  useEffect(() => {
+    // A drop arrives as a prop; taking it is this effect's job.
+    // eslint-disable-next-line react-hooks/set-state-in-effect
+    if (dropped) pickFile(dropped);
+    // A new drop is a new file object.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [dropped]);
 
   const upload = (f: File, caption: string) => {
     if (mode === 'note') return showBanner('Notes are text only. Switch to Reply to send a file or voice message to the customer.');
@@ -157,13 +169,19 @@ export function Composer({ nick, ticketId, participants, connected, quote, setQu
     if (boxRef.current) setText(serialize(boxRef.current));
   };
 
+  const slashList = slash ? matchReplies(saved.items, slash.query) : [];
+
   const onBoxInput = () => {
     const box = boxRef.current;
     if (!box) return;
     setText(serialize(box));
+    if (mode === 'reply') presenceTyping(ticketId);
     const at = caretText(box);
     const q = at ? mentionQuery(at.before) : null;
     setMention(q === null ? null : { query: q, index: 0 });
+    const sq = at && q === null ? slashQuery(at.before) : null;
+    if (sq !== null) saved.want();
+    setSlash(sq === null ? null : { query: sq, index: 0 });
   };
 
   const onBoxKey = (e: KeyboardEvent<HTMLDivElement>) => {
@@ -180,8 +198,22 @@ export function Composer({ nick, ticketId, participants, connected, quote, setQu
         return;
       }
     }
+    if (slash && slashList.length > 0) {
+      if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
+        e.preventDefault();
+        const d = e.key === 'ArrowDown' ? 1 : -1;
+        setSlash({ ...slash, index: (slash.index + d + slashList.length) % slashList.length });
+        return;
+      }
+      if (e.key === 'Enter' || e.key === 'Tab') {
+        e.preventDefault();
+        chooseSaved(slashList[slash.index] ?? slashList[0], true);
+        return;
+      }
+    }
     if (e.key === 'Escape') {
-      if (mention) setMention(null);
+      if (slash) setSlash(null);
+      else if (mention) setMention(null);
       else if (quote) setQuote(null);
       return;
     }
@@ -212,6 +244,23 @@ export function Composer({ nick, ticketId, participants, connected, quote, setQu
     saveRange();
     setText(serialize(boxRef.current));
     setEmojiOpen(false);
+  };
+
+  /** Puts a saved reply in the box, filled for this ticket: in place of "/query", or at the caret. */
+  const chooseSaved = (r: SavedReply, fromSlash: boolean) => {
+    const box = boxRef.current;
+    if (!box) return;
+    const filled = fillPlaceholders(r.body, replyContext);
+    const at = fromSlash ? caretText(box) : null;
+    if (at && slash) replaceBeforeCaret(at, slash.query.length + 1, filled);
+    else {
+      box.focus();
+      insertLines(box, savedRange.current, filled);
+    }
+    saveRange();
+    setSlash(null);
+    setPanelOpen(false);
+    setText(serialize(box));
   };
 
   // --- voice ----------------------------------------------------------------
@@ -331,6 +380,25 @@ export function Composer({ nick, ticketId, participants, connected, quote, setQu
             ))}
           </ul>
         )}
+        {slash && slashList.length > 0 && (
+          <ul role="listbox" aria-label="Saved replies" className="absolute bottom-full left-0 z-10 mb-1 max-h-60 w-80 overflow-y-auto rounded border border-slate-200 bg-white py-1 shadow dark:border-slate-700 dark:bg-slate-900">
+            {slashList.map((r, i) => (
+              <li
+                key={r.id}
+                role="option"
+                aria-selected={i === slash.index}
+                className={cx('cursor-pointer px-2 py-1 text-sm', i === slash.index && 'bg-sky-50 dark:bg-sky-900/40')}
+                onMouseDown={(e) => {
+                  e.preventDefault();
+                  chooseSaved(r, true);
+                }}
+              >
+                <span className="font-medium">{r.title}</span>
+                <span className="block truncate text-xs text-slate-600 dark:text-slate-300">{r.body}</span>
+              </li>
+            ))}
+          </ul>
+        )}
       </div>
       <div className="mt-1 flex items-center gap-1">
         <div className="relative">
@@ -345,6 +413,31 @@ export function Composer({ nick, ticketId, participants, connected, quote, setQu
                 </button>
               ))}
             </div>
+          )}
+        </div>
+        <div className="relative">
+          <Button
+            size="sm"
+            variant="ghost"
+            aria-label="Saved replies"
+            title="Saved replies"
+            aria-expanded={panelOpen}
+            onClick={() => {
+              saved.want();
+              setPanelOpen((o) => !o);
+            }}
+          >
+            <MessageSquareText size={16} aria-hidden />
+          </Button>
+          {panelOpen && (
+            <SavedReplyPanel
+              state={saved}
+              onChoose={(r) => chooseSaved(r, false)}
+              onClose={() => {
+                setPanelOpen(false);
+                boxRef.current?.focus();
+              }}
+            />
           )}
         </div>
         <Button size="sm" variant="ghost" aria-label="Attach File" title="Attach File" onClick={() => fileRef.current?.click()}>

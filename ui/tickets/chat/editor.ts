@@ -100,3 +100,32 @@ export function insertText(root: HTMLElement, range: Range | null, text: string)
   } else root.appendChild(node);
   placeCaretAfter(node);
 }
+
+/** Text as the box holds it: line feeds become line breaks, as typed ones do. */
+function lines(doc: Document, text: string): Node[] {
+  return text.split('\n').flatMap((line, i) => (i === 0 ? [doc.createTextNode(line)] : [doc.createElement('br'), doc.createTextNode(line)]));
+}
+
+/** Replaces the last `length` characters before the caret by text, the caret after it. */
+export function replaceBeforeCaret(at: { node: Text; offset: number }, length: number, text: string): void {
+  const doc = at.node.ownerDocument;
+  const tail = at.node.splitText(at.offset);
+  const marked = at.node.splitText(at.offset - length);
+  const nodes = lines(doc, text);
+  marked.replaceWith(...nodes);
+  if (tail.textContent === '') tail.remove();
+  placeCaretAfter(nodes[nodes.length - 1]);
+}
+
+/** Inserts text of several lines at the saved caret (or at the end). */
+export function insertLines(root: HTMLElement, range: Range | null, text: string): void {
+  const doc = root.ownerDocument;
+  const nodes = lines(doc, text);
+  const frag = doc.createDocumentFragment();
+  frag.append(...nodes);
+  if (range && root.contains(range.startContainer)) {
+    range.deleteContents();
+    range.insertNode(frag);
+  } else root.appendChild(frag);
+  placeCaretAfter(nodes[nodes.length - 1]);
+}

@@ -1,9 +1,11 @@
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useMemo, useState } from 'react';
 import { useNavigate, useParams, useSearchParams } from 'react-router';
 import { ArrowLeft, ChevronDown, ChevronUp, Copy, Forward, Maximize2, Minimize2, MoreHorizontal, X } from 'lucide-react';
 import { Badge, Button, Dialog, Menu, MenuItem, Sheet } from '../../kit';
-import { currentBearer, getUser } from '../../session';
+import { accessTokenClaims, currentBearer, getUser } from '../../session';
 import { ChatComponent } from '../chat';
+import { firstNameOf } from '../saved-replies/savedReplies';
+import { TicketPresence } from '../presence/TicketPresence';
 import { CustomFieldChips } from '../CustomFieldChips';
 import { PRIORITY_LABELS, ticketTitle } from '../ticket';
 import { askConfirm, showToast } from '../ui';
@@ -67,6 +69,17 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
   const [editOpen, setEditOpen] = useState(false);
   const [userId] = useState(() => String(getUser()?.id ?? ''));
   const sharedPeople = useCallback(() => ctl.sharedPeople(ticketId), [ctl, ticketId]);
+  const replyContext = useMemo(() => {
+    // The stored profile when it has been read, else the sign-in's own claims.
+    const u = getUser();
+    const claims = accessTokenClaims();
+    const claimed = (k: string) => (typeof claims?.[k] === 'string' ? (claims[k] as string) : '');
+    return {
+      requesterFirstName: firstNameOf(view.contact_name),
+      ticketNumber: view.ticketNumber ?? '',
+      agentName: (u ? [u.first_name, u.last_name].filter(Boolean).join(' ') || u.username : '') || claimed('name') || claimed('username'),
+    };
+  }, [view.contact_name, view.ticketNumber]);
 
   // Another ticket shows its description collapsed.
   // eslint-disable-next-line react-hooks/set-state-in-effect
@@ -213,10 +226,11 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
             </div>
             {progressOpen ? <ProgressTimeline steps={steps} loading={historyLoading && history.length === 0} /> : <ProgressChips steps={steps} />}
           </div>
+          <TicketPresence key={ticketId} ticketId={ticketId} />
         </header>
         <div className="flex min-h-0 flex-1 flex-col">
           {loaded ? (
-            <ChatComponent ticketId={ticketId} token={currentBearer()} currentUserId={userId || undefined} refreshTrigger={refreshTrigger} nick={nick} participants={sharedPeople} />
+            <ChatComponent ticketId={ticketId} token={currentBearer()} currentUserId={userId || undefined} refreshTrigger={refreshTrigger} nick={nick} participants={sharedPeople} replyContext={replyContext} focusOnOpen />
           ) : null}
         </div>
       </div>

@@ -270,6 +270,18 @@ export function wakeHub(): void {
   open();
 }
 
+/** Sends a frame on the open socket; false when there is none. */
+export function sendHubFrame(frame: Record<string, unknown>): boolean {
+  const socket = state.socket;
+  if (!socket || socket.readyState !== OPEN) return false;
+  try {
+    socket.send(JSON.stringify(frame));
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 // ---- dispatch --------------------------------------------------------------
 
 /** Re-broadcasts one server message to the window and raises its alert. */

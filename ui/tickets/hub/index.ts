@@ -6,6 +6,7 @@ export {
   hubConnected,
   hubStatus,
   onTicketHubMessage,
+  sendHubFrame,
   wakeHub,
   type TicketHubMessage,
   type HubStatus,
