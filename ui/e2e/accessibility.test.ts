@@ -122,6 +122,8 @@ const screens: Screen[] = [
   { name: 'new customer organization', path: 'organizations/new' },
   { name: 'organization profile', path: 'settings/organization/profile' },
   { name: 'storage', path: 'storage' },
+  { name: 'API integration', path: 'settings/api-integration' },
+  { name: 'knowledge base', path: 'knowledge-base' },
 ];
 
 const schemes = ['light', 'dark'] as const;
