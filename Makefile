@@ -11,7 +11,7 @@ DEVSERVER_ARGS ?=
 PORT_BASE ?= 4800
 DEV_URL := http://127.0.0.1:$(PORT_BASE)
 
-.PHONY: all bootstrap ui host run web test bench fuzz install-desktop clean
+.PHONY: all bootstrap ui host run web test bench fuzz install-desktop release deb clean
 
 all: host
 
@@ -25,6 +25,17 @@ ui: bootstrap
 host: ui
 	cmake -S host -B $(HOST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRIX_UI_DIST=$(UI_DIST) -DTAVRIX_UPDATE_BASE_URL=$(DEV_URL) >/dev/null
 	cmake --build $(HOST_BUILD)
+
+# A signed release in dist/ from settings given now (see scripts/release and
+# scripts/release-tree): make release VERSION=1.2.0 AUTH_SERVER_URL=https://... \
+#   UPDATE_SERVER_URL=https://... SITE_URL=https://... UPDATE_PUBLIC_KEY=update.pub \
+#   TAVRIX_SIGNING_KEY_FILE=/path/to/minisign.key
+release: bootstrap
+	@scripts/release
+
+# The Debian package in dist/ from the same settings plus MAINTAINER="Name <address>".
+deb: bootstrap
+	@scripts/deb
 
 # Registers the URL scheme (desktop entry + default handler) for this user.
 install-desktop: host

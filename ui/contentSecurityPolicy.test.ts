@@ -1,6 +1,11 @@
+import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { config } from './config';
-import { DEFAULT_POLICY_SETTINGS, headerPolicy, metaPolicy, policyDirectives, policySettingsFrom, type PolicySettings } from './contentSecurityPolicy';
+import {
+  contentSecurityPolicy, DEFAULT_POLICY_SETTINGS, headerPolicy, metaPolicy, policyDirectives, policySettingsFrom, type PolicySettings,
+} from './contentSecurityPolicy';
 
 const directive = (s: PolicySettings, name: string) => policyDirectives(s).find(([n]) => n === name)?.[1];
 const settings = (over: Partial<PolicySettings>) => ({ ...DEFAULT_POLICY_SETTINGS, ...over });
@@ -47,5 +52,23 @@ describe('the content security policy', () => {
     expect(policySettingsFrom({ VITE_AUTH_SERVER_URL: ' https://auth.example.com ', VITE_TENANT_SERVERS: '', VITE_MAP_TILE_URL: undefined })).toEqual({
       ...DEFAULT_POLICY_SETTINGS, authServerUrl: 'https://auth.example.com',
     });
+  });
+
+  it.each([
+    ['a relative build folder', 'dist'],
+    ['an absolute one (a copy built elsewhere)', 'absolute'],
+  ])('has the preview server send the built policy from %s', (_name, kind) => {
+    const root = mkdtempSync(join(tmpdir(), 'csp-root-'));
+    const outDir = kind === 'absolute' ? mkdtempSync(join(tmpdir(), 'csp-out-')) : kind;
+    const folder = kind === 'absolute' ? outDir : join(root, outDir);
+    mkdirSync(folder, { recursive: true });
+    writeFileSync(join(folder, 'content-security-policy.txt'), "default-src 'none'\n");
+    const used: ((req: unknown, res: { setHeader(n: string, v: string): void }, next: () => void) => void)[] = [];
+    const server = { config: { root, build: { outDir } }, middlewares: { use: (f: (typeof used)[number]) => used.push(f) } };
+    const hook = contentSecurityPolicy(() => DEFAULT_POLICY_SETTINGS).configurePreviewServer as (s: unknown) => void;
+    hook(server);
+    const headers: Record<string, string> = {};
+    used[0]({}, { setHeader: (n, v) => (headers[n] = v) }, () => {});
+    expect(headers['Content-Security-Policy']).toBe("default-src 'none'");
   });
 });

@@ -4,7 +4,7 @@
 // and the desktop host's asset server send it as a header too, with the parts
 // only a header can carry, from the file the build writes beside the pages.
 import { existsSync, readFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { resolve } from 'node:path';
 import type { Plugin } from 'vite';
 
 export interface PolicySettings {
@@ -144,7 +144,8 @@ export function contentSecurityPolicy(settings: () => PolicySettings): Plugin {
     },
     configurePreviewServer(server) {
       // The policy the files were built with, not one made from today's settings.
-      const file = join(server.config.root, server.config.build.outDir, POLICY_FILE);
+      // An absolute build folder (a copy built elsewhere) stands on its own.
+      const file = resolve(server.config.root, server.config.build.outDir, POLICY_FILE);
       const policy = existsSync(file) ? readFileSync(file, 'utf8').trim() : '';
       if (!policy) throw new Error(`${file} is missing: build the interface first`);
       server.middlewares.use((_req, res, next) => {

@@ -3,6 +3,8 @@
 // messages with markup, one with 5,000 messages. Measured in the page, from the history answer's
 // body to the end of the frame that paints the messages (so the network is left out), and, from
 // outside, the history requests, messages and bytes fetched while the big ticket opens.
+// A third ticket of the same size is opened with 20 sent messages still waiting in its outbox
+// (kept from an earlier session): its first paint, and how long until the server confirms them all.
 // Prints Markdown. Run through bench/chat.sh.
 import { spawn, type ChildProcess } from 'node:child_process';
 import { createHash, randomBytes } from 'node:crypto';
@@ -22,6 +24,8 @@ const PAGE = 50;
 const SETTLE_MS = 2000;
 // In-app switches between the two conversations per run, after the first page loads.
 const SWITCHES = 3;
+// Unsent messages waiting in the outbox when the third ticket opens.
+const PENDING = 20;
 const UI_DIR = fileURLToPath(new URL('../../ui/', import.meta.url));
 const viteBin = createRequire(join(UI_DIR, 'package.json')).resolve('vite/package.json').replace(/package\.json$/, 'bin/vite.js');
 const executablePath = process.env.CHROMIUM ?? '/usr/bin/chromium';
@@ -167,7 +171,36 @@ async function switchTo(page: Page, path: string): Promise<Render> {
   return r;
 }
 
-async function measure(browser: Browser, origin: string, demo: Session, org: Organization, small: string, big: string) {
+/** Opens a ticket whose outbox holds PENDING unsent messages: the first paint and the time until all are confirmed. */
+async function openWithOutbox(page: Page, org: Organization, ticketId: string, run: number): Promise<{ render: Render; confirmed: number }> {
+  const entries = Array.from({ length: PENDING }, (_, i) => ({
+    client_id: `bench-${run}-${i}-${randomBytes(4).toString('hex')}`,
+    content: MARKUP[i % MARKUP.length](i),
+    created_at: new Date(Date.now() - (PENDING - i) * 1000).toISOString(),
+    state: i % 2 ? 'failed' : 'pending',
+  }));
+  // The outbox is the signed-in user's: its key names the user of the stored access token.
+  await page.evaluate(([where, list]) => {
+    const payload = (localStorage.getItem('access_token') ?? '').split('.')[1] ?? '';
+    const claims = JSON.parse(atob(payload.replace(/-/g, '+').replace(/_/g, '/'))) as { user_id?: string; id?: string; sub?: string };
+    localStorage.setItem(`desk:outbox:${claims.user_id ?? claims.id ?? claims.sub ?? ''}:${where}`, JSON.stringify(list));
+  }, [`${org.nick_name}:${ticketId}`, entries] as const);
+  const before = await marks(page);
+  await page.evaluate((p) => {
+    history.pushState(null, '', p);
+    dispatchEvent(new PopStateEvent('popstate'));
+  }, `/${org.nick_name}/tickets/${ticketId}/chat`);
+  const render = await rendered(page, PAGE, before);
+  await page.waitForFunction(() => document.querySelectorAll('[data-outbox]').length === 0, undefined, { timeout: 30_000, polling: 'raf' });
+  const done = await page.evaluate(() => performance.now());
+  const b = await page.evaluate(() => (window as unknown as { __bench: Frames }).__bench);
+  const painted = b.frames.slice(before.frames).find((x) => x.count >= PAGE && x.painted > 0)!.painted;
+  return { render, confirmed: done - painted };
+}
+
+async function measure(browser: Browser, origin: string, demo: Session, org: Organization, small: string, big: string, queued: string) {
+  const outboxRenders: Render[] = [];
+  const confirmations: number[] = [];
   const smallRenders: Render[] = [];
   const bigRenders: Render[] = [];
   const warmSmall: Render[] = [];
@@ -216,9 +249,12 @@ async function measure(browser: Browser, origin: string, demo: Session, org: Org
       warmSmall.push(await switchTo(page, `/${org.nick_name}/tickets/${small}/chat`));
       warmBig.push(await switchTo(page, `/${org.nick_name}/tickets/${big}/chat`));
     }
+    const q = await openWithOutbox(page, org, queued, r);
+    outboxRenders.push(q.render);
+    confirmations.push(q.confirmed);
     await context.close();
   }
-  return { smallRenders, bigRenders, warmSmall, warmBig, openings };
+  return { smallRenders, bigRenders, warmSmall, warmBig, openings, outboxRenders, confirmations };
 }
 
 const median = (xs: number[]) => {
@@ -247,13 +283,21 @@ async function main() {
     const orgToken = async (s: Session) =>
       ((await (await fetch(`${org.server_url}/api/auth/validate-user-details?organization_id=${org.id}`, { headers: { Authorization: `Bearer ${s.access}` } })).json()) as { token: string }).token;
     const tokens = [await orgToken(demo), await orgToken(lena)];
-    const ticket = async (title: string) => (await api(org, tokens[0], '/api/tickets', { title, description: 'Opened for the conversation benchmark', priority: 1 })).id as string;
+    const ticket = async (title: string) => {
+      const description = 'Opened for the conversation benchmark';
+      const id = (await api(org, tokens[0], '/api/tickets', { title, description, priority: 1 })).id as string;
+      // The creating client posts the description as the first message.
+      await api(org, tokens[0], `/api/chat/${id}/messages`, { content: description });
+      return id;
+    };
     const small = await ticket('A page of messages with markup');
     const big = await ticket(`${BIG} messages`);
+    const queued = await ticket(`${BIG} messages and an outbox`);
     const t0 = performance.now();
     await fill(org, tokens, small, PAGE, 4);
     await fill(org, tokens, big, BIG, 8);
     const fillMs = performance.now() - t0;
+    await fill(org, tokens, queued, BIG, 8);
     await built;
 
     preview = spawn(process.execPath, [viteBin, 'preview', '--port', String(previewPort), '--strictPort', '--outDir', out], { cwd: UI_DIR, stdio: 'ignore' });
@@ -262,7 +306,7 @@ async function main() {
       executablePath, headless: true,
       args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
     });
-    const m = await measure(browser, origin, demo, org, small, big);
+    const m = await measure(browser, origin, demo, org, small, big, queued);
 
     const row = (label: string, xs: Render[]) => {
       const work = median(xs.map((x) => x.work));
@@ -282,6 +326,11 @@ async function main() {
     console.log(row(`ticket with ${BIG + 1} messages, page load`, m.bigRenders));
     console.log(row(`ticket with 51 messages, opened from another ticket (${SWITCHES} per run)`, m.warmSmall));
     console.log(row(`ticket with ${BIG + 1} messages, opened from another ticket`, m.warmBig));
+    console.log(row(`ticket with ${BIG + 1} messages and ${PENDING} unsent outbox entries, opened from another ticket`, m.outboxRenders));
+    console.log();
+    const stored = await (await fetch(`${org.server_url}/api/chat/${queued}/messages?page=1&limit=1&organization_id=${org.id}`, { headers: { Authorization: `Bearer ${tokens[0]}` } })).json() as { data: { pagination: { total: number } } };
+    console.log(`The ${PENDING} outbox entries were sent when the socket opened and all confirmed ${ms(median(m.confirmations))} (median; max ${ms(Math.max(...m.confirmations))}) after the first paint; ` +
+      `the server then held ${stored.data.pagination.total - BIG - 1} of them over ${RUNS} runs (${PENDING * RUNS} expected, one per client id).`);
     console.log();
     console.log(`| Opening the ticket with ${BIG + 1} messages (${SETTLE_MS / 1000} s after the first paint) | Median | Max | Budget | Within |`);
     console.log('|---|---|---|---|---|');

@@ -30,6 +30,7 @@ import { slaPass, startSlaWatch } from './tenant/sla';
 import { registerControls } from './testing/controls';
 import { defaultTokenState } from './auth/tokens';
 import { Faults } from './testing/faults';
+import { stallOf } from './testing/stall';
 import { registerTestTiles } from './testing/tile';
 import { registerUpdates, UpdateFiles } from './updates';
 import { registerPlatform } from './whatsapp/platform';
@@ -192,7 +193,7 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
     tenantRouters.push(r);
     common(r, `tenant-${i + 1}`);
     registerTenant(ctx, r, i);
-    const s = createServer(storage.wrap(createListener({ name: `tenant-${i + 1}`, router: r, allowedOrigins, faults, log, afterWrite })));
+    const s = createServer(storage.wrap(createListener({ name: `tenant-${i + 1}`, router: r, allowedOrigins, faults, log, afterWrite, stall: stallOf(ctx) })));
     hub.attach(s, i);
     chats.attach(s, i);
     servers.push(s);

@@ -70,13 +70,16 @@ describe('chat frames', () => {
     const frames: any[] = [];
     ws.on('message', (d) => frames.push(JSON.parse(d.toString())));
     await new Promise((r) => ws.on('open', r));
-    for (let i = 0; i < 30; i++) ws.send(JSON.stringify({ content: `flood ${i}`, type: 1 }));
+    for (let i = 0; i < 30; i++) ws.send(JSON.stringify({ content: `flood ${i}`, type: 1, client_id: `f${i}` }));
     await expect.poll(() => frames.length).toBe(30);
     const stored = frames.filter((f) => typeof f.id === 'string');
     const refused = frames.filter((f) => f.type === 'error');
     expect(stored.length).toBeGreaterThanOrEqual(5);
     expect(stored.length).toBeLessThanOrEqual(6);
     expect(refused[0]).toMatchObject({ type: 'error', message: expect.stringMatching(/^Too many messages: wait \d+ seconds?/), retry_after_ms: expect.any(Number) });
+    // Each refusal names its message, so the sender shows which ones failed.
+    expect(new Set(refused.map((f) => f.client_id)).size).toBe(refused.length);
+    expect(refused.every((f) => /^f\d+$/.test(f.client_id))).toBe(true);
     const history = (await call(`${nw.server_url}/api/chat/${ticket}/messages?organization_id=${nw.id}&limit=100`, { token })).body.data;
     expect(history.items.filter((m: any) => m.content.startsWith('flood'))).toHaveLength(stored.length);
     ws.close();

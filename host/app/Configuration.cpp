@@ -9,7 +9,7 @@ shell::AppConfig configuration() {
     config.identity = {build::product_name, build::version, build::identifier};
     // The identifier doubles as the URL scheme of the embedded interface and of deep links.
     config.asset_scheme = build::identifier;
-    config.icon_asset = "tavrix.png";
+    config.icon_asset = "tavrix.svg";
     shell::WindowConfig window;
     window.label = main_window_label;
     window.title = "Tavrix";

@@ -13,11 +13,21 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <string_view>
 #include <utility>
 
 namespace tavrix::app {
 
 int run(int argc, char** argv, const RunOptions& options) {
+    auto config = configuration();
+    if (options.version) {
+        config.identity.version = *options.version;
+    }
+    // Answered without a display or a session bus, so scripts can ask an installed copy.
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::cout << config.identity.product_name << ' ' << config.identity.version << '\n';
+        return EXIT_SUCCESS;
+    }
     shell::ApplicationBuilder builder;
     // The bridge services, initialised in this order when the application is built.
     builder.service(shell::make_opener_service());
@@ -38,10 +48,6 @@ int run(int argc, char** argv, const RunOptions& options) {
     }
     builder.setup([updates](shell::Application& app) { return setup(app, updates); });
 
-    auto config = configuration();
-    if (options.version) {
-        config.identity.version = *options.version;
-    }
     auto app =
         builder.build(std::move(config), embedded_assets(), shell::gtk::make_platform(argc, argv));
     if (!app) {
@@ -52,7 +58,10 @@ int run(int argc, char** argv, const RunOptions& options) {
         (*app)->add_ready_hook(options.on_ready);
     }
     return (*app)->run([](shell::Application& running, const shell::RunEvent& event) {
-        if (std::holds_alternative<shell::ReopenEvent>(event)) {
+        // A second launch, with or without URLs (the sign-in callback comes back this way):
+        // the deep-link service has delivered them; bring the window to the user.
+        if (std::holds_alternative<shell::ReopenEvent>(event) ||
+            std::holds_alternative<shell::OpenUrlsEvent>(event)) {
             show_main(running);
         }
     });

@@ -11,8 +11,8 @@ shell::Result<void> setup_tray(shell::Application& app) {
     config.tooltip = "Tavrix";
     config.icon_name = app.config().identity.identifier;
     if (auto icon = app.assets().serve("/" + app.config().icon_asset);
-        icon && icon->content_type == "image/png") {
-        config.icon_png = std::move(icon->body);
+        icon && icon->content_type.starts_with("image/")) {
+        config.icon_image = std::move(icon->body);
     }
     config.menu = {{"open", "Open Tavrix"}, {"quit", "Quit Tavrix"}};
     config.menu_on_left_click = false;
@@ -37,10 +37,16 @@ shell::Result<void> setup_tray(shell::Application& app) {
     });
 
     if (shell::Window* window = app.window(main_window_label)) {
-        window->on_close_requested([](shell::Window& closing, shell::CloseRequest& request) {
-            // The window is never destroyed: the page keeps running while it is hidden.
+        window->on_close_requested([&installed](shell::Window& closing, shell::CloseRequest& request) {
+            // The window is never destroyed: the page keeps running while it is out of the way.
             request.prevent();
-            (void)closing.hide();
+            if (installed.shown()) {
+                (void)closing.hide();
+            } else {
+                // No tray to bring a hidden window back from (a desktop without a status area):
+                // minimising keeps it in the task switcher instead of leaving an invisible process.
+                (void)closing.minimize();
+            }
         });
     }
     return {};

@@ -1,6 +1,7 @@
 #include "shell/Application.hpp"
 
 #include "shell/bridge/BridgeScript.hpp"
+#include "shell/bridge/GlobMatch.hpp"
 
 #include <iostream>
 
@@ -160,6 +161,27 @@ void Application::handle_script_message(WebView& view, std::string_view page_url
 void Application::document_changed(WebView& view) {
     ++m_generations[&view];
     m_events.forget(view);
+}
+
+void Application::new_window_requested(WebView& view, const std::string& url) {
+    // The same rule as the opener command: only the application's own pages, and only the
+    // addresses the window may open (web, e-mail, telephone).
+    if (Router::origin_of(view.url()) != m_router.origin()) {
+        return;
+    }
+    bool allowed = false;
+    for (const auto& pattern : m_router.permissions().url_scope(view.window_label(), "opener")) {
+        allowed = allowed || glob_match(pattern, url);
+    }
+    if (!allowed) {
+        std::cerr << "[opener] a new window was refused for an address outside the allowed schemes\n";
+        return;
+    }
+    m_platform->open_uri(url, [](const Result<void>& opened) {
+        if (!opened) {
+            std::cerr << "[opener] the address could not be opened: " << opened.error().message << '\n';
+        }
+    });
 }
 
 std::string Application::injected_script(const std::string& window_label) const {

@@ -78,6 +78,7 @@ public:
     void handle_script_message(WebView& view, std::string_view page_url, std::string message,
                                ScriptReply reply) override;
     void document_changed(WebView& view) override;
+    void new_window_requested(WebView& view, const std::string& url) override;
     [[nodiscard]] std::string injected_script(const std::string& window_label) const override;
 
     // Starts the services in registration order (done while building).

@@ -14,9 +14,10 @@ struct TrayMenuItem {
 struct TrayConfig {
     std::string id;
     std::string tooltip;
-    // Icon theme name (installed with the desktop entry) and the same image as PNG bytes.
+    // Icon theme name (installed with the desktop entry) and the same image as the bytes of an
+    // image file (PNG or SVG) from the embedded assets.
     std::string icon_name;
-    std::string icon_png;
+    std::string icon_image;
     std::vector<TrayMenuItem> menu;
     bool menu_on_left_click = false;
 };
@@ -47,7 +48,13 @@ public:
     void on_menu_event(MenuHandler handler) { m_menu_handler = std::move(handler); }
     void on_tray_event(EventHandler handler) { m_event_handler = std::move(handler); }
 
+    // Whether the desktop shows the icon right now. Without it, a hidden window could not be
+    // brought back, so callers keep the window reachable another way.
+    [[nodiscard]] bool shown() const { return shown_impl(); }
+
 protected:
+    [[nodiscard]] virtual bool shown_impl() const { return true; }
+
     void menu_chosen(const std::string& id) const {
         if (m_menu_handler) {
             m_menu_handler(id);

@@ -30,6 +30,9 @@ public:
     // A bridge message posted by the page; `page_url` is the address of the view's document.
     virtual void handle_script_message(WebView& view, std::string_view page_url,
                                        std::string message, ScriptReply reply) = 0;
+    // The page asked for a new window (`window.open`, a link with a target) at `url`. No window
+    // is created; an address that may leave the application opens with the desktop's handler.
+    virtual void new_window_requested(WebView& view, const std::string& url) = 0;
     // A new document was committed in the view: everything the old page registered is void.
     virtual void document_changed(WebView& view) = 0;
     // The scripts injected at document start into pages of the application origin.

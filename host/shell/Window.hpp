@@ -39,6 +39,7 @@ public:
     Result<void> unminimize() { return unminimize_impl(); }
     Result<void> focus() { return focus_impl(); }
     Result<void> hide() { return hide_impl(); }
+    Result<void> minimize() { return minimize_impl(); }
     [[nodiscard]] WindowState state() const { return state_impl(); }
 
     WebView& web_view() { return web_view_impl(); }
@@ -59,6 +60,7 @@ protected:
     virtual Result<void> unminimize_impl() = 0;
     virtual Result<void> focus_impl() = 0;
     virtual Result<void> hide_impl() = 0;
+    virtual Result<void> minimize_impl() = 0;
     [[nodiscard]] virtual WindowState state_impl() const = 0;
     virtual WebView& web_view_impl() = 0;
 

@@ -27,15 +27,25 @@ afterEach(() => {
   vi.unstubAllGlobals();
 });
 
+/**
+ * Waits, with fake timers, until the browser was asked `count` times: each start hashes its
+ * verifier with WebCrypto, which finishes on its own (real) time, so one tick may not be enough.
+ */
+async function untilOpened(opened: string[], count: number) {
+  await act(async () => {
+    await vi.waitFor(() => expect(opened).toHaveLength(count), { timeout: 5000, interval: 5 });
+    await vi.advanceTimersByTimeAsync(0);
+  });
+}
+
 describe('the sign-in start screen', () => {
   it('on the desktop opens the browser, waits, and offers to open it again after 20 seconds', async () => {
     vi.useFakeTimers();
     const opened: string[] = [];
     bridge = installFakeBridge({ 'plugin:opener|open_url': (args) => void opened.push(String(args.url)) }, { userAgent: 'Mozilla/5.0 (X11; Linux x86_64)' });
     show();
-    await act(async () => vi.advanceTimersByTimeAsync(0));
+    await untilOpened(opened, 1);
     expect(screen.getByRole('heading', { name: 'Finish signing in in your browser' })).toBeTruthy();
-    expect(opened).toHaveLength(1);
     expect(new URL(opened[0]).pathname).toBe('/oauth/authorize');
     expect(JSON.parse(localStorage.getItem(flows()[0])!).next).toBe('/acme/tickets');
     expect(screen.queryByRole('button', { name: 'Open the browser again' })).toBeNull();
@@ -46,11 +56,28 @@ describe('the sign-in start screen', () => {
     const again = screen.getByRole('button', { name: 'Open the browser again' });
 
     fireEvent.click(again);
-    await act(async () => vi.advanceTimersByTimeAsync(0));
-    expect(opened).toHaveLength(2);
+    await untilOpened(opened, 2);
     // Only the newest flow can finish.
     expect(flows()).toEqual([`${OAUTH_FLOW_PREFIX}${new URL(opened[1]).searchParams.get('state')}`]);
     expect(screen.queryByRole('button', { name: 'Open the browser again' })).toBeNull();
+  });
+
+  it('on the desktop shows the error view when the browser cannot be opened', async () => {
+    vi.spyOn(window, 'open').mockImplementation(() => null);
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    bridge = installFakeBridge(
+      {
+        'plugin:opener|open_url': () => {
+          throw 'No application is registered as handling this file';
+        },
+      },
+      { userAgent: 'Mozilla/5.0 (X11; Linux x86_64)' },
+    );
+    show();
+    expect(await screen.findByRole('heading', { name: "Sign-in didn't finish" })).toBeTruthy();
+    expect(screen.getByRole('alert').textContent).toBe('Could not open your browser: No application is registered as handling this file');
+    expect(screen.queryByRole('heading', { name: 'Finish signing in in your browser' })).toBeNull();
+    expect(screen.getByRole('button', { name: 'Try again' })).toBeTruthy();
   });
 
   it('shows the failure of a callback link, and clears it on "Try again"', async () => {

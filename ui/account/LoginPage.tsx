@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from 'react';
 import { useSearchParams } from 'react-router';
-import { CALLBACK_SCHEME, classifyAuthenticateResponse, detectPlatform, openExternal, webAuthAuthenticate } from '../bridge';
+import { CALLBACK_SCHEME, classifyAuthenticateResponse, detectPlatform, openExternalOrThrow, webAuthAuthenticate } from '../bridge';
 import { config } from '../config';
 import { Button, Spinner } from '../kit';
 import { handleOAuthDeepLink, oauthCallbackError, startAuthorization } from '../session/oauth';
@@ -51,8 +51,11 @@ export function LoginPage() {
         else if (outcome.kind === 'canceled') setCancelled(true);
         // Otherwise the callback comes back through the deep-link listener.
       } else {
-        const opened = await openExternal(url);
-        if (opened === 'dropped') throw new Error('Failed to start login');
+        try {
+          await openExternalOrThrow(url);
+        } catch (failure) {
+          throw new Error(`Could not open your browser: ${failure instanceof Error ? failure.message : String(failure)}`);
+        }
         setWaiting(true);
       }
     } catch (err) {

@@ -68,7 +68,8 @@ describe('desktop commands send the argument shapes the host expects', () => {
     const record = { rid: 4, currentVersion: '0.1.20', version: '0.1.21', date: null, body: 'notes', rawJson: {} };
     fake = installFakeBridge({
       'plugin:updater|check': () => record,
-      'plugin:process|restart': () => null,
+      // Like the host: a restart never answers, the process is replaced instead.
+      'plugin:process|restart': () => new Promise(() => {}),
       'plugin:resources|close': () => null,
     });
     fake.on('plugin:updater|download_and_install', (args) => {
@@ -84,8 +85,10 @@ describe('desktop commands send the argument shapes the host expects', () => {
     await expect(updaterCheck()).resolves.toEqual(record);
     const events: DownloadEvent[] = [];
     await updaterDownloadAndInstall(4, (e) => events.push(e));
-    await processRestart();
+    let restarted = false;
+    void processRestart().finally(() => (restarted = true));
     await resourcesClose(4);
+    expect(restarted).toBe(false);
 
     expect(events.map((e) => e.event)).toEqual(['Started', 'Progress', 'Progress', 'Finished']);
     expect(fake.calls[0]).toEqual({ cmd: 'plugin:updater|check', args: { timeout: 15000 } });

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { openExternal } from './external';
+import { openExternal, openExternalOrThrow } from './external';
 import { installFakeBridge, type FakeBridge } from './testing';
 
 let fake: FakeBridge | undefined;
@@ -25,17 +25,18 @@ describe('openExternal', () => {
   });
 
   it.each(['https://help.tavrix.test/', 'http://127.0.0.1:4800/site', 'mailto:support@tavrix.test', 'tel:+4912345'])(
-    'on the desktop, a refused %s falls back to a new window',
+    'on the desktop, a refused %s falls back to a new window and reports the failure',
     async (url) => {
       fake = installFakeBridge({
         'plugin:opener|open_url': () => {
-          throw 'Not allowed to open url';
+          throw 'No application is registered as handling this file';
         },
       });
       const { open } = spies();
-      await expect(openExternal(url)).resolves.toBe('window');
+      await expect(openExternal(url)).resolves.toBe('failed');
       expect(fake.calls).toHaveLength(1);
       expect(open).toHaveBeenCalledWith(new URL(url).href, '_blank', 'noopener,noreferrer');
+      await expect(openExternalOrThrow(url)).rejects.toThrow('No application is registered as handling this file');
     },
   );
 

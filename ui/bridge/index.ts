@@ -15,5 +15,5 @@ export { invoke, type InvokeArgs } from './invoke';
 export { listen, unlisten, type BridgeEvent, type EventHandler, type UnlistenFn } from './events';
 export { Channel, CHANNEL_PREFIX } from './channel';
 export { addServiceListener, ServiceListener } from './listener';
-export { openExternal, externalAddress, EXTERNAL_SCHEMES, type ExternalOpenResult } from './external';
+export { openExternal, openExternalOrThrow, externalAddress, EXTERNAL_SCHEMES, type ExternalOpenResult } from './external';
 export * from './commands';

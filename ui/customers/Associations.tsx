@@ -6,16 +6,19 @@ import { CONTACT_TYPES, initials, readContactPage, type Association, type Contac
 import { contacts } from './contactsService';
 import { errorText } from './format';
 import { RecordPicker } from './RecordPicker';
+import { organizationOf } from '../session';
 
 interface TabProps {
   nick: string;
   contactId: string;
+  /** Seen from a customer organization: people are offered, and the workspace is named in the body. */
+  fromOrganization?: boolean;
   associations: Association[];
   onChanged: () => void;
 }
 
 /** The Associated Contacts tab: the list, and the dialog that adds or renames an association. */
-export function AssociationsTab({ nick, contactId, associations, onChanged }: TabProps) {
+export function AssociationsTab({ nick, contactId, fromOrganization = false, associations, onChanged }: TabProps) {
   const [dialog, setDialog] = useState<{ open: boolean; editing: Association | null }>({ open: false, editing: null });
 
   const remove = async (a: Association) => {
@@ -78,6 +81,7 @@ export function AssociationsTab({ nick, contactId, associations, onChanged }: Ta
       )}
       {dialog.open ? (
         <AssociationDialog
+          fromOrganization={fromOrganization}
           nick={nick}
           contactId={contactId}
           editing={dialog.editing}
@@ -94,21 +98,22 @@ export function AssociationsTab({ nick, contactId, associations, onChanged }: Ta
 
 interface DialogProps {
   nick: string;
+  fromOrganization: boolean;
   contactId: string;
   editing: Association | null;
   onClose: () => void;
   onSaved: () => void;
 }
 
-function AssociationDialog({ nick, contactId, editing, onClose, onSaved }: DialogProps) {
+function AssociationDialog({ nick, fromOrganization, contactId, editing, onClose, onSaved }: DialogProps) {
   const [chosen, setChosen] = useState<Contact | null>(null);
   const [related, setRelated] = useState(editing?.related_name ?? '');
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState('');
 
-  // Customers only, page 1, ten entries; the viewed record is left out by the picker.
+  // Page 1, ten entries: customers for a person (the viewed record left out), people for an organization.
   const load = async (text: string, signal: AbortSignal) => {
-    const type = CONTACT_TYPES.customer;
+    const type = fromOrganization ? CONTACT_TYPES.contact : CONTACT_TYPES.customer;
     const answer =
       text.trim() === '' ? await contacts.filter(nick, type, text, 1, 10, { signal }) : await contacts.search(nick, type, text, 1, 10, { signal });
     return answer.success ? readContactPage(answer.body, 10).items : [];
@@ -123,7 +128,12 @@ function AssociationDialog({ nick, contactId, editing, onClose, onSaved }: Dialo
     try {
       const answer = editing
         ? await contacts.updateAssociation(nick, editing.id, related)
-        : await contacts.addAssociation(nick, { contact_id: contactId, associated_id: chosen!.id, related_name: related });
+        : await contacts.addAssociation(nick, {
+            contact_id: contactId,
+            associated_id: chosen!.id,
+            related_name: related,
+            ...(fromOrganization ? { organization_id: String(organizationOf(nick).id) } : {}),
+          });
       if (answer.success) onSaved();
       else setError(errorText(answer, 'Failed to save the association'));
     } catch {
@@ -147,7 +157,7 @@ function AssociationDialog({ nick, contactId, editing, onClose, onSaved }: Dialo
                 value={chosen}
                 onChange={setChosen}
                 load={load}
-                excludeId={contactId}
+                excludeId={fromOrganization ? undefined : contactId}
               />
             </div>
           </div>

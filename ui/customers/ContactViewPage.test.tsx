@@ -262,3 +262,79 @@ describe('contact view', () => {
     await waitFor(() => expect(byPath(t.calls(), '/api/associated-contacts/contact/c1').length).toBe(3));
   });
 });
+
+describe('organization view', () => {
+  const PEOPLE = [{ id: 'p1', type: 0, code: 'CONT-00007', display_name: 'Ines Ortega' }];
+  function orgTenant() {
+    return fakeTenant((req) => {
+      if (req.path === '/api/contacts/overview/o1')
+        return { body: { success: true, data: { ...overviewOf('o1').data, display_name: 'ACME display', company_name: 'Acme Robotics', logo_url: 'http://x/acme.png' } } };
+      if (req.path === '/api/tickets/organization/o1') return { body: { success: true, data: { items: TICKETS, pagination: { total: 3 } } } };
+      if (req.path === '/api/ticket-status') return { body: { success: true, data: { items: STATUSES } } };
+      if (req.path === '/api/contacts/filter' || req.path === '/api/contacts/search') return { body: { success: true, data: { items: PEOPLE, pagination: { total: 1 } } } };
+      if (req.method === 'POST') return { status: 201, body: { success: true, data: { id: 'new' } } };
+      if (req.path.startsWith('/api/associated-contacts/contact/')) return { body: { success: true, data: [] } };
+      return undefined;
+    });
+  }
+  const renderOrg = async (path: string) => {
+    const { Component } = await import('./organizations/OrganizationViewPage');
+    return renderRoutes(
+      [
+        { path: '/:organization_nickname/organizations/view', Component },
+        { path: '/:organization_nickname/organizations', Component: () => <p>organizations list</p> },
+      ],
+      path,
+    );
+  };
+
+  it('opens on the overview with the logo and company name, and lists the organization\'s tickets', async () => {
+    const t = orgTenant();
+    const router = await renderOrg(`/${NICK}/organizations/view?id=o1&tab=tickets`);
+    expect(await screen.findByRole('heading', { name: 'Acme Robotics' })).toBeTruthy();
+    expect(screen.getByRole('tab', { name: 'Overview' }).getAttribute('aria-selected')).toBe('true');
+    expect(document.querySelector('header img')?.getAttribute('src')).toBe('http://x/acme.png');
+    await waitFor(() => expect(byPath(t.calls(), '/api/tickets/organization/o1')).toHaveLength(1));
+    expect(byPath(t.calls(), '/api/tickets/organization/o1')[0].url.searchParams.get('limit')).toBe('50');
+    expect(byPath(t.calls(), '/api/ticket-status')[0].url.searchParams.get('limit')).toBe('50');
+    expect(byPath(t.calls(), '/api/tickets/contact/')).toHaveLength(0);
+    await userEvent.click(screen.getByRole('button', { name: 'Back to Organizations' }));
+    expect(router.state.location.pathname).toBe(`/${NICK}/organizations`);
+  });
+
+  it('creates a ticket for the organization with a chosen contact, and reloads tickets and overview', async () => {
+    const user = userEvent.setup();
+    const t = orgTenant();
+    await renderOrg(`/${NICK}/organizations/view?id=o1`);
+    await user.click(await screen.findByRole('tab', { name: 'Tickets' }));
+    await user.click(await screen.findByRole('button', { name: 'New Ticket' }));
+    const d = within(await screen.findByRole('dialog', { name: 'Create New Ticket' }));
+    await user.type(d.getByPlaceholderText('Brief summary of the issue'), 'Dock door');
+    await user.click(d.getByRole('button', { name: 'Contact' }));
+    await user.type(await screen.findByRole('searchbox', { name: 'Search contact…' }), 'in');
+    await waitFor(() => expect(byPath(t.calls(), '/api/contacts/search').at(-1)!.url.searchParams.get('types')).toBe('0'));
+    await user.click(await screen.findByRole('button', { name: 'CONT-00007 - Ines Ortega' }));
+    const overviews = byPath(t.calls(), '/api/contacts/overview/o1').length;
+    await user.click(d.getByRole('button', { name: 'Save Ticket' }));
+    await waitFor(() => expect(screen.queryByRole('dialog', { name: 'Create New Ticket' })).toBeNull());
+    const post = t.calls().find((r) => r.method === 'POST')!;
+    expect(post.path).toBe('/api/tickets');
+    expect(post.body).toMatchObject({ title: 'Dock door', customer_id: 'o1', contact_id: 'p1', ticket_status_id: 's-open' });
+    await waitFor(() => expect(byPath(t.calls(), '/api/contacts/overview/o1').length).toBe(overviews + 1));
+  });
+
+  it('associates a person, the workspace named in the body', async () => {
+    const user = userEvent.setup();
+    const t = orgTenant();
+    await renderOrg(`/${NICK}/organizations/view?id=o1`);
+    await user.click(await screen.findByRole('tab', { name: 'Associated Contacts' }));
+    await user.click(await screen.findByRole('button', { name: 'Add New' }));
+    const d = within(await screen.findByRole('dialog', { name: 'Add Associated Contact' }));
+    await user.click(d.getByRole('button', { name: 'Contact' }));
+    await user.click(await screen.findByRole('button', { name: 'CONT-00007 - Ines Ortega' }));
+    expect(byPath(t.calls(), '/api/contacts/filter').at(-1)!.url.searchParams.get('types')).toBe('0');
+    await user.click(d.getByRole('button', { name: 'Save' }));
+    await waitFor(() => expect(t.calls().some((r) => r.method === 'POST')).toBe(true));
+    expect(t.calls().find((r) => r.method === 'POST')!.body).toEqual({ contact_id: 'o1', associated_id: 'p1', related_name: '', organization_id: 'org-1' });
+  });
+});

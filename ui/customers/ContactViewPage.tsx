@@ -35,17 +35,24 @@ const TICKET_SEARCH_DELAY_MS = 300;
 export function Component() {
   return (
     <PermissionGate resource="contact" action="read">
-      <ContactViewScreen />
+      <ContactViewScreen kind="contact" />
     </PermissionGate>
   );
 }
+
+/** What differs between the view of a person and of a customer organization. */
+export type ViewKind = 'contact' | 'organization';
+const KIND = {
+  contact: { list: 'contacts', back: 'Back to Contacts', statusLimit: 100, ticketLimit: 100 },
+  organization: { list: 'organizations', back: 'Back to Organizations', statusLimit: 50, ticketLimit: 50 },
+} as const;
 
 function tabFrom(value: string | null): TabKey {
   return TAB_KEYS.includes(value as TabKey) ? (value as TabKey) : 'overview';
 }
 
 /** Holds what the view loads once (statuses, customers); the record's own data lives in a view keyed by its id. */
-function ContactViewScreen() {
+export function ContactViewScreen({ kind }: { kind: ViewKind }) {
   const nick = useParams().organization_nickname ?? '';
   const [params] = useSearchParams();
   const id = params.get('id') ?? '';
@@ -59,7 +66,7 @@ function ContactViewScreen() {
     const controller = new AbortController();
     const opts = { signal: controller.signal };
     ticketStatuses
-      .list(nick, 1, 100, opts)
+      .list(nick, 1, KIND[kind].statusLimit, opts)
       .then((answer) => {
         if (!answer.success) return;
         const rows = listItems<{ id?: unknown; name?: unknown }>(answer.body);
@@ -68,7 +75,8 @@ function ContactViewScreen() {
       .catch((error: unknown) => {
         if (!isAbort(error)) console.error('Failed to load ticket statuses', error);
       });
-    contacts
+    if (kind === 'contact')
+      contacts
       .filter(nick, CONTACT_TYPES.customer, '', 1, 10, opts)
       .then((answer) => {
         if (answer.success) setCustomers(readContactPage(answer.body, 10).items);
@@ -77,14 +85,16 @@ function ContactViewScreen() {
         if (!isAbort(error)) console.error('Failed to load customers', error);
       });
     return () => controller.abort();
-  }, [nick]);
+  }, [nick, kind]);
 
   // The tab named in the address counts only for the record the view was opened with.
-  const initialTab = !switched && id === firstId ? tabFrom(params.get('tab')) : 'overview';
-  return <ContactView key={id} nick={nick} id={id} initialTab={initialTab} statuses={statuses} customers={customers} />;
+  // An organization's view always opens on the overview.
+  const initialTab = kind === 'contact' && !switched && id === firstId ? tabFrom(params.get('tab')) : 'overview';
+  return <ContactView key={id} kind={kind} nick={nick} id={id} initialTab={initialTab} statuses={statuses} customers={customers} />;
 }
 
 interface ViewProps {
+  kind: ViewKind;
   nick: string;
   id: string;
   initialTab: TabKey;
@@ -92,7 +102,8 @@ interface ViewProps {
   customers: Contact[];
 }
 
-function ContactView({ nick, id, initialTab, statuses, customers }: ViewProps) {
+function ContactView({ kind, nick, id, initialTab, statuses, customers }: ViewProps) {
+  const k = KIND[kind];
   const navigate = useNavigate();
   const location = useLocation();
   const [params, setParams] = useSearchParams();
@@ -103,6 +114,7 @@ function ContactView({ nick, id, initialTab, statuses, customers }: ViewProps) {
   const [ticketReloads, setTicketReloads] = useState(0);
   const [associationReloads, setAssociationReloads] = useState(0);
   const [dialogOpen, setDialogOpen] = useState(false);
+  const [overviewReloads, setOverviewReloads] = useState(0);
 
   useEffect(() => {
     if (!id) return;
@@ -116,13 +128,13 @@ function ContactView({ nick, id, initialTab, statuses, customers }: ViewProps) {
         if (!isAbort(error)) console.error('Failed to load the contact overview', error);
       });
     return () => controller.abort();
-  }, [nick, id]);
+  }, [nick, id, overviewReloads]);
 
   useEffect(() => {
     if (!id) return;
     const controller = new AbortController();
-    ticketsFamily
-      .contactTickets(nick, id, 1, 100, { signal: controller.signal })
+    const load = kind === 'organization' ? ticketsFamily.organizationTickets : ticketsFamily.contactTickets;
+    load(nick, id, 1, k.ticketLimit, { signal: controller.signal })
       .then((answer) => {
         if (answer.success && !controller.signal.aborted) setRows(normalizeTickets(listItems(answer.body)));
       })
@@ -130,7 +142,7 @@ function ContactView({ nick, id, initialTab, statuses, customers }: ViewProps) {
         if (!isAbort(error)) console.error('Failed to load the contact tickets', error);
       });
     return () => controller.abort();
-  }, [nick, id, ticketReloads]);
+  }, [nick, id, ticketReloads, kind, k.ticketLimit]);
 
   useEffect(() => {
     if (!id) return;
@@ -147,7 +159,7 @@ function ContactView({ nick, id, initialTab, statuses, customers }: ViewProps) {
   }, [nick, id, associationReloads]);
 
   const here = `${location.pathname}${location.search}`;
-  const back = safeReturnPath(params.get('from')) ?? `/${nick}/contacts`;
+  const back = safeReturnPath(params.get('from')) ?? `/${nick}/${k.list}`;
   const ticketHref = (t: { id: string; title?: string; ticket_number?: string; status?: string }) =>
     `/${nick}/tickets/${encodeURIComponent(t.id)}?${new URLSearchParams({
       from: here,
@@ -173,21 +185,27 @@ function ContactView({ nick, id, initialTab, statuses, customers }: ViewProps) {
     );
   };
 
-  const name = overview?.display_name ?? '';
+  const name = kind === 'organization' ? overview?.company_name || overview?.display_name || '' : (overview?.display_name ?? '');
+  const [brokenLogo, setBrokenLogo] = useState('');
+  const logo = kind === 'organization' && overview?.logo_url && overview.logo_url !== brokenLogo ? overview.logo_url : '';
   return (
     <div className="mx-auto w-full max-w-6xl space-y-5 p-4">
       <Button variant="ghost" size="sm" onClick={() => navigate(back)}>
         <ArrowLeft aria-hidden="true" size={16} />
-        Back to Contacts
+        {k.back}
       </Button>
 
       <header className="flex flex-wrap items-center gap-4 rounded-lg border border-slate-200 p-4 dark:border-slate-700">
-        <span
-          aria-hidden="true"
-          className="inline-flex size-14 shrink-0 items-center justify-center rounded-full bg-violet-100 text-lg font-semibold text-violet-800 dark:bg-violet-900/50 dark:text-violet-200"
-        >
-          {initials(name)}
-        </span>
+        {logo ? (
+          <img src={logo} alt="" className="size-14 shrink-0 rounded-lg object-cover" onError={() => setBrokenLogo(logo)} />
+        ) : (
+          <span
+            aria-hidden="true"
+            className="inline-flex size-14 shrink-0 items-center justify-center rounded-full bg-violet-100 text-lg font-semibold text-violet-800 dark:bg-violet-900/50 dark:text-violet-200"
+          >
+            {initials(name)}
+          </span>
+        )}
         <div className="min-w-0 flex-1 space-y-1">
           <div className="flex flex-wrap items-center gap-2">
             <h1 className="text-xl font-semibold">{name}</h1>
@@ -223,7 +241,7 @@ function ContactView({ nick, id, initialTab, statuses, customers }: ViewProps) {
         </div>
         <div className="flex gap-2">
           <Link
-            to={`/${nick}/contacts/${encodeURIComponent(id)}`}
+            to={`/${nick}/${k.list}/${encodeURIComponent(id)}`}
             className="inline-flex h-10 items-center gap-2 rounded-md border border-slate-300 bg-white px-4 text-sm font-medium text-slate-800 hover:bg-slate-50 focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-violet-500 dark:border-slate-600 dark:bg-slate-800 dark:text-slate-100 dark:hover:bg-slate-700"
           >
             <Pencil aria-hidden="true" size={16} />
@@ -265,18 +283,22 @@ function ContactView({ nick, id, initialTab, statuses, customers }: ViewProps) {
           <TicketsTab rows={rows} statuses={statuses} ticketHref={ticketHref} onNewTicket={() => setDialogOpen(true)} />
         </Tabs.Content>
         <Tabs.Content value="associated" className="pt-4">
-          <AssociationsTab nick={nick} contactId={id} associations={associations} onChanged={() => setAssociationReloads((n) => n + 1)} />
+          <AssociationsTab nick={nick} contactId={id} fromOrganization={kind === 'organization'} associations={associations} onChanged={() => setAssociationReloads((n) => n + 1)} />
         </Tabs.Content>
       </Tabs.Root>
 
       <NewTicketDialog
         nick={nick}
         contactId={id}
+        fromOrganization={kind === 'organization'}
         open={dialogOpen}
         onOpenChange={setDialogOpen}
         statuses={statuses}
         customers={customers}
-        onCreated={() => setTicketReloads((n) => n + 1)}
+        onCreated={() => {
+          setTicketReloads((n) => n + 1);
+          setOverviewReloads((n) => n + 1);
+        }}
       />
     </div>
   );

@@ -19,6 +19,8 @@ export function defaultOpenStatus(statuses: StatusChoice[]): StatusChoice | unde
 interface Props {
   nick: string;
   contactId: string;
+  /** The viewed record is a customer organization: the picker chooses one of its people. */
+  fromOrganization?: boolean;
   open: boolean;
   onOpenChange: (open: boolean) => void;
   statuses: StatusChoice[];
@@ -29,7 +31,7 @@ interface Props {
 const fieldClass = 'mt-1 h-10 w-full rounded-md border border-slate-300 bg-white px-3 text-sm disabled:opacity-60 dark:border-slate-600 dark:bg-slate-900';
 
 /** "Create New Ticket" for the contact being viewed. */
-export function NewTicketDialog({ nick, contactId, open, onOpenChange, statuses, customers, onCreated }: Props) {
+export function NewTicketDialog({ nick, contactId, fromOrganization = false, open, onOpenChange, statuses, customers, onCreated }: Props) {
   const [number, setNumber] = useState('');
   const [title, setTitle] = useState('');
   const [description, setDescription] = useState('');
@@ -60,9 +62,12 @@ export function NewTicketDialog({ nick, contactId, open, onOpenChange, statuses,
       ticket_status_id: status?.id,
       ticket_number: number,
     };
-    if (customer) body.customer_id = customer.id;
+    if (fromOrganization) {
+      body.customer_id = contactId;
+      if (customer) body.contact_id = customer.id;
+    } else if (customer) body.customer_id = customer.id;
     try {
-      const answer = await tickets.createFromContact(nick, contactId, body);
+      const answer = fromOrganization ? await tickets.create(nick, body) : await tickets.createFromContact(nick, contactId, body);
       if (answer.success) {
         reset();
         onOpenChange(false);
@@ -78,9 +83,14 @@ export function NewTicketDialog({ nick, contactId, open, onOpenChange, statuses,
   };
 
   const loadCustomers = async (text: string, signal: AbortSignal) => {
-    const answer = await contacts.filter(nick, CONTACT_TYPES.customer, text, 1, 10, { signal });
+    const type = fromOrganization ? CONTACT_TYPES.contact : CONTACT_TYPES.customer;
+    const answer =
+      fromOrganization && text.trim() !== '' ? await contacts.search(nick, type, text, 1, 10, { signal }) : await contacts.filter(nick, type, text, 1, 10, { signal });
     return answer.success ? readContactPage(answer.body, 10).items : [];
   };
+  const picker = fromOrganization
+    ? { label: 'Contact', placeholder: 'Select contact', search: 'Search contact…' }
+    : { label: 'Organization', placeholder: 'Select organization', search: 'Search organization…' };
 
   return (
     <Dialog open={open} onOpenChange={onOpenChange} title="Create New Ticket" className="max-w-lg">
@@ -123,15 +133,15 @@ export function NewTicketDialog({ nick, contactId, open, onOpenChange, statuses,
           </label>
         </div>
         <div className="text-sm font-medium">
-          <span>Organization</span>
+          <span>{picker.label}</span>
           <div className="mt-1">
             <RecordPicker
-              label="Organization"
-              placeholder="Select organization"
-              searchPlaceholder="Search organization…"
+              label={picker.label}
+              placeholder={picker.placeholder}
+              searchPlaceholder={picker.search}
               value={customer}
               onChange={setCustomer}
-              initial={customers}
+              initial={fromOrganization ? undefined : customers}
               load={loadCustomers}
             />
           </div>

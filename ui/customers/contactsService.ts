@@ -12,6 +12,8 @@ export interface AssociationBody {
   contact_id: string;
   associated_id: string;
   related_name: string;
+  /** The workspace's id, sent when adding from a customer organization. */
+  organization_id?: string;
 }
 
 /**
@@ -55,6 +57,22 @@ export const contacts = {
 
   nextCode(nick: string, type: number, opts?: RequestOptions): Promise<TenantAnswer> {
     return tenantRequest(nick, '/api/contacts/code', { ...opts, query: { type } });
+  },
+
+  /** A customer organization's logo, as the form field `logo`; answers `data.logo_url`. */
+  uploadLogo(nick: string, id: string, file: Blob, opts?: RequestOptions): Promise<TenantAnswer<{ logo_url?: string }>> {
+    const form = new FormData();
+    form.append('logo', file, 'logo.jpg');
+    return tenantRequest(nick, `/api/contacts/${seg(id)}/logo`, { ...opts, method: 'POST', body: form });
+  },
+
+  removeLogo(nick: string, id: string, opts?: RequestOptions): Promise<TenantAnswer> {
+    return tenantRequest(nick, `/api/contacts/${seg(id)}/logo`, { ...opts, method: 'DELETE' });
+  },
+
+  /** Imports from the maker's accounting (`erp`) or bookkeeping (`books`) product; no body. */
+  importFrom(nick: string, source: 'erp' | 'books', opts?: RequestOptions): Promise<TenantAnswer> {
+    return tenantRequest(nick, source === 'erp' ? '/api/erp/sync/contacts' : '/api/erp/sync/zq-contacts', { ...opts, method: 'POST' });
   },
 
   associations(nick: string, id: string, opts?: RequestOptions): Promise<TenantAnswer> {

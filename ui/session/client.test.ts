@@ -21,6 +21,8 @@ const BETA: OrganizationRecord = { id: 'org-b', name: 'Beta', nick_name: 'beta',
 const A1 = jwt({ sub: 'u1', n: 1 });
 const A2 = jwt({ sub: 'u1', n: 2 });
 const ORG_A = jwt({ sub: 'u1', org_id: 'org-a' });
+// Minted in a session that has since been renewed.
+const STALE_ORG_A = jwt({ sub: 'u1', org_id: 'org-a', n: 1 });
 const ORG_B = jwt({ sub: 'u1', org_id: 'org-b' });
 const TICKETS = 'http://tenant-a.test/api/tickets?organization_id=org-a';
 
@@ -144,6 +146,21 @@ describe('apiFetch', () => {
       const tries = tenant.filter((r) => r.url === u);
       expect(tries.map(bearerOf)).toEqual([A1, ORG_A]);
     }
+    expect([getAccessToken(), getRefreshToken(), getOrganizationToken()]).toEqual([A2, 'r2', ORG_A]);
+  });
+
+  it('replaces a refused organization token with the access token another tab already renewed, without refreshing', async () => {
+    // The other tab's renewal reached this one's storage before its new organization token did.
+    storeTokens(A2, 'r2');
+    storeOrganizationToken(STALE_ORG_A);
+    const f = fakeFetch((req) => {
+      if (path(req) === '/api/auth/refresh') return json(200, { access_token: 'a3', refresh_token: 'r3' });
+      if (path(req) === '/api/auth/validate-user-details') return bearerOf(req) === A2 ? json(200, { success: true, token: ORG_A }) : json(401, {});
+      return bearerOf(req) === ORG_A ? json(200, {}) : json(401, {});
+    });
+    expect((await apiFetch(TICKETS)).status).toBe(200);
+    expect(f.to('/api/auth/refresh')).toHaveLength(0);
+    expect(f.to('/api/tickets').map(bearerOf)).toEqual([STALE_ORG_A, ORG_A]);
     expect([getAccessToken(), getRefreshToken(), getOrganizationToken()]).toEqual([A2, 'r2', ORG_A]);
   });
 

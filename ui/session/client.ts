@@ -102,6 +102,14 @@ export async function apiFetch(url: string, init: RequestInit = {}): Promise<Res
   const first = await fetch(url, withBearer(init, headers, orgToken ?? seen));
 
   if (first.status === 401 && getTokens()) {
+    if (orgToken) {
+      // A refused organization token says nothing about the access token: another tab may have
+      // renewed that already (its renewal can reach this tab's storage before its new organization
+      // token does). Minting with the access token held now renews it only if it is refused too.
+      if (getOrganizationToken() === orgToken) clearOrganizationToken();
+      const minted = await mintOrganizationToken(seen);
+      if (minted && !tokenBelongsToOtherOrganization(minted, organizationId)) return fetch(url, withBearer(init, headers, minted));
+    }
     let fresh: string;
     try {
       fresh = await refreshAccessToken(seen);

@@ -134,10 +134,24 @@ function isOrganizationRecord(value: unknown): value is OrganizationRecord {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
+const organizationListeners = new Set<() => void>();
+
+/** Calls `listener` whenever a record is saved in this window; answers the unsubscribe. */
+export function subscribeOrganizations(listener: () => void): () => void {
+  organizationListeners.add(listener);
+  return () => organizationListeners.delete(listener);
+}
+
+/** The stored text of a nickname's record: a stable snapshot for `useSyncExternalStore`. */
+export function organizationSnapshot(nickname: string): string | null {
+  return nickname ? read(organizationKey(nickname)) : null;
+}
+
 /** Adds or replaces the record under its nickname. Records are never removed. */
 export function saveOrganization(record: OrganizationRecord): void {
   if (!record || !record.nick_name) return;
   write(organizationKey(record.nick_name), JSON.stringify(record));
+  for (const listener of [...organizationListeners]) listener();
 }
 
 /** The stored record of a nickname, or null. */

@@ -18,6 +18,9 @@ import { profileRoutes } from '../account/profile/routes';
 import { helpRoutes } from '../settings/help/routes';
 import { knowledgeBaseRoutes } from '../settings/knowledge-base/routes';
 import { attributeRoutes } from '../customers/attributes/routes';
+import { storageRoutes } from '../settings/storage/routes';
+import { organizationProfileRoute } from '../settings/organization/routes';
+import { organizationRoutes } from '../customers/organizations/routes';
 
 /*
  * The route table. Every screen is its own lazily loaded module that exports `Component` (and may
@@ -34,13 +37,13 @@ export const signUpScreens: RouteObject[] = [...signUpRoutes];
 /** Workspace screens, relative to "/{nick}" ("dashboard", "tickets/:id", …). */
 export const workspaceScreens: RouteObject[] = [
   ...dashboardRoutes, ...ticketStatusRoutes, ...slaPolicyRoutes, ...roleRoutes, ...agentRoutes, ...contactRoutes, ...profileRoutes, ...helpRoutes,
-  ...ticketReportRoutes, ...participantReportRoutes, ...agentReportRoutes, ...knowledgeBaseRoutes,
+  ...ticketReportRoutes, ...participantReportRoutes, ...agentReportRoutes, ...storageRoutes, ...organizationRoutes, ...knowledgeBaseRoutes,
 ];
 
 /** Screens of the three settings sections and the other settings pages, relative to "/{nick}/settings/{section}". */
 export const settingsScreens: { contact: RouteObject[]; organization: RouteObject[]; ticket: RouteObject[]; other: RouteObject[] } = {
   contact: [customFieldRoutes.contact],
-  organization: [customFieldRoutes.organization],
+  organization: [organizationProfileRoute, customFieldRoutes.organization],
   ticket: [...ticketSettingsRoutes, customFieldRoutes.ticket],
   // Relative to "/{nick}/settings": "attribute", "api-integration", "whatsapp".
   other: [whatsappRoute, apiIntegrationRoute, ...attributeRoutes],

@@ -8,6 +8,9 @@ import type { Router } from '../http/router';
 import { email, object, opt, optText, qInt, str, uuid, validateBody, validateParam, validateQuery } from '../http/validate';
 import { newId } from './crypto';
 import { displayName, requireUser } from './tokens';
+import { readMultipart } from '../http/multipart';
+import { dropLogo, logoAddress, storeLogo } from '../storage/logos';
+import { forbidden } from '../http/envelope';
 
 interface OrgRow {
   id: string;
@@ -15,6 +18,7 @@ interface OrgRow {
   nick_name: string;
   tenant: number;
   logo_url: string;
+  logo_key: string | null;
   email: string;
   owner_user_id: string;
   role_name: string | null;
@@ -27,7 +31,7 @@ export function organizationRecord(ctx: Ctx, o: OrgRow): OrganizationRecord {
     name: o.name,
     nick_name: o.nick_name,
     server_url: ctx.tenantUrl(o.tenant),
-    logo_url: o.logo_url,
+    logo_url: logoAddress(ctx, o.tenant, o.logo_key, o.logo_url),
     email: o.email,
     role: o.role_name ?? '',
     is_owner: o.is_owner === 1,
@@ -37,7 +41,7 @@ export function organizationRecord(ctx: Ctx, o: OrgRow): OrganizationRecord {
 export function directoryOf(ctx: Ctx, userId: string, appId: string) {
   return ctx.store
     .all<OrgRow>(
-      `SELECT o.id, o.name, o.nick_name, o.tenant, o.logo_url, o.email, o.owner_user_id, r.name AS role_name, r.is_owner
+      `SELECT o.id, o.name, o.nick_name, o.tenant, o.logo_url, o.logo_key, o.email, o.owner_user_id, r.name AS role_name, r.is_owner
          FROM organizations o
          JOIN agents a ON a.org_id = o.id AND a.user_id = ? AND a.status = 0
          LEFT JOIN roles r ON r.id = a.role_id
@@ -102,6 +106,35 @@ export function registerDirectory(ctx: Ctx, r: Router): void {
     const record = directoryOf(ctx, p.user.id, ctx.settings.appId).find((o) => o.id === id);
     ctx.log(`[auth] ${p.user.username} created organization ${b.nick_name} on tenant ${tenant + 1}`);
     return created(record, 'Organization created');
+  });
+
+  // The workspace's logo: changed by its owners only.
+  const ownedOrganization = (req: Parameters<typeof requireUser>[1]) => {
+    const p = requireUser(ctx, req);
+    const orgId = validateParam(req.params.org, uuid(), 'organization id');
+    const member = ctx.store.get<{ id: string; tenant: number; logo_key: string | null; is_owner: number | null }>(
+      `SELECT o.id, o.tenant, o.logo_key, r.is_owner FROM organizations o
+         JOIN agents a ON a.org_id = o.id AND a.user_id = ? AND a.status = 0
+         LEFT JOIN roles r ON r.id = a.role_id
+        WHERE o.id = ?`,
+      p.user.id, orgId,
+    );
+    if (!member) throw notFound('Organization not found');
+    if (member.is_owner !== 1) throw forbidden('Only an owner can change the workspace logo');
+    return member;
+  };
+  r.post('/api/organization/:org/logo', (req) => {
+    const o = ownedOrganization(req);
+    const key = storeLogo(ctx, `orgs/${o.id}/logo-`, readMultipart(req), 'file');
+    ctx.store.run("UPDATE organizations SET logo_key = ?, logo_url = '' WHERE id = ?", key, o.id);
+    dropLogo(ctx, o.logo_key);
+    return ok({ logo_url: logoAddress(ctx, o.tenant, key, '') }, 'Logo updated');
+  });
+  r.delete('/api/organization/:org/logo', (req) => {
+    const o = ownedOrganization(req);
+    ctx.store.run("UPDATE organizations SET logo_key = NULL, logo_url = '' WHERE id = ?", o.id);
+    dropLogo(ctx, o.logo_key);
+    return ok({ logo_url: '' }, 'Logo removed');
   });
 
   const countries = () =>

@@ -33,6 +33,7 @@ interface MessageRow {
   view_type: number;
   is_edited: number;
   created_at: number;
+  client_id: string | null;
 }
 
 interface AttachmentRow {
@@ -83,7 +84,7 @@ export function chatTicket(ctx: Ctx, orgId: string, ticketId: string): ChatTicke
 }
 
 const SELECT = `SELECT m.id, m.sender_type, m.sender_agent_id, m.sender_contact_id, a.user_id AS sender_user_id, m.sender_name, m.content,
-  m.type, m.view_type, m.is_edited, m.created_at
+  m.type, m.view_type, m.is_edited, m.created_at, m.client_id
   FROM messages m LEFT JOIN agents a ON a.id = m.sender_agent_id`;
 
 function toJson(ctx: Ctx, tenant: number, ticketId: string, rows: MessageRow[]) {
@@ -110,6 +111,8 @@ function toJson(ctx: Ctx, tenant: number, ticketId: string, rows: MessageRow[]) 
     view_type: m.view_type,
     is_edited: m.is_edited === 1,
     created_at: iso(m.created_at),
+    // The sender's own id for the message, so its outbox can match the echo.
+    ...(m.client_id ? { client_id: m.client_id } : {}),
     attachments: (byMessage.get(m.id) ?? []).map((a) => ({
       file_url: store.getUrl(base, a.storage_key),
       file_name: a.file_name,
@@ -155,7 +158,7 @@ export function postMessage(
   c: Caller,
   t: ChatTicket,
   content: string,
-  o: { viewType?: number; attachments?: NewAttachment[] } = {},
+  o: { viewType?: number; attachments?: NewAttachment[]; clientId?: string } = {},
 ): MessageJson {
   const now = ctx.clock.now();
   const id = newId();
@@ -163,9 +166,9 @@ export function postMessage(
   const preview = (content || (o.attachments?.[0]?.file_name ?? '')).slice(0, 120);
   ctx.store.tx(() => {
     ctx.store.run(
-      `INSERT INTO messages (id, org_id, ticket_id, sender_type, sender_agent_id, sender_name, content, created_at, type, view_type)
-       VALUES (?, ?, ?, 'agent', ?, ?, ?, ?, ?, ?)`,
-      id, c.org.id, t.id, c.agent.id, c.agent.name, content, now, MESSAGE_TYPE.ordinary, viewType,
+      `INSERT INTO messages (id, org_id, ticket_id, sender_type, sender_agent_id, sender_name, content, created_at, type, view_type, client_id)
+       VALUES (?, ?, ?, 'agent', ?, ?, ?, ?, ?, ?, ?)`,
+      id, c.org.id, t.id, c.agent.id, c.agent.name, content, now, MESSAGE_TYPE.ordinary, viewType, o.clientId ?? null,
     );
     for (const a of o.attachments ?? [])
       ctx.store.run(
@@ -200,6 +203,18 @@ export function postMessage(
   }
   notify(ctx, c.org.id, ticketPeople(ctx, t.id), { type: 'NEW_MESSAGE', title: `${t.ticket_number} · ${c.agent.name}`, body: `${t.title}: ${short}`, ticketId: t.id }, c.user.id);
   return message;
+}
+
+/** The client ids a sender may give its messages. */
+export const CLIENT_ID_RE = /^[A-Za-z0-9_-]{1,100}$/;
+export const CLIENT_ID_RULE = 'client_id must be 1 to 100 letters, digits, "-" or "_"';
+
+/** The message the caller already sent with this client id, if any (a re-send after a lost confirmation). */
+export function messageByClientId(ctx: Ctx, tenant: number, c: Caller, ticketId: string, clientId: string): MessageJson | null {
+  const row = ctx.store.get<{ id: string }>(
+    'SELECT id FROM messages WHERE ticket_id = ? AND sender_agent_id = ? AND client_id = ?', ticketId, c.agent.id, clientId,
+  );
+  return row ? messageJson(ctx, tenant, ticketId, row.id) : null;
 }
 
 /** A message written by the server itself (status changes and the like). */

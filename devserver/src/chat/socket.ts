@@ -9,7 +9,9 @@ import { HttpError } from '../http/envelope';
 import { Bucket, waitText } from '../http/rateLimit';
 import { type AccessMemo, atExpiry, currentAccess, type SocketHolder } from '../sockets/access';
 import { resolveCaller, type Caller } from '../tenant/caller';
-import { chatTicket, MAX_TEXT_BYTES, onMessage, postMessage, utf8Bytes, VIEW_NOTE, type MessageJson } from './messages';
+import { stallOf } from '../testing/stall';
+import { chatTicket, CLIENT_ID_RE, CLIENT_ID_RULE, MAX_TEXT_BYTES, messageByClientId, onMessage, postMessage, utf8Bytes, VIEW_NOTE, type MessageJson } from './messages';
+
 
 const PATH_RE = /^\/api\/chat\/([0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12})\/ws$/i;
 const STATUS_TEXT: Record<number, string> = { 400: 'Bad Request', 401: 'Unauthorized', 403: 'Forbidden', 404: 'Not Found' };
@@ -88,30 +90,40 @@ export class ChatSockets {
           this.clients.delete(client);
         });
         ws.on('error', () => ws.terminate());
-        ws.on('message', (data, isBinary) => this.receive(tenant, c, token, client, isBinary ? null : data.toString()));
+        ws.on('message', (data, isBinary) => {
+          const text = isBinary ? null : data.toString();
+          stallOf(this.ctx).run(() => this.receive(tenant, c, token, client, text));
+        });
       });
     });
   }
 
   private receive(tenant: number, c: Caller, token: string | undefined, client: Client, text: string | null) {
+    // A refusal names the frame's client id, so the sender knows which message it was.
+    let refusedId: string | undefined;
     const fail = (message: string) => {
-      if (client.ws.readyState === client.ws.OPEN) client.ws.send(JSON.stringify({ type: 'error', message }));
+      if (client.ws.readyState === client.ws.OPEN) client.ws.send(JSON.stringify({ type: 'error', message, ...(refusedId ? { client_id: refusedId } : {}) }));
     };
     const wait = client.frames.take();
+    let frame: unknown = undefined;
+    try {
+      if (text !== null) frame = JSON.parse(text);
+    } catch {
+      frame = undefined;
+    }
+    const fields = typeof frame === 'object' && frame !== null ? (frame as Record<string, unknown>) : null;
+    const { content, type, view_type, client_id } = fields ?? {};
+    if (typeof client_id === 'string' && CLIENT_ID_RE.test(client_id)) refusedId = client_id;
     if (wait > 0) {
       if (client.ws.readyState === client.ws.OPEN)
-        client.ws.send(JSON.stringify({ type: 'error', message: `Too many messages: wait ${waitText(wait)} before sending more`, retry_after_ms: wait }));
+        client.ws.send(JSON.stringify({
+          type: 'error', message: `Too many messages: wait ${waitText(wait)} before sending more`, retry_after_ms: wait, ...(refusedId ? { client_id: refusedId } : {}),
+        }));
       return;
     }
-    if (text === null) return fail('Frames must be JSON text');
-    let frame: unknown;
-    try {
-      frame = JSON.parse(text);
-    } catch {
-      return fail('Frames must be JSON text');
-    }
-    if (typeof frame !== 'object' || frame === null) return fail('A frame is a JSON object');
-    const { content, type, view_type } = frame as Record<string, unknown>;
+    if (text === null || frame === undefined) return fail('Frames must be JSON text');
+    if (!fields) return fail('A frame is a JSON object');
+    if (client_id !== undefined && !refusedId) return fail(CLIENT_ID_RULE);
     if (type !== 1) return fail('Only messages of type 1 can be sent');
     if (typeof content !== 'string' || content.trim() === '') return fail('content must be a non-empty text');
     if (utf8Bytes(content) > MAX_TEXT_BYTES) return fail(`content is larger than ${MAX_TEXT_BYTES} bytes`);
@@ -122,7 +134,15 @@ export class ChatSockets {
       const fresh = resolveCaller(this.ctx, tenant, token, c.org.id);
       fresh.need('chat', 'create');
       const t = chatTicket(this.ctx, fresh.org.id, client.ticketId);
-      postMessage(this.ctx, tenant, fresh, t, content, { viewType: view_type === 1 ? VIEW_NOTE : 0 });
+      // A re-send of a message already stored only confirms it to the sender again.
+      const earlier = typeof client_id === 'string' ? messageByClientId(this.ctx, tenant, fresh, t.id, client_id) : null;
+      if (earlier) {
+        if (client.ws.readyState === client.ws.OPEN) client.ws.send(JSON.stringify(earlier));
+        return;
+      }
+      postMessage(this.ctx, tenant, fresh, t, content, {
+        viewType: view_type === 1 ? VIEW_NOTE : 0, clientId: typeof client_id === 'string' ? client_id : undefined,
+      });
     } catch (e) {
       fail(e instanceof HttpError ? e.message : 'The message could not be stored');
       // An ended session or a lost right to read ends the socket; the client reconnects with its new token.
@@ -141,8 +161,10 @@ export class ChatSockets {
 
   private broadcast(ticketId: string, message: MessageJson) {
     const frame = JSON.stringify(message);
-    const memo: AccessMemo = new Map();
-    for (const cl of this.clients) if (cl.ticketId === ticketId && this.check(cl, memo)) cl.ws.send(frame);
+    stallOf(this.ctx).run(() => {
+      const memo: AccessMemo = new Map();
+      for (const cl of this.clients) if (cl.ticketId === ticketId && this.check(cl, memo)) cl.ws.send(frame);
+    });
   }
 
   recheck(): void {

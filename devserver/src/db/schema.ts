@@ -475,6 +475,18 @@ const MIGRATIONS: string[] = [
   CREATE INDEX ticket_participants_agent ON ticket_participants(agent_id);
   CREATE INDEX status_history_status ON status_history(status_id, ticket_id);
   `,
+  // A message sent with a client id is stored once per sender and id.
+  `
+  ALTER TABLE messages ADD COLUMN client_id TEXT;
+  CREATE UNIQUE INDEX messages_client_id ON messages(ticket_id, sender_agent_id, client_id) WHERE client_id IS NOT NULL;
+  `,
+  // Logos live in the object store under their key; imported records keep the outside product's own id.
+  `
+  ALTER TABLE contacts ADD COLUMN logo_key TEXT;
+  ALTER TABLE contacts ADD COLUMN external_ref TEXT;
+  CREATE UNIQUE INDEX contacts_external_ref ON contacts(org_id, external_ref) WHERE external_ref IS NOT NULL;
+  ALTER TABLE organizations ADD COLUMN logo_key TEXT;
+  `,
   // API tokens (only a hash of each secret), the scopes each was seen using, and knowledge-base entries.
   `
   CREATE TABLE api_tokens (

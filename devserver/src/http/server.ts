@@ -17,6 +17,8 @@ export interface ListenerOptions {
   router: Router;
   allowedOrigins: ReadonlySet<string>;
   faults?: FaultSource;
+  /** Holds requests while a test has stalled the server (test controls pass). */
+  stall?: { wait(): Promise<void>; readonly active: boolean };
   log?: (line: string) => void;
   /** Runs after each answered write (rights and sessions may have changed). */
   afterWrite?: () => void;
@@ -140,6 +142,7 @@ export function createListener(opts: ListenerOptions) {
       }
       return;
     }
+    if (opts.stall?.active && !url.pathname.startsWith('/__test__/')) await opts.stall.wait();
     try {
       const faulty = opts.faults?.take(opts.name, method, url.pathname);
       if (faulty !== null && faulty !== undefined) {

@@ -7,6 +7,7 @@ import type { Ctx, HubApi, HubEvent } from '../context';
 import { HttpError } from '../http/envelope';
 import { type AccessMemo, atExpiry, currentAccess, type SocketHolder, visibleData } from '../sockets/access';
 import { resolveCaller } from '../tenant/caller';
+import { stallOf } from '../testing/stall';
 
 interface Client extends SocketHolder {
   ws: WebSocket;
@@ -100,22 +101,26 @@ export class TicketHub implements HubApi {
   }
 
   publish(orgId: string, event: HubEvent, onlyUserIds?: string[]): void {
-    const memo: AccessMemo = new Map();
-    // Receivers see one of few forms of the event; each is serialised once.
-    const frames = new Map<Record<string, unknown>, string>();
-    for (const client of this.clients) {
-      if (client.orgId !== orgId) continue;
-      if (onlyUserIds && !onlyUserIds.includes(client.userId)) continue;
-      const c = this.check(client, memo);
-      if (!c) continue;
-      const data = visibleData(c, event.data);
-      let frame = frames.get(data);
-      if (frame === undefined) {
-        frame = JSON.stringify({ ...event, data });
-        frames.set(data, frame);
+    const deliver = () => {
+      const memo: AccessMemo = new Map();
+      // Receivers see one of few forms of the event; each is serialised once.
+      const frames = new Map<Record<string, unknown>, string>();
+      for (const client of this.clients) {
+        if (client.orgId !== orgId) continue;
+        if (onlyUserIds && !onlyUserIds.includes(client.userId)) continue;
+        const c = this.check(client, memo);
+        if (!c) continue;
+        const data = visibleData(c, event.data);
+        let frame = frames.get(data);
+        if (frame === undefined) {
+          frame = JSON.stringify({ ...event, data });
+          frames.set(data, frame);
+        }
+        client.ws.send(frame);
       }
-      client.ws.send(frame);
-    }
+    };
+    if (this.ctx) stallOf(this.ctx).run(deliver);
+    else deliver();
   }
 
   recheck(): void {

@@ -79,7 +79,11 @@ export class ObjectStore {
 
   /** A signed GET address of a stored object. */
   getUrl(base: string, key: string): string {
-    const expires = this.now() + GET_TTL_MS;
+    return this.getUrlUntil(base, key, this.now() + GET_TTL_MS);
+  }
+
+  /** A signed GET address of a stored object that runs out at `expires` (epoch ms). */
+  getUrlUntil(base: string, key: string, expires: number): string {
     const q = new URLSearchParams({ expires: String(expires), signature: this.sign(['GET', key, expires]) });
     return `${base}${STORAGE_PREFIX}${encodeKey(key)}?${q}`;
   }

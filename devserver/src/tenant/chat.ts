@@ -8,7 +8,8 @@ import { receiveMultipart } from '../http/multipart';
 import type { Request, Router } from '../http/router';
 import { arrayOf, type Check, int, object, opt, pageQuery, qInt, str, uuid, validateBody, validateParam, validateQuery } from '../http/validate';
 import {
-  chatTicket, MAX_OBJECT_BYTES, MAX_TEXT_BYTES, messageJson, messagePage, type NewAttachment, objectStore, postMessage, safeFileName, utf8Bytes,
+  chatTicket, CLIENT_ID_RE, CLIENT_ID_RULE, MAX_OBJECT_BYTES, MAX_TEXT_BYTES, messageByClientId, messageJson, messagePage, type NewAttachment, objectStore,
+  postMessage, safeFileName, utf8Bytes,
 } from '../chat/messages';
 import { ObjectStore } from '../storage/objectStore';
 import { caller } from './caller';
@@ -16,6 +17,7 @@ import { caller } from './caller';
 const MIME = str({ min: 1, max: 255, pattern: /^[\w.+-]+\/[\w.+-]+$/, patternMessage: 'mime_type must look like type/subtype' });
 const GRANT_FILE = object({ file_name: str({ min: 1, max: 255 }), size_bytes: int({ min: 0, max: Number.MAX_SAFE_INTEGER }), mime_type: opt(MIME) });
 const COMPLETE_FILE = object({ key: str({ min: 1, max: 512 }), file_name: str({ min: 1, max: 255 }), mime_type: opt(MIME) });
+const CLIENT_ID = str({ min: 1, max: 100, pattern: CLIENT_ID_RE, patternMessage: CLIENT_ID_RULE });
 const FILES_PER_MESSAGE = 10;
 /** Room in an upload through the server for its caption and the form's framing. */
 const FORM_SLACK = 1024 * 1024;
@@ -55,9 +57,12 @@ export function registerChat(ctx: Ctx, r: Router, tenant: number): void {
 
   r.post('/api/chat/:ticketId/messages', (req) => {
     const { c, t } = open(req, 'create');
-    const b = validateBody(req.json(), { content: textWithin(MAX_TEXT_BYTES), view_type: opt(int({ min: 0, max: 1 })) });
+    const b = validateBody(req.json(), { content: textWithin(MAX_TEXT_BYTES), view_type: opt(int({ min: 0, max: 1 })), client_id: opt(CLIENT_ID) });
     if (b.content.trim() === '') throw badRequest('content must not be empty', { errors: { content: 'content must not be empty' } });
-    return created(postMessage(ctx, tenant, c, t, b.content, { viewType: b.view_type }), 'Message sent');
+    // A re-send after a lost answer gets the stored message back, not a second one.
+    const earlier = b.client_id ? messageByClientId(ctx, tenant, c, t.id, b.client_id) : null;
+    if (earlier) return ok(earlier, 'Message sent');
+    return created(postMessage(ctx, tenant, c, t, b.content, { viewType: b.view_type, clientId: b.client_id }), 'Message sent');
   });
 
   r.post('/api/chat/:ticketId/upload-grant', (req) => {
@@ -77,8 +82,12 @@ export function registerChat(ctx: Ctx, r: Router, tenant: number): void {
 
   r.post('/api/chat/:ticketId/upload-complete', (req) => {
     const { c, t } = open(req, 'create');
-    const b = validateBody(req.json(), { content: opt(textWithin(MAX_TEXT_BYTES)), files: arrayOf(COMPLETE_FILE, { max: FILES_PER_MESSAGE }) });
+    const b = validateBody(req.json(), {
+      content: opt(textWithin(MAX_TEXT_BYTES)), files: arrayOf(COMPLETE_FILE, { max: FILES_PER_MESSAGE }), client_id: opt(CLIENT_ID),
+    });
     if (b.files.length === 0) throw badRequest('Name at least one uploaded file');
+    const earlier = b.client_id ? messageByClientId(ctx, tenant, c, t.id, b.client_id) : null;
+    if (earlier) return ok(earlier, 'Message sent');
     const store = objectStore(ctx);
     const attachments: NewAttachment[] = b.files.map((f) => {
       const stored = f.key.startsWith(keyPrefix(c.org.id, t.id)) && ObjectStore.validKey(f.key) ? store.stat(f.key) : null;
@@ -87,7 +96,7 @@ export function registerChat(ctx: Ctx, r: Router, tenant: number): void {
       if (used) throw badRequest(`"${f.file_name}" is already part of a message`);
       return { key: f.key, file_name: f.file_name, mime_type: stored.contentType || mimeOf(f.mime_type), size: stored.size };
     });
-    return created(postMessage(ctx, tenant, c, t, b.content ?? '', { attachments }), 'Message sent');
+    return created(postMessage(ctx, tenant, c, t, b.content ?? '', { attachments, clientId: b.client_id }), 'Message sent');
   });
 
   // The path used when storage cannot be reached directly: the files come in the request itself,
@@ -104,8 +113,15 @@ export function registerChat(ctx: Ctx, r: Router, tenant: number): void {
       newFile: () => store.incomingFile(), tooLarge,
     });
     try {
-      const contentPart = parts.find((p) => p.name === 'content' && p.filename === undefined);
-      const content = contentPart?.data ? contentPart.data.toString('utf8') : '';
+      const field = (name: string) => {
+        const part = parts.find((p) => p.name === name && p.filename === undefined);
+        return part?.data ? part.data.toString('utf8') : '';
+      };
+      const content = field('content');
+      const clientId = field('client_id') || undefined;
+      if (clientId !== undefined && !CLIENT_ID_RE.test(clientId)) throw badRequest(CLIENT_ID_RULE);
+      const earlier = clientId ? messageByClientId(ctx, tenant, c, t.id, clientId) : null;
+      if (earlier) return ok(earlier, 'Message sent');
       const files = parts.filter((p) => p.name === 'attachments' && p.path);
       if (files.length === 0 && content.trim() === '') throw badRequest('Send a file or some text');
       const attachments = files.map((f) => {
@@ -115,7 +131,7 @@ export function registerChat(ctx: Ctx, r: Router, tenant: number): void {
         store.adoptFile(key, f.path!, f.size, mime);
         return { key, file_name: name, mime_type: mime, size: f.size };
       });
-      return created(postMessage(ctx, tenant, c, t, content, { attachments }), 'Message sent');
+      return created(postMessage(ctx, tenant, c, t, content, { attachments, clientId }), 'Message sent');
     } finally {
       // Parts that were not adopted (other field names, refusals) do not stay on disk.
       for (const p of parts) if (p.path) rmSync(p.path, { force: true });

@@ -11,6 +11,7 @@ import { attributesOf, resolveAttribute } from './attributes';
 import { caller } from './caller';
 import { contactJson, nextContactCode, type ContactRow } from './contacts';
 import { findCountry } from './countries';
+import { logoAddress } from '../storage/logos';
 
 export const TITLES = ['Mr.', 'Mrs.', 'Ms.', 'Miss', 'Dr.', 'Prof.', 'Mx.'];
 const MAX_ENTRIES = 20;
@@ -255,9 +256,10 @@ export function registerContactWrites(ctx: Ctx, r: Router, tenant: number): void
       id: newId(), org_id: c.org.id, type: 0, code: '', title: '', first_name: '', last_name: '', display_name: '', company_name: '', entry_status: 0,
       logo_url: '', customer_id: null, emails: '[]', phone_numbers: '[]', addresses: '[]', primary_email: '', primary_phone: '',
       created_by: displayName(c.user), created_at: now, updated_at: now, credit_limit: 0, default_discount_percentage: 0, tax_number: '',
-      place_of_supply: '', currency_id: null, payment_terms_id: null,
+      place_of_supply: '', currency_id: null, payment_terms_id: null, logo_key: null, external_ref: null,
     };
-    return created(contactJson(write(base, req, true)), 'Contact created');
+    const row = write(base, req, true);
+    return created(contactJson(row, logoAddress(ctx, tenant, row.logo_key, row.logo_url)), 'Contact created');
   });
 
   r.put('/api/contacts/:id', (req) => {
@@ -266,6 +268,7 @@ export function registerContactWrites(ctx: Ctx, r: Router, tenant: number): void
     const id = validateParam(req.params.id, uuid(), 'contact id');
     const row = ctx.store.get<ContactRow>('SELECT * FROM contacts WHERE id = ? AND org_id = ?', id, c.org.id);
     if (!row) throw notFound('Contact not found');
-    return ok(contactJson(write(row, req, false)), 'Contact updated');
+    const saved = write(row, req, false);
+    return ok(contactJson(saved, logoAddress(ctx, tenant, saved.logo_key, saved.logo_url)), 'Contact updated');
   });
 }

@@ -8,6 +8,7 @@ import type { Request, Router } from '../http/router';
 import { type Check, FieldError, pageQuery, qStr, str, uuid, validateBody, validateParam, validateQuery } from '../http/validate';
 import { caller, type Caller } from './caller';
 import { likePattern } from './common';
+import { dropLogo, logoAddress } from '../storage/logos';
 
 const PRIORITY_NAMES = ['Low', 'Medium', 'High', 'Urgent'];
 const CODE_PREFIX = ['CONT', 'CUST', 'SUPP'];
@@ -20,7 +21,7 @@ export interface ContactRow {
   company_name: string; entry_status: number; logo_url: string; customer_id: string | null; emails: string; phone_numbers: string;
   addresses: string; primary_email: string; primary_phone: string; created_by: string; created_at: number; updated_at: number;
   credit_limit: number; default_discount_percentage: number; tax_number: string; place_of_supply: string; currency_id: string | null;
-  payment_terms_id: string | null;
+  payment_terms_id: string | null; logo_key: string | null; external_ref: string | null;
 }
 
 function parseList(text: string): unknown[] {
@@ -32,9 +33,10 @@ function parseList(text: string): unknown[] {
   }
 }
 
-export const contactJson = (x: ContactRow) => ({
+/** The record as answered; `logoUrl` is the address its logo shows from (see `logoAddress`). */
+export const contactJson = (x: ContactRow, logoUrl = x.logo_url) => ({
   id: x.id, type: x.type, code: x.code, title: x.title, first_name: x.first_name, last_name: x.last_name, name: x.display_name,
-  display_name: x.display_name, company_name: x.company_name, entry_status: x.entry_status, logo_url: x.logo_url, customer_id: x.customer_id,
+  display_name: x.display_name, company_name: x.company_name, entry_status: x.entry_status, logo_url: logoUrl, customer_id: x.customer_id,
   email: x.primary_email, phone: x.primary_phone, emails: parseList(x.emails), phone_numbers: parseList(x.phone_numbers),
   addresses: parseList(x.addresses), created_by: x.created_by, created_at: iso(x.created_at), updated_at: iso(x.updated_at),
   credit_limit: x.credit_limit, default_discount_percentage: x.default_discount_percentage, tax_number: x.tax_number,
@@ -113,6 +115,7 @@ export function registerContacts(ctx: Ctx, r: Router, tenant: number): void {
     c.need('contact', action);
     return c;
   };
+  const logoOf = (x: ContactRow) => logoAddress(ctx, tenant, x.logo_key, x.logo_url);
 
   // List, search and filter share one query; only search and filter read `q`.
   const contactList = (req: Request, withText: boolean) => {
@@ -132,7 +135,7 @@ export function registerContacts(ctx: Ctx, r: Router, tenant: number): void {
       `SELECT * FROM contacts WHERE ${w} ORDER BY display_name COLLATE NOCASE, code LIMIT @limit OFFSET @offset`,
       { ...params, limit: q.limit, offset: (q.page - 1) * q.limit },
     );
-    return pageOf(rows.map(contactJson), q.page, q.limit, total);
+    return pageOf(rows.map((x) => contactJson(x, logoOf(x))), q.page, q.limit, total);
   };
   r.get('/api/contacts', (req) => ok(contactList(req, false), 'Contacts'));
   r.get('/api/contacts/search', (req) => ok(contactList(req, true), 'Contacts'));
@@ -165,7 +168,7 @@ export function registerContacts(ctx: Ctx, r: Router, tenant: number): void {
     );
     return ok({
       id: row.id, type: row.type, code: row.code, display_name: row.display_name, company_name: row.company_name,
-      primary_email: row.primary_email, primary_phone: row.primary_phone, entry_status: row.entry_status, logo_url: row.logo_url,
+      primary_email: row.primary_email, primary_phone: row.primary_phone, entry_status: row.entry_status, logo_url: logoOf(row),
       stats: { total_tickets: stats.total, open_tickets: stats.open, bugs_raised: stats.bugs, last_activity: activityText(stats.last, ctx.clock.now()) },
       recent_tickets: recent.map((t) => ({ ...t, priority: PRIORITY_NAMES[t.priority] ?? 'Low', created_at: iso(t.created_at) })),
     }, 'Contact overview');
@@ -173,7 +176,8 @@ export function registerContacts(ctx: Ctx, r: Router, tenant: number): void {
 
   r.get('/api/contacts/:id', (req) => {
     const c = who(req, 'read');
-    return ok(contactJson(loadContact(ctx, c, req)), 'Contact');
+    const row = loadContact(ctx, c, req);
+    return ok(contactJson(row, logoOf(row)), 'Contact');
   });
 
   r.delete('/api/contacts/:id', (req) => {
@@ -184,6 +188,7 @@ export function registerContacts(ctx: Ctx, r: Router, tenant: number): void {
       ctx.store.run('UPDATE contacts SET customer_id = NULL WHERE org_id = ? AND customer_id = ?', c.org.id, row.id);
       ctx.store.run('DELETE FROM contacts WHERE id = ?', row.id);
     });
+    dropLogo(ctx, row.logo_key);
     return ok(undefined, 'Contact deleted');
   });
 

@@ -10,6 +10,7 @@ import {
   bool, type Check, FieldError, oneOf, opt, pageQuery, qBool, qEnum, qInt, qStr, qUuid, uuid, validateBody, validateParam, validateQuery,
 } from '../http/validate';
 import { caller } from './caller';
+import { objectStore } from '../chat/messages';
 import { likePattern } from './common';
 
 const DAY = 24 * 3600 * 1000;
@@ -205,20 +206,22 @@ export function registerPeople(ctx: Ctx, r: Router, tenant: number): void {
     return ok(undefined, 'Notification removed');
   });
 
-  // Storage used by attachments.
+  // Storage used by attachments: the object store's own sizes where a file is stored there,
+  // the recorded size otherwise; files with neither are counted apart.
   r.get('/api/organizations/:org/storage', (req) => {
     const c = caller(ctx, tenant, req);
     const q = validateQuery(req.query, { top: qInt({ min: 0, max: 100, def: 10 }) });
-    const sums = ctx.store.get<{ used: number | null; files: number; unsized: number }>(
-      'SELECT SUM(size_bytes) AS used, COUNT(*) AS files, SUM(size_bytes IS NULL) AS unsized FROM attachments WHERE org_id = ?', c.org.id,
-    )!;
-    const used = sums.used ?? 0;
+    const store = objectStore(ctx);
+    const files = ctx.store
+      .all<{ id: string; file_name: string; mime_type: string; created_at: number; size_bytes: number | null; ticket_id: string | null; storage_key: string | null }>(
+        'SELECT id, file_name, mime_type, created_at, size_bytes, ticket_id, storage_key FROM attachments WHERE org_id = ?', c.org.id,
+      )
+      .map((f) => ({ ...f, size: (f.storage_key ? store.stat(f.storage_key)?.size : undefined) ?? f.size_bytes }));
+    const sized = files.filter((f): f is typeof f & { size: number } => f.size !== null);
+    const used = sized.reduce((n, f) => n + f.size, 0);
     const limit = c.org.base_mb * 1024 * 1024;
     const unlimited = c.org.unlimited_storage === 1;
-    const largest = ctx.store.all<{ id: string; file_name: string; mime_type: string; created_at: number; size_bytes: number; ticket_id: string | null }>(
-      'SELECT id, file_name, mime_type, created_at, size_bytes, ticket_id FROM attachments WHERE org_id = ? AND size_bytes IS NOT NULL ORDER BY size_bytes DESC LIMIT ?',
-      c.org.id, q.top,
-    );
+    const largest = sized.sort((a, b) => b.size - a.size || b.created_at - a.created_at).slice(0, q.top);
     return ok({
       used_bytes: used,
       limit_bytes: limit,
@@ -226,11 +229,13 @@ export function registerPeople(ctx: Ctx, r: Router, tenant: number): void {
       used_percent: unlimited || limit === 0 ? 0 : Math.round((used / limit) * 1000) / 10,
       remaining_bytes: unlimited ? 0 : Math.max(0, limit - used),
       is_over: !unlimited && used > limit,
-      file_count: sums.files,
+      file_count: files.length,
       plan_name: c.org.plan_name,
       base_mb: c.org.base_mb,
-      unsized_files: sums.unsized ?? 0,
-      largest_files: largest.map((f) => ({ ...f, created_at: iso(f.created_at), ticket_id: f.ticket_id ?? ZERO_UUID })),
+      unsized_files: files.length - sized.length,
+      largest_files: largest.map((f) => ({
+        id: f.id, file_name: f.file_name, mime_type: f.mime_type, created_at: iso(f.created_at), size_bytes: f.size, ticket_id: f.ticket_id ?? ZERO_UUID,
+      })),
     }, 'Storage usage');
   });
 }

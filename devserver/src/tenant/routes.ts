@@ -7,6 +7,7 @@ import { registerAttributes } from './attributes';
 import { registerChat } from './chat';
 import { registerContacts } from './contacts';
 import { registerContactWrites } from './contactWrite';
+import { registerCustomerOrgs } from './customerOrgs';
 import { registerCountries } from './countries';
 import { registerCustomFields } from './customFields';
 import { registerDashboard } from './dashboard';
@@ -54,6 +55,7 @@ export function registerTenant(ctx: Ctx, r: Router, tenant: number): void {
   registerCountries(ctx, r, tenant);
   registerAttributes(ctx, r, tenant);
   registerContactWrites(ctx, r, tenant);
+  registerCustomerOrgs(ctx, r, tenant);
   registerApiTokens(ctx, r, tenant);
   registerPublicApi(ctx, r, tenant);
   registerKnowledgeBase(ctx, r, tenant);

@@ -7,6 +7,7 @@ import { int, opt, oneOf, str, validateBody } from '../http/validate';
 import type { UpdateFiles } from '../updates';
 import { addBulkTickets } from './bulkTickets';
 import type { Faults } from './faults';
+import { stallOf } from './stall';
 import { defaultTokenState } from '../auth/tokens';
 
 export interface ControlDeps {
@@ -22,6 +23,7 @@ export interface ControlDeps {
 export function registerControls(ctx: Ctx, r: Router, deps: ControlDeps): void {
   r.post('/__test__/reset', async () => {
     ctx.hub.closeAll(1012, 'reset');
+    stallOf(ctx).release();
     deps.faults.clear();
     deps.updates.reset();
     ctx.clock.reset();
@@ -94,6 +96,13 @@ export function registerControls(ctx: Ctx, r: Router, deps: ControlDeps): void {
     const raised = deps.slaTick();
     return ok({ sla_events: raised, now: new Date(ctx.clock.now()).toISOString(), now_ms: ctx.clock.now() }, 'Clock moved');
   });
+
+  // Holds every answer and frame of the tenant servers (without closing) until released.
+  r.post('/__test__/stall', () => {
+    stallOf(ctx).start();
+    return ok(undefined, 'Server stalled');
+  });
+  r.delete('/__test__/stall', () => ok({ released: stallOf(ctx).release() }, 'Stall released'));
 
   r.post('/__test__/updates/manifest', (req) => {
     deps.updates.manifest = req.json();

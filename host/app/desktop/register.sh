@@ -1,6 +1,7 @@
 #!/bin/sh
 # Registers the application for the current user: desktop entry (the handler of the
-# io.omberly.tavrix URL scheme) and icon under $XDG_DATA_HOME, made the scheme's default handler.
+# io.omberly.tavrix URL scheme) and icons under $XDG_DATA_HOME, made the scheme's default handler.
+# The icons are the ones the build renders beside the executable (icons/hicolor/).
 # Usage: host/app/desktop/register.sh /absolute/path/to/tavrix
 set -eu
 if [ $# -ne 1 ]; then
@@ -18,7 +19,12 @@ case "$exe" in
 esac
 data=${XDG_DATA_HOME:-$HOME/.local/share}
 id=io.omberly.tavrix
-mkdir -p "$data/applications" "$data/icons/hicolor/256x256/apps"
+icons=$(dirname "$exe")/icons/hicolor
+if [ ! -d "$icons" ]; then
+    echo "$0: no icons in $icons; build the host first" >&2
+    exit 1
+fi
+mkdir -p "$data/applications" "$data/icons/hicolor"
 # The path goes into the Exec line, quoted only when it holds spaces (some launchers read quoted
 # Exec lines wrongly); the characters the desktop-entry format would interpret were refused above.
 case "$exe" in
@@ -27,7 +33,7 @@ case "$exe" in
 esac
 sed "s|@EXECUTABLE@|$(printf '%s' "$exec_path" | sed 's/[&|]/\\&/g')|" "$here/$id.desktop.in" \
     > "$data/applications/$id.desktop"
-cp "$here/tavrix.png" "$data/icons/hicolor/256x256/apps/$id.png"
+cp -R "$icons/." "$data/icons/hicolor/"
 if command -v update-desktop-database >/dev/null 2>&1; then
     update-desktop-database "$data/applications" >/dev/null 2>&1 || true
 fi

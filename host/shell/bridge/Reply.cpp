@@ -34,12 +34,26 @@ void Reply::State::finish(std::string envelope) {
     post([pending, text = std::move(envelope)]() mutable { (*pending)(std::move(text)); });
 }
 
+void Reply::State::withhold() {
+    std::unique_lock lock(mutex);
+    if (done) {
+        return;
+    }
+    done = true;
+    // Dropped without being called: the backend's reply is never returned, so the promise stays
+    // pending until the page goes away.
+    ScriptReply dropped = std::move(reply);
+    lock.unlock();
+}
+
 Reply::Reply(ScriptReply reply, Poster post)
     : m_state(std::make_shared<State>(std::move(reply), std::move(post))) {}
 
 void Reply::resolve(nlohmann::json value) const { m_state->finish(ok_envelope(value)); }
 
 void Reply::reject(nlohmann::json error) const { m_state->finish(error_envelope(error)); }
+
+void Reply::withhold() const { m_state->withhold(); }
 
 std::string Reply::ok_envelope(const nlohmann::json& value) {
     return nlohmann::json{{"ok", true}, {"value", value}}.dump(-1, ' ', false,

@@ -22,6 +22,9 @@ public:
 
     void resolve(nlohmann::json value) const;
     void reject(nlohmann::json error) const;
+    // Settles nothing, ever: the page's promise stays pending. For a command that ends the page
+    // together with the process (a restart), where any answer would reach a page that is going.
+    void withhold() const;
 
     // The envelope the injected script unpacks.
     static std::string ok_envelope(const nlohmann::json& value);
@@ -36,6 +39,7 @@ private:
         State(State&&) = delete;
         State& operator=(State&&) = delete;
         void finish(std::string envelope);
+        void withhold();
 
         std::mutex mutex;
         bool done = false;

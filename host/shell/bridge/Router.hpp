@@ -38,6 +38,7 @@ public:
 
     // "scheme://host" of a URL, empty when it has none.
     static std::string origin_of(std::string_view url);
+    [[nodiscard]] const std::string& origin() const { return m_origin; }
 
 private:
     std::string m_origin;

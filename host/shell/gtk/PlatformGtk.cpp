@@ -27,7 +27,51 @@ void quit_action(GSimpleAction* /*action*/, GVariant* /*parameter*/, gpointer se
     static_cast<Platform*>(self)->exit(0);
 }
 
+// The token of the launch whose activate or open signal is being emitted. The launcher hands it
+// to the launched process, which forwards it to this instance in the platform data.
+std::string g_activation_token;
+GApplicationClass* g_parent_class = nullptr;
+
+void before_emit(GApplication* app, GVariant* platform_data) {
+    g_activation_token.clear();
+    const char* token = nullptr;
+    if (g_variant_lookup(platform_data, "activation-token", "&s", &token) == FALSE) {
+        g_variant_lookup(platform_data, "desktop-startup-id", "&s", &token);
+    }
+    if (token != nullptr && g_utf8_validate(token, -1, nullptr) != FALSE) {
+        g_activation_token = token;
+    }
+    g_parent_class->before_emit(app, platform_data);
+}
+
+void after_emit(GApplication* app, GVariant* platform_data) {
+    // A token serves the launch it came with only; a later show must not reuse it.
+    g_activation_token.clear();
+    g_parent_class->after_emit(app, platform_data);
+}
+
+void application_class_init(gpointer klass, gpointer /*data*/) {
+    g_parent_class = G_APPLICATION_CLASS(g_type_class_peek_parent(klass));
+    G_APPLICATION_CLASS(klass)->before_emit = before_emit;
+    G_APPLICATION_CLASS(klass)->after_emit = after_emit;
+}
+
+// A GtkApplication that keeps the activation token of each launch for the window it presents.
+GType application_type() {
+    static const GType type = [] {
+        GTypeQuery query{};
+        g_type_query(GTK_TYPE_APPLICATION, &query);
+        return g_type_register_static_simple(GTK_TYPE_APPLICATION, "TavrixGtkApplication",
+                                             query.class_size, application_class_init,
+                                             query.instance_size, nullptr,
+                                             static_cast<GTypeFlags>(0));
+    }();
+    return type;
+}
+
 } // namespace
+
+std::string current_activation_token() { return g_activation_token; }
 
 std::unique_ptr<Platform> make_platform(int argc, char** argv) {
     return std::make_unique<PlatformGtk>(argc, argv);
@@ -58,9 +102,10 @@ int PlatformGtk::run_impl(const AppConfig& config, PlatformCallbacks callbacks) 
     // One instance per user session: a second launch hands its URLs (or a plain activation) to
     // the first over D-Bus and exits. Replacement lets the restart after an update take the name
     // over even if the bus has not yet noticed the old process is gone.
-    m_app = gtk_application_new(config.identity.identifier.c_str(),
-                                static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_OPEN |
-                                                               G_APPLICATION_ALLOW_REPLACEMENT));
+    m_app = GTK_APPLICATION(g_object_new(
+        application_type(), "application-id", config.identity.identifier.c_str(), "flags",
+        static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_OPEN | G_APPLICATION_ALLOW_REPLACEMENT),
+        nullptr));
     g_signal_connect(m_app, "activate", G_CALLBACK(on_activate), this);
     g_signal_connect(m_app, "open", G_CALLBACK(on_open), this);
 
@@ -71,6 +116,9 @@ int PlatformGtk::run_impl(const AppConfig& config, PlatformCallbacks callbacks) 
     g_object_unref(quit);
     const char* quit_accels[] = {"<Control>q", nullptr};
     gtk_application_set_accels_for_action(m_app, "app.quit", quit_accels);
+    // Ctrl+W closes the window the way its close button does.
+    const char* close_accels[] = {"<Control>w", nullptr};
+    gtk_application_set_accels_for_action(m_app, "win.close", close_accels);
 
     const int status = g_application_run(G_APPLICATION(m_app), m_argc, m_argv);
     if (m_exit_requested) {

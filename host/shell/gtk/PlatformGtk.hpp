@@ -10,6 +10,11 @@
 
 namespace tavrix::shell::gtk {
 
+// The activation token (startup notification id or XDG activation token) that came with the
+// launch being handled right now, empty outside the handling of a launch or when none came.
+// Main thread only.
+std::string current_activation_token();
+
 class PlatformGtk final : public Platform {
 public:
     PlatformGtk(int argc, char** argv) : m_argc(argc), m_argv(argv) {}

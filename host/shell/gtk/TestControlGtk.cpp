@@ -4,6 +4,9 @@
 
 #include <gio/gio.h>
 #include <gio/gunixsocketaddress.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
@@ -98,6 +101,17 @@ void handle(Session* session, const std::string& line) {
                       {"height", state.inner_size.height},
                       {"url", window->web_view().url()},
                       {"mapped_at_us", window->first_mapped_at()}};
+        if (GdkPixbuf* icon = gtk_window_get_icon(window->native())) {
+            value["icon"] = {{"width", gdk_pixbuf_get_width(icon)}, {"height", gdk_pixbuf_get_height(icon)}};
+        } else {
+            value["icon"] = nullptr;
+        }
+#ifdef GDK_WINDOWING_X11
+        if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window->native()));
+            gdk_window != nullptr && GDK_IS_X11_WINDOW(gdk_window)) {
+            value["xid"] = static_cast<unsigned long>(gdk_x11_window_get_xid(gdk_window));
+        }
+#endif
         send(session, {{"ok", true}, {"value", value}});
         return;
     }

@@ -1,5 +1,6 @@
 #include "shell/gtk/TrayGtk.hpp"
 
+#include "shell/gtk/ImageGtk.hpp"
 #include "shell/gtk/PlatformGtk.hpp"
 
 #include <libdbusmenu-glib/menuitem.h>
@@ -44,31 +45,15 @@ GDBusNodeInfo* item_info() {
     return info;
 }
 
-GdkPixbuf* load_png(const std::string& png) {
-    if (png.empty()) {
-        return nullptr;
-    }
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    GdkPixbuf* pixbuf = nullptr;
-    if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(),
-                                nullptr) != FALSE &&
-        gdk_pixbuf_loader_close(loader, nullptr) != FALSE) {
-        pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
-        if (pixbuf != nullptr) {
-            g_object_ref(pixbuf);
-        }
-    }
-    g_object_unref(loader);
-    return pixbuf;
-}
-
 } // namespace
 
-TrayGtk::TrayGtk(const TrayConfig& config) : m_config(config) {
-    m_pixbuf = load_png(config.icon_png);
+TrayGtk::TrayGtk(const TrayConfig& config) : m_config(config), m_cancel(g_cancellable_new()) {
+    m_pixbuf = pixbuf_from_bytes(config.icon_image);
 }
 
 TrayGtk::~TrayGtk() {
+    g_cancellable_cancel(m_cancel);
+    g_object_unref(m_cancel);
     if (m_watch_id != 0) {
         g_bus_unwatch_name(m_watch_id);
     }
@@ -228,11 +213,65 @@ void TrayGtk::on_watcher_appeared(GDBusConnection* bus, const gchar* /*name*/, c
     tray->show_status_icon(false);
     g_dbus_connection_call(bus, watcher_name, "/StatusNotifierWatcher", watcher_name,
                            "RegisterStatusNotifierItem", g_variant_new("(s)", tray->m_bus_name.c_str()),
-                           nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr, nullptr);
+                           nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, tray->m_cancel, on_registered, tray);
+}
+
+void TrayGtk::on_registered(GObject* source, GAsyncResult* result, gpointer self) {
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+    if (reply == nullptr) {
+        const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) != FALSE;
+        g_clear_error(&error);
+        if (!cancelled) {
+            static_cast<TrayGtk*>(self)->m_item_shown = false;
+        }
+        return;
+    }
+    g_variant_unref(reply);
+    auto* tray = static_cast<TrayGtk*>(self);
+    // A watcher with no host (no panel drawing items) shows nothing either.
+    g_dbus_connection_call(tray->m_bus, watcher_name, "/StatusNotifierWatcher",
+                           "org.freedesktop.DBus.Properties", "Get",
+                           g_variant_new("(ss)", watcher_name, "IsStatusNotifierHostRegistered"),
+                           G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 5000, tray->m_cancel,
+                           on_host_state, tray);
+}
+
+void TrayGtk::on_host_state(GObject* source, GAsyncResult* result, gpointer self) {
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+    if (reply == nullptr) {
+        const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) != FALSE;
+        g_clear_error(&error);
+        if (!cancelled) {
+            // A watcher that does not say: it took the item, so count it as shown.
+            static_cast<TrayGtk*>(self)->m_item_shown = true;
+        }
+        return;
+    }
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    const bool hosted = g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) == FALSE ||
+                        g_variant_get_boolean(value) != FALSE;
+    g_variant_unref(value);
+    g_variant_unref(reply);
+    static_cast<TrayGtk*>(self)->m_item_shown = hosted;
 }
 
 void TrayGtk::on_watcher_vanished(GDBusConnection* /*bus*/, const gchar* /*name*/, gpointer self) {
-    static_cast<TrayGtk*>(self)->show_status_icon(true);
+    auto* tray = static_cast<TrayGtk*>(self);
+    tray->m_item_shown = false;
+    tray->show_status_icon(true);
+}
+
+bool TrayGtk::shown_impl() const {
+    if (m_item_shown) {
+        return true;
+    }
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    return m_status_icon != nullptr && gtk_status_icon_get_visible(m_status_icon) != FALSE &&
+           gtk_status_icon_is_embedded(m_status_icon) != FALSE;
+    G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
 void TrayGtk::on_item_activated(DbusmenuMenuitem* item, guint /*timestamp*/, gpointer self) {

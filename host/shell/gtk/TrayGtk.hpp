@@ -24,6 +24,9 @@ public:
     // Exports the item and its menu; false with `error` set when the bus refuses.
     bool start(std::string& error);
 
+protected:
+    [[nodiscard]] bool shown_impl() const override;
+
 private:
     static void on_method(GDBusConnection* bus, const gchar* sender, const gchar* path,
                           const gchar* interface, const gchar* method, GVariant* parameters,
@@ -34,6 +37,8 @@ private:
     static void on_watcher_appeared(GDBusConnection* bus, const gchar* name, const gchar* owner,
                                     gpointer self);
     static void on_watcher_vanished(GDBusConnection* bus, const gchar* name, gpointer self);
+    static void on_registered(GObject* source, GAsyncResult* result, gpointer self);
+    static void on_host_state(GObject* source, GAsyncResult* result, gpointer self);
     static void on_item_activated(DbusmenuMenuitem* item, guint timestamp, gpointer self);
     static void on_status_icon_activate(GtkStatusIcon* icon, gpointer self);
     static void on_status_icon_popup(GtkStatusIcon* icon, guint button, guint time, gpointer self);
@@ -42,6 +47,10 @@ private:
     [[nodiscard]] GVariant* pixmaps() const;
 
     TrayConfig m_config;
+    // Cancelled when the tray goes, so no bus answer reaches a destroyed tray.
+    GCancellable* m_cancel = nullptr;
+    // A watcher took the item and a host draws it.
+    bool m_item_shown = false;
     GDBusConnection* m_bus = nullptr;
     GdkPixbuf* m_pixbuf = nullptr;
     std::string m_bus_name;

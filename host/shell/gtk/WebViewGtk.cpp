@@ -39,6 +39,11 @@ WebViewGtk::WebViewGtk(std::string window_label, WebKitWebContext* context, WebV
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     webkit_settings_set_enable_developer_extras(settings, g_getenv("TAVRIX_DEVTOOLS") != nullptr);
     g_signal_connect(m_view, "load-changed", G_CALLBACK(on_load_changed), this);
+    // `window.open` never makes a second view: the host opens allowed addresses outside. Opening
+    // is allowed without a click because the page asks only after its own awaited work (sign-in
+    // opens the browser once its authorization request is ready).
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+    g_signal_connect(m_view, "create", G_CALLBACK(on_create), this);
     m_media = std::make_unique<MediaPermissionGtk>(m_view, origin);
 }
 
@@ -81,6 +86,17 @@ gboolean WebViewGtk::on_script_message(WebKitUserContentManager* /*manager*/, JS
             g_object_unref(context);
         });
     return TRUE;
+}
+
+GtkWidget* WebViewGtk::on_create(WebKitWebView* /*view*/, WebKitNavigationAction* action,
+                                 gpointer self) {
+    auto* view = static_cast<WebViewGtk*>(self);
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+    if (uri != nullptr && *uri != '\0') {
+        view->m_host.new_window_requested(*view, uri);
+    }
+    return nullptr;
 }
 
 void WebViewGtk::on_load_changed(WebKitWebView* /*view*/, WebKitLoadEvent event, gpointer self) {

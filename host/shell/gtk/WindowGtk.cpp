@@ -1,5 +1,8 @@
 #include "shell/gtk/WindowGtk.hpp"
 
+#include "shell/gtk/ImageGtk.hpp"
+#include "shell/gtk/PlatformGtk.hpp"
+
 namespace tavrix::shell::gtk {
 
 namespace {
@@ -24,6 +27,21 @@ WindowGtk::WindowGtk(GtkApplication* app, WebKitWebContext* context, const AppCo
         hints.min_height = window.min_height;
         gtk_window_set_geometry_hints(m_window, nullptr, &hints, GDK_HINT_MIN_SIZE);
     }
+    // The icon comes from the executable's own assets, so the window has it even where no
+    // desktop entry or icon theme is installed.
+    if (!config.icon_asset.empty()) {
+        if (auto icon = host.serve_asset(origin + "/" + config.icon_asset)) {
+            if (GdkPixbuf* pixbuf = pixbuf_from_bytes(icon->body)) {
+                gtk_window_set_icon(m_window, pixbuf);
+                g_object_unref(pixbuf);
+            }
+        }
+    }
+    // Ctrl+W closes the window like its close button (the close request decides what happens).
+    GSimpleAction* close = g_simple_action_new("close", nullptr);
+    g_signal_connect(close, "activate", G_CALLBACK(on_close_action), this);
+    g_action_map_add_action(G_ACTION_MAP(m_window), G_ACTION(close));
+    g_object_unref(close);
     gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_web_view->native()));
     g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
@@ -52,6 +70,9 @@ Result<void> WindowGtk::show_impl() {
     if (m_window == nullptr) {
         return std::unexpected(window_gone());
     }
+    if (gtk_widget_get_visible(GTK_WIDGET(m_window)) == FALSE) {
+        take_activation_token();
+    }
     gtk_widget_show(GTK_WIDGET(m_window));
     return {};
 }
@@ -68,8 +89,33 @@ Result<void> WindowGtk::focus_impl() {
     if (m_window == nullptr) {
         return std::unexpected(window_gone());
     }
+    take_activation_token();
     gtk_window_present_with_time(m_window, GDK_CURRENT_TIME);
     return {};
+}
+
+Result<void> WindowGtk::minimize_impl() {
+    if (m_window == nullptr) {
+        return std::unexpected(window_gone());
+    }
+    gtk_window_iconify(m_window);
+    return {};
+}
+
+void WindowGtk::take_activation_token() {
+    const std::string token = current_activation_token();
+    if (!token.empty()) {
+        // Startup notification on X11, XDG activation on Wayland: the token carries the user's
+        // action to the window manager, whose focus-stealing prevention then lets the window up.
+        gtk_window_set_startup_id(m_window, token.c_str());
+    }
+}
+
+void WindowGtk::on_close_action(GSimpleAction* /*action*/, GVariant* /*parameter*/, gpointer self) {
+    auto* window = static_cast<WindowGtk*>(self);
+    if (window->m_window != nullptr) {
+        gtk_window_close(window->m_window);
+    }
 }
 
 Result<void> WindowGtk::hide_impl() {

@@ -31,6 +31,7 @@ protected:
     Result<void> unminimize_impl() override;
     Result<void> focus_impl() override;
     Result<void> hide_impl() override;
+    Result<void> minimize_impl() override;
     [[nodiscard]] WindowState state_impl() const override;
     WebView& web_view_impl() override { return *m_web_view; }
 
@@ -39,6 +40,10 @@ private:
     static void on_destroy(GtkWidget* widget, gpointer self);
     static gboolean on_map(GtkWidget* widget, GdkEvent* event, gpointer self);
     static void on_title(GObject* view, GParamSpec* spec, gpointer self);
+    static void on_close_action(GSimpleAction* action, GVariant* parameter, gpointer self);
+    // Hands the activation token of the launch being handled, if any, to the window so the
+    // desktop lets it come to the front.
+    void take_activation_token();
 
     GtkWindow* m_window = nullptr;
     std::unique_ptr<WebViewGtk> m_web_view;

@@ -57,7 +57,9 @@ std::unique_ptr<shell::Service> make_process_service(std::shared_ptr<RestartTarg
                           const std::lock_guard lock(g_restart_mutex);
                           g_restart_path = target.string();
                       }
-                      // No answer: the page ends with this process.
+                      // A restart never answers: the page's promise stays pending until the
+                      // process is replaced, so the page cannot mistake it for a failure.
+                      reply.withhold();
                       call.app.exit(0);
                   })
         .simple("exit", {{"code", shell::ParamType::Integer, false}},

@@ -19,6 +19,8 @@ using shell::ParamType;
 using shell::Reply;
 
 constexpr std::chrono::milliseconds default_check_timeout{15000};
+constexpr const char* managed_copy_message =
+    "This copy of Tavrix is updated by whoever installed it, such as your package manager";
 
 // A release offered to the page, held as a resource until the page closes it.
 struct PendingUpdate {
@@ -62,6 +64,38 @@ struct UpdaterState {
         const std::lock_guard lock(pending_mutex);
         const auto it = pending.find(rid);
         return it == pending.end() ? nullptr : it->second.lock();
+    }
+
+    // The pending update for a release the manifest describes. Checks run every few hours for
+    // the life of the process: the same release keeps its one resource, and a release the
+    // manifest no longer describes is released unless a download or install is using it.
+    std::pair<std::uint32_t, std::shared_ptr<PendingUpdate>> offer(shell::ResourceTable& resources,
+                                                                   Update update) {
+        const std::lock_guard lock(pending_mutex);
+        std::erase_if(pending, [](const auto& entry) { return entry.second.expired(); });
+        for (auto it = pending.begin(); it != pending.end();) {
+            auto held = it->second.lock();
+            if (held && held->update.raw_json == update.raw_json &&
+                held->update.version == update.version &&
+                resources.get<PendingUpdate>(it->first) == held) {
+                return {it->first, held};
+            }
+            bool idle = false;
+            if (held) {
+                const std::lock_guard held_lock(held->mutex);
+                idle = !held->busy;
+            }
+            if (idle) {
+                resources.close(it->first);
+                it = pending.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        auto created = std::make_shared<PendingUpdate>(std::move(update));
+        const auto rid = resources.add(created);
+        pending[rid] = created;
+        return {rid, created};
     }
 
     std::atomic<bool> cancelled{false};
@@ -131,6 +165,13 @@ void run_steps(UpdaterState& state, const std::shared_ptr<PendingUpdate>& pendin
             return finish(fail("The update has not been downloaded yet"));
         }
         auto installed = state.updater.install(*bundle, *state.installation);
+        {
+            // Installed or not, the bundle (up to the download limit) has served: a retry
+            // downloads and verifies it again rather than keeping it in memory meanwhile.
+            const std::lock_guard lock(pending->mutex);
+            pending->bundle.reset();
+        }
+        bundle.reset();
         if (!installed) {
             return finish(std::unexpected(installed.error()));
         }
@@ -194,6 +235,13 @@ std::unique_ptr<shell::Service> make_updater_service(UpdaterServiceConfig config
                 call.args["timeout"].get<std::int64_t>() > 0) {
                 timeout = std::chrono::milliseconds(call.args["timeout"].get<std::int64_t>());
             }
+            if (!state->installation) {
+                // A build tree or a package-managed copy: offering a release it cannot install
+                // would only end in a failure, so the check says where updates come from.
+                return json{{"managed", true},
+                            {"currentVersion", state->config.settings.current_version},
+                            {"message", managed_copy_message}};
+            }
             auto update = state->updater.check(timeout);
             if (!update) {
                 return shell::fail(update.error().message);
@@ -201,13 +249,7 @@ std::unique_ptr<shell::Service> make_updater_service(UpdaterServiceConfig config
             if (!*update) {
                 return nullptr;
             }
-            auto pending = std::make_shared<PendingUpdate>(std::move(**update));
-            const auto rid = call.app.resources().add(pending);
-            {
-                const std::lock_guard lock(state->pending_mutex);
-                std::erase_if(state->pending, [](const auto& entry) { return entry.second.expired(); });
-                state->pending[rid] = pending;
-            }
+            auto [rid, pending] = state->offer(call.app.resources(), std::move(**update));
             return record_json(rid, pending->update);
         },
         shell::Execution::Worker);

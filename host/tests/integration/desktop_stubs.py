@@ -1,7 +1,8 @@
 """Stand-ins for the desktop on the session bus: a StatusNotifierWatcher and a notification
 server. Each records what it receives as JSON lines in a log file.
 
-Usage: desktop_stubs.py watcher LOG | desktop_stubs.py notifications LOG [CAPABILITY,...]
+Usage: desktop_stubs.py watcher LOG | desktop_stubs.py watcher-no-host LOG |
+       desktop_stubs.py notifications LOG [CAPABILITY,...]
 """
 import json
 import sys
@@ -66,11 +67,11 @@ def main():
         if name == "RegisteredStatusNotifierItems":
             return GLib.Variant("as", items)
         if name == "IsStatusNotifierHostRegistered":
-            return GLib.Variant("b", True)
+            return GLib.Variant("b", kind != "watcher-no-host")
         return GLib.Variant("i", 0)
 
     bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-    if kind == "watcher":
+    if kind in ("watcher", "watcher-no-host"):
         info = Gio.DBusNodeInfo.new_for_xml(WATCHER_XML)
         bus.register_object("/StatusNotifierWatcher", info.interfaces[0], on_call, on_property, None)
         name = "org.kde.StatusNotifierWatcher"

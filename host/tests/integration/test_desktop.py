@@ -114,6 +114,163 @@ def test_without_a_watcher_the_tray_does_not_stop_start_up(suite, env):
     assert host.process.poll() is None
 
 
+class RootWatch:
+    """Records the client messages sent to the root window (what a window manager receives)."""
+
+    def __init__(self, env):
+        self.log = os.path.join(env["TAVRIX_TEST_TMP"], "root-events.log")
+        self.out = open(self.log, "w")
+        self.process = subprocess.Popen(["xev", "-root", "-event", "substructure"], env=env,
+                                        stdout=self.out, stderr=subprocess.STDOUT)
+        time.sleep(0.3)
+
+    def text(self):
+        self.out.flush()
+        with open(self.log) as f:
+            return f.read()
+
+    def stop(self):
+        self.process.kill()
+        self.process.wait()
+        self.out.close()
+
+
+def press_ctrl_w(env, xid):
+    # A real key press (XTEST) into the focused window, as a keyboard makes it.
+    subprocess.run(["xdotool", "windowfocus", "--sync", str(xid), "key", "--clearmodifiers", "ctrl+w"],
+                   env=env, check=True, timeout=10)
+
+
+def xprop(env, xid, name):
+    return subprocess.run(["xprop", "-id", str(xid), name], env=env, capture_output=True, text=True,
+                          check=True).stdout.strip()
+
+
+def test_without_a_tray_host_closing_minimizes_and_the_window_has_its_icon(suite, env):
+    # No StatusNotifierWatcher and no XEmbed tray: a hidden window could never come back.
+    host = suite.start(env)
+    host.wait_for_page()
+    state = host.window()
+    assert state["icon"] == {"width": 256, "height": 256}, state
+    assert "_NET_WM_ICON(CARDINAL)" in xprop(env, state["xid"], "_NET_WM_ICON")
+    start_counter(host)
+    root = RootWatch(env)
+    try:
+        host.request(op="close")
+        wait_until(lambda: "WM_CHANGE_STATE" in root.text(), what="a request to minimise")
+        assert host.window()["visible"], "closing must not hide the window without a tray"
+        seen = host.eval("return window.__count")
+        wait_until(lambda: host.eval("return window.__count") > seen + 10, what="page still running")
+        # Ctrl+W does what the close button does.
+        before = root.text().count("WM_CHANGE_STATE")
+        press_ctrl_w(env, state["xid"])
+        wait_until(lambda: root.text().count("WM_CHANGE_STATE") > before, what="Ctrl+W minimising")
+        assert host.window()["visible"]
+    finally:
+        root.stop()
+
+
+def test_a_watcher_without_a_host_counts_as_no_tray(suite, env):
+    watcher = Stub("watcher-no-host", env)
+    try:
+        host = suite.start(env)
+        host.wait_for_page()
+        tray_item(watcher)
+        host.request(op="close")
+        time.sleep(0.5)
+        assert host.window()["visible"], "nothing shows the item: the window must stay reachable"
+    finally:
+        watcher.stop()
+
+
+def test_ctrl_w_hides_the_window_like_the_close_button(suite, env):
+    watcher = Stub("watcher", env)
+    try:
+        host = suite.start(env)
+        host.wait_for_page()
+        tray_item(watcher)
+        xid = host.window()["xid"]
+        press_ctrl_w(env, xid)
+        wait_until(lambda: not host.window()["visible"], what="window hidden by Ctrl+W")
+        assert host.process.poll() is None
+    finally:
+        watcher.stop()
+
+
+def test_a_deep_link_presents_the_hidden_window_with_the_launchers_token(suite, env):
+    watcher = Stub("watcher", env)
+    try:
+        host = suite.start(env)
+        host.wait_for_page()
+        tray_item(watcher)
+        host.eval("""
+            window.__links = [];
+            const ipc = window.__TAVRIX_IPC__;
+            const handler = ipc.transformCallback((event) => window.__links.push(event.payload));
+            await ipc.invoke('plugin:event|listen', { event: 'deep-link://new-url', target: { kind: 'Any' }, handler });
+            return null;
+        """)
+        host.request(op="close")
+        wait_until(lambda: not host.window()["visible"], what="window hidden")
+        token = "tavrix-test-launch_TIME4242"
+        launcher_env = dict(env, DESKTOP_STARTUP_ID=token)
+        launched = suite.start(launcher_env, args=[CALLBACK], control=False)
+        assert launched.wait(timeout=30) == 0, launched.output()
+        assert wait_until(lambda: host.eval("return window.__links"), what="deep-link event") == [[CALLBACK]]
+        state = wait_until(lambda: (lambda s: s if s["visible"] else None)(host.window()), what="window shown")
+        assert token in xprop(env, state["xid"], "_NET_STARTUP_ID"), "the launcher's token reaches the window"
+    finally:
+        watcher.stop()
+
+
+def default_browser(env, entry):
+    """Makes the desktop entry `entry` (its lines) the user's handler of web addresses."""
+    apps = os.path.join(env["XDG_DATA_HOME"], "applications")
+    os.makedirs(apps, exist_ok=True)
+    name = "org.example.StubBrowser.desktop"
+    with open(os.path.join(apps, name), "w") as f:
+        f.write("[Desktop Entry]\nType=Application\nName=Stub browser\n"
+                "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n" + "\n".join(entry) + "\n")
+    with open(os.path.join(env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
+        f.write(f"[Default Applications]\nx-scheme-handler/http={name}\nx-scheme-handler/https={name}\n")
+    return env
+
+
+def test_sign_in_shows_its_error_when_the_browser_cannot_be_opened(suite, env):
+    # A browser started through the session bus that is not there: the launch itself fails.
+    env = default_browser(env, ["DBusActivatable=true", "Exec=/bin/true %u"])
+    host = suite.start(env)
+    host.wait_for_page()
+    host.eval("location.href = '/login'; return null")
+    heading = wait_until(lambda: host.eval("""
+        const h = document.querySelector('h1')?.textContent ?? '';
+        return location.pathname === '/login' && h !== 'Redirecting to sign-in…' ? h : null;
+    """), what="sign-in outcome")
+    assert heading == "Sign-in didn't finish", heading
+    alert = host.eval("return document.querySelector('[role=alert]')?.textContent ?? ''")
+    assert alert.startswith("Could not open your browser: "), alert
+
+
+def test_window_open_of_an_allowed_address_goes_to_the_system_browser(suite, env):
+    log = os.path.join(env["TAVRIX_TEST_TMP"], "browser.log")
+    script = os.path.join(env["TAVRIX_TEST_TMP"], "browser.sh")
+    with open(script, "w") as f:
+        f.write(f'#!/bin/sh\necho "$1" >> "{log}"\n')
+    os.chmod(script, 0o755)
+    env = default_browser(env, [f"Exec={script} %u"])
+    host = suite.start(env)
+    host.wait_for_page()
+    assert host.eval("""
+        const a = window.open('file:///etc/passwd', '_blank');
+        const b = window.open('https://auth.example.test/oauth/authorize?state=1', '_blank', 'noopener');
+        return [a, b];
+    """) == [None, None]
+    opened = wait_until(lambda: os.path.exists(log) and open(log).read().split(), what="browser started")
+    time.sleep(0.5)
+    assert open(log).read().split() == ["https://auth.example.test/oauth/authorize?state=1"], opened
+    assert host.window()["url"] == "io.omberly.tavrix://localhost/"
+
+
 def test_deep_links_reach_the_page(suite, env):
     host = suite.start(env, args=[CALLBACK])
     host.wait_for_page()

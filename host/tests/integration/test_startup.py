@@ -43,13 +43,14 @@ def test_routes_and_directories_are_answered_from_the_table(suite, env):
     for hostile in ["/%zz%4", "/..%2F..%2Fetc%2Fpasswd", "/%00", "/" + "a" * 20000]:
         answer = fetch(host, hostile)
         assert answer["status"] == 200 and answer["text"] == entry["text"], (hostile, answer["status"])
-    # A route opened directly shows the interface.
-    host.eval("location.href = '/acme/tickets/42'; return null")
-    wait_until(lambda: host.window()["url"].endswith("/acme/tickets/42"), what="navigation")
+    # A route opened directly shows the interface. (One a signed-out user may stay on: a
+    # workspace route sends them on to sign-in, which opens the browser.)
+    host.eval("location.href = '/forgot-password'; return null")
+    wait_until(lambda: host.window()["url"].endswith("/forgot-password"), what="navigation")
     # The entry page's scripts ran and rendered the interface for that route.
     wait_until(lambda: host.eval(
-        "return location.pathname === '/acme/tickets/42' && "
-        "document.getElementById('root')?.childElementCount > 0"), what="interface rendered")
+        "return location.pathname === '/forgot-password' && "
+        "document.querySelector('#root h1') !== null"), what="interface rendered")
 
 
 def test_pages_are_served_under_the_built_policy(suite, env):

@@ -4,9 +4,11 @@ import json
 import os
 import shutil
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 from harness import DEFAULT_TIMEOUT, Host, Suite, collect, wait_until  # noqa: E402
+from update.devserver import BANNER, UPDATE_NOW, DevServer  # noqa: E402
 from update.release import (  # noqa: E402
     BUNDLE_NAME, EXECUTABLE, MANIFEST_PATH, Key, ReleaseServer, make_bundle, make_installation,
     manifest, tree)
@@ -50,12 +52,21 @@ return { outcome, deliveries };
 """
 
 # Asks for the restart after this script's answer has left, so the answer is not lost with the
-# process; a refusal is kept for the test to read.
+# process. A restart must never answer: any answer is kept for the test to read, and reported at
+# once to the release server (a synchronous request, so it leaves before the page can go).
 RESTART = """
+const report = (outcome) => {
+  window.__restartOutcome = outcome;
+  try {
+    const request = new XMLHttpRequest();
+    request.open('GET', %s + '/restart-answered?' + encodeURIComponent(outcome), false);
+    request.send();
+  } catch {}
+};
 setTimeout(() => {
   window.__TAVRIX_IPC__.invoke('plugin:process|restart', {}).then(
-    () => { window.__restartOutcome = 'resolved'; },
-    (error) => { window.__restartOutcome = 'refused: ' + String(error); });
+    () => report('resolved'),
+    (error) => report('refused: ' + String(error)));
 }, 50);
 return null;
 """
@@ -146,7 +157,7 @@ def test_the_new_version_is_installed_and_restarted_into(suite, env):
 
         pid = host.request(op="pid")
         installed = os.path.realpath(os.path.join(release.prefix, EXECUTABLE))
-        host.eval(RESTART)
+        host.eval(RESTART % json.dumps(release.server.url))
 
         def restarted():
             # The same process, now running the installed file rather than the replaced one.
@@ -160,6 +171,8 @@ def test_the_new_version_is_installed_and_restarted_into(suite, env):
             refusal = host.eval("return window.__restartOutcome ?? null")
             raise AssertionError(f"not restarted (restart: {refusal}): {host.output()}")
         assert state == "restarted", f"the host ended instead of restarting: {host.output()}"
+        answered = [r for r in release.server.requests if r.startswith("/restart-answered")]
+        assert answered == [], f"the restart answered the page before the process was replaced: {answered}"
 
         host.sock.close()
         host.connect(timeout=60)
@@ -203,6 +216,48 @@ def test_a_tampered_bundle_is_refused_and_the_installation_kept(suite, env):
         assert again.exit() == 0
     finally:
         release.server.close()
+
+
+def test_devserver_offers_the_next_version_and_the_banner_installs_it(suite, env):
+    release = Release(suite, env)
+    release.server.close()
+    devserver = DevServer(env["TAVRIX_TEST_TMP"])
+    try:
+        devserver.publish(BUILDS.next_version, release.bundle_file, release.signature)
+        release.env["TAVRIX_TEST_UPDATE_BASE_URL"] = devserver.url
+        host = release.start(suite)
+        page_up = time.time()
+        # The banner's first check runs 8 s after the root layout mounts. Counted from the start
+        # page being up, so a slow start on a busy machine does not count against the banner.
+        banner = wait_until(lambda: host.eval(BANNER), timeout=15, what="the update banner")
+        shown_after = time.time() - page_up
+        assert shown_after < 10, f"the banner took {shown_after:.1f} s after the start page"
+        assert time.time() - host.started_at > 8, "the first check waits 8 s"
+        assert banner.startswith(f"Tavrix {BUILDS.next_version} is available (you have {BUILDS.version})"), banner
+
+        pid = host.request(op="pid")
+        installed = os.path.realpath(os.path.join(release.prefix, EXECUTABLE))
+        assert host.eval(UPDATE_NOW) is True
+
+        def restarted():
+            if host.process.poll() is not None:
+                return "ended"
+            return os.readlink(f"/proc/{pid}/exe") == installed and "restarted"
+
+        try:
+            state = wait_until(restarted, timeout=90, what="the restart into the installed release")
+        except AssertionError:
+            raise AssertionError(f"not restarted: {host.output()}\n{devserver.output()[-2000:]}")
+        assert state == "restarted", host.output()
+        assert tree(release.prefix) == tree(release.next)
+        host.sock.close()
+        host.connect(timeout=60)
+        host.sock.settimeout(120)
+        host.wait_for_page(timeout=60)
+        assert call(host, "plugin:app|version") == {"ok": True, "value": BUILDS.next_version}
+        assert host.exit() == 0
+    finally:
+        devserver.stop()
 
 
 if __name__ == "__main__":

@@ -258,6 +258,47 @@ TEST_F(BridgeTest, OpenerHandsAllowedAddressesToTheDesktop) {
     EXPECT_EQ(m_platform->opened.front(), "https://example.com/a?b=c");
 }
 
+TEST_F(BridgeTest, ANewWindowOfAnAllowedAddressOpensOutsideOnly) {
+    struct Case {
+        std::string page;
+        std::string url;
+        bool opened;
+    };
+    const std::vector<Case> cases = {
+        {"io.omberly.tavrix://localhost/login", "https://auth.example.com/oauth/authorize?x=1", true},
+        {"io.omberly.tavrix://localhost/", "mailto:help@example.com", true},
+        {"io.omberly.tavrix://localhost/", "file:///etc/passwd", false},
+        {"io.omberly.tavrix://localhost/", "ftp://files.example.com/a", false},
+        {"io.omberly.tavrix://localhost/", "javascript:alert(1)", false},
+        {"https://elsewhere.example.com/", "https://example.com/", false},
+    };
+    for (const auto& c : cases) {
+        m_platform->opened.clear();
+        FakeWebView view{"main"};
+        view.page_url = c.page;
+        m_app->new_window_requested(view, c.url);
+        EXPECT_EQ(m_platform->opened, c.opened ? std::vector<std::string>{c.url}
+                                               : std::vector<std::string>{})
+            << c.page << " -> " << c.url;
+    }
+}
+
+TEST(ReplyTest, ADroppedReplyRejectsAndAWithheldOneNeverAnswers) {
+    std::vector<std::string> answers;
+    {
+        const tavrix::shell::Reply dropped([&](std::string envelope) { answers.push_back(envelope); }, nullptr);
+    }
+    ASSERT_EQ(answers.size(), 1U);
+    EXPECT_EQ(json::parse(answers[0]), json({{"ok", false}, {"error", "the command ended without an answer"}}));
+    answers.clear();
+    {
+        const tavrix::shell::Reply withheld([&](std::string envelope) { answers.push_back(envelope); }, nullptr);
+        withheld.withhold();
+        withheld.resolve(nullptr);
+    }
+    EXPECT_TRUE(answers.empty());
+}
+
 TEST_F(BridgeTest, EventsReachListenersUntilUnlistened) {
     const Answer listened = call("plugin:event|listen",
                                  {{"event", "ping"}, {"target", {{"kind", "Any"}}}, {"handler", 7}});

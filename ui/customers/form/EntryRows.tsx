@@ -204,7 +204,7 @@ export function EmailRows({ variant, rows, options, onRows, onAdd, group }: Rows
   );
 }
 
-export function AddressRows({ variant, rows, options, countries, onRows, onAdd, onMap }: RowsProps<AddressRow> & { countries: Country[]; onMap: (key: number) => void }) {
+export function AddressRows({ variant, rows, options, countries, onRows, onAdd, onMap }: RowsProps<AddressRow> & { countries: Country[]; onMap?: (key: number) => void }) {
   const t = ROW_TEXTS[variant];
   const box = (r: AddressRow, i: number, field: keyof AddressRow & string, placeholder: string, name: string) => (
     <Input aria-label={`Address ${i + 1} ${name}`} placeholder={placeholder} value={String(r[field])} onChange={(e) => onRows((rs) => patch(rs, r.key, { [field]: e.target.value } as Partial<AddressRow>))} />
@@ -217,10 +217,12 @@ export function AddressRows({ variant, rows, options, countries, onRows, onAdd, 
             <h3 className="mr-auto text-sm font-medium">Address #{i + 1}</h3>
             <LabelSelect name={`Address ${i + 1} label`} label={r.label} options={options} onChoose={(o) => onRows((rs) => patch(rs, r.key, { attribute_id: o.id || r.attribute_id, label: o.id || o.label }))} />
             <CountrySelect name={`Address ${i + 1} country`} className="sm:w-48" value={r.country_id} countries={countries} variant={variant} onChoose={(c) => onRows((rs) => patch(rs, r.key, (x) => chooseAddressCountry(x, c)))} />
-            <Button size="md" aria-label={`Map for address ${i + 1}`} onClick={() => onMap(r.key)}>
-              <MapPin aria-hidden="true" size={16} />
-              Map
-            </Button>
+            {onMap ? (
+              <Button size="md" aria-label={`Map for address ${i + 1}`} onClick={() => onMap(r.key)}>
+                <MapPin aria-hidden="true" size={16} />
+                Map
+              </Button>
+            ) : null}
             {rows.length > 1 ? <RemoveButton variant={variant} name={`Remove address ${i + 1}`} onClick={() => onRows((rs) => rs.filter((x) => x.key !== r.key))} /> : null}
           </div>
           <div className="grid gap-2 sm:grid-cols-2">

@@ -90,6 +90,8 @@ export interface ContactFormState {
   place_of_supply: string;
   currency_id: string;
   payment_terms_id: string;
+  /** The saved logo (customer organizations). */
+  logo_url: string;
 }
 
 type Raw = Record<string, unknown>;
@@ -120,7 +122,7 @@ export function emptyForm(): ContactFormState {
     title: 'Mr.', first_name: '', last_name: '', company_name: '', code: '',
     phones: [newPhone(undefined, '', true)], emails: [newEmail(undefined, '', true)], addresses: [newAddress()],
     type: 0, display_name: '', entry_status: 0, credit_limit: 0, default_discount_percentage: 0, tax_number: '', place_of_supply: '',
-    currency_id: '', payment_terms_id: '',
+    currency_id: '', payment_terms_id: '', logo_url: '',
   };
 }
 
@@ -267,6 +269,7 @@ export function formFromContact(c: Contact): ContactFormState {
     place_of_supply: s(c.place_of_supply),
     currency_id: s(c.currency_id),
     payment_terms_id: s(c.payment_terms_id),
+    logo_url: s(c.logo_url),
   };
 }
 

@@ -1,4 +1,4 @@
-import { Badge, cx } from '../../kit';
+import { cx } from '../../kit';
 import { CopyButton } from './CopyButton';
 import { ENDPOINTS, exampleHeaders, type EndpointDoc } from './publicApi';
 
@@ -32,7 +32,14 @@ function EndpointCard({ e, base }: { e: EndpointDoc; base: string }) {
   return (
     <article aria-labelledby={headingId} className="space-y-3 rounded-lg border border-slate-200 p-4 dark:border-slate-700">
       <div className="flex flex-wrap items-center gap-2">
-        <Badge className={cx('font-mono', e.method === 'POST' && 'bg-violet-600 text-white dark:bg-violet-500 dark:text-white')}>{e.method}</Badge>
+        <span
+          className={cx(
+            'inline-flex items-center rounded-full px-2 py-0.5 font-mono text-xs font-medium',
+            e.method === 'POST' ? 'bg-violet-700 text-white' : 'bg-slate-100 text-slate-700 dark:bg-slate-800 dark:text-slate-200',
+          )}
+        >
+          {e.method}
+        </span>
         <h3 id={headingId} className="font-semibold">
           {e.title}
         </h3>

@@ -44,6 +44,17 @@ describe('UpdateBanner', () => {
     expect(screen.getByRole('button', { name: 'Later' })).toBeTruthy();
   });
 
+  it('shows nothing for a copy updated by whoever installed it, and stops asking', async () => {
+    host = installFakeHost({
+      'plugin:updater|check': () => ({ managed: true, currentVersion: '0.1.20', message: 'Updated by your package manager' }),
+    });
+    render(<UpdateBanner />);
+    await advance(8_000);
+    await advance(SIX_HOURS);
+    expect(screen.queryByRole('status')).toBeNull();
+    expect(host.commands()).toEqual(['plugin:updater|check']);
+  });
+
   it('shows nothing when the running version is the latest, and keeps a shown offer when a later check finds nothing', async () => {
     host = offering(null, '0.1.21', null);
     render(<UpdateBanner />);

@@ -30,17 +30,19 @@ export function UpdateBanner() {
     if (!desktop) return;
     dismissed.current = readDismissedVersion();
     let alive = true;
+    let interval: ReturnType<typeof setInterval> | undefined;
     const run = async () => {
       const result = await checkForUpdate();
       if (!alive || busy.current) return;
+      // A copy updated by whoever installed it never has anything to offer here.
+      if (result.status === 'managed' && interval !== undefined) clearInterval(interval);
       if (result.status === 'update' && result.update.version !== dismissed.current) {
         setOffer(result.update);
       }
     };
-    let interval: ReturnType<typeof setInterval> | undefined;
     const first = setTimeout(() => {
-      void run();
       interval = setInterval(() => void run(), CHECK_INTERVAL_MS);
+      void run();
     }, FIRST_CHECK_DELAY_MS);
     return () => {
       alive = false;

@@ -28,6 +28,16 @@ describe('UpdateCheckRow', () => {
     expect(screen.queryByRole('button', { name: 'Update now' })).toBeNull();
   });
 
+  it('says where updates come from for a copy that cannot update itself, and offers nothing', async () => {
+    const message = 'This copy of Tavrix is updated by whoever installed it, such as your package manager';
+    host = installFakeHost({ 'plugin:updater|check': () => ({ managed: true, currentVersion: '0.1.20', message }) });
+    render(<UpdateCheckRow />);
+    await clickRow();
+    expect(status().textContent).toBe(message);
+    expect(status().className).not.toContain('text-red');
+    expect(screen.queryByRole('button', { name: 'Update now' })).toBeNull();
+  });
+
   it('is disabled while checking and names the update server', async () => {
     let answer: ((value: unknown) => void) | undefined;
     host = installFakeHost({ 'plugin:updater|check': () => new Promise((resolve) => (answer = resolve)) });

@@ -6,7 +6,7 @@ import { detectPlatform } from '../../bridge/platform';
 import { checkForUpdate, installFailureText, type OfferedUpdate } from './updater';
 import { UpdateProgress } from './UpdateProgress';
 
-type RowState = 'idle' | 'checking' | 'current' | 'found' | 'error';
+type RowState = 'idle' | 'checking' | 'current' | 'found' | 'managed' | 'error';
 
 function updateServerHost(): string {
   try {
@@ -44,6 +44,11 @@ export function UpdateCheckRow({ className }: { className?: string }) {
         setOffer(null);
         setState('current');
         break;
+      case 'managed':
+        setOffer(null);
+        setError(result.message);
+        setState('managed');
+        break;
       case 'error':
         setError(result.message);
         setState('error');
@@ -72,6 +77,7 @@ export function UpdateCheckRow({ className }: { className?: string }) {
     checking: `Checking ${updateServerHost()}…`,
     current: "You're on the latest version",
     found: offer ? `Version ${offer.version} is available` : '',
+    managed: error,
     error: error || 'Could not reach the update server',
   }[state];
 

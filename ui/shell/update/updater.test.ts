@@ -51,6 +51,12 @@ describe('checkForUpdate', () => {
     expect(result.status === 'update' && [result.update.notes, result.update.date]).toEqual(['', '']);
   });
 
+  it('reads a copy that is updated elsewhere as "managed", with the host\'s sentence', async () => {
+    const message = 'This copy of Tavrix is updated by whoever installed it, such as your package manager';
+    host = installFakeHost({ 'plugin:updater|check': () => ({ managed: true, currentVersion: '0.1.20', message }) });
+    expect(await checkForUpdate()).toEqual({ status: 'managed', message });
+  });
+
   it('turns a failure into an error with its text and logs it', async () => {
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
     host = installFakeHost({
@@ -79,12 +85,17 @@ describe('install', () => {
         h.stream(args.onEvent, downloadEvents(1000, 500));
         return null;
       },
-      'plugin:process|restart': () => null,
+      // Like the host: a restart never answers, the process is replaced instead.
+      'plugin:process|restart': () => new Promise(() => {}),
     });
     const result = await checkForUpdate();
     if (result.status !== 'update') throw new Error('no update');
     const seen: Array<number | null> = [];
-    await result.update.install((f) => seen.push(f));
+    let settled = false;
+    void result.update.install((f) => seen.push(f)).finally(() => (settled = true));
+    await vi.waitFor(() => expect(host!.commands()).toContain('plugin:process|restart'));
+    await Promise.resolve();
+    expect(settled).toBe(false);
     expect(seen).toEqual([0, 0.5, 1, 1]);
     expect(host.calls[1]).toEqual({ cmd: 'plugin:updater|download_and_install', args: { onEvent: expect.stringMatching(/^__CHANNEL__:\d+$/), rid: 7 } });
     expect(host.commands()).toEqual(['plugin:updater|check', 'plugin:updater|download_and_install', 'plugin:process|restart']);
@@ -96,7 +107,7 @@ describe('install', () => {
       'plugin:updater|download_and_install': () => {
         throw "The update's signature does not match the downloaded file";
       },
-      'plugin:process|restart': () => null,
+      'plugin:process|restart': () => new Promise(() => {}),
     });
     const result = await checkForUpdate();
     if (result.status !== 'update') throw new Error('no update');

@@ -38,6 +38,8 @@ export type Availability =
   | { status: 'unsupported' }
   | { status: 'update'; update: OfferedUpdate }
   | { status: 'current' }
+  /** This copy is updated by whoever installed it (a package manager, a build); nothing to offer. */
+  | { status: 'managed'; message: string }
   | { status: 'error'; message: string };
 
 /** Session-storage key of the version postponed with "Later". */
@@ -76,13 +78,27 @@ async function installRecord(record: UpdateRecord, onProgress?: ProgressCallback
     channel.close();
     throw error;
   }
-  // The new version is in place; the host ends this process and starts it.
+  // The new version is in place; the host ends this process and starts it. The restart never
+  // answers: this promise stays pending until the page goes with the process, and only a
+  // restart the host refuses rejects.
   await invoke('plugin:process|restart');
 }
 
 function isRecord(value: unknown): value is UpdateRecord {
   const r = value as UpdateRecord | null;
   return !!r && typeof r === 'object' && typeof r.rid === 'number' && typeof r.version === 'string';
+}
+
+/** The host's answer for a copy that cannot replace itself. */
+interface ManagedAnswer {
+  managed: true;
+  currentVersion: string;
+  message: string;
+}
+
+function isManaged(value: unknown): value is ManagedAnswer {
+  const r = value as ManagedAnswer | null;
+  return !!r && typeof r === 'object' && r.managed === true && typeof r.message === 'string';
 }
 
 export function offeredUpdate(record: UpdateRecord): OfferedUpdate {
@@ -101,6 +117,7 @@ export async function checkForUpdate(): Promise<Availability> {
   try {
     const record = await invoke<unknown>('plugin:updater|check', { timeout: CHECK_TIMEOUT_MS });
     if (record === null || record === undefined) return { status: 'current' };
+    if (isManaged(record)) return { status: 'managed', message: record.message };
     if (!isRecord(record)) throw new Error('The update service sent an unreadable answer');
     return { status: 'update', update: offeredUpdate(record) };
   } catch (error) {

@@ -1,6 +1,6 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useMemo, useState, useSyncExternalStore } from 'react';
 import { Building2, Check, Plus } from 'lucide-react';
-import { getOrganization } from '../../session/store';
+import { getOrganization, organizationSnapshot, subscribeOrganizations } from '../../session/store';
 import type { OrganizationRecord } from '../../session/wire';
 import { Menu, MenuItem, MenuLabel, MenuSeparator } from '../../kit/Menu';
 import { readOrganizationDirectory, switchOrganization } from '../organizations';
@@ -32,8 +32,12 @@ function useDirectory(nick: string): OrganizationRecord[] {
 }
 
 export function OrgSwitcher({ nick }: { nick: string }) {
-  const current = getOrganization(nick);
-  const organizations = useDirectory(nick);
+  // A saved record (a new logo, say) shows at once.
+  const stored = useSyncExternalStore(subscribeOrganizations, () => organizationSnapshot(nick));
+  const current = useMemo(() => (stored === null ? null : getOrganization(nick)), [stored, nick]);
+  // The current workspace's entry shows its stored record, so a change made here shows without a new read.
+  const listed = useDirectory(nick);
+  const organizations = useMemo(() => listed.map((o) => (o.nick_name === nick && current ? { ...o, logo_url: current.logo_url } : o)), [listed, nick, current]);
   const navigate = useWorkspaceNavigate();
   return (
     <Menu
@@ -45,7 +49,7 @@ export function OrgSwitcher({ nick }: { nick: string }) {
           aria-label={`Organization: ${current?.name ?? nick}`}
           className="flex h-10 w-10 items-center justify-center rounded-lg bg-violet-100 text-violet-700 hover:bg-violet-200 dark:bg-violet-900/40 dark:text-violet-200"
         >
-          <Logo record={current} size={32} />
+          <Logo key={current?.logo_url ?? ''} record={current} size={32} />
         </button>
       }
     >
@@ -53,7 +57,7 @@ export function OrgSwitcher({ nick }: { nick: string }) {
       {organizations.map((org) => (
         <MenuItem key={org.id || org.nick_name} onSelect={() => void switchOrganization(org)}>
           <span className="flex h-7 w-7 shrink-0 items-center justify-center rounded bg-slate-100 dark:bg-slate-800">
-            <Logo record={org} size={28} />
+            <Logo key={org.logo_url ?? ''} record={org} size={28} />
           </span>
           <span className="min-w-0 flex-1">
             <span className="block truncate font-medium">{org.name}</span>

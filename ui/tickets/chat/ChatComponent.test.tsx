@@ -1,8 +1,10 @@
-import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { confirmState } from '../../shell/confirm';
 import { fakeTenant, NICK, seedSession } from '../testing/fakeTenant';
 import { ChatComponent } from './ChatComponent';
+import { draftKey } from './drafts';
+import { outboxKey } from './outbox';
 import type { ChatMessage } from './types';
 
 class FakeSocket {
@@ -58,13 +60,13 @@ afterEach(() => {
   confirmState.setState({ open: false, resolve: null });
 });
 
-async function mount() {
+async function mount(shown = 'second') {
   render(<ChatComponent ticketId="t1" nick={NICK} token="tok" currentUserId="u1" />);
   await waitFor(() => expect(FakeSocket.all).toHaveLength(1));
   const socket = FakeSocket.all[0];
   act(() => socket.open());
-  await screen.findByText('second');
-  const box = screen.getByRole('textbox', { name: 'Type a message...' });
+  await screen.findByText(shown);
+  const box = screen.getByRole('textbox');
   return { socket, box };
 }
 
@@ -92,13 +94,25 @@ describe('ChatComponent', () => {
 
     type(box, 'hello');
     fireEvent.keyDown(box, { key: 'Enter' });
-    expect(socket.sent).toEqual([{ content: 'hello', type: 1 }]);
+    expect(socket.sent).toEqual([{ content: 'hello', type: 1, client_id: expect.any(String) }]);
     expect(box.textContent).toBe('');
     fireEvent.click(screen.getByRole('button', { name: 'Note' }));
     type(screen.getByRole('textbox', { name: 'Add an internal note...' }), 'for agents');
     fireEvent.click(screen.getByRole('button', { name: 'Send' }));
     await waitFor(() => expect(socket.sent).toHaveLength(2));
-    expect(socket.sent[1]).toEqual({ content: 'for agents', type: 1, view_type: 1 });
+    expect(socket.sent[1]).toEqual({ content: 'for agents', type: 1, view_type: 1, client_id: expect.any(String) });
+  });
+
+  it('keeps its socket and what it shows when the bearer it was given is renewed', async () => {
+    const { rerender } = render(<ChatComponent ticketId="t1" nick={NICK} token="tok" currentUserId="u1" />);
+    await waitFor(() => expect(FakeSocket.all).toHaveLength(1));
+    act(() => FakeSocket.all[0].open());
+    await screen.findByText('second');
+    rerender(<ChatComponent ticketId="t1" nick={NICK} token="renewed" currentUserId="u1" />);
+    await act(() => new Promise((r) => setTimeout(r, 50)));
+    expect(FakeSocket.all).toHaveLength(1);
+    expect(FakeSocket.all[0].readyState).toBe(1);
+    expect(screen.getByText('second')).toBeTruthy();
   });
 
   it('sends 16384 bytes as a message, asks to send one more as a text file, and refuses such a note', async () => {
@@ -131,7 +145,7 @@ describe('ChatComponent', () => {
     fireEvent.click(screen.getAllByRole('button', { name: 'Reply' })[0]);
     expect(screen.getByText('Replying to Ann')).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: 'Send' }));
-    await waitFor(() => expect(socket.sent).toEqual([{ content: '> Ann: first', type: 1 }]));
+    await waitFor(() => expect(socket.sent).toEqual([{ content: '> Ann: first', type: 1, client_id: expect.any(String) }]));
   });
 
   it('inserts the highlighted mention on Enter instead of sending', async () => {
@@ -146,7 +160,7 @@ describe('ChatComponent', () => {
     expect(box.querySelector('[data-mention]')?.textContent).toBe('@Bea Lin');
     expect(screen.queryByRole('listbox')).toBeNull();
     fireEvent.keyDown(box, { key: 'Enter' });
-    expect(socket.sent).toEqual([{ content: 'hi @Bea Lin ', type: 1 }]);
+    expect(socket.sent).toEqual([{ content: 'hi @Bea Lin ', type: 1, client_id: expect.any(String) }]);
   });
 
   it('accepts a file of 500 MB and refuses one byte more before any request', async () => {
@@ -201,17 +215,124 @@ describe('ChatComponent', () => {
     expect(pages()).toEqual(['1', '2']);
   });
 
-  it('refuses to send while the socket is not open', async () => {
+  it('draws the composer controls as icons, not as emoji characters', async () => {
+    await mount();
+    for (const name of ['Emoji', 'Attach File', 'Record voice message']) {
+      const b = screen.getByRole('button', { name });
+      expect(b.querySelector('svg')).not.toBeNull();
+      expect(b.textContent?.trim()).toBe('');
+    }
+  });
+
+  it('offers "Reply" and "Message info" on a system message', async () => {
+    history = [msg('s1', 'Status changed from Open to Closed', { type: 5 })];
+    await mount('Closed');
+    const reply = screen.getAllByRole('button', { name: 'Reply' }).filter((b) => !b.hasAttribute('aria-pressed'));
+    expect(reply).toHaveLength(1);
+    fireEvent.click(screen.getByRole('button', { name: 'Message info' }));
+    expect(await screen.findByRole('dialog', { name: 'Message Info' })).toBeTruthy();
+  });
+
+  it('keeps the draft per organization and ticket, restores it on the next opening and drops it once sent', async () => {
+    const first = render(<ChatComponent ticketId="t1" nick={NICK} token="tok" currentUserId="u1" />);
+    await screen.findByText('second');
+    fireEvent.click(screen.getAllByRole('button', { name: 'Reply' }).find((b) => !b.hasAttribute('aria-pressed'))!);
+    fireEvent.click(screen.getByRole('button', { name: 'Note' }));
+    type(screen.getByRole('textbox', { name: 'Add an internal note...' }), 'half a thought');
+    expect(JSON.parse(localStorage.getItem(draftKey(NICK, 't1'))!)).toMatchObject({ text: 'half a thought', mode: 'note', quote: { senderName: 'Ann' } });
+    expect(localStorage.getItem(draftKey(NICK, 't2'))).toBeNull();
+    first.unmount();
+    FakeSocket.all = [];
+
+    const { socket } = await mount();
+    const box = screen.getByRole('textbox', { name: 'Add an internal note...' });
+    expect(box.textContent).toBe('half a thought');
+    expect(screen.getByText('Replying to Ann')).toBeTruthy();
+    fireEvent.keyDown(box, { key: 'Enter' });
+    expect(socket.sent).toEqual([{ content: '> Ann: first\n\nhalf a thought', type: 1, view_type: 1, client_id: expect.any(String) }]);
+    expect(localStorage.getItem(draftKey(NICK, 't1'))).toBeNull();
+  });
+
+  it('offers only Delete for an attachment whose file was not kept across a restart', async () => {
+    localStorage.setItem(outboxKey(NICK, 't1'), JSON.stringify([
+      { client_id: 'c-file', content: '', created_at: '2024-05-01T11:00:00Z', state: 'pending', file: { name: 'scan.pdf', size: 2048, type: 'application/pdf' } },
+    ]));
+    render(<ChatComponent ticketId="t1" nick={NICK} token="tok" currentUserId="u1" />);
+    const row = await screen.findByRole('article', { name: 'Message not sent' });
+    expect(row.textContent).toContain('scan.pdf');
+    expect(row.textContent).toContain('Not sent: The file is no longer here; attach it again');
+    expect(within(row).queryByRole('button', { name: 'Retry' })).toBeNull();
+    fireEvent.click(within(row).getByRole('button', { name: 'Delete' }));
+    expect(screen.queryByRole('article', { name: 'Message not sent' })).toBeNull();
+  });
+
+  it('shows a stored failed message with Retry and Delete; Delete drops it for good', async () => {
+    localStorage.setItem(outboxKey(NICK, 't1'), JSON.stringify([{ client_id: 'c-old', content: 'from yesterday', created_at: '2024-05-01T11:00:00Z', state: 'failed' }]));
+    render(<ChatComponent ticketId="t1" nick={NICK} token="tok" currentUserId="u1" />);
+    const row = await screen.findByRole('article', { name: 'Message not sent' });
+    expect(row.textContent).toContain('from yesterday');
+    fireEvent.click(screen.getByRole('button', { name: 'Delete' }));
+    expect(screen.queryByRole('article', { name: 'Message not sent' })).toBeNull();
+    expect(localStorage.getItem(outboxKey(NICK, 't1'))).toBeNull();
+  });
+
+  it('shows an attachment in the list as it uploads, under its client id, until the stored message replaces it', async () => {
+    let progress: (f: number) => void = () => {};
+    let finish: () => void = () => {};
+    const putFile = vi.fn((_url: string, _file: Blob, _type: string, onProgress: (f: number) => void) => new Promise<{ status: number; body: string }>((resolve) => {
+      progress = onProgress;
+      finish = () => resolve({ status: 200, body: '' });
+    }));
+    tenant = fakeTenant((req) => {
+      if (req.path === '/api/chat/t1/upload-grant') return { body: { success: true, data: { grants: [{ upload_url: 'http://127.0.0.1:4801/storage/k?signature=s', key: 'k', mime_type: 'text/plain' }] } } };
+      if (req.path === '/api/chat/t1/upload-complete') {
+        const b = req.body as { content: string; client_id: string };
+        return { status: 201, body: { success: true, data: msg('m7', b.content, { sender_id: 'u1', client_id: b.client_id, attachments: [{ file_name: 'log.txt', file_type: 1, file_url: 'http://127.0.0.1:4801/storage/k' }] }) } };
+      }
+      if (req.path === '/api/chat/t1/messages') return { body: { success: true, data: { items: history, pagination: { total: history.length } } } };
+      return undefined;
+    });
+    render(<ChatComponent ticketId="t1" nick={NICK} token="tok" currentUserId="u1" putFile={putFile} />);
+    await waitFor(() => expect(FakeSocket.all).toHaveLength(1));
+    act(() => FakeSocket.all[0].open());
+    await screen.findByText('second');
+    fireEvent.change(screen.getByLabelText('File to attach'), { target: { files: [new File(['lines'], 'log.txt', { type: 'text/plain' })] } });
+    fireEvent.click(screen.getByRole('button', { name: 'Send' }));
+    const row = await screen.findByRole('article', { name: 'Message sending' });
+    expect(row.textContent).toContain('log.txt');
+    await waitFor(() => expect(putFile).toHaveBeenCalled());
+    act(() => progress(0.5));
+    expect(row.textContent).toContain('Uploading… 50%');
+    expect(screen.getByRole('progressbar', { name: 'Upload of log.txt' })).toBeTruthy();
+    act(() => finish());
+    await waitFor(() => expect(screen.queryByRole('article', { name: 'Message sending' })).toBeNull());
+    expect(screen.getByText('log.txt')).toBeTruthy();
+    const complete = tenant.calls().find((r) => r.path === '/api/chat/t1/upload-complete')!;
+    expect(complete.body).toMatchObject({ client_id: expect.any(String), files: [{ key: 'k', file_name: 'log.txt' }] });
+    expect(localStorage.getItem(outboxKey(NICK, 't1'))).toBeNull();
+  });
+
+  it('keeps a message sent while the socket is down as pending and sends it when the socket is back', async () => {
     const { socket, box } = await mount();
     act(() => {
       socket.readyState = 3;
       socket.onclose?.({ code: 1006 });
     });
-    expect((screen.getByRole('status')).textContent).toContain("Reconnecting to chat… new messages can't be sent until this reconnects.");
+    expect(screen.getByRole('status').textContent).toContain('Reconnecting to chat…');
     expect(screen.getByRole('button', { name: 'Send' }).getAttribute('title')).toBe('Reconnecting to chat…');
-    type(box, 'lost?');
+    type(box, 'kept');
     fireEvent.keyDown(box, { key: 'Enter' });
-    expect((screen.getByRole('alert')).textContent).toContain('Reconnecting to chat — your message was not sent. Try again in a moment.');
-    expect(box.textContent).toBe('lost?');
+    expect(screen.getByRole('article', { name: 'Message sending' }).textContent).toContain('kept');
+    expect(box.textContent).toBe('');
+    await waitFor(() => expect(FakeSocket.all).toHaveLength(2), { timeout: 3000 });
+    act(() => FakeSocket.all[1].open());
+    const frame = FakeSocket.all[1].sent[0] as { client_id: string };
+    expect(frame).toEqual({ content: 'kept', type: 1, client_id: expect.any(String) });
+    act(() => FakeSocket.all[1].push(msg('m9', 'kept', { sender_id: 'u1', client_id: frame.client_id })));
+    expect(screen.queryByRole('article', { name: 'Message sending' })).toBeNull();
+    expect(screen.getAllByText('kept')).toHaveLength(1);
+    // The reconnect also fetched what was missed while the socket was down.
+    await waitFor(() => expect(tenant.calls().filter((r) => r.path === '/api/chat/t1/messages')).toHaveLength(2));
+    await waitFor(() => expect(tenant.calls().filter((r) => r.path.endsWith('/participants')).length).toBeGreaterThanOrEqual(2));
   });
 });

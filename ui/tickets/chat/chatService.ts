@@ -43,8 +43,8 @@ export const chatService = {
   uploadGrant(nick: string, ticketId: string, files: GrantRequest[], signal?: AbortSignal): Promise<TenantAnswer<{ grants?: UploadGrant[] }>> {
     return tenantRequest(nick, chatPath(ticketId, 'upload-grant'), { method: 'POST', body: { files }, signal });
   },
-  uploadComplete(nick: string, ticketId: string, content: string, files: CompletionEntry[], signal?: AbortSignal): Promise<TenantAnswer> {
-    return tenantRequest(nick, chatPath(ticketId, 'upload-complete'), { method: 'POST', body: { content, files }, signal });
+  uploadComplete(nick: string, ticketId: string, content: string, files: CompletionEntry[], signal?: AbortSignal, clientId?: string): Promise<TenantAnswer> {
+    return tenantRequest(nick, chatPath(ticketId, 'upload-complete'), { method: 'POST', body: { content, files, ...(clientId ? { client_id: clientId } : {}) }, signal });
   },
   editMessage(nick: string, ticketId: string, messageId: string, content: string): Promise<TenantAnswer<ChatMessage>> {
     return tenantRequest(nick, orgPath(nick, ticketId, `messages/${encodeURIComponent(messageId)}`), {

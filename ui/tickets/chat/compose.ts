@@ -10,6 +10,27 @@ export interface Quote {
 
 const firstLine = (text: string | undefined) => (text ?? '').split('\n')[0];
 
+/** What pressing Send does with the composed text. */
+export type SendDecision =
+  | { kind: 'nothing' }
+  | { kind: 'upload'; caption: string }
+  | { kind: 'message'; text: string }
+  | { kind: 'note-too-long' }
+  | { kind: 'offer-text-file'; text: string };
+
+/**
+ * The send rules in one place: nothing without text, file or quote; a file goes
+ * as an upload with the composed text as caption; a text above 16384 bytes of
+ * UTF-8 is refused as a note and offered as a text file as a reply.
+ */
+export function decideSend(o: { typed: string; quote: Quote | null; note: boolean; file: boolean; limit: number }): SendDecision {
+  if (o.typed.trim() === '' && !o.file && !o.quote) return { kind: 'nothing' };
+  const text = composeText(o.typed, o.quote);
+  if (o.file) return { kind: 'upload', caption: text };
+  if (utf8Size(text) <= o.limit) return { kind: 'message', text };
+  return o.note ? { kind: 'note-too-long' } : { kind: 'offer-text-file', text };
+}
+
 /** "> {name}: {first line, 120 characters}", a blank line and the typed text (only the quote line when nothing was typed). */
 export function composeText(typed: string, quote: Quote | null): string {
   if (!quote) return typed;

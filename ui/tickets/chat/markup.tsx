@@ -140,7 +140,7 @@ export const Markup = memo(function Markup({ content, onQuote }: MarkupProps) {
     <>
       {blocks.map((b, i) => {
         if (b.kind === 'code')
-          return <pre key={i} className="my-1 overflow-x-auto rounded bg-black/10 p-2 font-mono text-xs whitespace-pre">{b.text}</pre>;
+          return <pre key={i} className="my-1 max-w-full overflow-x-auto rounded bg-black/10 p-2 font-mono text-xs whitespace-pre">{b.text}</pre>;
         if (b.kind === 'quote')
           return (
             <blockquote
@@ -151,7 +151,7 @@ export const Markup = memo(function Markup({ content, onQuote }: MarkupProps) {
               {renderInline(b.text, `${i}-`)}
             </blockquote>
           );
-        return <p key={i} className="min-h-[1em] whitespace-pre-wrap break-words">{renderInline(b.text, `${i}-`)}</p>;
+        return <p key={i} className="min-h-[1em] whitespace-pre-wrap [overflow-wrap:anywhere]">{renderInline(b.text, `${i}-`)}</p>;
       })}
     </>
   );

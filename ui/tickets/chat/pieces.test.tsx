@@ -3,6 +3,9 @@ import { describe, expect, it } from 'vitest';
 import { composeText, inlineFormat, mentionQuery, readers, seenAt, textFileName, utf8Size } from './compose';
 import { Markup, parseInline } from './markup';
 import { backoffDelay, chatSocketUrl } from './socket';
+import { storeTokens } from '../../session';
+import { jwt } from '../../session/testSupport';
+import { loadDraft, saveDraft } from './drafts';
 import { systemText } from './system';
 import { encodeWav, voiceFile } from './wav';
 
@@ -118,6 +121,18 @@ describe('composer rules', () => {
     const r = readers(m, ps, 'me');
     expect(r.read.map((p) => p.user_id)).toEqual(['b', 'a']);
     expect(r.unread.map((p) => p.user_id)).toEqual(['c']);
+  });
+});
+
+describe('drafts', () => {
+  it('are kept per user: the next user on the machine does not get them', () => {
+    storeTokens(jwt({ user_id: 'u1' }), 'r1');
+    saveDraft(localStorage, 'acme', 't1', { text: 'half written', mode: 'note', quote: null });
+    storeTokens(jwt({ user_id: 'u2' }), 'r2');
+    expect(loadDraft(localStorage, 'acme', 't1')).toBeNull();
+    storeTokens(jwt({ user_id: 'u1' }), 'r3');
+    expect(loadDraft(localStorage, 'acme', 't1')).toMatchObject({ text: 'half written', mode: 'note' });
+    localStorage.clear();
   });
 });
 

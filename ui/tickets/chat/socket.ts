@@ -5,7 +5,8 @@ import type { ChatMessage } from './types';
 export interface ChatSocketHandlers {
   onOpen(): void;
   onMessage(message: ChatMessage): void;
-  onClose(): void;
+  /** The socket closed; the next attempt starts in `retryInMs`. */
+  onClose(code: number, retryInMs: number): void;
 }
 
 /** "{ws|wss}://{host}/api/chat/{ticket}/ws?token=…" of the organization's server. */
@@ -24,6 +25,8 @@ export function backoffDelay(attempt: number, random = Math.random): number {
 export interface ChatConnection {
   send(frame: object): boolean;
   isOpen(): boolean;
+  /** Skips the pending wait and tries again now (the window came back, the network returned). */
+  reconnectNow(): void;
   close(): void;
 }
 
@@ -55,7 +58,10 @@ export function connectChat(address: string | (() => string), h: ChatSocketHandl
   const retry = () => {
     const delay = backoffDelay(attempt);
     attempt += 1;
-    timer = setTimeout(() => open(), delay);
+    timer = setTimeout(() => {
+      timer = null;
+      open();
+    }, delay);
     return delay;
   };
 
@@ -90,11 +96,11 @@ export function connectChat(address: string | (() => string), h: ChatSocketHandl
     };
     s.onerror = (e) => console.error('Chat socket error', e);
     s.onclose = (e) => {
-      h.onClose();
       if (closed) return;
       if (e.code === SOCKET_TOKEN_ENDED) renewFirst = true;
       const delay = retry();
       console.log(`Chat disconnected (code ${e.code}); retry #${attempt} in ${delay}ms`);
+      h.onClose(e.code, delay);
     };
   };
   open();
@@ -106,6 +112,13 @@ export function connectChat(address: string | (() => string), h: ChatSocketHandl
       return true;
     },
     isOpen: () => !!ws && ws.readyState === WebSocket.OPEN,
+    reconnectNow() {
+      if (closed || timer === null) return;
+      clearTimeout(timer);
+      timer = null;
+      attempt = 0;
+      open();
+    },
     close() {
       closed = true;
       if (timer) clearTimeout(timer);

@@ -20,6 +20,8 @@ export interface ChatMessage {
   created_at?: string;
   is_edited?: boolean;
   attachments?: ChatAttachment[];
+  /** The sender's own id for the message, echoed back so its outbox entry is confirmed. */
+  client_id?: string;
 }
 
 export interface ChatParticipant {

@@ -3,8 +3,9 @@
 // own multipart upload when storage is not offered or cannot be reached.
 import type { TenantAnswer } from '../../session';
 import { chatService, type ChatService, type UploadGrant } from './chatService';
+import type { ChatMessage } from './types';
 
-export type UploadResult = { status: 'ok'; viaFallback?: boolean } | { status: 'error'; message: string; tooLarge: boolean } | { status: 'aborted' };
+export type UploadResult = { status: 'ok'; viaFallback?: boolean; message?: ChatMessage } | { status: 'error'; message: string; tooLarge: boolean } | { status: 'aborted' };
 
 export interface PutAnswer {
   status: number;
@@ -52,12 +53,18 @@ function answerError(a: TenantAnswer): UploadResult {
   return errorFrom(a.status, a.body);
 }
 
-async function fallback(svc: ChatService, nick: string, ticketId: string, files: File[], caption: string, signal?: AbortSignal): Promise<UploadResult> {
+/** The stored message of a successful answer's envelope, when it names one. */
+function storedMessage(body: unknown): ChatMessage | undefined {
+  const data = (body as { data?: unknown } | null)?.data as ChatMessage | undefined;
+  return data && typeof data === 'object' && typeof data.id === 'string' ? data : undefined;
+}
+
+async function fallback(svc: ChatService, nick: string, ticketId: string, files: File[], caption: string, signal?: AbortSignal, clientId?: string): Promise<UploadResult> {
   const form = new FormData();
   form.append('content', caption);
+  if (clientId) form.append('client_id', clientId);
   for (const f of files) form.append('attachments', f, f.name);
   const res = await svc.upload(nick, ticketId, form, signal);
-  if (res.ok) return { status: 'ok', viaFallback: true };
   const text = await res.text().catch(() => '');
   let body: unknown = null;
   try {
@@ -65,6 +72,7 @@ async function fallback(svc: ChatService, nick: string, ticketId: string, files:
   } catch {
     body = null;
   }
+  if (res.ok) return { status: 'ok', viaFallback: true, message: storedMessage(body) };
   return errorFrom(res.status, body, body ? undefined : text);
 }
 
@@ -73,25 +81,27 @@ export interface UploadOptions {
   signal?: AbortSignal;
   service?: ChatService;
   put?: PutFile;
+  /** Sent along, so that a repeated upload of one message is stored once. */
+  clientId?: string;
 }
 
 export async function uploadFiles(nick: string, ticketId: string, files: File[], caption: string, o: UploadOptions = {}): Promise<UploadResult> {
   const svc = o.service ?? chatService;
   const put = o.put ?? putWithXhr;
   const report = o.onProgress ?? (() => {});
-  if (files.length === 0) return fallback(svc, nick, ticketId, files, caption, o.signal);
+  if (files.length === 0) return fallback(svc, nick, ticketId, files, caption, o.signal, o.clientId);
 
   let grants: UploadGrant[] | undefined;
   try {
     const a = await svc.uploadGrant(nick, ticketId, files.map((f) => ({ file_name: f.name, size_bytes: f.size, mime_type: mimeOf(f) })), o.signal);
-    if (a.status === 404) return fallback(svc, nick, ticketId, files, caption, o.signal);
+    if (a.status === 404) return fallback(svc, nick, ticketId, files, caption, o.signal, o.clientId);
     if (!a.success) return answerError(a);
     const list = (a.body.data as { grants?: unknown } | undefined)?.grants;
-    if (!Array.isArray(list) || list.length !== files.length) return fallback(svc, nick, ticketId, files, caption, o.signal);
+    if (!Array.isArray(list) || list.length !== files.length) return fallback(svc, nick, ticketId, files, caption, o.signal, o.clientId);
     grants = list as UploadGrant[];
   } catch (e) {
     if ((e as Error)?.name === 'AbortError') return { status: 'aborted' };
-    return fallback(svc, nick, ticketId, files, caption, o.signal);
+    return fallback(svc, nick, ticketId, files, caption, o.signal, o.clientId);
   }
 
   const total = files.reduce((n, f) => n + f.size, 0) || 1;
@@ -111,7 +121,7 @@ export async function uploadFiles(nick: string, ticketId: string, files: File[],
     }
     if (answer.status === 0) {
       console.warn('Direct S3 upload unavailable, falling back through the API.');
-      return fallback(svc, nick, ticketId, files, caption, o.signal);
+      return fallback(svc, nick, ticketId, files, caption, o.signal, o.clientId);
     }
     if (answer.status < 200 || answer.status > 299) {
       const code = storageErrorCode(answer.body);
@@ -122,7 +132,7 @@ export async function uploadFiles(nick: string, ticketId: string, files: File[],
     progress();
   }
   const done = await svc.uploadComplete(
-    nick, ticketId, caption, files.map((f, i) => ({ key: grants[i].key, file_name: f.name, mime_type: mimeOf(f) })), o.signal,
+    nick, ticketId, caption, files.map((f, i) => ({ key: grants[i].key, file_name: f.name, mime_type: mimeOf(f) })), o.signal, o.clientId,
   );
-  return done.success ? { status: 'ok' } : answerError(done);
+  return done.success ? { status: 'ok', message: storedMessage(done.body) } : answerError(done);
 }

@@ -7,21 +7,8 @@ import { detailLookups } from './detailService';
 import { agentsOf, type AgentChoice } from './ForwardDialog';
 import { participants as peopleApi } from './detailService';
 import type { StatusOption, TicketView } from './model';
-
-interface FieldOption {
-  value: string;
-  label: string;
-  is_active?: boolean;
-}
-
-export interface FieldDefinition {
-  id: string;
-  label: string;
-  field_type: string;
-  is_required: boolean;
-  placeholder: string;
-  options: FieldOption[];
-}
+import { CustomFieldInputs, missingRequired } from '../../customers/custom-fields/CustomFieldInputs';
+import { readDefinitions, readValues, type FieldDefinition, type FieldValues } from '../../customers/custom-fields/customField';
 
 type Raw = Record<string, unknown>;
 const rows = (data: unknown): Raw[] => {
@@ -29,73 +16,6 @@ const rows = (data: unknown): Raw[] => {
   const list = Array.isArray(data) ? data : d && Array.isArray(d.items) ? d.items : [];
   return (list as unknown[]).filter((x): x is Raw => typeof x === 'object' && x !== null);
 };
-
-export function definitionsOf(data: unknown): FieldDefinition[] {
-  return rows(data).map((d) => ({
-    id: String(d.id ?? ''),
-    label: String(d.field_label || d.label || ''),
-    field_type: String(d.field_type ?? 'text'),
-    is_required: d.is_required === true,
-    placeholder: String(d.placeholder ?? ''),
-    options: (Array.isArray(d.options) ? d.options : []).map((o: Raw) => ({ value: String(o.value ?? ''), label: String(o.label ?? o.value ?? ''), is_active: o.is_active as boolean | undefined })),
-  }));
-}
-
-export function storedValuesOf(data: unknown): Record<string, string> {
-  const out: Record<string, string> = {};
-  for (const v of rows(data)) {
-    const id = String(v.field_definition_id || v.field_id || v.definition_id || '');
-    if (id) out[id] = String(v.value ?? '');
-  }
-  return out;
-}
-
-function FieldControl({ def, value, onChange }: { def: FieldDefinition; value: string; onChange: (v: string) => void }) {
-  const label = `${def.label}${def.is_required ? ' *' : ''}`;
-  const options = def.options.filter((o) => o.is_active !== false);
-  const box = 'mt-1 w-full rounded-md border border-slate-300 px-2 py-1.5 text-sm dark:bg-slate-900';
-  switch (def.field_type) {
-    case 'multi_line':
-      return <label className="block text-sm">{label}<textarea rows={3} className={box} placeholder={def.placeholder} value={value} onChange={(e) => onChange(e.target.value)} /></label>;
-    case 'checkbox':
-      return (
-        <fieldset className="text-sm"><legend>{label}</legend>
-          <label className="flex items-center gap-2"><input type="checkbox" checked={value === 'true'} onChange={(e) => onChange(e.target.checked ? 'true' : 'false')} />{def.placeholder || 'Yes'}</label>
-        </fieldset>
-      );
-    case 'select':
-    case 'radio':
-      return (
-        <label className="block text-sm">{label}
-          <select className={box} value={value} onChange={(e) => onChange(e.target.value)}>
-            <option value="">{def.placeholder || 'Select…'}</option>
-            {options.map((o) => <option key={o.value} value={o.value}>{o.label}</option>)}
-          </select>
-        </label>
-      );
-    case 'multi_select': {
-      const chosen = value ? value.split(',') : [];
-      return (
-        <fieldset className="text-sm"><legend>{label}</legend>
-          {options.map((o) => (
-            <label key={o.value} className="mr-3 inline-flex items-center gap-1">
-              <input
-                type="checkbox"
-                checked={chosen.includes(o.value)}
-                onChange={(e) => onChange((e.target.checked ? [...chosen, o.value] : chosen.filter((c) => c !== o.value)).join(','))}
-              />
-              {o.label}
-            </label>
-          ))}
-        </fieldset>
-      );
-    }
-    default: {
-      const type = { number: 'number', decimal: 'number', date: 'date', datetime: 'datetime-local', email: 'email', url: 'url' }[def.field_type] ?? 'text';
-      return <label className="block text-sm">{label}<Input className="mt-1" type={type} step={def.field_type === 'decimal' ? 'any' : undefined} placeholder={def.placeholder} value={value} onChange={(e) => onChange(e.target.value)} /></label>;
-    }
-  }
-}
 
 interface Choice {
   id: string;
@@ -147,7 +67,7 @@ export function EditTicketDialog({
   const [customers, setCustomers] = useState<Choice[]>([]);
   const [contacts, setContacts] = useState<Choice[]>([]);
   const [defs, setDefs] = useState<FieldDefinition[]>([]);
-  const [values, setValues] = useState<Record<string, string>>({});
+  const [values, setValues] = useState<FieldValues>({});
   const [fieldsLoading, setFieldsLoading] = useState(false);
   const [error, setError] = useState('');
   const [saving, setSaving] = useState(false);
@@ -179,8 +99,8 @@ export function EditTicketDialog({
     void loadContacts('');
     Promise.all([detailLookups.activeTicketFields(nick), detailLookups.ticketFieldValues(nick, view.id)])
       .then(([d, v]) => {
-        setDefs(d.success ? definitionsOf(d.body.data) : []);
-        setValues(v.success ? storedValuesOf(v.body.data) : {});
+        setDefs(d.success ? readDefinitions(d.body) : []);
+        setValues(v.success ? readValues(v.body) : {});
       })
       .catch((e: unknown) => console.error('Error fetching ticket details:', e))
       .finally(() => setFieldsLoading(false));
@@ -190,8 +110,8 @@ export function EditTicketDialog({
 
   const save = async () => {
     if (!title.trim()) return setError('Title is required.');
-    const missing = defs.find((d) => d.is_required && !(values[d.id] ?? '').trim());
-    if (missing) return setError(`${missing.label || 'A required field'} is required.`);
+    const missing = missingRequired(defs, values)[0];
+    if (missing) return setError(`${missing.field_label || missing.label || 'A required field'} is required.`);
     setError('');
     setSaving(true);
     onSaving(true);
@@ -252,9 +172,11 @@ export function EditTicketDialog({
         </div>
         <section aria-label="Fields" className="space-y-2">
           <h3 className="text-sm font-semibold">Fields</h3>
-          {fieldsLoading ? <p className="text-sm text-slate-500">Loading fields…</p> : defs.map((d) => (
-            <FieldControl key={d.id} def={d} value={values[d.id] ?? ''} onChange={(v) => setValues((s) => ({ ...s, [d.id]: v }))} />
-          ))}
+          {fieldsLoading ? (
+            <p className="text-sm text-slate-500">Loading fields…</p>
+          ) : (
+            <CustomFieldInputs definitions={defs} values={values} variant="ticketEditor" onChange={(id, v) => setValues((s) => ({ ...s, [id]: v }))} />
+          )}
         </section>
         {error ? <p role="alert" className="text-sm text-red-700">{error}</p> : null}
         <div className="flex justify-end gap-2">

@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { Trash2 } from 'lucide-react';
 import { Button, Dialog, Input, cx } from '../../kit';
+import { answerMessage, confirmed } from '../api';
 import { participants as participantsApi } from './detailService';
 import { isAssignedParticipant, orderParticipants, type Participant } from './model';
 
@@ -91,6 +92,8 @@ export function AddParticipantDialog({
   const input = useRef<HTMLInputElement>(null);
   const list = useRef<HTMLUListElement>(null);
   const seq = useRef(0);
+  const pause = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const [error, setError] = useState('');
 
   const load = (m: Mode, text: string) => {
     const n = ++seq.current;
@@ -104,6 +107,12 @@ export function AddParticipantDialog({
       .finally(() => n === seq.current && setLoading(false));
   };
 
+  const stopPause = () => {
+    if (pause.current) clearTimeout(pause.current);
+    pause.current = null;
+  };
+  useEffect(() => stopPause, []);
+
   useEffect(() => {
     if (!open) return;
     // Opening resets the lists, the search and the selections.
@@ -113,26 +122,23 @@ export function AddParticipantDialog({
     setRows([]);
     setSelected({ agent: [], requester: [] });
     setHighlight(0);
+    setError('');
+    stopPause();
     load('agent', '');
     // Opening resets everything; the loader is stable enough for this.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [open]);
 
-  const first = useRef(true);
-  useEffect(() => {
-    if (!open) return;
-    if (first.current) {
-      first.current = false;
-      return;
-    }
-    const t = setTimeout(() => {
-      load(mode, search);
+  // Every keystroke restarts the pause, the first one after opening or switching included.
+  const typed = (text: string) => {
+    setSearch(text);
+    stopPause();
+    pause.current = setTimeout(() => {
+      pause.current = null;
+      load(mode, text);
       setHighlight(0);
     }, 350);
-    return () => clearTimeout(t);
-    // Only typing restarts the pause.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [search]);
+  };
 
   useEffect(() => {
     list.current?.children[highlight]?.scrollIntoView?.({ block: 'nearest' });
@@ -140,7 +146,7 @@ export function AddParticipantDialog({
 
   const switchMode = (m: Mode) => {
     setMode(m);
-    first.current = true;
+    stopPause();
     setSearch('');
     setRows([]);
     setHighlight(0);
@@ -153,12 +159,27 @@ export function AddParticipantDialog({
 
   const add = async (ids: string[]) => {
     if (ids.length === 0) return;
-    try {
-      await Promise.all(ids.map((id) => participantsApi.addTicketParticipant(nick, ticketId, { type: mode === 'agent' ? 2 : 0, user_id: id })));
-    } catch (e) {
-      console.error('Add error:', e);
+    setError('');
+    let refused: string | null = null;
+    let added = 0;
+    const answers = await Promise.allSettled(
+      ids.map((id) => participantsApi.addTicketParticipant(nick, ticketId, { type: mode === 'agent' ? 2 : 0, user_id: id })),
+    );
+    for (const r of answers) {
+      if (r.status === 'rejected') {
+        console.error('Add error:', r.reason);
+        refused ??= 'Could not reach the server. Check your connection and try again.';
+      } else if (!confirmed(r.value)) {
+        console.error('Add error:', r.value.status, r.value.body.message);
+        refused ??= answerMessage(r.value, 'The participant could not be added.');
+      } else added += 1;
     }
-    onAdded();
+    if (added > 0) onAdded();
+    // A refusal keeps the dialog open with its reason; those that were added are no longer selected.
+    if (refused !== null) {
+      setError(refused);
+      return;
+    }
     setSelected({ agent: [], requester: [] });
     setSearch('');
     onOpenChange(false);
@@ -194,7 +215,7 @@ export function AddParticipantDialog({
           aria-label="Search by name or email..."
           placeholder="Search by name or email..."
           value={search}
-          onChange={(e) => setSearch(e.target.value)}
+          onChange={(e) => typed(e.target.value)}
           onKeyDown={onKey}
         />
         {loading ? (
@@ -220,6 +241,11 @@ export function AddParticipantDialog({
               </li>
             ))}
           </ul>
+        )}
+        {error && (
+          <p role="alert" className="text-sm text-red-700 dark:text-red-400">
+            {error}
+          </p>
         )}
         <div className="flex justify-end gap-2">
           <Button onClick={() => onOpenChange(false)}>Cancel</Button>

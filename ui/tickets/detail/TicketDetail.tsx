@@ -1,29 +1,25 @@
-import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { useEffect, useState } from 'react';
 import { useNavigate, useParams, useSearchParams } from 'react-router';
 import { ArrowLeft, ChevronDown, ChevronUp, Copy, Forward, Maximize2, Minimize2, MoreHorizontal, X } from 'lucide-react';
-import { Badge, Button, Dialog, Menu, MenuItem, Sheet, cx } from '../../kit';
+import { Badge, Button, Dialog, Menu, MenuItem, Sheet } from '../../kit';
 import { currentBearer, getUser } from '../../session';
-import { answerMessage, confirmed } from '../api';
 import { ChatComponent } from '../chat';
-import { CustomFieldChips, chipValues } from '../CustomFieldChips';
-import { onTicketHubMessage } from '../hub';
-import { ticketStatuses } from '../statuses/ticketStatusService';
+import { CustomFieldChips } from '../CustomFieldChips';
 import { PRIORITY_LABELS, ticketTitle } from '../ticket';
-import { tickets } from '../ticketsService';
 import { askConfirm, showToast } from '../ui';
-import { detailLookups, links as linksApi, participants as participantsApi } from './detailService';
 import { EditTicketDialog } from './EditTicketDialog';
-import { ForwardDialog, type AgentChoice } from './ForwardDialog';
+import { ForwardDialog } from './ForwardDialog';
 import { LinkedWork, LiveDetailsDialog } from './LinkedWork';
 import {
-  customerLabel, copyText, emptyView, hasProgressed, historyOf, isMoveBack, isOpenProjectIssue, isProjectIssue, linksOf, openStatusOf,
-  participantsOf, shortDescription, slaClocks, slaOf, statusOptionsOf, stepsOf, viewOf, TONE_CLASSES, statusTone,
-  type HistoryEntry, type Link, type Participant, type SlaView, type StatusOption, type TicketView,
+  customerLabel, copyText, hasProgressed, isOpenProjectIssue, isProjectIssue, openStatusOf, shortDescription, stepsOf, type Link, type Participant,
 } from './model';
 import { AddParticipantDialog, ParticipantList } from './Participants';
 import { PassToProjectDialog } from './PassToProjectDialog';
 import { ProgressChips, ProgressTimeline } from './Progress';
+import { SlaIndicators, StatusBadge } from './Badges';
+import { DetailsSheet } from './DetailsSheet';
 import { StatusControl } from './StatusControl';
+import { useTicketDetail } from './useTicketDetail';
 
 export interface TicketDetailProps {
   ticketId: string;
@@ -35,7 +31,6 @@ export interface TicketDetailProps {
 
 const PROGRESS_KEY = 'desk:ticket-progress-open';
 const WIDE = 1400;
-const HUB_REFRESH = new Set(['TICKET_UPDATED', 'SLA_NEARING', 'SLA_BREACH', 'TICKET_ASSIGNED']);
 
 function useWide(): boolean {
   const [wide, setWide] = useState(() => typeof window !== 'undefined' && window.innerWidth >= WIDE);
@@ -47,33 +42,6 @@ function useWide(): boolean {
   return wide;
 }
 
-const SLA_COMPACT = { breached: 'text-red-700', met: 'text-green-700', running: 'text-amber-700', other: 'text-slate-500' } as const;
-const SLA_WIDE = { breached: 'danger', met: 'neutral', running: 'info', other: 'neutral' } as const;
-
-function SlaIndicators({ sla, compact }: { sla: SlaView; compact: boolean }) {
-  const clocks = slaClocks(sla);
-  if (clocks.length === 0) return null;
-  return (
-    <span className="inline-flex flex-wrap items-center gap-2 text-xs">
-      {clocks.map((c) =>
-        compact ? (
-          <span key={c.label}>
-            {c.label === 'Resp' ? 'Resp SLA' : 'Resolution SLA'} <span className={SLA_COMPACT[c.kind]}>{c.text}</span>
-          </span>
-        ) : (
-          <Badge key={c.label} tone={SLA_WIDE[c.kind]} className={c.kind === 'other' ? 'border border-slate-300 bg-transparent' : undefined}>
-            {`${c.label} SLA • ${c.text}`}
-          </Badge>
-        ),
-      )}
-    </span>
-  );
-}
-
-function StatusBadge({ name }: { name: string }) {
-  return <span className={cx('rounded-full border px-2 py-0.5 text-xs font-medium', TONE_CLASSES[statusTone(name)].button)}>{name || 'Open'}</span>;
-}
-
 /** One ticket with everything an agent does with it, as a page or beside a ticket list. */
 export function TicketDetail({ ticketId, embedded = false, isMaximized = false, onToggleMaximize, onClose }: TicketDetailProps) {
   const nick = useParams().organization_nickname ?? '';
@@ -81,24 +49,15 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
   const [search] = useSearchParams();
   const wide = useWide();
 
-  const [view, setView] = useState<TicketView>(() => emptyView(ticketId));
-  const [loaded, setLoaded] = useState(false);
+  const { ctl, state } = useTicketDetail(nick, ticketId);
+  const { view, loaded, missing, history, historyLoading, people, peopleLoading, links, options, refreshTrigger, selfAssign, assigning } = state;
+  // What is only on screen: open dialogs and sheets, the expanded description, the copy note.
   const [descOpen, setDescOpen] = useState(false);
-  const [history, setHistory] = useState<HistoryEntry[]>([]);
-  const [historyLoading, setHistoryLoading] = useState(false);
-  const [people, setPeople] = useState<Participant[]>([]);
-  const [peopleLoading, setPeopleLoading] = useState(false);
-  const [links, setLinks] = useState<Link[]>([]);
-  const [options, setOptions] = useState<StatusOption[]>([]);
-  const [settings, setSettings] = useState<{ show_open_confirmation: boolean; assign_status_id: string }>({ show_open_confirmation: true, assign_status_id: '' });
-  const [refreshTrigger, setRefreshTrigger] = useState(0);
   const [progressOpen, setProgressOpen] = useState<boolean>(() => {
     const stored = localStorage.getItem(PROGRESS_KEY);
     return stored === null ? !embedded : stored === '1';
   });
   const [copied, setCopied] = useState(false);
-  const [selfAssign, setSelfAssign] = useState(false);
-  const [assigning, setAssigning] = useState(false);
   const [forwardOpen, setForwardOpen] = useState(false);
   const [addOpen, setAddOpen] = useState(false);
   const [peopleSheet, setPeopleSheet] = useState(false);
@@ -108,150 +67,12 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
   const [editOpen, setEditOpen] = useState(false);
   const [userId] = useState(() => String(getUser()?.id ?? ''));
 
-  // Each load belongs to the ticket it was started for; answers for an earlier ticket are dropped.
-  const current = useRef(ticketId);
-  // Layout effects run before the loading effect below, so every load sees its own id.
-  useLayoutEffect(() => {
-    current.current = ticketId;
-  }, [ticketId]);
-  // The prompt waits for the settings, so a slow settings answer cannot let it through.
-  const settingsReady = useRef<Promise<{ show_open_confirmation: boolean; assign_status_id: string }> | null>(null);
-  const editBusy = useRef(false);
-  const forTicket = useCallback((id: string) => () => current.current === id, []);
-  const bump = () => setRefreshTrigger((n) => n + 1);
-
-  const loadHistory = useCallback(async (id: string) => {
-    const alive = forTicket(id);
-    setHistoryLoading(true);
-    try {
-      const a = await tickets.statusHistory(nick, id);
-      if (alive() && a.success) setHistory(historyOf(a.body.data));
-    } catch (e) {
-      console.error('Error fetching ticket details:', e);
-    } finally {
-      if (alive()) setHistoryLoading(false);
-    }
-  }, [nick, forTicket]);
-
-  const loadPeople = useCallback(async (id: string) => {
-    const alive = forTicket(id);
-    setPeopleLoading(true);
-    try {
-      const a = await participantsApi.listTicketParticipants(nick, id, 1, 10);
-      if (!alive()) return [];
-      const list = a.success ? participantsOf(a.body.data) : [];
-      if (a.success) setPeople(list);
-      return list;
-    } catch (e) {
-      console.error('Error fetching ticket details:', e);
-      return [];
-    } finally {
-      if (alive()) setPeopleLoading(false);
-    }
-  }, [nick, forTicket]);
-
-  const loadLinks = useCallback(async (id: string) => {
-    const alive = forTicket(id);
-    try {
-      const a = await linksApi.list(nick, id);
-      if (alive()) setLinks(a.success ? linksOf(a.body.data) : []);
-    } catch {
-      if (alive()) setLinks([]);
-    }
-  }, [nick, forTicket]);
-
-  /** Takes status, assignee, SLA and status id from a fresh read. */
-  const takeFresh = useCallback(async (id: string, full: boolean) => {
-    const a = await tickets.get(nick, id);
-    if (current.current !== id || !a.success) return;
-    const fresh = viewOf(a.body.data, id);
-    setView((v) => (full ? { ...fresh } : {
-      ...v, status: fresh.status, assignee_id: fresh.assignee_id, assignee_user_id: fresh.assignee_user_id, assignee_name: fresh.assignee_name,
-      ticket_status_id: fresh.ticket_status_id, ...slaOf(a.body.data),
-    }));
-  }, [nick]);
-
-  const refresh = useCallback(async () => {
-    const id = current.current;
-    try {
-      await takeFresh(id, true);
-      await Promise.all([loadPeople(id), loadHistory(id)]);
-    } catch (e) {
-      console.error('Ticket refresh failed:', e);
-    }
-  }, [takeFresh, loadPeople, loadHistory]);
-
-  // Loading, whenever the ticket changes.
+  // Another ticket shows its description collapsed.
+  // eslint-disable-next-line react-hooks/set-state-in-effect
+  useEffect(() => setDescOpen(false), [ticketId]);
   useEffect(() => {
-    if (!nick) return;
-    const id = ticketId;
-    const alive = forTicket(id);
-    // A new ticket id resets the view before anything of it loads.
-    // eslint-disable-next-line react-hooks/set-state-in-effect
-    setView(emptyView(id));
-    setLoaded(false);
-    setDescOpen(false);
-    setHistory([]);
-    setPeople([]);
-    setLinks([]);
-    setSelfAssign(false);
-    bump();
-    void loadLinks(id);
-    void (async () => {
-      try {
-        const a = await tickets.get(nick, id);
-        if (!alive() || !a.success) return;
-        const v = viewOf(a.body.data, id);
-        setView(v);
-        setLoaded(true);
-        const [list] = await Promise.all([loadPeople(id), loadHistory(id)]);
-        if (!alive()) return;
-        const match = v.assignee_id ? list.find((p) => p.user_id === v.assignee_id || (v.assignee_user_id && p.user_id === v.assignee_user_id)) : undefined;
-        if (match?.user_name) setView((x) => ({ ...x, assignee_name: match.user_name }));
-        const o = await tickets.open(nick, id);
-        if (!alive()) return;
-        const isAgent = (o.body.data as { is_agent?: unknown } | undefined)?.is_agent === true;
-        const s = await settingsReady.current;
-        if (!alive()) return;
-        if (!v.assignee_id && isAgent && s?.show_open_confirmation !== false) setSelfAssign(true);
-      } catch (e) {
-        console.error('Error fetching ticket details:', e);
-      }
-    })();
-  }, [nick, ticketId, forTicket, loadHistory, loadPeople, loadLinks]);
-
-  // Once: status options, ticket settings, hub events.
-  useEffect(() => {
-    if (!nick) return;
-    ticketStatuses
-      .filter(nick, 1, 10)
-      .then((a) => a.success && setOptions(statusOptionsOf(a.body.data)))
-      .catch((e: unknown) => console.error('Error fetching ticket details:', e));
-    const defaults = { show_open_confirmation: true, assign_status_id: '' };
-    settingsReady.current = detailLookups
-      .ticketSettings(nick)
-      .then((a) => {
-        if (!a.success) return defaults;
-        const d = ((a.body.data ?? a.body) as Record<string, unknown>) ?? {};
-        const s = { show_open_confirmation: d.show_open_confirmation !== false, assign_status_id: typeof d.assign_status_id === 'string' ? d.assign_status_id : '' };
-        setSettings(s);
-        return s;
-      })
-      .catch((e: unknown) => {
-        console.error('Error fetching ticket details:', e);
-        return defaults;
-      });
-    return onTicketHubMessage((m) => {
-      if (!HUB_REFRESH.has(m.type)) return;
-      const data = (m.data ?? {}) as Record<string, unknown>;
-      const id = String(data.id ?? data.ticket_id ?? '');
-      if (id === current.current && !editBusy.current) void refresh();
-    });
-  }, [nick, refresh]);
-
-  useEffect(() => {
-    editBusy.current = editOpen;
-  }, [editOpen]);
+    ctl.setEditBusy(editOpen);
+  }, [ctl, editOpen]);
 
   const progressed = hasProgressed(options, history);
   const openStatus = openStatusOf(options);
@@ -263,91 +84,9 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
   const sidePanel = !embedded && wide;
   const statusName = options.find((o) => o.id === view.ticket_status_id)?.name || view.status;
 
-  const chooseStatus = async (o: StatusOption) => {
-    const id = current.current;
-    if (isMoveBack(o.id, options, history)) {
-      showToast('This ticket cannot be moved back to Open once it has progressed.', 'warning');
-      return;
-    }
-    try {
-      const a = await tickets.updateStatus(nick, id, o.id);
-      if (current.current !== id) return;
-      if (!a.success) {
-        showToast(answerMessage(a, 'Failed to update status'), 'error');
-        return;
-      }
-      const d = (a.body.data ?? {}) as Record<string, unknown>;
-      setView((v) => ({ ...v, ticket_status_id: o.id, status: typeof d.ticket_status_name === 'string' && d.ticket_status_name ? d.ticket_status_name : o.name, ...slaOf(d) }));
-      bump();
-      void loadHistory(id);
-    } catch (e) {
-      console.error('Status update failed:', e);
-    }
-  };
-
-  const acceptSelfAssign = async () => {
-    const id = current.current;
-    setAssigning(true);
-    try {
-      const a = await tickets.assignSelf(nick, id);
-      if (confirmed(a)) {
-        await takeFresh(id, false);
-        void loadHistory(id);
-      }
-      if (settings.assign_status_id) {
-        try {
-          const s = await tickets.updateStatus(nick, id, settings.assign_status_id);
-          if (confirmed(s) && current.current === id) {
-            const d = (s.body.data ?? {}) as Record<string, unknown>;
-            setView((v) => ({ ...v, ticket_status_id: settings.assign_status_id, status: String(d.ticket_status_name || d.status_name || v.status) }));
-            void loadHistory(id);
-          }
-        } catch {
-          // best effort: the assignment stands
-        }
-      }
-      bump();
-      void loadPeople(id);
-    } catch (e) {
-      console.error('Assign self error:', e);
-    } finally {
-      setAssigning(false);
-      setSelfAssign(false);
-    }
-  };
-
-  const forward = async (agent: AgentChoice): Promise<boolean> => {
-    const id = current.current;
-    try {
-      const a = await tickets.assign(nick, id, agent.id);
-      if (!a.success) {
-        showToast(answerMessage(a, 'Failed to assign agent'), 'error');
-        return false;
-      }
-      if (a.body.success !== true) return false;
-      setForwardOpen(false);
-      setView((v) => ({ ...v, assignee_id: agent.id, assignee_name: agent.name }));
-      await takeFresh(id, false);
-      void loadHistory(id);
-      bump();
-      void loadPeople(id);
-      return true;
-    } catch (e) {
-      console.error('Forward error:', e);
-      return false;
-    }
-  };
-
   const removeParticipant = async (p: Participant) => {
     const ok = await askConfirm('Are you sure you want to remove this participant?', { confirmText: 'Remove', destructive: true });
-    if (!ok) return;
-    try {
-      const a = await participantsApi.deleteTicketParticipant(nick, current.current, p.id);
-      if (a.success) setPeople((list) => list.filter((x) => x.id !== p.id));
-      else console.error('Delete failed', a.body.message);
-    } catch (e) {
-      console.error('Delete failed', e);
-    }
+    if (ok) await ctl.removeParticipant(p);
   };
 
   const copy = async () => {
@@ -369,7 +108,7 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
 
   const back = () => {
     if (embedded) return onClose?.();
-    void refresh();
+    void ctl.refresh();
     navigate(search.get('from') || `/${encodeURIComponent(nick)}/tickets`);
   };
 
@@ -379,6 +118,18 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
   const peopleList = (panel: boolean) => (
     <ParticipantList list={people} loading={peopleLoading} assigneeName={view.assignee_name} onRemove={(p) => void removeParticipant(p)} onAdd={() => setAddOpen(true)} panel={panel} />
   );
+
+  if (missing)
+    return (
+      <article aria-label="Ticket not found" className="flex flex-col items-start gap-3 p-4">
+        <Button variant="ghost" size="sm" onClick={back}>
+          <ArrowLeft size={16} />
+          {embedded ? 'Back to tickets' : 'Back'}
+        </Button>
+        <h1 className="text-lg font-semibold">Ticket not found</h1>
+        <p className="text-sm text-slate-600 dark:text-slate-300">This ticket doesn't exist in this organization, or it was deleted.</p>
+      </article>
+    );
 
   return (
     <article aria-label={view.title || 'Ticket'} className="flex h-full min-h-0 gap-4">
@@ -434,7 +185,7 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
                 lockedBy={lock}
                 lockedOpenId={lockedOpenId}
                 onLocked={(ref) => showToast(`Ticket is locked while OmberlyProjects bug ${ref} is still open — the ticket will move automatically when the bug is Done.`, 'warning')}
-                onChoose={(o) => void chooseStatus(o)}
+                onChoose={(o) => void ctl.chooseStatus(o)}
               />
             ) : null}
             {priority ? <Badge tone="warning">{priority}</Badge> : null}
@@ -463,7 +214,9 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
           </div>
         </header>
         <div className="flex min-h-0 flex-1 flex-col">
-          <ChatComponent ticketId={ticketId} token={currentBearer()} currentUserId={userId || undefined} refreshTrigger={refreshTrigger} nick={nick} />
+          {loaded ? (
+            <ChatComponent ticketId={ticketId} token={currentBearer()} currentUserId={userId || undefined} refreshTrigger={refreshTrigger} nick={nick} />
+          ) : null}
         </div>
       </div>
 
@@ -481,43 +234,42 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
         </aside>
       ) : null}
 
-      <Dialog open={selfAssign} onOpenChange={setSelfAssign} title="Assign this ticket to yourself?" description="This ticket is currently unassigned. Do you want to take ownership and set it to In Progress?" hideClose>
+      <Dialog open={selfAssign} onOpenChange={(o) => !o && ctl.dismissSelfAssign()} title="Assign this ticket to yourself?" description="This ticket is currently unassigned. Do you want to take ownership and set it to In Progress?" hideClose>
         <div className="mt-4 flex justify-end gap-2">
-          <Button onClick={() => setSelfAssign(false)}>Just View</Button>
-          <Button variant="primary" disabled={assigning} onClick={() => void acceptSelfAssign()}>{assigning ? 'Assigning…' : 'Accept'}</Button>
+          <Button onClick={() => ctl.dismissSelfAssign()}>Just View</Button>
+          <Button variant="primary" disabled={assigning} onClick={() => void ctl.acceptSelfAssign()}>{assigning ? 'Assigning…' : 'Accept'}</Button>
         </div>
       </Dialog>
 
-      <ForwardDialog nick={nick} open={forwardOpen} onOpenChange={setForwardOpen} assigneeId={view.assignee_id} onConfirm={forward} />
-      <AddParticipantDialog nick={nick} ticketId={ticketId} open={addOpen} onOpenChange={setAddOpen} onAdded={() => void loadPeople(current.current)} />
+      <ForwardDialog nick={nick} open={forwardOpen} onOpenChange={setForwardOpen} assigneeId={view.assignee_id} onConfirm={async (agent) => {
+        const done = await ctl.forward(agent);
+        if (done) setForwardOpen(false);
+        return done;
+      }} />
+      <AddParticipantDialog nick={nick} ticketId={ticketId} open={addOpen} onOpenChange={setAddOpen} onAdded={() => void ctl.loadPeople()} />
 
       <Sheet open={peopleSheet} onOpenChange={setPeopleSheet} title="Participants">
         {peopleList(false)}
         <Button variant="ghost" size="sm" aria-label="Close participants" onClick={() => setPeopleSheet(false)}><X size={14} /></Button>
       </Sheet>
 
-      <Sheet open={detailsSheet} onOpenChange={setDetailsSheet} title="Details">
-        <div className="space-y-3 overflow-y-auto text-sm">
-          {customer || view.contact_name ? (
-            <section><h3 className="font-semibold">Customer</h3>{customer ? <p>{customer}</p> : null}{view.contact_name ? <p>{view.contact_name}</p> : null}</section>
-          ) : null}
-          <section><h3 className="font-semibold">Assigned to</h3><p>{view.assignee_name || 'Unassigned'}</p></section>
-          {chipValues(view.custom_field_values).length > 0 ? <section><h3 className="font-semibold">Fields</h3><CustomFieldChips values={view.custom_field_values} /></section> : null}
-          {view.sla_policy_name || slaClocks(view).length > 0 ? (
-            <section><h3 className="font-semibold">SLA</h3><p>{view.sla_policy_name}</p><SlaIndicators sla={view} compact={false} /></section>
-          ) : null}
-          {statusName ? <StatusBadge name={statusName} /> : null}
-          <section><h3 className="font-semibold">Progress</h3><ProgressTimeline steps={steps} loading={historyLoading && history.length === 0} loadingText="Loading…" /></section>
-          <LinkedWork links={links} onOpen={setLiveLink} />
-        </div>
-      </Sheet>
+      <DetailsSheet
+        open={detailsSheet}
+        onOpenChange={setDetailsSheet}
+        view={view}
+        statusName={statusName}
+        steps={steps}
+        historyLoading={historyLoading && history.length === 0}
+        links={links}
+        onOpenLink={setLiveLink}
+      />
 
       <LiveDetailsDialog
         nick={nick}
         ticketId={ticketId}
         link={liveLink}
         onClose={() => setLiveLink(null)}
-        onLink={(fresh) => setLinks((ls) => ls.map((l) => (l.id === fresh.id ? fresh : l)))}
+        onLink={(fresh) => ctl.replaceLink(fresh)}
       />
       <PassToProjectDialog
         nick={nick}
@@ -527,12 +279,7 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
         number={view.ticketNumber}
         title={view.title}
         description={view.description}
-        onPassed={() => {
-          const id = current.current;
-          void refresh();
-          void loadHistory(id);
-          void loadLinks(id);
-        }}
+        onPassed={() => ctl.passed()}
       />
       <EditTicketDialog
         nick={nick}
@@ -541,11 +288,8 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
         view={view}
         statusOptions={options}
         lockedOpenId={lockedOpenId}
-        onSaving={(s) => (editBusy.current = s || editOpen)}
-        onSaved={() => {
-          void refresh();
-          bump();
-        }}
+        onSaving={(s) => ctl.setEditBusy(s || editOpen)}
+        onSaved={() => ctl.saved()}
       />
     </article>
   );

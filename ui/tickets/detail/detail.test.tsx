@@ -5,7 +5,9 @@ import { createMemoryRouter, RouterProvider, useParams } from 'react-router';
 import { showToast } from '../ui';
 import { deferred } from '../../session/testSupport';
 import { fakeTenant, NICK, ORG_ID, seedSession, type FakeHandler, type FakeReply, type FakeRequest } from '../testing/fakeTenant';
+import { connectHub, disconnectHub } from '../hub';
 import { TicketDetail } from './TicketDetail';
+import { draftKey } from '../chat/drafts';
 
 vi.mock('../ui', async (importOriginal) => ({ ...(await importOriginal<typeof import('../ui')>()), showToast: vi.fn() }));
 // The conversation has its own tests; here it only shows what it was given.
@@ -170,6 +172,24 @@ describe('the edit dialog', () => {
     expect((within(status).getByRole('option', { name: 'Resolved' }) as HTMLButtonElement).disabled).toBe(false);
   });
 
+  it('draws a field whose type has capitals by its type, with "Select…" as the empty choice', async () => {
+    const defs = [{ id: 'f1', label: 'Area', field_type: 'Select', placeholder: 'Pick an area', options: [{ value: 'ui', label: 'UI' }] }];
+    serve({ tickets: { a: ticket('a') }, history: {} }, (req) => {
+      if (req.path === '/api/custom-fields/active') return ok(defs);
+      if (req.path === '/api/custom-field-values/ticket/a') return ok([]);
+      if (req.path.startsWith('/api/contacts') || req.path.endsWith('/agent/assignable')) return ok([]);
+      return undefined;
+    });
+    const user = userEvent.setup();
+    renderDetail('a');
+    await screen.findByRole('heading', { name: 'Ticket a' });
+    await user.click(screen.getByRole('button', { name: 'Ticket actions' }));
+    await user.click(await screen.findByRole('menuitem', { name: 'Edit' }));
+    const dialog = await screen.findByRole('dialog', { name: 'Edit ticket' });
+    const area = await within(dialog).findByRole('combobox', { name: 'Area' });
+    expect(within(area).getAllByRole('option').map((o) => o.textContent)).toEqual(['Select…', 'UI']);
+  });
+
   it('sends only the changed members and replaces the custom field values, naming a missing required one first', async () => {
     const defs = [
       { id: 'f1', field_label: 'Area', field_type: 'select', is_required: true, options: [{ value: 'ui', label: 'UI' }, { value: 'old', label: 'Old', is_active: false }] },
@@ -190,7 +210,7 @@ describe('the edit dialog', () => {
     await user.click(await screen.findByRole('menuitem', { name: 'Edit' }));
     const dialog = await screen.findByRole('dialog', { name: 'Edit ticket' });
     const d = within(dialog);
-    const area = await d.findByLabelText('Area *');
+    const area = await d.findByRole('combobox', { name: 'Area' });
     expect(within(area).queryByRole('option', { name: 'Old' })).toBeNull();
     expect((d.getByLabelText('Notes') as HTMLTextAreaElement).value).toBe('kept');
     await user.click(d.getByRole('button', { name: 'Save' }));
@@ -262,6 +282,61 @@ describe('loading', () => {
     expect(screen.getByText('Me')).toBeTruthy();
   });
 
+  it('shows a ticket that does not exist as not found, with no conversation', async () => {
+    const fake = serve({ tickets: {}, history: {} }, (req) =>
+      req.path === '/api/tickets/gone' ? { status: 404, body: { success: false, message: 'Ticket not found' } } : undefined,
+    );
+    localStorage.setItem(draftKey(NICK, 'gone'), JSON.stringify({ text: 'never sent', mode: 'reply', quote: null }));
+    localStorage.setItem(draftKey(NICK, 'kept'), JSON.stringify({ text: 'other ticket', mode: 'reply', quote: null }));
+    renderDetail('gone');
+    expect(await screen.findByRole('heading', { name: 'Ticket not found' })).toBeTruthy();
+    expect(localStorage.getItem(draftKey(NICK, 'gone'))).toBeNull();
+    expect(localStorage.getItem(draftKey(NICK, 'kept'))).not.toBeNull();
+    expect(screen.queryByTestId('chat')).toBeNull();
+    expect(fake.calls().some((r) => r.path.includes('/participants') || r.path.endsWith('/open'))).toBe(false);
+  });
+
+  it('reads the ticket again when the live hub reconnects and when the window is shown again', async () => {
+    const made: { readyState: number; onopen?: () => void; onclose?: (e: { code: number; reason: string }) => void }[] = [];
+    vi.stubGlobal('WebSocket', class {
+      readyState = 0;
+      onopen?: () => void;
+      onclose?: (e: { code: number; reason: string }) => void;
+      constructor() {
+        made.push(this);
+      }
+      close() {}
+    });
+    vi.spyOn(console, 'info').mockImplementation(() => {});
+    const fake = serve({ tickets: { a: ticket('a') }, history: {} });
+    renderDetail('a');
+    await screen.findByRole('heading', { name: 'Ticket a' });
+    const reads = () => fake.calls().filter((r) => r.method === 'GET' && r.path === '/api/tickets/a').length;
+    const accept = () => act(() => {
+      made[made.length - 1].readyState = 1;
+      made[made.length - 1].onopen?.();
+    });
+    try {
+      connectHub(NICK);
+      accept();
+      await act(async () => {});
+      const before = reads();
+      act(() => made[made.length - 1].onclose?.({ code: 1006, reason: '' }));
+      await waitFor(() => expect(made).toHaveLength(2), { timeout: 3000 });
+      accept();
+      await waitFor(() => expect(reads()).toBe(before + 1));
+
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+      act(() => void document.dispatchEvent(new Event('visibilitychange')));
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'visible' });
+      act(() => void document.dispatchEvent(new Event('visibilitychange')));
+      await waitFor(() => expect(reads()).toBe(before + 2));
+    } finally {
+      disconnectHub();
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'visible' });
+    }
+  });
+
   it('shortens a 121-character description to 120 and "Show more"', async () => {
     const long = `${'x'.repeat(119)} y`;
     serve({ tickets: { a: ticket('a', { description: long }) }, history: {} });
@@ -321,6 +396,43 @@ describe('forward and participants', () => {
     await waitFor(() => expect(screen.queryByRole('dialog', { name: 'Add Participant' })).toBeNull());
     const posts = fake.calls().filter((r) => r.method === 'POST' && r.path.endsWith('/participants'));
     expect(posts.map((r) => r.body)).toEqual([{ type: 2, user_id: 'u8' }]);
+  });
+});
+
+describe('the add participant dialog', () => {
+  async function openAdd(extra: FakeHandler) {
+    const fake = serve({ tickets: { a: ticket('a') }, history: {} }, extra);
+    const user = userEvent.setup();
+    renderDetail('a');
+    await screen.findByRole('heading', { name: 'Ticket a' });
+    await user.click(screen.getByRole('button', { name: 'Ticket actions' }));
+    await user.click(await screen.findByRole('menuitem', { name: 'Add participant' }));
+    const dialog = await screen.findByRole('dialog', { name: 'Add Participant' });
+    return { fake, user, dialog };
+  }
+  const searches = (fake: ReturnType<typeof serve>, path: string) =>
+    fake.calls().filter((r) => r.path === path).map((r) => r.url.searchParams.get('search') ?? '');
+
+  it.each([
+    ['just after opening', 'Agent', `/api/organizations/${ORG_ID}/participants/agents`],
+    ['just after switching kind', 'Requester', '/api/participants/requesters'],
+  ])('searches for the first character typed %s', async (_, kind, path) => {
+    const { fake, user, dialog } = await openAdd(() => undefined);
+    await user.click(within(dialog).getByRole('button', { name: kind }));
+    await user.type(within(dialog).getByLabelText('Search by name or email...'), 'c');
+    await waitFor(() => expect(searches(fake, path)).toContain('c'), { timeout: 2000 });
+  });
+
+  it.each([403, 404])('keeps the dialog open with the server message when the addition is refused (%i)', async (status) => {
+    const { user, dialog } = await openAdd((req) => {
+      if (req.path === `/api/organizations/${ORG_ID}/participants/agents`) return ok([{ user_id: 'u7', user_name: 'Cleo', email: 'c@x' }]);
+      if (req.method === 'POST' && req.path.endsWith('/participants')) return { status, body: { success: false, message: 'Cleo cannot join this ticket' } };
+      return undefined;
+    });
+    await user.click(await within(dialog).findByText('Cleo'));
+    await user.click(within(dialog).getByRole('button', { name: 'Add Participant' }));
+    expect(await within(dialog).findByText('Cleo cannot join this ticket')).toBeTruthy();
+    expect(screen.getByRole('dialog', { name: 'Add Participant' })).toBeTruthy();
   });
 });
 

@@ -6,7 +6,7 @@ import { navigateTo } from '../../shell/navigation';
 import { useNotificationCentre } from '../../shell/notifications/store';
 import { enterWorkspace, fakeTenant, flush, NICK, ORG_ID, resetVisibility, setHidden, useCentreTimers } from '../../shell/notifications/testing';
 import { saveOrganization } from '../../session';
-import { connectHub, disconnectHub, hubConnected, onTicketHubMessage, reconnectDelay, TICKET_HUB_EVENT, type TicketHubMessage } from './hub';
+import { connectHub, disconnectHub, hubConnected, hubStatus, onTicketHubMessage, reconnectDelay, TICKET_HUB_EVENT, type TicketHubMessage } from './hub';
 import { ticketHubPlugin } from './plugin';
 
 vi.mock('../../shell/navigation', () => ({ navigateTo: vi.fn(async () => undefined), setRouter: vi.fn() }));
@@ -217,6 +217,32 @@ describe('reconnection', () => {
     ticketHubPlugin.online!(NICK);
     connectHub(NICK);
     expect(FakeSocket.made).toHaveLength(1);
+  });
+});
+
+describe('the connection state shown', () => {
+  it('reads connecting, live, reconnecting with the next attempt time, waiting while hidden, offline, and idle once left', () => {
+    vi.setSystemTime(new Date('2024-05-01T10:00:00Z'));
+    vi.spyOn(Math, 'random').mockReturnValue(0);
+    connectHub(NICK);
+    expect(hubStatus.get()).toEqual({ state: 'connecting', retryAt: null });
+    last().accept();
+    expect(hubStatus.get()).toEqual({ state: 'live', retryAt: null });
+    last().drop();
+    expect(hubStatus.get()).toEqual({ state: 'reconnecting', retryAt: Date.parse('2024-05-01T10:00:01Z') });
+    vi.advanceTimersByTime(1000);
+    expect(hubStatus.get().state).toBe('connecting');
+    setHidden(true);
+    last().drop();
+    expect(hubStatus.get()).toEqual({ state: 'reconnecting', retryAt: null });
+    setHidden(false);
+    ticketHubPlugin.visible!(NICK);
+    expect(hubStatus.get().state).toBe('connecting');
+    vi.spyOn(navigator, 'onLine', 'get').mockReturnValue(false);
+    last().drop();
+    expect(hubStatus.get()).toEqual({ state: 'offline', retryAt: null });
+    disconnectHub();
+    expect(hubStatus.get()).toEqual({ state: 'idle', retryAt: null });
   });
 });
 

@@ -44,6 +44,31 @@ export const hubConnected = {
   },
 };
 
+export type HubConnectionState = 'idle' | 'connecting' | 'live' | 'reconnecting' | 'offline';
+export interface HubStatus {
+  state: HubConnectionState;
+  /** When the next attempt starts (epoch ms); null while it waits for the window or the network. */
+  retryAt: number | null;
+}
+
+let status: HubStatus = { state: 'idle', retryAt: null };
+const statusListeners = new Set<() => void>();
+
+function setStatus(state: HubConnectionState, retryAt: number | null = null): void {
+  if (status.state === state && status.retryAt === retryAt) return;
+  status = { state, retryAt };
+  for (const l of [...statusListeners]) l();
+}
+
+/** What the workspace shows of the hub's connection. */
+export const hubStatus = {
+  get: (): HubStatus => status,
+  subscribe(listener: () => void): () => void {
+    statusListeners.add(listener);
+    return () => statusListeners.delete(listener);
+  },
+};
+
 // ---- the connection --------------------------------------------------------
 
 const CONNECTING = 0;
@@ -122,12 +147,15 @@ export function reconnectDelay(attempt: number, random: () => number = Math.rand
 function scheduleReconnect(): void {
   clearTimer();
   // Hidden or offline: the next visibility or online event reconnects.
-  if (isHidden() || isOffline()) return;
+  if (isOffline()) return setStatus('offline');
+  if (isHidden()) return setStatus('reconnecting');
   state.attempts += 1;
+  const delay = reconnectDelay(state.attempts);
+  setStatus('reconnecting', Date.now() + delay);
   state.timer = setTimeout(() => {
     state.timer = null;
     open();
-  }, reconnectDelay(state.attempts));
+  }, delay);
 }
 
 /** Renews the session's token, then opens (or backs off); a refused renewal leaves the hub closed. */
@@ -153,9 +181,11 @@ function open(renewed = false): void {
   if (!token || !nick || !record || !record.server_url || idText(record.id) === '') {
     // A socket of another organization must not stay open for this workspace.
     dropSocket();
+    setStatus('idle');
     return;
   }
   dropSocket();
+  setStatus('connecting');
   // A lapsed token would only be refused: renew it first (once per attempt).
   if (!renewed && (state.renewFirst || tokenExpired(token))) {
     renewThenOpen(nick, state.renewFirst ? state.openedWith : getAccessToken());
@@ -175,6 +205,7 @@ function open(renewed = false): void {
   socket.onopen = () => {
     state.attempts = 0;
     setConnected(true);
+    setStatus('live');
     console.info('[TicketHub] Connected');
   };
   socket.onmessage = (event: MessageEvent) => {
@@ -227,6 +258,7 @@ export function disconnectHub(): void {
   setConnected(false);
   dropSocket();
   state.attempts = 0;
+  setStatus('idle');
 }
 
 /** The window became visible or the browser came back online: reconnect at once when the socket is down. */

@@ -4,8 +4,10 @@ export {
   disconnectHub,
   dispatchMarkAsRead,
   hubConnected,
+  hubStatus,
   onTicketHubMessage,
   wakeHub,
   type TicketHubMessage,
+  type HubStatus,
 } from './hub';
 export { useHubConnected } from './useHubConnected';

@@ -2,6 +2,7 @@
 // closed when the nickname changes or the workspace is left.
 import type { WorkspacePlugin } from '../../shell/extensions';
 import { connectHub, disconnectHub, wakeHub } from './hub';
+import { HubStatus } from './HubStatus';
 
 export const ticketHubPlugin: WorkspacePlugin = {
   name: 'ticket-hub',
@@ -11,4 +12,5 @@ export const ticketHubPlugin: WorkspacePlugin = {
   },
   visible: () => wakeHub(),
   online: () => wakeHub(),
+  Overlay: HubStatus,
 };

@@ -21,6 +21,8 @@ beforeEach(() => {
   fakeTenant((req) => {
     if (req.path === '/api/tickets') return { body: { success: true, data: { items: [assignedOpen], pagination: { page: 1, total: 1, totalPages: 1 } } } };
     if (req.path === '/api/tickets/counts') return { body: { success: true, data: { unread: 4, open: 1 } } };
+    // The open ticket itself: an address naming no ticket shows "Ticket not found" instead.
+    if (req.path === '/api/tickets/t1') return { body: { success: true, data: assignedOpen } };
     if (req.method === 'PUT') return { body: { success: true } };
     return undefined;
   });

@@ -37,6 +37,13 @@ class UpdaterServiceTest : public ::testing::Test {
         fs::create_directories(m_layout.directory);
         ASSERT_TRUE(extract_bundle(tar_gz(application_members("0.1.20")), m_layout.directory, {}));
 
+        build_app(m_layout.directory / "bin/tavrix");
+    }
+
+    // The application with the update and process services for a copy running from
+    // `running_executable`.
+    void build_app(const fs::path& running_executable) {
+        m_app.reset();
         auto platform = std::make_unique<tavrix::test::FakePlatform>();
         m_platform = platform.get();
         shell::ApplicationBuilder builder;
@@ -51,7 +58,7 @@ class UpdaterServiceTest : public ::testing::Test {
         config.settings.endpoint = m_server.url("/latest.json");
         config.settings.public_key = m_key.setting();
         config.settings.current_version = "0.1.20";
-        config.running_executable = m_layout.directory / "bin/tavrix";
+        config.running_executable = running_executable;
         m_restart = std::make_shared<RestartTarget>(config.running_executable);
         ASSERT_TRUE(m_app->add_service(make_updater_service(config, m_restart)));
         ASSERT_TRUE(m_app->add_service(make_process_service(m_restart)));
@@ -180,6 +187,57 @@ TEST_F(UpdaterServiceTest, RefusesUnknownAndClosedUpdates) {
 
 namespace tavrix::updater {
 namespace {
+
+TEST_F(UpdaterServiceTest, RepeatedChecksOfOneReleaseHoldOneResource) {
+    publish("0.1.21");
+    const auto first = call("plugin:updater|check", {{"timeout", 15000}});
+    const auto second = call("plugin:updater|check", {{"timeout", 15000}});
+    ASSERT_TRUE(first.ok && second.ok);
+    EXPECT_EQ(first.value["rid"], second.value["rid"]);
+    // A newer release replaces the idle offer of the older one, whose resource goes.
+    publish("0.1.22");
+    const auto newer = call("plugin:updater|check", {{"timeout", 15000}});
+    ASSERT_TRUE(newer.ok);
+    EXPECT_NE(newer.value["rid"], first.value["rid"]);
+    EXPECT_FALSE(call("plugin:resources|close", {{"rid", first.value["rid"]}}).ok);
+    EXPECT_EQ(call("plugin:updater|install", {{"rid", first.value["rid"]}}).value,
+              "There is no pending update " + first.value["rid"].dump());
+    EXPECT_TRUE(call("plugin:resources|close", {{"rid", newer.value["rid"]}}).ok);
+}
+
+TEST_F(UpdaterServiceTest, AFailedInstallReleasesTheVerifiedBundle) {
+    publish("0.1.21");
+    const auto check = call("plugin:updater|check", {{"timeout", 15000}});
+    ASSERT_TRUE(check.ok);
+    const json rid = check.value["rid"];
+    ASSERT_TRUE(call("plugin:updater|download", {{"rid", rid}, {"onEvent", "__CHANNEL__:2"}}).ok);
+    // The installation stops being one between download and install: the install fails.
+    const auto marker = m_layout.directory / ".tavrix-installation";
+    const auto saved = read_file(marker);
+    fs::remove(marker);
+    const auto failed = call("plugin:updater|install", {{"rid", rid}});
+    ASSERT_FALSE(failed.ok);
+    write_file(marker, saved);
+    // The verified bundle went with the failure; a retry downloads again.
+    EXPECT_EQ(call("plugin:updater|install", {{"rid", rid}}).value,
+              "The update has not been downloaded yet");
+    const auto retry = call("plugin:updater|download_and_install",
+                            {{"rid", rid}, {"onEvent", "__CHANNEL__:3"}});
+    ASSERT_TRUE(retry.ok) << retry.value;
+    EXPECT_EQ(installed_version(), "0.1.21");
+}
+
+TEST_F(UpdaterServiceTest, ACopyOutsideAnInstallationSaysUpdatesComeFromElsewhere) {
+    publish("0.1.21");
+    fs::create_directories(m_dir.path() / "build/bin");
+    build_app(m_dir.path() / "build/bin/tavrix");
+    const auto check = call("plugin:updater|check", {{"timeout", 15000}});
+    ASSERT_TRUE(check.ok) << check.value;
+    EXPECT_EQ(check.value["managed"], true);
+    EXPECT_EQ(check.value["currentVersion"], "0.1.20");
+    EXPECT_FALSE(check.value.contains("rid"));
+    EXPECT_FALSE(check.value["message"].get<std::string>().empty());
+}
 
 TEST_F(UpdaterServiceTest, ARestartIntoAMissingExecutableIsReportedAndNothingEnds) {
     m_restart->set(m_dir.path() / "gone/bin/tavrix");

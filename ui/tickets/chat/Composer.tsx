@@ -1,0 +1,370 @@
+// The composer: reply or note, the rich text box with mentions and inline
+// formatting, emoji, the quote, a file or voice message, and the send rules.
+// What is typed is kept as the ticket's draft until it is sent.
+import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { Mic, Paperclip, Smile } from 'lucide-react';
+import { askConfirm } from '../../shell/confirm';
+import { Button, cx } from '../../kit';
+import { decideSend, fileSize, inlineFormat, mentionMatches, mentionQuery, participantName, quotePreview, textFileName, captionFor, type Quote } from './compose';
+import { clearDraft, loadDraft, saveDraft, type ComposerMode } from './drafts';
+import { applyFormat, caretText, insertMention, insertText, serialize } from './editor';
+import { startRecording, type Recording } from './recorder';
+import { FILE_ACCEPT, MAX_FILE_BYTES, MAX_FILE_MB, MAX_TEXT_BYTES, type ChatParticipant } from './types';
+import { RecordingBar, VoicePreview } from './VoiceNote';
+
+export const EMOJI = ['👍', '🙏', '✅', '🎉', '😊', '😅', '🔥', '💡', '⚠️', '❤️', '😂', '👀'];
+
+export type ComposerQuote = (Quote & { id?: string }) | null;
+
+export interface ComposerProps {
+  nick: string;
+  ticketId: string;
+  participants: ChatParticipant[];
+  connected: boolean;
+  quote: ComposerQuote;
+  setQuote(q: ComposerQuote): void;
+  /** Hands a text message to the outbox. */
+  onSendText(text: string, note: boolean): void;
+  /** Hands an attachment with its caption to the outbox, which uploads it. */
+  onSendFile(file: File, caption: string): void;
+  showBanner(text: string): void;
+  /** A file dropped on the conversation. */
+  dropped: File | null;
+}
+
+function tooLargeText(file: File): string {
+  return `"${file.name}" is too large (${fileSize(file.size)}). Maximum allowed size is ${MAX_FILE_MB} MB.`;
+}
+
+const storage = () => (typeof localStorage === 'undefined' ? null : localStorage);
+
+export function Composer({ nick, ticketId, participants, connected, quote, setQuote, onSendText, onSendFile, showBanner, dropped }: ComposerProps) {
+  const [draft] = useState(() => {
+    const s = storage();
+    return s ? loadDraft(s, nick, ticketId) : null;
+  });
+  const [mode, setMode] = useState<ComposerMode>(draft?.mode ?? 'reply');
+  const [text, setText] = useState(draft?.text ?? '');
+  const [file, setFile] = useState<File | null>(null);
+  const [mention, setMention] = useState<{ query: string; index: number } | null>(null);
+  const [emojiOpen, setEmojiOpen] = useState(false);
+  const [recording, setRecording] = useState<{ seconds: number } | null>(null);
+  const [preview, setPreview] = useState<{ file: File; url: string; seconds: number } | null>(null);
+  const boxRef = useRef<HTMLDivElement>(null);
+  const fileRef = useRef<HTMLInputElement>(null);
+  const savedRange = useRef<Range | null>(null);
+  const recorderRef = useRef<Recording | null>(null);
+  const empty = text.trim() === '';
+
+  // The draft's quote comes back with its text.
+  useEffect(() => {
+    if (draft?.quote) setQuote(draft.quote);
+    if (draft?.text && boxRef.current) boxRef.current.textContent = draft.text;
+    // Once, for the draft read when the view opened.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  // Kept as the user types, switches mode or quotes.
+  const restored = useRef(false);
+  useEffect(() => {
+    const s = storage();
+    if (!s) return;
+    // The first pass only restores; the quote arrives a render later.
+    if (!restored.current) {
+      restored.current = true;
+      if (draft?.quote) return;
+    }
+    saveDraft(s, nick, ticketId, { text, mode, quote });
+  }, [nick, ticketId, text, mode, quote, draft]);
+
+  useEffect(() => {
+    if (dropped) pickFile(dropped);
+    // A new drop is a new file object.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [dropped]);
+
+  const clearBox = () => {
+    if (boxRef.current) boxRef.current.innerHTML = '';
+    setText('');
+    setMention(null);
+  };
+
+  const sent = () => {
+    clearBox();
+    setQuote(null);
+    const s = storage();
+    if (s) clearDraft(s, nick, ticketId);
+  };
+
+  const resetFile = () => {
+    setFile(null);
+    if (fileRef.current) fileRef.current.value = '';
+  };
+
+  function pickFile(f: File | undefined | null) {
+    if (!f) return;
+    if (f.size > MAX_FILE_BYTES) {
+      showBanner(tooLargeText(f));
+      resetFile();
+      return;
+    }
+    setFile(f);
+  }
+
+  const upload = (f: File, caption: string) => {
+    if (mode === 'note') return showBanner('Notes are text only. Switch to Reply to send a file or voice message to the customer.');
+    if (f.size > MAX_FILE_BYTES) {
+      resetFile();
+      return showBanner(tooLargeText(f));
+    }
+    onSendFile(f, captionFor(caption, f.type));
+    sent();
+    resetFile();
+    setPreview(null);
+  };
+
+  const send = async (withFile: File | null = file) => {
+    const typed = boxRef.current ? serialize(boxRef.current) : '';
+    const d = decideSend({ typed, quote, note: mode === 'note', file: !!withFile, limit: MAX_TEXT_BYTES });
+    switch (d.kind) {
+      case 'nothing':
+        return;
+      case 'upload':
+        return upload(withFile!, d.caption);
+      case 'note-too-long':
+        return showBanner('This note is too long. Shorten it, or split it into more than one note.');
+      case 'offer-text-file': {
+        const ok = await askConfirm('This message is too large to send as a normal message. Would you like to send it as a text file instead?', {
+          title: 'Message is too long', confirmText: 'Send as text file', cancelText: 'Cancel',
+        });
+        if (!ok) return;
+        onSendFile(new File([d.text], textFileName(), { type: 'text/plain' }), 'Message sent as a text file');
+        return sent();
+      }
+      case 'message':
+        onSendText(d.text, mode === 'note');
+        sent();
+    }
+  };
+
+  const mentionList = mention ? mentionMatches(participants, mention.query) : [];
+
+  const chooseMention = (p: ChatParticipant) => {
+    const at = boxRef.current ? caretText(boxRef.current) : null;
+    if (!at || !mention) return setMention(null);
+    insertMention(at, mention.query.length, participantName(p));
+    setMention(null);
+    if (boxRef.current) setText(serialize(boxRef.current));
+  };
+
+  const onBoxInput = () => {
+    const box = boxRef.current;
+    if (!box) return;
+    setText(serialize(box));
+    const at = caretText(box);
+    const q = at ? mentionQuery(at.before) : null;
+    setMention(q === null ? null : { query: q, index: 0 });
+  };
+
+  const onBoxKey = (e: KeyboardEvent<HTMLDivElement>) => {
+    if (mention && mentionList.length > 0) {
+      if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
+        e.preventDefault();
+        const d = e.key === 'ArrowDown' ? 1 : -1;
+        setMention({ ...mention, index: (mention.index + d + mentionList.length) % mentionList.length });
+        return;
+      }
+      if (e.key === 'Enter' || e.key === 'Tab') {
+        e.preventDefault();
+        chooseMention(mentionList[mention.index] ?? mentionList[0]);
+        return;
+      }
+    }
+    if (e.key === 'Escape') {
+      if (mention) setMention(null);
+      else if (quote) setQuote(null);
+      return;
+    }
+    if (e.key === ' ' && boxRef.current) {
+      const at = caretText(boxRef.current);
+      const f = at ? inlineFormat(at.before) : null;
+      if (at && f) {
+        e.preventDefault();
+        applyFormat(at, f.length, f.format, f.text);
+        setText(serialize(boxRef.current));
+        return;
+      }
+    }
+    if (e.key === 'Enter' && !e.shiftKey) {
+      e.preventDefault();
+      void send();
+    }
+  };
+
+  const saveRange = () => {
+    const sel = document.getSelection();
+    if (sel && sel.rangeCount > 0 && boxRef.current?.contains(sel.getRangeAt(0).startContainer)) savedRange.current = sel.getRangeAt(0).cloneRange();
+  };
+
+  const addEmoji = (emoji: string) => {
+    if (!boxRef.current) return;
+    insertText(boxRef.current, savedRange.current, emoji);
+    saveRange();
+    setText(serialize(boxRef.current));
+    setEmojiOpen(false);
+  };
+
+  // --- voice ----------------------------------------------------------------
+
+  useEffect(() => {
+    if (!recording) return;
+    const t = setInterval(() => setRecording((r) => (r ? { seconds: r.seconds + 1 } : r)), 1000);
+    return () => clearInterval(t);
+  }, [recording !== null]); // eslint-disable-line react-hooks/exhaustive-deps
+
+  useEffect(() => () => recorderRef.current?.cancel(), []);
+  useEffect(() => () => {
+    if (preview) URL.revokeObjectURL(preview.url);
+  }, [preview]);
+
+  const record = async () => {
+    try {
+      recorderRef.current = await startRecording();
+      setRecording({ seconds: 0 });
+    } catch (e) {
+      showBanner((e as Error).message);
+    }
+  };
+  const stopRecording = () => {
+    const r = recorderRef.current;
+    recorderRef.current = null;
+    const seconds = recording?.seconds ?? 0;
+    setRecording(null);
+    const f = r?.stop() ?? null;
+    if (f) setPreview({ file: f, url: URL.createObjectURL(f), seconds });
+  };
+  const cancelRecording = () => {
+    recorderRef.current?.cancel();
+    recorderRef.current = null;
+    setRecording(null);
+  };
+
+  return (
+    <div className="border-t border-slate-200 p-2 dark:border-slate-700">
+      {quote && (
+        <div className="mb-1 flex items-start justify-between rounded bg-slate-50 px-2 py-1 text-xs dark:bg-slate-800">
+          <div className="min-w-0 [overflow-wrap:anywhere]">
+            <div className="font-medium">Replying to {quote.senderName || 'Unknown'}</div>
+            <div className="text-slate-600 dark:text-slate-300">{quotePreview(quote.content)}</div>
+          </div>
+          <button type="button" aria-label="Cancel reply" onClick={() => setQuote(null)}>×</button>
+        </div>
+      )}
+      {file && (
+        <div className="mb-1 flex items-center gap-2 rounded bg-slate-50 px-2 py-1 text-xs dark:bg-slate-800">
+          <span className="truncate">{file.name}</span>
+          <span className="text-slate-500">{fileSize(file.size)}</span>
+          <button type="button" aria-label="Remove file" onClick={resetFile}>×</button>
+        </div>
+      )}
+      {recording && <RecordingBar seconds={recording.seconds} onCancel={cancelRecording} onStop={stopRecording} />}
+      {preview && <VoicePreview preview={preview} onDelete={() => setPreview(null)} onSend={() => { setFile(preview.file); void send(preview.file); }} />}
+      <div className="mb-1 flex gap-1" role="group" aria-label="Message kind">
+        {(['reply', 'note'] as const).map((k) => (
+          <button
+            key={k}
+            type="button"
+            aria-pressed={mode === k}
+            className={cx('rounded px-2 py-0.5 text-xs', mode === k ? (k === 'note' ? 'bg-amber-100 text-amber-900' : 'bg-sky-100 text-sky-900') : 'text-slate-600 dark:text-slate-300')}
+            onClick={() => setMode(k)}
+          >
+            {k === 'reply' ? 'Reply' : 'Note'}
+          </button>
+        ))}
+      </div>
+      <div className="relative">
+        <div
+          ref={boxRef}
+          role="textbox"
+          aria-multiline="true"
+          aria-label={mode === 'note' ? 'Add an internal note...' : 'Type a message...'}
+          data-placeholder={mode === 'note' ? 'Add an internal note...' : 'Type a message...'}
+          contentEditable
+          suppressContentEditableWarning
+          className={cx(
+            'max-h-40 min-h-[2.5rem] overflow-y-auto rounded border px-2 py-1 text-sm outline-none [overflow-wrap:anywhere] focus:ring-2',
+            mode === 'note' ? 'border-amber-300 bg-amber-50/50 dark:bg-amber-950/30' : 'border-slate-300 dark:border-slate-600',
+            empty && 'before:pointer-events-none before:text-slate-400 before:content-[attr(data-placeholder)]',
+          )}
+          onInput={onBoxInput}
+          onKeyDown={onBoxKey}
+          onKeyUp={saveRange}
+          onMouseUp={saveRange}
+          onBlur={saveRange}
+          onPaste={(e) => {
+            // Only text comes in: pasted markup would bring foreign elements.
+            e.preventDefault();
+            const pasted = e.clipboardData.getData('text/plain');
+            if (pasted && boxRef.current) {
+              saveRange();
+              insertText(boxRef.current, savedRange.current, pasted);
+              onBoxInput();
+            }
+          }}
+        />
+        {mention && mentionList.length > 0 && (
+          <ul role="listbox" aria-label="Mention a participant" className="absolute bottom-full left-0 z-10 mb-1 w-64 rounded border border-slate-200 bg-white py-1 shadow dark:border-slate-700 dark:bg-slate-900">
+            {mentionList.map((p, i) => (
+              <li
+                key={p.user_id ?? i}
+                role="option"
+                aria-selected={i === mention.index}
+                className={cx('cursor-pointer px-2 py-1 text-sm', i === mention.index && 'bg-sky-50 dark:bg-sky-900/40')}
+                onMouseDown={(e) => {
+                  e.preventDefault();
+                  chooseMention(p);
+                }}
+              >
+                <span className="mr-1 font-semibold">{participantName(p).charAt(0).toUpperCase()}</span>
+                {participantName(p)} <span className="text-xs text-slate-500">{p.user_email ?? p.email}</span>
+              </li>
+            ))}
+          </ul>
+        )}
+      </div>
+      <div className="mt-1 flex items-center gap-1">
+        <div className="relative">
+          <Button size="sm" variant="ghost" aria-label="Emoji" title="Emoji" aria-expanded={emojiOpen} onClick={() => setEmojiOpen((o) => !o)}>
+            <Smile size={16} aria-hidden />
+          </Button>
+          {emojiOpen && (
+            <div role="menu" aria-label="Emoji" className="absolute bottom-full left-0 z-10 mb-1 grid w-48 grid-cols-6 gap-1 rounded border border-slate-200 bg-white p-1 shadow dark:border-slate-700 dark:bg-slate-900">
+              {EMOJI.map((x) => (
+                <button key={x} type="button" role="menuitem" aria-label={x} className="rounded p-1 hover:bg-slate-100 dark:hover:bg-slate-800" onMouseDown={(e) => e.preventDefault()} onClick={() => addEmoji(x)}>
+                  {x}
+                </button>
+              ))}
+            </div>
+          )}
+        </div>
+        <Button size="sm" variant="ghost" aria-label="Attach File" title="Attach File" onClick={() => fileRef.current?.click()}>
+          <Paperclip size={16} aria-hidden />
+        </Button>
+        <input ref={fileRef} type="file" hidden accept={FILE_ACCEPT} aria-label="File to attach" onChange={(e) => pickFile(e.target.files?.[0])} />
+        <Button size="sm" variant="ghost" aria-label="Record voice message" title="Record voice message" disabled={!!recording} onClick={() => void record()}>
+          <Mic size={16} aria-hidden />
+        </Button>
+        <span className="flex-1" />
+        <Button
+          size="sm"
+          aria-label="Send"
+          title={connected ? 'Send' : 'Reconnecting to chat…'}
+          disabled={empty && !file && !quote}
+          onClick={() => void send()}
+        >
+          Send
+        </Button>
+      </div>
+    </div>
+  );
+}
