@@ -283,7 +283,8 @@ function FieldInput({ id, field, value, error, statuses, onChange }: {
         ))}
       </select>
     );
-  else if (field.source === 'ticket_statuses' && statuses)
+  // Without loaded statuses the id can still be typed.
+  else if (field.source === 'ticket_statuses' && statuses && statuses.length > 0)
     input = (
       <select {...common} className={selectClass} value={value} onChange={(e) => onChange(e.target.value)}>
         <option value="">Workspace default</option>

@@ -148,6 +148,15 @@ describe('connected apps, event delivery and automations', { timeout: 20_000 }, 
     expect(showToast).toHaveBeenCalledWith('Saved', 'success', undefined, 'Automation saved.');
   });
 
+  it('offers a text box for the status when the statuses cannot be loaded', async () => {
+    tenant((req) => (req.path === '/api/ticket-status' ? { status: 500, body: { success: false } } : undefined));
+    render();
+    await userEvent.click(await within(region('Automations')).findByRole('button', { name: 'Set up Open a ticket' }));
+    const dialog = await screen.findByRole('dialog', { name: 'Open a ticket' });
+    expect(within(dialog).getByRole('textbox', { name: 'Status' })).toBeTruthy();
+    expect((within(dialog).getByRole('checkbox', { name: 'Paused' }) as HTMLInputElement).checked).toBe(false);
+  });
+
   it('removes a rule after the question, and says so when it cannot', async () => {
     let refuse = false;
     const t = tenant((req) => (req.method === 'DELETE' ? (refuse ? { status: 500, body: { success: false } } : ok({})) : undefined), {
