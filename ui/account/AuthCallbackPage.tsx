@@ -27,7 +27,7 @@ export function AuthCallbackPage() {
         <p role="alert" className="text-red-700 dark:text-red-400">
           {failure}
         </p>
-        <Link to="/login" className="font-medium text-violet-700 underline-offset-2 hover:underline dark:text-violet-400">
+        <Link to="/login" className="font-medium text-accent-fg underline-offset-2 hover:underline">
           Try again
         </Link>
       </AuthFrame>
@@ -36,7 +36,7 @@ export function AuthCallbackPage() {
   return (
     <AuthFrame label="Signing in">
       <Spinner label="Signing in" />
-      <p aria-live="polite" className="text-slate-700 dark:text-slate-200">
+      <p aria-live="polite" className="text-fg">
         {progress}
       </p>
     </AuthFrame>

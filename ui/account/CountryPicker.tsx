@@ -49,10 +49,10 @@ export function CountryPicker({
           id={id}
           type="button"
           aria-haspopup="listbox"
-          className="flex h-10 w-full items-center justify-between rounded-md border border-slate-300 bg-white px-3 text-left text-sm text-slate-900 focus-visible:outline-2 focus-visible:outline-violet-500 dark:border-slate-600 dark:bg-slate-900 dark:text-slate-100"
+          className="flex h-10 w-full items-center justify-between rounded-md border border-line-strong bg-surface px-3 text-left text-sm text-fg focus-visible:outline-2 focus-visible:outline-focus"
         >
-          <span className={value ? '' : 'text-slate-400'}>{value ? value.name : 'Select a country...'}</span>
-          <ChevronDown size={16} aria-hidden="true" className="text-slate-400" />
+          <span className={value ? '' : 'text-fg-muted'}>{value ? value.name : 'Select a country...'}</span>
+          <ChevronDown size={16} aria-hidden="true" className="text-fg-muted" />
         </button>
       </Popover.Trigger>
       <Popover.Portal>
@@ -60,7 +60,7 @@ export function CountryPicker({
           align="start"
           sideOffset={4}
           onKeyDown={move}
-          className="z-50 w-[var(--radix-popover-trigger-width)] min-w-64 rounded-md border border-slate-200 bg-white p-2 shadow-lg dark:border-slate-700 dark:bg-slate-900"
+          className="z-50 w-[var(--radix-popover-trigger-width)] min-w-64 rounded-md border border-line bg-surface p-2 shadow-lg"
         >
           <input
             autoFocus
@@ -68,10 +68,10 @@ export function CountryPicker({
             value={text}
             onChange={(e) => setText(e.target.value)}
             placeholder="Search country..."
-            className="mb-2 h-9 w-full rounded-md border border-slate-300 bg-white px-2 text-sm text-slate-900 focus:border-violet-500 focus:outline-none dark:border-slate-600 dark:bg-slate-950 dark:text-slate-100"
+            className="mb-2 h-9 w-full rounded-md border border-line-strong bg-white px-2 text-sm text-fg focus:border-focus focus:outline-none dark:bg-slate-950"
           />
           {shown.length === 0 ? (
-            <p className="px-2 py-3 text-sm text-slate-500">No country found.</p>
+            <p className="px-2 py-3 text-sm text-fg-muted">No country found.</p>
           ) : (
             <ul ref={list} role="listbox" aria-label="Countries" className="max-h-60 overflow-y-auto">
               {shown.map((c) => (
@@ -79,10 +79,10 @@ export function CountryPicker({
                   <button
                     type="button"
                     onClick={() => choose(c)}
-                    className="flex w-full items-center justify-between gap-2 rounded px-2 py-1.5 text-left text-sm hover:bg-slate-100 focus:bg-slate-100 focus:outline-none dark:hover:bg-slate-800 dark:focus:bg-slate-800"
+                    className="flex w-full items-center justify-between gap-2 rounded px-2 py-1.5 text-left text-sm hover:bg-surface-muted focus:bg-slate-100 focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-focus dark:focus:bg-slate-800"
                   >
                     <span>{c.name}</span>
-                    <span className="flex items-center gap-2 text-slate-500">
+                    <span className="flex items-center gap-2 text-fg-muted">
                       {c.phone_number_code}
                       <Check size={14} aria-hidden="true" className={cx(c.id === value?.id ? 'opacity-100' : 'opacity-0')} />
                     </span>

@@ -21,7 +21,7 @@ import {
 } from './organizationForm';
 
 const selectClass =
-  'h-10 w-full rounded-md border border-slate-300 bg-white px-3 text-sm text-slate-900 focus:border-violet-500 focus:outline-none focus:ring-2 focus:ring-violet-200 dark:border-slate-600 dark:bg-slate-900 dark:text-slate-100';
+  'h-10 w-full rounded-md border border-line-strong bg-surface px-3 text-sm text-fg focus:border-focus focus:outline-none focus:ring-2 focus:ring-focus';
 
 function Field({ id, label, error, children }: { id: string; label: string; error?: string; children: ReactNode }) {
   return (
@@ -129,8 +129,8 @@ export function CreateOrganizationPage() {
   };
 
   return (
-    <div className="flex min-h-screen flex-col bg-slate-50 dark:bg-slate-950">
-      <header className="flex h-14 items-center gap-3 border-b border-slate-200 bg-white px-4 dark:border-slate-800 dark:bg-slate-900">
+    <div className="flex min-h-screen flex-col bg-canvas">
+      <header className="flex h-14 items-center gap-3 border-b border-line bg-surface px-4">
         <Button variant="ghost" size="sm" onClick={() => void signOut()} title="Sign out">
           <ArrowLeft aria-hidden="true" className="h-4 w-4" />
           Back
@@ -145,7 +145,7 @@ export function CreateOrganizationPage() {
             {loadError}
           </p>
         ) : null}
-        <form noValidate onSubmit={(e) => void submit(e)} className="flex flex-col gap-4 rounded-xl bg-white p-6 shadow-sm dark:bg-slate-900">
+        <form noValidate onSubmit={(e) => void submit(e)} className="flex flex-col gap-4 rounded-xl bg-surface p-6 shadow-sm">
           <Field id={ids.nickName} label="Nick Name" error={errors.nickName}>
             <Input id={ids.nickName} value={form.nickName} onChange={set('nickName')} aria-required="true" maxLength={20} autoComplete="off" {...describe('nickName')} />
           </Field>
@@ -168,7 +168,7 @@ export function CreateOrganizationPage() {
           <Field id={ids.phone} label="Phone Number" error={errors.phone}>
             <div className="flex items-center gap-2">
               {country?.phone_number_code ? (
-                <span className="rounded-md border border-slate-300 px-3 py-2 text-sm text-slate-600 dark:border-slate-600 dark:text-slate-300">
+                <span className="rounded-md border border-line-strong px-3 py-2 text-sm text-fg-muted">
                   {country.phone_number_code}
                 </span>
               ) : null}

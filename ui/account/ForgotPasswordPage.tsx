@@ -41,7 +41,7 @@ export function ForgotPasswordPage() {
   return (
     <AccountCard label="Forgot password" aside={<img src="/OmberlyERPLogo.svg" alt="" width={200} height={64} />}>
       <h1 className="text-2xl font-semibold">Forgot password</h1>
-      <p className="text-slate-600 dark:text-slate-300">Enter your email to receive an OTP</p>
+      <p className="text-fg-muted">Enter your email to receive an OTP</p>
       <form onSubmit={(e) => void submit(e)} className="flex flex-col gap-3">
         <Field id={`${base}-email`} label="Email">
           <Input id={`${base}-email`} type="email" required value={email} onChange={(e) => setEmail(e.target.value)} placeholder="Enter your email" autoComplete="email" />

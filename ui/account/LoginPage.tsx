@@ -87,7 +87,7 @@ export function LoginPage() {
     return (
       <AuthFrame label="Sign in">
         <h1 className="text-xl font-semibold">Sign-in was cancelled</h1>
-        <p className="text-slate-600 dark:text-slate-300">Sign-in was cancelled. Try again.</p>
+        <p className="text-fg-muted">Sign-in was cancelled. Try again.</p>
         {tryAgain}
       </AuthFrame>
     );
@@ -107,7 +107,7 @@ export function LoginPage() {
     return (
       <AuthFrame label="Sign in">
         <h1 className="text-xl font-semibold">Finish signing in in your browser</h1>
-        <p className="text-slate-600 dark:text-slate-300">
+        <p className="text-fg-muted">
           We opened Omberly sign-in outside the app so your saved password is available. Come back here when you&apos;re done.
         </p>
         {tookLong ? (
@@ -124,7 +124,7 @@ export function LoginPage() {
     <AuthFrame label="Sign in">
       <Spinner label="Redirecting" />
       <h1 className="text-xl font-semibold">Redirecting to sign-in…</h1>
-      <p className="text-slate-600 dark:text-slate-300">One moment — sending you to {authHost()}.</p>
+      <p className="text-fg-muted">One moment — sending you to {authHost()}.</p>
     </AuthFrame>
   );
 }

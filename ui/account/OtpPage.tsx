@@ -170,9 +170,9 @@ export function OtpPage() {
         Back
       </Button>
       <h1 className="text-2xl font-semibold">Verify OTP</h1>
-      <p className="text-slate-600 dark:text-slate-300">Enter the 6-digit verification code</p>
-      <p className="text-sm text-slate-600 dark:text-slate-300">
-        Sent to: <span className="font-medium text-slate-900 dark:text-slate-100">{maskEmail(email)}</span>
+      <p className="text-fg-muted">Enter the 6-digit verification code</p>
+      <p className="text-sm text-fg-muted">
+        Sent to: <span className="font-medium text-fg">{maskEmail(email)}</span>
       </p>
       <form noValidate onSubmit={(e) => void verify(e)} className="flex flex-col gap-4">
         <div className="flex justify-between gap-2" role="group" aria-label="Verification code">
@@ -202,14 +202,14 @@ export function OtpPage() {
       </form>
       <div className="flex flex-wrap items-center justify-between gap-2 text-sm">
         {left > 0 ? (
-          <span className="text-slate-500">Resend OTP in {left}s</span>
+          <span className="text-fg-muted">Resend OTP in {left}s</span>
         ) : (
-          <button type="button" onClick={() => void resend()} disabled={sending} className="font-medium text-violet-700 hover:underline disabled:opacity-60 dark:text-violet-300">
+          <button type="button" onClick={() => void resend()} disabled={sending} className="font-medium text-accent-fg hover:underline disabled:opacity-60">
             {resendLabel}
           </button>
         )}
         {userId ? (
-          <button type="button" onClick={() => setChanging(true)} className="text-slate-600 hover:underline dark:text-slate-300">
+          <button type="button" onClick={() => setChanging(true)} className="text-fg-muted hover:underline">
             Wrong email? Change it
           </button>
         ) : null}

@@ -53,7 +53,7 @@ export function ResetPasswordPage() {
   return (
     <AccountCard label="Reset password">
       <h1 className="text-2xl font-semibold">Reset password</h1>
-      <p className="text-slate-600 dark:text-slate-300">Enter OTP and set a new password</p>
+      <p className="text-fg-muted">Enter OTP and set a new password</p>
       <form onSubmit={(e) => void submit(e)} className="flex flex-col gap-3">
         <Field id={`${base}-email`} label="Email">
           <Input id={`${base}-email`} type="email" required value={email} onChange={(e) => setEmail(e.target.value)} autoComplete="email" />

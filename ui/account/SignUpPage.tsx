@@ -166,7 +166,7 @@ export function SignUpPage() {
                 <button
                   type="button"
                   aria-label={t('Please enter without country code.')}
-                  className="rounded-full text-slate-400 hover:text-slate-700 focus-visible:outline-2 focus-visible:outline-violet-500"
+                  className="rounded-full text-fg-muted hover:text-slate-700 focus-visible:outline-2 focus-visible:outline-focus"
                 >
                   <Info size={14} aria-hidden="true" />
                 </button>
@@ -181,7 +181,7 @@ export function SignUpPage() {
           error={errors.phone}
         >
           <div className="flex items-center gap-2">
-            {prefix ? <span className="rounded-md border border-slate-300 px-3 py-2 text-sm text-slate-600 dark:border-slate-600 dark:text-slate-300">{prefix}</span> : null}
+            {prefix ? <span className="rounded-md border border-line-strong px-3 py-2 text-sm text-fg-muted">{prefix}</span> : null}
             <Input
               id={id('phone')}
               type="tel"

@@ -87,8 +87,8 @@ export function StartPage() {
   const site = config.siteUrl.replace(/\/+$/, '');
 
   return (
-    <div className="flex min-h-screen flex-col bg-white text-slate-900 dark:bg-slate-950 dark:text-slate-100">
-      <header className="border-b border-slate-200 dark:border-slate-800">
+    <div className="flex min-h-screen flex-col bg-white text-fg dark:bg-slate-950">
+      <header className="border-b border-line">
         <div className="mx-auto flex h-16 max-w-6xl items-center justify-between gap-4 px-4">
           <Link to="/" className="flex items-center gap-2 text-lg font-semibold">
             <img src="/tavrix.png" alt="" width={28} height={28} />
@@ -119,8 +119,8 @@ export function StartPage() {
       <main className="flex-1">
         <section className="mx-auto flex max-w-4xl flex-col items-center gap-6 px-4 py-20 text-center">
           <h1 className="text-5xl font-bold tracking-tight">Tavrix</h1>
-          <p className="text-2xl font-semibold text-slate-800 dark:text-slate-100">Every customer conversation, in one calm place.</p>
-          <p className="max-w-2xl text-lg text-slate-600 dark:text-slate-300">
+          <p className="text-2xl font-semibold text-fg">Every customer conversation, in one calm place.</p>
+          <p className="max-w-2xl text-lg text-fg-muted">
             Tavrix is the help desk your support team keeps open all day: receive tickets, assign them, answer and close
             them, and watch your service levels — on the desktop or in the browser.
           </p>
@@ -136,9 +136,9 @@ export function StartPage() {
           <ul className="mx-auto grid max-w-6xl gap-6 px-4 sm:grid-cols-2 lg:grid-cols-4">
             {FEATURES.map(({ icon: Icon, title, text }) => (
               <li key={title} className="rounded-xl bg-white p-6 shadow-sm dark:bg-slate-800">
-                <Icon aria-hidden="true" className="mb-3 h-6 w-6 text-violet-600" />
+                <Icon aria-hidden="true" className="mb-3 h-6 w-6 text-accent-fg" />
                 <h3 className="mb-2 font-semibold">{title}</h3>
-                <p className="text-sm text-slate-600 dark:text-slate-300">{text}</p>
+                <p className="text-sm text-fg-muted">{text}</p>
               </li>
             ))}
           </ul>
@@ -148,7 +148,7 @@ export function StartPage() {
           <h2 id="downloads" className="text-2xl font-semibold">
             On your desktop, too
           </h2>
-          <p className="text-slate-600 dark:text-slate-300">Notifications that reach you when the window is closed, and sign-in with the passwords your browser keeps.</p>
+          <p className="text-fg-muted">Notifications that reach you when the window is closed, and sign-in with the passwords your browser keeps.</p>
           <div className="flex flex-wrap justify-center gap-3">
             {DOWNLOADS.map(({ label, path }) => (
               <a
@@ -157,7 +157,7 @@ export function StartPage() {
                 onClick={openOutside}
                 target="_blank"
                 rel="noopener noreferrer"
-                className="inline-flex h-10 items-center gap-2 rounded-md border border-slate-300 px-4 text-sm font-medium hover:bg-slate-50 dark:border-slate-600 dark:hover:bg-slate-800"
+                className="inline-flex h-10 items-center gap-2 rounded-md border border-line-strong px-4 text-sm font-medium hover:bg-surface-muted"
               >
                 <Download aria-hidden="true" className="h-4 w-4" />
                 {label}
@@ -167,7 +167,7 @@ export function StartPage() {
         </section>
       </main>
 
-      <footer className="border-t border-slate-200 py-8 text-sm text-slate-500 dark:border-slate-800">
+      <footer className="border-t border-line py-8 text-sm text-fg-muted">
         <nav aria-label="Account" className="mx-auto flex max-w-6xl flex-wrap items-center justify-between gap-4 px-4">
           <span>© {new Date().getFullYear()} Tavrix</span>
           <span className="flex gap-4">

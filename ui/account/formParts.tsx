@@ -28,7 +28,7 @@ export function Field({
         {extra}
       </span>
       {children}
-      {hint ? <p className="text-xs text-slate-500 dark:text-slate-400">{hint}</p> : null}
+      {hint ? <p className="text-xs text-fg-muted">{hint}</p> : null}
       {error ? (
         <p id={`${id}-error`} className="text-sm text-red-700 dark:text-red-400">
           {error}
@@ -54,7 +54,7 @@ export const PasswordInput = forwardRef<HTMLInputElement, InputHTMLAttributes<HT
         aria-label="Toggle password visibility"
         aria-pressed={shown}
         onClick={() => setShown((s) => !s)}
-        className="absolute inset-y-0 right-0 flex w-10 items-center justify-center rounded-md text-slate-500 hover:text-slate-800 focus-visible:outline-2 focus-visible:outline-violet-500 dark:hover:text-slate-200"
+        className="absolute inset-y-0 right-0 flex w-10 items-center justify-center rounded-md text-fg-muted hover:text-slate-800 focus-visible:outline-2 focus-visible:outline-focus dark:hover:text-slate-200"
       >
         {shown ? <EyeOff size={16} aria-hidden="true" /> : <Eye size={16} aria-hidden="true" />}
       </button>
@@ -68,7 +68,7 @@ export function FormMessage({ text, tone = 'error' }: { text: string; tone?: 'er
   const tones = {
     error: 'bg-red-50 text-red-800 dark:bg-red-950 dark:text-red-300',
     success: 'bg-emerald-50 text-emerald-800 dark:bg-emerald-950 dark:text-emerald-300',
-    info: 'bg-violet-50 text-violet-900 dark:bg-violet-950 dark:text-violet-200',
+    info: 'bg-accent-soft text-violet-900 dark:text-violet-200',
   };
   return (
     <p role={tone === 'error' ? 'alert' : 'status'} className={cx('rounded-md p-3 text-left text-sm', tones[tone])}>
@@ -80,13 +80,13 @@ export function FormMessage({ text, tone = 'error' }: { text: string; tone?: 'er
 /** The card of the account screens outside the workspace, with an optional side panel. */
 export function AccountCard({ label, children, aside }: { label: string; children: ReactNode; aside?: ReactNode }) {
   return (
-    <main aria-label={label} className="flex min-h-screen items-center justify-center bg-slate-50 px-4 py-8 dark:bg-slate-950">
-      <div className="flex w-full max-w-3xl overflow-hidden rounded-2xl bg-white shadow-lg dark:bg-slate-900">
+    <main aria-label={label} className="flex min-h-screen items-center justify-center bg-canvas px-4 py-8">
+      <div className="flex w-full max-w-3xl overflow-hidden rounded-2xl bg-surface shadow-lg">
         <section className="flex w-full flex-col gap-4 p-6 sm:p-8 md:w-3/5">
           <img src="/tavrix.png" alt="" width={40} height={40} />
           {children}
         </section>
-        <aside className="hidden flex-1 items-center justify-center bg-violet-50 p-8 md:flex dark:bg-violet-950/40">
+        <aside className="hidden flex-1 items-center justify-center bg-accent-soft p-8 md:flex">
           {aside ?? <img src="/tavrix.png" alt="" width={120} height={120} className="opacity-80" />}
         </aside>
       </div>

@@ -44,24 +44,24 @@ export function AssociationsTab({ nick, contactId, fromOrganization = false, ass
         </Button>
       </div>
       {associations.length === 0 ? (
-        <p className="rounded-lg border border-dashed border-slate-300 p-6 text-center text-sm text-slate-500 dark:border-slate-700">No associated contacts found.</p>
+        <p className="rounded-lg border border-dashed border-line-strong p-6 text-center text-sm text-fg-muted">No associated contacts found.</p>
       ) : (
         <ul className="space-y-2" aria-label="Associated contacts">
           {associations.map((a) => {
             const name = a.contact.display_name || '-';
             return (
-              <li key={a.id} className="flex flex-wrap items-center gap-3 rounded-lg border border-slate-200 p-3 dark:border-slate-700">
+              <li key={a.id} className="flex flex-wrap items-center gap-3 rounded-lg border border-line p-3">
                 <span
                   aria-hidden="true"
-                  className="inline-flex size-9 shrink-0 items-center justify-center rounded-full bg-slate-100 text-xs font-semibold dark:bg-slate-800"
+                  className="inline-flex size-9 shrink-0 items-center justify-center rounded-full bg-surface-muted text-xs font-semibold"
                 >
                   {initials(a.contact.display_name)}
                 </span>
                 <div className="min-w-0 flex-1 text-sm">
                   <p className="font-medium">{name}</p>
-                  {a.contact.company_name ? <p className="text-slate-600 dark:text-slate-300">{a.contact.company_name}</p> : null}
-                  {a.contact.email ? <p className="text-slate-600 dark:text-slate-300">{a.contact.email}</p> : null}
-                  {a.contact.phone_number ? <p className="text-slate-600 dark:text-slate-300">{a.contact.phone_number}</p> : null}
+                  {a.contact.company_name ? <p className="text-fg-muted">{a.contact.company_name}</p> : null}
+                  {a.contact.email ? <p className="text-fg-muted">{a.contact.email}</p> : null}
+                  {a.contact.phone_number ? <p className="text-fg-muted">{a.contact.phone_number}</p> : null}
                 </div>
                 {a.related_name ? <Badge tone="accent">{a.related_name}</Badge> : null}
                 <span className="flex gap-1">

@@ -195,13 +195,13 @@ function ContactView({ kind, nick, id, initialTab, statuses, customers }: ViewPr
         {k.back}
       </Button>
 
-      <header className="flex flex-wrap items-center gap-4 rounded-lg border border-slate-200 p-4 dark:border-slate-700">
+      <header className="flex flex-wrap items-center gap-4 rounded-lg border border-line p-4">
         {logo ? (
           <img src={logo} alt="" className="size-14 shrink-0 rounded-lg object-cover" onError={() => setBrokenLogo(logo)} />
         ) : (
           <span
             aria-hidden="true"
-            className="inline-flex size-14 shrink-0 items-center justify-center rounded-full bg-violet-100 text-lg font-semibold text-violet-800 dark:bg-violet-900/50 dark:text-violet-200"
+            className="inline-flex size-14 shrink-0 items-center justify-center rounded-full bg-accent-soft text-lg font-semibold text-accent-soft-fg"
           >
             {initials(name)}
           </span>
@@ -218,7 +218,7 @@ function ContactView({ kind, nick, id, initialTab, statuses, customers }: ViewPr
               )
             ) : null}
           </div>
-          <div className="flex flex-wrap gap-x-4 gap-y-1 text-sm text-slate-600 dark:text-slate-300">
+          <div className="flex flex-wrap gap-x-4 gap-y-1 text-sm text-fg-muted">
             {overview?.primary_email ? (
               <a href={`mailto:${overview.primary_email}`} className="inline-flex items-center gap-1 hover:underline">
                 <Mail aria-hidden="true" size={14} />
@@ -242,7 +242,7 @@ function ContactView({ kind, nick, id, initialTab, statuses, customers }: ViewPr
         <div className="flex gap-2">
           <Link
             to={`/${nick}/${k.list}/${encodeURIComponent(id)}`}
-            className="inline-flex h-10 items-center gap-2 rounded-md border border-slate-300 bg-white px-4 text-sm font-medium text-slate-800 hover:bg-slate-50 focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-violet-500 dark:border-slate-600 dark:bg-slate-800 dark:text-slate-100 dark:hover:bg-slate-700"
+            className="inline-flex h-10 items-center gap-2 rounded-md border border-line-strong bg-white px-4 text-sm font-medium text-fg hover:bg-slate-50 focus-visible:outline-2 focus-visible:outline-offset-2 focus-visible:outline-focus dark:bg-slate-800 dark:hover:bg-slate-700"
           >
             <Pencil aria-hidden="true" size={16} />
             Edit
@@ -259,7 +259,7 @@ function ContactView({ kind, nick, id, initialTab, statuses, customers }: ViewPr
       </header>
 
       <Tabs.Root value={tab} onValueChange={chooseTab}>
-        <Tabs.List aria-label="Contact sections" className="flex gap-1 border-b border-slate-200 dark:border-slate-700">
+        <Tabs.List aria-label="Contact sections" className="flex gap-1 border-b border-line">
           {(
             [
               ['overview', 'Overview'],
@@ -270,7 +270,7 @@ function ContactView({ kind, nick, id, initialTab, statuses, customers }: ViewPr
             <Tabs.Trigger
               key={value}
               value={value}
-              className="-mb-px border-b-2 border-transparent px-3 py-2 text-sm font-medium text-slate-600 data-[state=active]:border-violet-600 data-[state=active]:text-violet-700 dark:text-slate-300 dark:data-[state=active]:text-violet-300"
+              className="-mb-px border-b-2 border-transparent px-3 py-2 text-sm font-medium text-fg-muted data-[state=active]:border-violet-600 data-[state=active]:text-violet-700 dark:data-[state=active]:text-violet-300"
             >
               {label}
             </Tabs.Trigger>
@@ -327,8 +327,8 @@ function OverviewTab({ overview, ticketHref }: { overview: ContactOverview | nul
     <div className="space-y-5">
       <dl className="grid gap-3 sm:grid-cols-2 lg:grid-cols-4">
         {figures.map(([label, value]) => (
-          <div key={label} className="rounded-lg border border-slate-200 p-4 dark:border-slate-700">
-            <dt className="text-sm text-slate-500">{label}</dt>
+          <div key={label} className="rounded-lg border border-line p-4">
+            <dt className="text-sm text-fg-muted">{label}</dt>
             <dd className="mt-1 text-2xl font-semibold">{value}</dd>
           </div>
         ))}
@@ -338,22 +338,22 @@ function OverviewTab({ overview, ticketHref }: { overview: ContactOverview | nul
           Recent Tickets
         </h2>
         {recent.length === 0 ? (
-          <p className="text-sm text-slate-500">No recent tickets found.</p>
+          <p className="text-sm text-fg-muted">No recent tickets found.</p>
         ) : (
           <ul className="space-y-2" aria-label="Recent tickets">
             {recent.map((t) => (
               <li key={t.id}>
                 <Link
                   to={ticketHref(t)}
-                  className="flex flex-wrap items-center gap-3 rounded-lg border border-slate-200 p-3 hover:bg-slate-50 dark:border-slate-700 dark:hover:bg-slate-800"
+                  className="flex flex-wrap items-center gap-3 rounded-lg border border-line p-3 hover:bg-surface-muted"
                 >
-                  <span className="text-xs font-semibold text-slate-500">{t.ticket_number}</span>
+                  <span className="text-xs font-semibold text-fg-muted">{t.ticket_number}</span>
                   <span className="min-w-0 flex-1">
                     <span className="block truncate font-medium">{t.title}</span>
-                    <span className="block truncate text-sm text-slate-500">{t.description}</span>
+                    <span className="block truncate text-sm text-fg-muted">{t.description}</span>
                   </span>
                   <StatusBadge name={statusName(t.status)} />
-                  <span className="text-xs text-slate-500">{formatDate(t.created_at)}</span>
+                  <span className="text-xs text-fg-muted">{formatDate(t.created_at)}</span>
                 </Link>
               </li>
             ))}
@@ -403,7 +403,7 @@ function TicketsTab({ rows, statuses, ticketHref, onNewTicket }: TicketsTabProps
     setPriority('');
   };
   const statusNames = [...new Set(statuses.map((s) => s.name))];
-  const selectClass = 'h-10 rounded-md border border-slate-300 bg-white px-3 text-sm dark:border-slate-600 dark:bg-slate-900';
+  const selectClass = 'h-10 rounded-md border border-line-strong bg-surface px-3 text-sm';
 
   return (
     <div className="space-y-3">
@@ -445,7 +445,7 @@ function TicketsTab({ rows, statuses, ticketHref, onNewTicket }: TicketsTabProps
         </div>
       ) : null}
       {shown.length === 0 ? (
-        <p className="rounded-lg border border-dashed border-slate-300 p-6 text-center text-sm text-slate-500 dark:border-slate-700">
+        <p className="rounded-lg border border-dashed border-line-strong p-6 text-center text-sm text-fg-muted">
           {filtered ? 'No tickets match the selected filters.' : 'No tickets found.'}
         </p>
       ) : (
@@ -465,7 +465,7 @@ function TicketsTab({ rows, statuses, ticketHref, onNewTicket }: TicketsTabProps
               return (
                 <tr key={t.id}>
                   <Td>
-                    <Link to={ticketHref({ ...t, status: statusText })} className="font-medium text-violet-700 hover:underline dark:text-violet-300">
+                    <Link to={ticketHref({ ...t, status: statusText })} className="font-medium text-accent-fg hover:underline">
                       {t.title || 'Untitled'}
                     </Link>
                   </Td>
@@ -489,7 +489,7 @@ function TicketsTab({ rows, statuses, ticketHref, onNewTicket }: TicketsTabProps
 
 function Chip({ label, onRemove }: { label: string; onRemove: () => void }) {
   return (
-    <span className="inline-flex items-center gap-1 rounded-full bg-slate-100 py-0.5 pl-3 pr-1 text-xs font-medium dark:bg-slate-800">
+    <span className="inline-flex items-center gap-1 rounded-full bg-surface-muted py-0.5 pl-3 pr-1 text-xs font-medium">
       {label}
       <button type="button" aria-label={`Remove ${label}`} onClick={onRemove} className="rounded-full p-0.5 hover:bg-slate-200 dark:hover:bg-slate-700">
         <X aria-hidden="true" size={12} />

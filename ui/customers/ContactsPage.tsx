@@ -132,7 +132,7 @@ function ContactList() {
     <div className="mx-auto w-full max-w-6xl space-y-4 p-4">
       <div className="flex flex-wrap items-center gap-3">
         <h1 className="text-xl font-semibold">Contacts</h1>
-        <span className="text-sm text-slate-600 dark:text-slate-300">Total: {ready?.total ?? 0}</span>
+        <span className="text-sm text-fg-muted">Total: {ready?.total ?? 0}</span>
         <SearchInput
           wrapperClassName="relative ml-auto min-w-48 flex-1 sm:max-w-sm"
           aria-label="Search contacts"
@@ -160,15 +160,15 @@ function ContactList() {
         <>
           <ul className="space-y-2 md:hidden" aria-label="Contacts">
             {state.items.map((c) => (
-              <li key={c.id} className="flex items-start gap-3 rounded-lg border border-slate-200 p-3 dark:border-slate-700">
+              <li key={c.id} className="flex items-start gap-3 rounded-lg border border-line p-3">
                 <NameBadge name={c.name} />
                 <div className="min-w-0 flex-1 text-sm">
-                  <Link to={viewHref(c)} className="block truncate font-medium text-violet-700 hover:underline dark:text-violet-300">
+                  <Link to={viewHref(c)} className="block truncate font-medium text-accent-fg hover:underline">
                     {orDash(c.name)}
                   </Link>
-                  <p className="text-xs text-slate-500">{orDash(c.code)}</p>
-                  <p className="truncate text-slate-600 dark:text-slate-300">{orDash(c.company_name)}</p>
-                  <p className="truncate text-slate-600 dark:text-slate-300">{orDash(c.display_name)}</p>
+                  <p className="text-xs text-fg-muted">{orDash(c.code)}</p>
+                  <p className="truncate text-fg-muted">{orDash(c.company_name)}</p>
+                  <p className="truncate text-fg-muted">{orDash(c.display_name)}</p>
                 </div>
                 <span className="flex gap-1">
                   <Button size="icon" variant="ghost" aria-label={`Edit ${c.name ?? ''}`.trim()} onClick={() => edit(c)}>
@@ -200,7 +200,7 @@ function ContactList() {
                     <Td>
                       <span className="flex items-center gap-2">
                         <NameBadge name={c.name} />
-                        <Link to={viewHref(c)} className="font-medium text-violet-700 hover:underline dark:text-violet-300">
+                        <Link to={viewHref(c)} className="font-medium text-accent-fg hover:underline">
                           {orDash(c.name)}
                         </Link>
                       </span>
@@ -247,7 +247,7 @@ function NameBadge({ name }: { name: string | undefined }) {
   return (
     <span
       aria-hidden="true"
-      className="inline-flex size-8 shrink-0 items-center justify-center rounded-full bg-violet-100 text-xs font-semibold text-violet-800 dark:bg-violet-900/50 dark:text-violet-200"
+      className="inline-flex size-8 shrink-0 items-center justify-center rounded-full bg-accent-soft text-xs font-semibold text-accent-soft-fg"
     >
       {initials(name)}
     </span>
@@ -256,10 +256,10 @@ function NameBadge({ name }: { name: string | undefined }) {
 
 function EmptyState({ onCreate }: { onCreate: () => void }) {
   return (
-    <div className="flex flex-col items-center gap-3 rounded-lg border border-dashed border-slate-300 p-10 text-center dark:border-slate-700">
-      <Users aria-hidden="true" size={32} className="text-slate-400" />
+    <div className="flex flex-col items-center gap-3 rounded-lg border border-dashed border-line-strong p-10 text-center">
+      <Users aria-hidden="true" size={32} className="text-fg-muted" />
       <h2 className="text-lg font-semibold">No Contacts Yet</h2>
-      <p className="max-w-md text-sm text-slate-600 dark:text-slate-300">
+      <p className="max-w-md text-sm text-fg-muted">
         Contacts will appear when customers raise tickets or when you add them manually.
       </p>
       <Button variant="primary" onClick={onCreate}>

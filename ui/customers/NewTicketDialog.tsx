@@ -28,7 +28,7 @@ interface Props {
   onCreated: () => void;
 }
 
-const fieldClass = 'mt-1 h-10 w-full rounded-md border border-slate-300 bg-white px-3 text-sm disabled:opacity-60 dark:border-slate-600 dark:bg-slate-900';
+const fieldClass = 'mt-1 h-10 w-full rounded-md border border-line-strong bg-surface px-3 text-sm disabled:opacity-60';
 
 /** "Create New Ticket" for the contact being viewed. */
 export function NewTicketDialog({ nick, contactId, fromOrganization = false, open, onOpenChange, statuses, customers, onCreated }: Props) {
@@ -106,7 +106,7 @@ export function NewTicketDialog({ nick, contactId, fromOrganization = false, ope
         <label className="block text-sm font-medium">
           Description
           <textarea
-            className="mt-1 min-h-24 w-full rounded-md border border-slate-300 bg-white px-3 py-2 text-sm dark:border-slate-600 dark:bg-slate-900"
+            className="mt-1 min-h-24 w-full rounded-md border border-line-strong bg-surface px-3 py-2 text-sm"
             placeholder="Describe the issue in detail…"
             value={description}
             onChange={(e) => setDescription(e.target.value)}

@@ -83,10 +83,10 @@ export function RecordPicker({ label, id, placeholder, searchPlaceholder, value,
           type="button"
           id={id}
           aria-label={label}
-          className="flex h-10 w-full items-center justify-between gap-2 rounded-md border border-slate-300 bg-white px-3 text-left text-sm dark:border-slate-600 dark:bg-slate-900"
+          className="flex h-10 w-full items-center justify-between gap-2 rounded-md border border-line-strong bg-surface px-3 text-left text-sm"
         >
-          <span className={cx('truncate', !value && 'text-slate-400')}>{value ? pickerLabel(value) : placeholder}</span>
-          <ChevronDown aria-hidden="true" size={16} className="shrink-0 text-slate-400" />
+          <span className={cx('truncate', !value && 'text-fg-muted')}>{value ? pickerLabel(value) : placeholder}</span>
+          <ChevronDown aria-hidden="true" size={16} className="shrink-0 text-fg-muted" />
         </button>
       </Popover.Trigger>
       <Popover.Portal>
@@ -94,7 +94,7 @@ export function RecordPicker({ label, id, placeholder, searchPlaceholder, value,
           align="start"
           sideOffset={4}
           onOpenAutoFocus={(e) => e.preventDefault()}
-          className="z-[70] w-[var(--radix-popover-trigger-width)] min-w-64 rounded-md border border-slate-200 bg-white p-2 shadow-lg dark:border-slate-700 dark:bg-slate-900"
+          className="z-[70] w-[var(--radix-popover-trigger-width)] min-w-64 rounded-md border border-line bg-surface p-2 shadow-lg"
         >
           <input
             ref={input}
@@ -106,11 +106,11 @@ export function RecordPicker({ label, id, placeholder, searchPlaceholder, value,
               setText(e.target.value);
               reload(e.target.value);
             }}
-            className="mb-2 h-9 w-full rounded-md border border-slate-300 bg-white px-2 text-sm focus:border-violet-500 focus:outline-none dark:border-slate-600 dark:bg-slate-900"
+            className="mb-2 h-9 w-full rounded-md border border-line-strong bg-surface px-2 text-sm focus:border-focus focus:outline-none"
           />
           <ul role="listbox" aria-label={label} className="max-h-60 overflow-y-auto">
             {entries.length === 0 ? (
-              <li className="px-2 py-1.5 text-sm text-slate-500">{loading ? 'Loading…' : 'No results found'}</li>
+              <li className="px-2 py-1.5 text-sm text-fg-muted">{loading ? 'Loading…' : 'No results found'}</li>
             ) : (
               entries.map((c) => {
                 const chosen = value?.id === c.id;
@@ -118,7 +118,7 @@ export function RecordPicker({ label, id, placeholder, searchPlaceholder, value,
                   <li key={c.id} role="option" aria-selected={chosen}>
                     <button
                       type="button"
-                      className="flex w-full items-center gap-2 rounded px-2 py-1.5 text-left text-sm hover:bg-slate-100 focus:bg-slate-100 focus:outline-none dark:hover:bg-slate-800 dark:focus:bg-slate-800"
+                      className="flex w-full items-center gap-2 rounded px-2 py-1.5 text-left text-sm hover:bg-surface-muted focus:bg-slate-100 focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-focus dark:focus:bg-slate-800"
                       onClick={() => {
                         onChange(c);
                         setOpen(false);

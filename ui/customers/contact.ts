@@ -247,7 +247,7 @@ const PRIORITY_BADGE: Record<string, string> = {
 
 /** Badge colours by priority name: Low blue, Medium yellow, High orange, Urgent red, other muted. */
 export function priorityBadgeClass(name: string): string {
-  return PRIORITY_BADGE[name] ?? 'bg-slate-100 text-slate-600 dark:bg-slate-800 dark:text-slate-300';
+  return PRIORITY_BADGE[name] ?? 'bg-surface-muted text-fg-muted';
 }
 
 /** A status name as the contact screens show it: "Open" when missing. */

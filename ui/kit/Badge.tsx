@@ -4,12 +4,12 @@ import { cx } from './cx';
 export type BadgeTone = 'neutral' | 'info' | 'success' | 'warning' | 'danger' | 'accent';
 
 const tones: Record<BadgeTone, string> = {
-  neutral: 'bg-slate-100 text-slate-700 dark:bg-slate-800 dark:text-slate-200',
+  neutral: 'bg-surface-muted text-fg',
   info: 'bg-sky-100 text-sky-800 dark:bg-sky-900/50 dark:text-sky-200',
   success: 'bg-emerald-100 text-emerald-800 dark:bg-emerald-900/50 dark:text-emerald-200',
   warning: 'bg-amber-100 text-amber-800 dark:bg-amber-900/50 dark:text-amber-200',
   danger: 'bg-red-100 text-red-800 dark:bg-red-900/50 dark:text-red-200',
-  accent: 'bg-violet-100 text-violet-800 dark:bg-violet-900/50 dark:text-violet-200',
+  accent: 'bg-accent-soft text-accent-soft-fg',
 };
 
 export function Badge({ tone = 'neutral', className, ...rest }: HTMLAttributes<HTMLSpanElement> & { tone?: BadgeTone }) {

@@ -38,7 +38,7 @@ function MenuRoot({
           side={side}
           sideOffset={6}
           className={cx(
-            'z-50 min-w-56 rounded-md border border-slate-200 bg-white p-1 text-sm text-slate-800 shadow-lg dark:border-slate-700 dark:bg-slate-900 dark:text-slate-100',
+            'z-50 min-w-56 rounded-md border border-line bg-surface p-1 text-sm text-fg shadow-lg',
             className,
           )}
         >
@@ -110,8 +110,8 @@ export function MenuItem({
     <M.Item
       onSelect={onSelect}
       className={cx(
-        'flex cursor-default select-none items-center gap-2 rounded px-2 py-1.5 outline-none data-[highlighted]:bg-slate-100 dark:data-[highlighted]:bg-slate-800',
-        danger && 'text-red-600 dark:text-red-400',
+        'flex cursor-default select-none items-center gap-2 rounded px-2 py-1.5 outline-none data-[highlighted]:bg-surface-muted focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-focus',
+        danger && 'text-danger-fg',
         className,
       )}
     >
@@ -127,7 +127,7 @@ export function MenuSub({ label, children }: { label: ReactNode; children: React
     <M.Sub>
       <M.SubTrigger
         id={id}
-        className="flex cursor-default select-none items-center gap-2 rounded px-2 py-1.5 outline-none data-[highlighted]:bg-slate-100 data-[state=open]:bg-slate-100 dark:data-[highlighted]:bg-slate-800 dark:data-[state=open]:bg-slate-800"
+        className="flex cursor-default select-none items-center gap-2 rounded px-2 py-1.5 outline-none data-[highlighted]:bg-surface-muted data-[state=open]:bg-surface-muted focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-focus"
       >
         <span className="flex-1">{label}</span>
         <ChevronRight size={14} aria-hidden="true" />
@@ -136,7 +136,7 @@ export function MenuSub({ label, children }: { label: ReactNode; children: React
         <M.SubContent
           aria-labelledby={id}
           sideOffset={4}
-          className="z-50 max-h-[70vh] min-w-48 overflow-auto rounded-md border border-slate-200 bg-white p-1 text-sm text-slate-800 shadow-lg dark:border-slate-700 dark:bg-slate-900 dark:text-slate-100"
+          className="z-50 max-h-[70vh] min-w-48 overflow-auto rounded-md border border-line bg-surface p-1 text-sm text-fg shadow-lg"
         >
           {children}
         </M.SubContent>
@@ -147,11 +147,11 @@ export function MenuSub({ label, children }: { label: ReactNode; children: React
 let subSeq = 0;
 
 export function MenuLabel({ children }: { children: ReactNode }) {
-  return <M.Label className="px-2 py-1.5 text-xs font-semibold uppercase tracking-wide text-slate-500">{children}</M.Label>;
+  return <M.Label className="px-2 py-1.5 text-xs font-semibold uppercase tracking-wide text-fg-muted">{children}</M.Label>;
 }
 
 export function MenuSeparator() {
-  return <M.Separator className="my-1 h-px bg-slate-200 dark:bg-slate-700" />;
+  return <M.Separator className="my-1 h-px bg-line" />;
 }
 
 /** A non-item row inside a menu (switches, summaries); keeps keyboard focus on the items. */

@@ -18,7 +18,7 @@ export function Switch({ checked, onCheckedChange, label, disabled, className }:
       disabled={disabled}
       aria-label={label}
       className={cx(
-        'relative inline-flex h-5 w-9 shrink-0 items-center rounded-full bg-slate-300 transition-colors data-[state=checked]:bg-violet-600 disabled:opacity-50 dark:bg-slate-600',
+        'relative inline-flex h-5 w-9 shrink-0 items-center rounded-full bg-line-strong transition-colors data-[state=checked]:bg-accent disabled:opacity-50',
         className,
       )}
     >

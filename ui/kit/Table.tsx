@@ -13,12 +13,12 @@ export function Th({ className, ...rest }: ThHTMLAttributes<HTMLTableCellElement
   return (
     <th
       scope="col"
-      className={cx('border-b border-slate-200 px-3 py-2 text-xs font-semibold uppercase tracking-wide text-slate-500 dark:border-slate-700 dark:text-slate-400', className)}
+      className={cx('border-b border-line px-3 py-2 text-xs font-semibold uppercase tracking-wide text-fg-muted', className)}
       {...rest}
     />
   );
 }
 
 export function Td({ className, ...rest }: TdHTMLAttributes<HTMLTableCellElement>) {
-  return <td className={cx('border-b border-slate-100 px-3 py-2 dark:border-slate-800', className)} {...rest} />;
+  return <td className={cx('border-b border-line px-3 py-2', className)} {...rest} />;
 }

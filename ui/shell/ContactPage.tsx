@@ -9,23 +9,23 @@ export function Component() {
     <PublicFrame>
       <div className="mx-auto max-w-3xl px-4 py-12">
         <h1 className="text-3xl font-semibold">Contact us</h1>
-        <p className="mt-2 text-slate-600 dark:text-slate-300">We read every message and usually answer within one working day.</p>
+        <p className="mt-2 text-fg-muted">We read every message and usually answer within one working day.</p>
         <div className="mt-8 grid gap-4 sm:grid-cols-2">
-          <section className="rounded-lg border border-slate-200 bg-white p-5 dark:border-slate-800 dark:bg-slate-900">
-            <Mail className="text-violet-600" aria-hidden="true" />
+          <section className="rounded-lg border border-line bg-surface p-5">
+            <Mail className="text-accent-fg" aria-hidden="true" />
             <h2 className="mt-3 font-semibold">E-mail</h2>
-            <p className="mt-1 text-sm text-slate-600 dark:text-slate-300">Questions about accounts, billing or anything else.</p>
-            <a href={`mailto:${config.supportEmail}`} className="mt-3 inline-block text-sm font-medium text-violet-700 hover:underline dark:text-violet-300">
+            <p className="mt-1 text-sm text-fg-muted">Questions about accounts, billing or anything else.</p>
+            <a href={`mailto:${config.supportEmail}`} className="mt-3 inline-block text-sm font-medium text-accent-fg hover:underline">
               {config.supportEmail}
             </a>
           </section>
-          <section className="rounded-lg border border-slate-200 bg-white p-5 dark:border-slate-800 dark:bg-slate-900">
-            <LifeBuoy className="text-violet-600" aria-hidden="true" />
+          <section className="rounded-lg border border-line bg-surface p-5">
+            <LifeBuoy className="text-accent-fg" aria-hidden="true" />
             <h2 className="mt-3 font-semibold">In-app support</h2>
-            <p className="mt-1 text-sm text-slate-600 dark:text-slate-300">
+            <p className="mt-1 text-sm text-fg-muted">
               Signed in? Open Help &amp; Support from your workspace menu to reach us with your workspace details attached.
             </p>
-            <Link to="/login" className="mt-3 inline-block text-sm font-medium text-violet-700 hover:underline dark:text-violet-300">
+            <Link to="/login" className="mt-3 inline-block text-sm font-medium text-accent-fg hover:underline">
               Sign in
             </Link>
           </section>

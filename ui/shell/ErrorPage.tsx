@@ -24,11 +24,11 @@ export function ErrorView({ status, message }: { status: number; message?: strin
   return (
     // A section, not a landmark of its own: inside the workspace it sits in the content column.
     <section aria-labelledby="error-heading" className="flex min-h-full flex-1 flex-col items-center justify-center gap-3 p-8 text-center">
-      <p className="text-7xl font-bold text-violet-600" aria-hidden="true">
+      <p className="text-7xl font-bold text-accent-fg" aria-hidden="true">
         {status}
       </p>
       <h1 id="error-heading" className="text-2xl font-semibold">{status === 404 ? 'Page not found' : 'Something went wrong'}</h1>
-      <p className="max-w-md text-slate-600 dark:text-slate-300">{text}</p>
+      <p className="max-w-md text-fg-muted">{text}</p>
       <div className="mt-2 flex gap-2">
         <Button onClick={() => navigate(-1)}>Go back</Button>
         <Button variant="primary" onClick={() => navigate('/')}>

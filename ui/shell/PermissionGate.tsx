@@ -57,7 +57,7 @@ export function AccessDenied({ resource, action }: { resource: string; action: s
       <div className="flex flex-col items-start gap-3">
         <span className="rounded-full bg-red-100 px-3 py-1 text-xs font-semibold text-red-700 dark:bg-red-900/40 dark:text-red-300">Access Control</span>
         <h1 className="text-2xl font-semibold">Access Denied</h1>
-        <p className="text-slate-600 dark:text-slate-300">You don't have permission to view this page. Contact your administrator to request access.</p>
+        <p className="text-fg-muted">You don't have permission to view this page. Contact your administrator to request access.</p>
         <div className="flex gap-2">
           <Link
             to={`/${encodeURIComponent(nick)}/dashboard`}
@@ -68,34 +68,34 @@ export function AccessDenied({ resource, action }: { resource: string; action: s
           <Button onClick={() => navigate(-1)}>Go Back</Button>
         </div>
       </div>
-      <section className="rounded-lg border border-slate-200 bg-white p-5 dark:border-slate-800 dark:bg-slate-900" aria-labelledby="permission-required">
+      <section className="rounded-lg border border-line bg-surface p-5" aria-labelledby="permission-required">
         <div className="flex items-start gap-3">
-          <ShieldAlert className="mt-0.5 shrink-0 text-red-600" aria-hidden="true" />
+          <ShieldAlert className="mt-0.5 shrink-0 text-danger-fg" aria-hidden="true" />
           <div>
             <h2 id="permission-required" className="font-semibold">
               Permission Required
             </h2>
-            <p className="mt-1 text-sm text-slate-600 dark:text-slate-300">Your account does not have the necessary role or permission to access this section.</p>
-            <code className="mt-2 inline-block rounded bg-slate-100 px-2 py-0.5 text-xs dark:bg-slate-800">
+            <p className="mt-1 text-sm text-fg-muted">Your account does not have the necessary role or permission to access this section.</p>
+            <code className="mt-2 inline-block rounded bg-surface-muted px-2 py-0.5 text-xs">
               {resource}:{action}
             </code>
           </div>
         </div>
         <div className="mt-4 grid gap-3 sm:grid-cols-3">
           <div className="rounded-md bg-slate-50 p-3 dark:bg-slate-800/60">
-            <p className="text-xs font-semibold uppercase text-slate-500">What to do?</p>
+            <p className="text-xs font-semibold uppercase text-fg-muted">What to do?</p>
             <p className="mt-1 text-sm font-medium">Contact your administrator</p>
-            <p className="mt-1 text-xs text-slate-500">Ask them to grant you the {resource} permission for your role.</p>
+            <p className="mt-1 text-xs text-fg-muted">Ask them to grant you the {resource} permission for your role.</p>
           </div>
           <div className="rounded-md bg-slate-50 p-3 dark:bg-slate-800/60">
-            <p className="text-xs font-semibold uppercase text-slate-500">Resource</p>
+            <p className="text-xs font-semibold uppercase text-fg-muted">Resource</p>
             <p className="mt-1 text-sm font-medium">{resource}</p>
-            <p className="mt-1 text-xs text-slate-500">Section requested</p>
+            <p className="mt-1 text-xs text-fg-muted">Section requested</p>
           </div>
           <div className="rounded-md bg-slate-50 p-3 dark:bg-slate-800/60">
-            <p className="text-xs font-semibold uppercase text-slate-500">Action</p>
+            <p className="text-xs font-semibold uppercase text-fg-muted">Action</p>
             <p className="mt-1 text-sm font-medium">{action}</p>
-            <p className="mt-1 text-xs text-slate-500">Permission needed</p>
+            <p className="mt-1 text-xs text-fg-muted">Permission needed</p>
           </div>
         </div>
       </section>

@@ -5,7 +5,7 @@ import { Link } from 'react-router';
 export function PublicFrame({ children }: { children: ReactNode }) {
   return (
     <div className="flex min-h-screen flex-col">
-      <header className="border-b border-slate-200 bg-white dark:border-slate-800 dark:bg-slate-900">
+      <header className="border-b border-line bg-surface">
         <div className="mx-auto flex h-16 max-w-5xl items-center justify-between px-4">
           <Link to="/" className="flex items-center gap-2 font-semibold">
             <img src="/tavrix.png" alt="" width={28} height={28} />
@@ -22,7 +22,7 @@ export function PublicFrame({ children }: { children: ReactNode }) {
         </div>
       </header>
       <main className="flex-1">{children}</main>
-      <footer className="border-t border-slate-200 py-6 text-center text-sm text-slate-500 dark:border-slate-800">
+      <footer className="border-t border-line py-6 text-center text-sm text-fg-muted">
         © {new Date().getFullYear()} Tavrix · <Link to="/contact" className="hover:underline">Contact</Link>
       </footer>
     </div>

@@ -27,7 +27,7 @@ describe('askConfirm', () => {
       answer = askConfirm('Delete this role?', { title: 'Delete role', confirmText: 'Delete', cancelText: 'Keep', destructive: true });
     });
     expect(screen.getByText('Delete this role?')).toBeTruthy();
-    expect(screen.getByRole('button', { name: 'Delete' }).className).toContain('bg-red-600');
+    expect(screen.getByRole('button', { name: 'Delete' }).className).toContain('bg-danger');
     await close();
     await expect(answer).resolves.toBe(false);
   });

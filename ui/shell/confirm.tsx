@@ -64,10 +64,10 @@ export function ConfirmDialog() {
     <AlertDialog.Root open={state.open} onOpenChange={(open) => !open && settle(false)}>
       <AlertDialog.Portal>
         <AlertDialog.Overlay className="fixed inset-0 z-[60] bg-slate-900/40" />
-        <AlertDialog.Content className="fixed left-1/2 top-1/2 z-[61] w-[calc(100vw-2rem)] max-w-md -translate-x-1/2 -translate-y-1/2 rounded-lg bg-white p-5 shadow-xl focus:outline-none dark:bg-slate-900 dark:text-slate-100">
+        <AlertDialog.Content className="fixed left-1/2 top-1/2 z-[61] w-[calc(100vw-2rem)] max-w-md -translate-x-1/2 -translate-y-1/2 rounded-lg bg-surface p-5 shadow-xl focus:outline-none dark:text-slate-100">
           <AlertDialog.Title className="text-lg font-semibold">{state.title}</AlertDialog.Title>
           {state.message ? (
-            <AlertDialog.Description className="mt-2 text-sm text-slate-600 dark:text-slate-300">{state.message}</AlertDialog.Description>
+            <AlertDialog.Description className="mt-2 text-sm text-fg-muted">{state.message}</AlertDialog.Description>
           ) : (
             <AlertDialog.Description className="sr-only">{state.title}</AlertDialog.Description>
           )}

@@ -20,7 +20,7 @@ export interface StatusFamilyClasses {
 
 const FAMILY_CLASSES: Record<StatusFamily, StatusFamilyClasses> = {
   resolved: { dot: 'bg-green-500', badge: 'bg-green-50 text-green-700 border-green-200 dark:bg-green-950 dark:text-green-300 dark:border-green-800' },
-  open: { dot: 'bg-violet-500', badge: 'bg-violet-50 text-violet-700 border-violet-200 dark:bg-violet-950 dark:text-violet-300 dark:border-violet-800' },
+  open: { dot: 'bg-violet-500', badge: 'bg-accent-soft text-accent-fg border-violet-200 dark:border-violet-800' },
   active: { dot: 'bg-amber-500', badge: 'bg-amber-50 text-amber-800 border-amber-200 dark:bg-amber-950 dark:text-amber-300 dark:border-amber-800' },
   // Closed work recedes: a blue dot on a neutral badge.
   closed: { dot: 'bg-blue-500', badge: 'bg-gray-100 text-gray-700 border-gray-200 dark:bg-gray-800 dark:text-gray-300 dark:border-gray-700' },

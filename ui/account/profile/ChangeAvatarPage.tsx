@@ -163,8 +163,8 @@ export function ChangeAvatarPage() {
         <span className="flex h-32 w-32 items-center justify-center overflow-hidden rounded-full bg-violet-600 text-4xl font-semibold text-white">
           {shown ? <img src={shown} alt="Your avatar" className="h-full w-full object-cover" /> : <span aria-hidden="true">{initial}</span>}
         </span>
-        {pending ? <p className="text-sm text-slate-600 dark:text-slate-300">{pending.file.name}</p> : null}
-        <p className="text-sm text-slate-500 dark:text-slate-400">JPG or PNG, up to 25MB. Large photos are resized automatically.</p>
+        {pending ? <p className="text-sm text-fg-muted">{pending.file.name}</p> : null}
+        <p className="text-sm text-fg-muted">JPG or PNG, up to 25MB. Large photos are resized automatically.</p>
         <input ref={picker} type="file" accept="image/png,image/jpeg" className="sr-only" tabIndex={-1} aria-hidden="true" onChange={(e) => void choose(e)} />
         <div className="flex flex-wrap justify-center gap-2">
           <Button onClick={() => picker.current?.click()} disabled={preparing || busy !== ''}>

@@ -106,8 +106,8 @@ export function DeleteAccountPage() {
           <h2 className="text-xl font-semibold">Your account has been closed</h2>
           <p>You have been signed out everywhere.</p>
           <p className="font-medium">{closed.until ? `You have until ${closed.until} to change your mind` : 'You have 30 days to change your mind'}</p>
-          <p className="text-sm text-slate-600 dark:text-slate-300">Nothing has been erased yet. Signing in again before then cancels the deletion.</p>
-          <button type="button" onClick={() => void openExternal(config.dataDeletionUrl)} className="self-start text-sm font-medium text-violet-700 hover:underline dark:text-violet-300">
+          <p className="text-sm text-fg-muted">Nothing has been erased yet. Signing in again before then cancels the deletion.</p>
+          <button type="button" onClick={() => void openExternal(config.dataDeletionUrl)} className="self-start text-sm font-medium text-accent-fg hover:underline">
             What is deleted, what is kept
           </button>
           <Button variant="primary" className="self-start" onClick={() => void signOut()}>
@@ -130,7 +130,7 @@ export function DeleteAccountPage() {
         </p>
         <h2 className="font-semibold">Changed your mind?</h2>
         <p>Sign in again within the 30 days and the deletion is cancelled.</p>
-        <button type="button" onClick={() => void openExternal(config.dataDeletionUrl)} className="self-start font-medium text-violet-700 hover:underline dark:text-violet-300">
+        <button type="button" onClick={() => void openExternal(config.dataDeletionUrl)} className="self-start font-medium text-accent-fg hover:underline">
           Read the full policy
         </button>
       </section>

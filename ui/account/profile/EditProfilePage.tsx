@@ -8,7 +8,7 @@ import { readAccount } from './profileUser';
 import { ProfileFrame, cardClass } from './ProfileFrame';
 
 const selectClass =
-  'h-10 w-full rounded-md border border-slate-300 bg-white px-3 text-sm text-slate-900 focus:border-violet-500 focus:outline-none focus:ring-2 focus:ring-violet-200 dark:border-slate-600 dark:bg-slate-900 dark:text-slate-100';
+  'h-10 w-full rounded-md border border-line-strong bg-surface px-3 text-sm text-fg focus:border-focus focus:outline-none focus:ring-2 focus:ring-focus';
 
 type Failures = Partial<Record<ProfileField | 'form', string>>;
 
@@ -126,8 +126,8 @@ export function EditProfilePage() {
         <div className={`${cardClass} flex flex-col gap-4 p-6`} aria-busy="true" aria-label="Loading your profile">
           {[0, 1, 2, 3].map((i) => (
             <div key={i} className="flex flex-col gap-2">
-              <span className="h-3 w-24 animate-pulse rounded bg-slate-200 dark:bg-slate-700" />
-              <span className="h-10 animate-pulse rounded bg-slate-100 dark:bg-slate-800" />
+              <span className="h-3 w-24 animate-pulse rounded bg-line" />
+              <span className="h-10 animate-pulse rounded bg-surface-muted" />
             </div>
           ))}
         </div>
@@ -162,7 +162,7 @@ export function EditProfilePage() {
           <Field id={id('phone')} label="Phone Number" error={errors.phone}>
             <div className="flex items-center gap-2">
               {country?.phone_number_code ? (
-                <span className="rounded-md border border-slate-300 px-3 py-2 text-sm text-slate-600 dark:border-slate-600 dark:text-slate-300">{country.phone_number_code}</span>
+                <span className="rounded-md border border-line-strong px-3 py-2 text-sm text-fg-muted">{country.phone_number_code}</span>
               ) : null}
               <Input
                 id={id('phone')}

@@ -12,25 +12,25 @@ export function LanguagePage() {
   };
   return (
     <ProfileFrame title="Language">
-      <ul role="radiogroup" aria-label="Language" className={`${cardClass} divide-y divide-slate-100 overflow-hidden dark:divide-slate-800`}>
+      <div role="radiogroup" aria-label="Language" className={`${cardClass} divide-y divide-line overflow-hidden`}>
         {OFFERED_LANGUAGES.map((language) => (
-          <li key={language.code}>
+          <div key={language.code}>
             <button
               type="button"
               role="radio"
               aria-checked={chosen === language.code}
               onClick={() => choose(language.code)}
-              className="flex w-full items-center gap-3 px-4 py-3 text-left text-sm hover:bg-slate-50 focus-visible:bg-slate-50 focus-visible:outline-none dark:hover:bg-slate-800/60 dark:focus-visible:bg-slate-800/60"
+              className="flex w-full items-center gap-3 px-4 py-3 text-left text-sm hover:bg-surface-muted focus-visible:bg-surface-muted focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-focus"
             >
               <span className="flex-1">
                 <span className="block font-medium">{language.label}</span>
-                {language.native !== language.label ? <span className="block text-xs text-slate-500">{language.native}</span> : null}
+                {language.native !== language.label ? <span className="block text-xs text-fg-muted">{language.native}</span> : null}
               </span>
-              {chosen === language.code ? <Check size={18} aria-hidden="true" className="text-violet-600 dark:text-violet-400" /> : null}
+              {chosen === language.code ? <Check size={18} aria-hidden="true" className="text-accent-fg" /> : null}
             </button>
-          </li>
+          </div>
         ))}
-      </ul>
+      </div>
     </ProfileFrame>
   );
 }

@@ -16,27 +16,27 @@ export function ProfileFrame({ title, intro, children }: { title: string; intro?
   const nick = useNick();
   return (
     <div className="mx-auto flex w-full max-w-2xl flex-col gap-4">
-      <Link to={profilePath(nick)} className="flex items-center gap-1 self-start rounded text-sm text-slate-600 hover:underline focus-visible:outline-2 focus-visible:outline-violet-500 dark:text-slate-300">
+      <Link to={profilePath(nick)} className="flex items-center gap-1 self-start rounded text-sm text-fg-muted hover:underline focus-visible:outline-2 focus-visible:outline-focus">
         <ArrowLeft size={16} aria-hidden="true" />
         Profile
       </Link>
       <header>
         <h1 className="text-2xl font-semibold">{title}</h1>
-        {intro ? <p className="mt-1 text-sm text-slate-600 dark:text-slate-300">{intro}</p> : null}
+        {intro ? <p className="mt-1 text-sm text-fg-muted">{intro}</p> : null}
       </header>
       {children}
     </div>
   );
 }
 
-export const cardClass = 'rounded-lg border border-slate-200 bg-white dark:border-slate-800 dark:bg-slate-900';
+export const cardClass = 'rounded-lg border border-line bg-surface';
 
 /** A titled group of rows. */
 export function RowGroup({ title, children }: { title: string; children: ReactNode }) {
   return (
     <section aria-label={title} className="flex flex-col gap-2">
-      <h2 className="px-1 text-xs font-semibold uppercase tracking-wide text-slate-500 dark:text-slate-400">{title}</h2>
-      <ul className={cx(cardClass, 'divide-y divide-slate-100 overflow-hidden dark:divide-slate-800')}>{children}</ul>
+      <h2 className="px-1 text-xs font-semibold uppercase tracking-wide text-fg-muted">{title}</h2>
+      <ul className={cx(cardClass, 'divide-y divide-line overflow-hidden')}>{children}</ul>
     </section>
   );
 }
@@ -52,18 +52,18 @@ interface RowProps {
   onClick?: () => void;
 }
 
-const rowClass = 'flex w-full items-center gap-3 px-4 py-3 text-left text-sm hover:bg-slate-50 focus-visible:bg-slate-50 focus-visible:outline-none dark:hover:bg-slate-800/60 dark:focus-visible:bg-slate-800/60';
+const rowClass = 'flex w-full items-center gap-3 px-4 py-3 text-left text-sm hover:bg-surface-muted focus-visible:bg-slate-50 focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-focus dark:focus-visible:bg-slate-800/60';
 
 /** One row of a group: a link, a button, or plain information. */
 export function Row({ icon: Icon, label, detail, danger, to, onClick }: RowProps) {
   const body = (
     <>
-      <Icon size={18} aria-hidden="true" className={danger ? 'text-red-600 dark:text-red-400' : 'text-slate-500 dark:text-slate-400'} />
+      <Icon size={18} aria-hidden="true" className={danger ? 'text-red-600 dark:text-red-400' : 'text-fg-muted'} />
       <span className="min-w-0 flex-1">
         <span className={cx('block font-medium', danger && 'text-red-600 dark:text-red-400')}>{label}</span>
-        {detail ? <span className={cx('block text-xs text-slate-500 dark:text-slate-400', (to || onClick) && 'truncate')}>{detail}</span> : null}
+        {detail ? <span className={cx('block text-xs text-fg-muted', (to || onClick) && 'truncate')}>{detail}</span> : null}
       </span>
-      {to || onClick ? <ChevronRight size={16} aria-hidden="true" className="text-slate-400" /> : null}
+      {to || onClick ? <ChevronRight size={16} aria-hidden="true" className="text-fg-muted" /> : null}
     </>
   );
   return (

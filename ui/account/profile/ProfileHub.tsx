@@ -30,7 +30,7 @@ export function ProfileHub() {
         </span>
         <div className="min-w-0">
           <h1 className="truncate text-xl font-semibold">{name}</h1>
-          {email ? <p className="truncate text-sm text-slate-500 dark:text-slate-400">{email}</p> : null}
+          {email ? <p className="truncate text-sm text-fg-muted">{email}</p> : null}
         </div>
       </header>
 

@@ -9,7 +9,7 @@ import { ALL_KINDS, formOfRow, KIND_CAPTIONS, kindNumber, matchesSearch, newAttr
 import { attributes } from './attributesService';
 
 const selectClass =
-  'h-10 rounded-md border border-slate-300 bg-white px-3 text-sm text-slate-900 focus:border-violet-500 focus:outline-none focus:ring-2 focus:ring-violet-200 dark:border-slate-600 dark:bg-slate-900 dark:text-slate-100';
+  'h-10 rounded-md border border-line-strong bg-surface px-3 text-sm text-fg focus:border-focus focus:outline-none focus:ring-2 focus:ring-focus';
 
 type Filter = number | 'all';
 
@@ -74,6 +74,8 @@ export function Component() {
 
   return (
     <div className="mx-auto w-full max-w-6xl space-y-4 p-4">
+      {/* The header's breadcrumb shows the title; the page still needs its heading. */}
+      <h1 className="sr-only">Attributes</h1>
       <div className="flex flex-wrap items-center gap-3">
         <SearchInput
           aria-label="Search attributes"
@@ -97,7 +99,7 @@ export function Component() {
             </option>
           ))}
         </select>
-        <span className="text-sm text-slate-600 dark:text-slate-300">Total: {loading ? '…' : list.total}</span>
+        <span className="text-sm text-fg-muted">Total: {loading ? '…' : list.total}</span>
         <Button variant="primary" className="ml-auto" onClick={() => setDialog({ editing: null, form: newAttributeForm(filter) })}>
           <Plus aria-hidden="true" size={16} />
           Create
@@ -111,21 +113,21 @@ export function Component() {
       ) : null}
 
       {loading ? (
-        <p className="p-6 text-center text-sm text-slate-600 dark:text-slate-300" role="status">
+        <p className="p-6 text-center text-sm text-fg-muted" role="status">
           Loading attributes…
         </p>
       ) : rows.length === 0 ? (
-        <p className="rounded-lg border border-dashed border-slate-300 p-10 text-center text-sm text-slate-600 dark:border-slate-700 dark:text-slate-300">No attributes found.</p>
+        <p className="rounded-lg border border-dashed border-line-strong p-10 text-center text-sm text-fg-muted">No attributes found.</p>
       ) : (
         <>
           <ul className="space-y-2 md:hidden" aria-label="Attributes">
             {rows.map((a) => (
-              <li key={a.id} className="space-y-2 rounded-lg border border-slate-200 p-3 dark:border-slate-700">
+              <li key={a.id} className="space-y-2 rounded-lg border border-line p-3">
                 <div className="flex items-center justify-between gap-2">
                   <p className="truncate font-medium">{a.name}</p>
                   <StatusBadge status={a.entry_status} />
                 </div>
-                <p className="text-sm text-slate-600 dark:text-slate-300">
+                <p className="text-sm text-fg-muted">
                   {a.attribute_type} · {a.entry_type}
                 </p>
                 <RowActions row={a} onEdit={() => setDialog({ editing: a, form: formOfRow(a) })} onDelete={() => void remove(a)} />
@@ -279,7 +281,7 @@ function AttributeDialog({ nick, editing, initial, onClose, onSaved }: { nick: s
             id={`${uid}-description`}
             rows={3}
             placeholder="Description"
-            className="w-full rounded-md border border-slate-300 bg-white px-3 py-2 text-sm text-slate-900 placeholder:text-slate-400 focus:border-violet-500 focus:outline-none focus:ring-2 focus:ring-violet-200 dark:border-slate-600 dark:bg-slate-900 dark:text-slate-100"
+            className="w-full rounded-md border border-line-strong bg-surface px-3 py-2 text-sm text-fg placeholder:text-slate-400 focus:border-focus focus:outline-none focus:ring-2 focus:ring-focus"
             value={form.description}
             onChange={(e) => set({ description: e.target.value })}
           />

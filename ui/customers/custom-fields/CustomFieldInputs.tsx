@@ -10,7 +10,7 @@ import { customFields } from './customFieldsService';
 export type RendererVariant = 'create' | 'ticketCreate' | 'ticketEditor';
 
 const boxClass =
-  'w-full rounded-md border border-slate-300 bg-white px-3 text-sm text-slate-900 placeholder:text-slate-400 focus:border-violet-500 focus:outline-none focus:ring-2 focus:ring-violet-200 dark:border-slate-600 dark:bg-slate-900 dark:text-slate-100';
+  'w-full rounded-md border border-line-strong bg-surface px-3 text-sm text-fg placeholder:text-slate-400 focus:border-focus focus:outline-none focus:ring-2 focus:ring-focus';
 
 /** The options a single- or multi-choice input offers. */
 function offered(options: FieldOption[], variant: RendererVariant): FieldOption[] {
@@ -173,16 +173,16 @@ function FieldInput({ definition: d, value, onChange, variant, disabled }: Field
       {labelled && input ? (
         <label htmlFor={id} id={`${id}-caption`} className="block text-sm font-medium">
           {caption}
-          {d.is_required ? <span className="ml-0.5 text-red-600" aria-hidden="true">*</span> : null}
+          {d.is_required ? <span className="ml-0.5 text-danger-fg" aria-hidden="true">*</span> : null}
         </label>
       ) : (
         <span id={`${id}-caption`} className="block text-sm font-medium">
           {caption}
-          {d.is_required ? <span className="ml-0.5 text-red-600" aria-hidden="true">*</span> : null}
+          {d.is_required ? <span className="ml-0.5 text-danger-fg" aria-hidden="true">*</span> : null}
         </span>
       )}
       {input}
-      {d.tooltip ? <p className="text-xs text-slate-500">{d.tooltip}</p> : null}
+      {d.tooltip ? <p className="text-xs text-fg-muted">{d.tooltip}</p> : null}
     </div>
   );
 }

@@ -58,13 +58,13 @@ export function CustomFieldManager({ entity }: { entity: EntityType }) {
   };
 
   return (
-    <section aria-labelledby="custom-fields-title" className="space-y-4 rounded-lg border border-slate-200 p-4 dark:border-slate-700">
+    <section aria-labelledby="custom-fields-title" className="space-y-4 rounded-lg border border-line p-4">
       <div className="flex flex-wrap items-start justify-between gap-3">
         <div>
           <h2 id="custom-fields-title" className="text-lg font-semibold">
             Custom Fields
           </h2>
-          <p className="text-sm text-slate-600 dark:text-slate-300">Manage custom fields for {entity}s</p>
+          <p className="text-sm text-fg-muted">Manage custom fields for {entity}s</p>
         </div>
         <Button variant="primary" onClick={() => setDialog({ open: true, editing: null })}>
           <Plus aria-hidden="true" size={16} />
@@ -72,11 +72,11 @@ export function CustomFieldManager({ entity }: { entity: EntityType }) {
         </Button>
       </div>
       {loading && result === null ? (
-        <p className="text-sm text-slate-500">Loading...</p>
+        <p className="text-sm text-fg-muted">Loading...</p>
       ) : items.length === 0 ? (
-        <p className="text-sm text-slate-500">No custom fields yet. Click "Add Field" to create one.</p>
+        <p className="text-sm text-fg-muted">No custom fields yet. Click "Add Field" to create one.</p>
       ) : (
-        <ul className="divide-y divide-slate-200 dark:divide-slate-700" aria-label="Custom fields">
+        <ul className="divide-y divide-line" aria-label="Custom fields">
           {items.map((d) => (
             <li key={d.id} className="flex items-center gap-3 py-3">
               <div className="min-w-0 flex-1">
@@ -84,7 +84,7 @@ export function CustomFieldManager({ entity }: { entity: EntityType }) {
                   <span className="font-medium">{d.label}</span>
                   <Badge>{d.field_type}</Badge>
                 </p>
-                <p className="text-xs text-slate-500">{d.name}</p>
+                <p className="text-xs text-fg-muted">{d.name}</p>
                 {isChoiceType(d.field_type) && d.options.length > 0 ? <OptionDots definition={d} /> : null}
               </div>
               <Switch checked={d.entry_status === 1} onCheckedChange={() => void toggle(d)} label={`Active: ${d.label}`} />
@@ -92,7 +92,7 @@ export function CustomFieldManager({ entity }: { entity: EntityType }) {
                 <Pencil aria-hidden="true" size={16} />
               </Button>
               <Button size="icon" variant="ghost" aria-label={`Delete ${d.label}`} onClick={() => void remove(d)}>
-                <Trash2 aria-hidden="true" size={16} className="text-red-600" />
+                <Trash2 aria-hidden="true" size={16} className="text-danger-fg" />
               </Button>
             </li>
           ))}
@@ -121,7 +121,7 @@ function FormPreview({ nick, entity, reloadKey }: { nick: string; entity: Entity
   if (definitions.length === 0) return null;
   return (
     <div aria-label="Form preview" role="region" className="rounded-md bg-slate-50 p-3 dark:bg-slate-800/50">
-      <p className="mb-2 text-xs font-medium uppercase tracking-wide text-slate-500">Form preview</p>
+      <p className="mb-2 text-xs font-medium uppercase tracking-wide text-fg-muted">Form preview</p>
       <CustomFieldsSection definitions={definitions} values={values} onChange={setValue} variant={entity === 'ticket' ? 'ticketCreate' : 'create'} />
     </div>
   );
@@ -136,13 +136,13 @@ export function OptionDots({ definition }: { definition: FieldDefinition }) {
       {dots.map((o) => (
         <span key={o.value} title={o.label} data-testid="option-dot" className="inline-block h-3 w-3 rounded-full" style={{ backgroundColor: o.color }} />
       ))}
-      {more > 0 ? <span className="text-xs text-slate-500">+{more}</span> : null}
+      {more > 0 ? <span className="text-xs text-fg-muted">+{more}</span> : null}
     </p>
   );
 }
 
 const selectClass =
-  'h-10 w-full rounded-md border border-slate-300 bg-white px-3 text-sm text-slate-900 focus:border-violet-500 focus:outline-none focus:ring-2 focus:ring-violet-200 dark:border-slate-600 dark:bg-slate-900 dark:text-slate-100';
+  'h-10 w-full rounded-md border border-line-strong bg-surface px-3 text-sm text-fg focus:border-focus focus:outline-none focus:ring-2 focus:ring-focus';
 
 interface DefinitionDialogProps {
   nick: string;
@@ -232,7 +232,7 @@ function DefinitionDialog({ nick, entity, open, editing, onOpenChange, onDone }:
                 type="color"
                 aria-label="Pick option color"
                 title="Pick option color"
-                className="h-10 w-12 shrink-0 cursor-pointer rounded-md border border-slate-300 dark:border-slate-600"
+                className="h-10 w-12 shrink-0 cursor-pointer rounded-md border border-line-strong"
                 value={optionColor}
                 onChange={(e) => setOptionColor(e.target.value)}
               />

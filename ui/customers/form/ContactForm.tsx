@@ -31,7 +31,7 @@ function Field({ label, htmlFor, required, children }: { label: string; htmlFor:
     <div className="space-y-1">
       <label htmlFor={htmlFor} className="block text-sm font-medium">
         {label}
-        {required ? <span className="ml-0.5 text-red-600" aria-hidden="true">*</span> : null}
+        {required ? <span className="ml-0.5 text-danger-fg" aria-hidden="true">*</span> : null}
       </label>
       {children}
     </div>
@@ -129,7 +129,7 @@ export function ContactForm({ nick, variant, id, onCancel, onSaved }: ContactFor
         </p>
       ) : null}
 
-      <section aria-label="Basic Information" className="space-y-3 rounded-lg border border-slate-200 p-4 dark:border-slate-700">
+      <section aria-label="Basic Information" className="space-y-3 rounded-lg border border-line p-4">
         <h2 className="font-semibold">Basic Information</h2>
         <div className="grid gap-3 sm:grid-cols-2 lg:grid-cols-3">
           <Field label="Title" htmlFor={ids.title}>
@@ -216,7 +216,7 @@ export function ContactForm({ nick, variant, id, onCancel, onSaved }: ContactFor
       />
 
       {create ? (
-        <div className="rounded-lg border border-slate-200 p-4 empty:hidden dark:border-slate-700">
+        <div className="rounded-lg border border-line p-4 empty:hidden">
           <CustomFieldsSection definitions={fields.definitions} values={fields.values} onChange={fields.setValue} />
         </div>
       ) : null}

@@ -13,7 +13,7 @@ function Page({ heading, line, back, children }: { heading: string; line: string
       <div className="flex flex-wrap items-start justify-between gap-3">
         <div>
           <h1 className="text-2xl font-semibold">{heading}</h1>
-          <p className="text-sm text-slate-600 dark:text-slate-300">{line}</p>
+          <p className="text-sm text-fg-muted">{line}</p>
         </div>
         <Button onClick={() => navigate(-1)}>
           {back === 'Back' ? <ArrowLeft aria-hidden="true" size={16} /> : null}

@@ -41,15 +41,15 @@ export const ROW_TEXTS = {
 } as const;
 
 export const boxClass =
-  'h-10 w-full rounded-md border border-slate-300 bg-white px-3 text-sm text-slate-900 focus:border-violet-500 focus:outline-none focus:ring-2 focus:ring-violet-200 disabled:opacity-60 dark:border-slate-600 dark:bg-slate-900 dark:text-slate-100';
+  'h-10 w-full rounded-md border border-line-strong bg-surface px-3 text-sm text-fg focus:border-focus focus:outline-none focus:ring-2 focus:ring-focus disabled:opacity-60';
 
 export function Section({ title, hint, addText, addName, onAdd, children }: { title: string; hint: string; addText: string; addName: string; onAdd: () => void; children: ReactNode }) {
   return (
-    <section aria-label={title} className="space-y-3 rounded-lg border border-slate-200 p-4 dark:border-slate-700">
+    <section aria-label={title} className="space-y-3 rounded-lg border border-line p-4">
       <div className="flex flex-wrap items-start justify-between gap-2">
         <div>
           <h2 className="font-semibold">{title}</h2>
-          <p className="text-sm text-slate-600 dark:text-slate-300">{hint}</p>
+          <p className="text-sm text-fg-muted">{hint}</p>
         </div>
         <Button size="sm" onClick={onAdd} aria-label={addName}>
           {addText.startsWith('+') ? null : <Plus aria-hidden="true" size={14} />}

@@ -60,7 +60,7 @@ export function MapPicker({ open, onOpenChange, title, hint, onPick }: MapPicker
         ref={setBox}
         role="application"
         aria-label="Map"
-        className="mt-3 h-[60vh] max-h-[480px] min-h-[260px] w-full overflow-hidden rounded-md border border-slate-200 dark:border-slate-700"
+        className="mt-3 h-[60vh] max-h-[480px] min-h-[260px] w-full overflow-hidden rounded-md border border-line"
       />
     </Dialog>
   );

@@ -83,9 +83,9 @@ export function Component() {
 
 function Card({ title, subtitle, children, className }: { title: string; subtitle?: string; children: ReactNode; className?: string }) {
   return (
-    <section aria-label={title} className={cx('rounded-lg border border-slate-200 bg-white p-4 dark:border-slate-700 dark:bg-slate-900', className)}>
-      <h2 className="text-sm font-semibold text-slate-900 dark:text-slate-100">{title}</h2>
-      {subtitle && <p className="text-xs text-slate-500 dark:text-slate-400">{subtitle}</p>}
+    <section aria-label={title} className={cx('rounded-lg border border-line bg-surface p-4', className)}>
+      <h2 className="text-sm font-semibold text-fg">{title}</h2>
+      {subtitle && <p className="text-xs text-fg-muted">{subtitle}</p>}
       <div className="mt-3">{children}</div>
     </section>
   );
@@ -94,14 +94,14 @@ function Card({ title, subtitle, children, className }: { title: string; subtitl
 function Tile({ label, value, to, line }: { label: string; value: string | number; to?: string; line?: string }) {
   const body = (
     <>
-      <span className="block text-xs text-slate-500 dark:text-slate-400">{label}</span>
-      <span className="block text-xl font-semibold text-slate-900 dark:text-slate-100">{value}</span>
-      {line && <span className="block text-xs text-slate-500 dark:text-slate-400">{line}</span>}
+      <span className="block text-xs text-fg-muted">{label}</span>
+      <span className="block text-xl font-semibold text-fg">{value}</span>
+      {line && <span className="block text-xs text-fg-muted">{line}</span>}
     </>
   );
-  const cls = 'block rounded-md border border-slate-200 p-3 dark:border-slate-700';
+  const cls = 'block rounded-md border border-line p-3';
   return to ? (
-    <Link to={to} aria-label={[label, value, line].filter((x) => x !== undefined && x !== '').join(' ')} className={cx(cls, 'hover:border-violet-400 focus-visible:outline-2 focus-visible:outline-violet-500')}>
+    <Link to={to} aria-label={[label, value, line].filter((x) => x !== undefined && x !== '').join(' ')} className={cx(cls, 'hover:border-violet-400 focus-visible:outline-2 focus-visible:outline-focus')}>
       {body}
     </Link>
   ) : (
@@ -112,8 +112,8 @@ function Tile({ label, value, to, line }: { label: string; value: string | numbe
 function Header({ greetingText, badges }: { greetingText: string; badges?: ReactNode }) {
   return (
     <header>
-      <p className="text-sm text-slate-500 dark:text-slate-400">{dateLine(new Date())}</p>
-      <h1 className="text-2xl font-semibold text-slate-900 dark:text-slate-100">{greetingText}</h1>
+      <p className="text-sm text-fg-muted">{dateLine(new Date())}</p>
+      <h1 className="text-2xl font-semibold text-fg">{greetingText}</h1>
       {badges}
     </header>
   );
@@ -129,7 +129,7 @@ function HeaderBadges({ record }: { record: DashboardRecord | null }) {
   return (
     <ul aria-label="Your work" className="mt-2 flex flex-wrap gap-2">
       {items.map((t) => (
-        <li key={t} className="rounded-full bg-violet-100 px-2.5 py-0.5 text-xs font-medium text-violet-800 dark:bg-violet-900/50 dark:text-violet-200">
+        <li key={t} className="rounded-full bg-accent-soft px-2.5 py-0.5 text-xs font-medium text-accent-soft-fg">
           {t}
         </li>
       ))}
@@ -178,7 +178,7 @@ interface LayoutProps {
 }
 
 function Placeholder({ className }: { className: string }) {
-  return <div aria-hidden className={cx('animate-pulse rounded-lg bg-slate-100 dark:bg-slate-800', className)} />;
+  return <div aria-hidden className={cx('animate-pulse rounded-lg bg-surface-muted', className)} />;
 }
 
 function WideDashboard({ nick, name, record, loading, error, reload }: LayoutProps & { reload: () => void }) {
@@ -216,7 +216,7 @@ function WideDashboard({ nick, name, record, loading, error, reload }: LayoutPro
           <OverviewTiles nick={nick} record={record} />
         </Card>
         <section aria-labelledby="my-dashboard" className="space-y-3">
-          <h2 id="my-dashboard" className="text-base font-semibold text-slate-900 dark:text-slate-100">
+          <h2 id="my-dashboard" className="text-base font-semibold text-fg">
             My Dashboard
           </h2>
           <div className="grid gap-4 lg:grid-cols-3">
@@ -270,11 +270,11 @@ function PerformanceCard({ record }: { record: DashboardRecord }) {
         aria-valuemin={0}
         aria-valuemax={100}
         aria-valuenow={fill}
-        className="mt-3 h-2 overflow-hidden rounded-full bg-slate-100 dark:bg-slate-800"
+        className="mt-3 h-2 overflow-hidden rounded-full bg-surface-muted"
       >
         <div className="h-full rounded-full bg-violet-500" style={{ width: `${fill}%` }} />
       </div>
-      <p className="mt-2 text-xs text-slate-500 dark:text-slate-400">Response time estimated from first move to In Progress.</p>
+      <p className="mt-2 text-xs text-fg-muted">Response time estimated from first move to In Progress.</p>
     </Card>
   );
 }
@@ -282,14 +282,14 @@ function PerformanceCard({ record }: { record: DashboardRecord }) {
 function DecisionCard({ nick, decision: d }: { nick: string; decision: DecisionReport }) {
   const org = isOrganizationScope(d.scope);
   const base = baseFilter(d.scope);
-  const linkCls = 'text-violet-700 underline-offset-2 hover:underline dark:text-violet-300';
+  const linkCls = 'text-accent-fg underline-offset-2 hover:underline';
   return (
-    <section aria-labelledby="decision-report" className="rounded-lg border border-slate-200 bg-white p-4 dark:border-slate-700 dark:bg-slate-900">
+    <section aria-labelledby="decision-report" className="rounded-lg border border-line bg-surface p-4">
       <div className="flex items-baseline gap-2">
-        <h2 id="decision-report" className="text-base font-semibold text-slate-900 dark:text-slate-100">
+        <h2 id="decision-report" className="text-base font-semibold text-fg">
           Decision report
         </h2>
-        <span className="text-xs text-slate-500 dark:text-slate-400">{org ? 'Whole organization' : 'Tickets you are on'}</span>
+        <span className="text-xs text-fg-muted">{org ? 'Whole organization' : 'Tickets you are on'}</span>
       </div>
       <div className="mt-3 grid grid-cols-2 gap-3 md:grid-cols-4">
         <Tile label="Active" value={d.active} to={ticketListLink(nick, base)} />
@@ -314,16 +314,16 @@ function DecisionCard({ nick, decision: d }: { nick: string; decision: DecisionR
       </div>
       <div className="mt-4 grid gap-4 lg:grid-cols-3">
         <div>
-          <h3 className="text-sm font-medium text-slate-900 dark:text-slate-100">Why the SLA slipped</h3>
+          <h3 className="text-sm font-medium text-fg">Why the SLA slipped</h3>
           {d.reasons.length === 0 ? (
-            <p className="mt-1 text-sm text-slate-500 dark:text-slate-400">No breached tickets to explain.</p>
+            <p className="mt-1 text-sm text-fg-muted">No breached tickets to explain.</p>
           ) : (
             <ul className="mt-1 space-y-1 text-sm">
               {d.reasons.map((r) => (
                 <li key={r.key}>
-                  <Link className="block rounded p-1 hover:bg-slate-50 dark:hover:bg-slate-800" to={reasonLink(nick, d.scope, r)}>
+                  <Link className="block rounded p-1 hover:bg-surface-muted" to={reasonLink(nick, d.scope, r)}>
                     <span className="font-semibold">{r.count}</span> <span>{r.label}</span>{' '}
-                    {r.hint && <span className="block text-xs text-slate-500 dark:text-slate-400">{r.hint}</span>}
+                    {r.hint && <span className="block text-xs text-fg-muted">{r.hint}</span>}
                   </Link>
                 </li>
               ))}
@@ -332,12 +332,12 @@ function DecisionCard({ nick, decision: d }: { nick: string; decision: DecisionR
         </div>
         {org && d.by_agent.length > 0 && (
           <div>
-            <h3 className="text-sm font-medium text-slate-900 dark:text-slate-100">By agent</h3>
+            <h3 className="text-sm font-medium text-fg">By agent</h3>
             <ul className="mt-1 space-y-1 text-sm">
               {d.by_agent.map((a) => (
                 <li key={a.agent_id || a.agent_name} className="flex justify-between gap-2">
                   <span>{a.agent_name || 'Unnamed agent'}</span>
-                  <span className="text-slate-500 dark:text-slate-400">
+                  <span className="text-fg-muted">
                     {a.breached > 0 && `${a.breached} breached · `}
                     {a.active} active
                   </span>
@@ -347,7 +347,7 @@ function DecisionCard({ nick, decision: d }: { nick: string; decision: DecisionR
           </div>
         )}
         <div>
-          <h3 className="text-sm font-medium text-slate-900 dark:text-slate-100">Read this first</h3>
+          <h3 className="text-sm font-medium text-fg">Read this first</h3>
           <ul className="mt-1 list-disc space-y-1 pl-5 text-sm">
             {d.highlights.map((h, i) => (
               <li key={i}>{h}</li>
@@ -355,13 +355,13 @@ function DecisionCard({ nick, decision: d }: { nick: string; decision: DecisionR
           </ul>
           {d.worst.length > 0 && (
             <>
-              <h4 className="mt-3 text-xs font-medium uppercase text-slate-500 dark:text-slate-400">Furthest over</h4>
+              <h4 className="mt-3 text-xs font-medium uppercase text-fg-muted">Furthest over</h4>
               <ul className="mt-1 space-y-1 text-sm">
                 {d.worst.map((w) => (
                   <li key={w.id}>
-                    <Link className="block rounded p-1 hover:bg-slate-50 dark:hover:bg-slate-800" to={ticketLink(nick, w.id)}>
+                    <Link className="block rounded p-1 hover:bg-surface-muted" to={ticketLink(nick, w.id)}>
                       <span className="font-medium">{w.ticket_number}</span> {w.title || 'Untitled'}{' '}
-                      <span className="block text-xs text-slate-500 dark:text-slate-400">
+                      <span className="block text-xs text-fg-muted">
                         {w.agent_name || 'Unassigned'} · {overText(w.over_by_minutes)}
                       </span>
                     </Link>
@@ -382,7 +382,7 @@ const CHART_TOP = 18;
 const CHART_BAR_AREA = 120;
 
 export function MonthlyChart({ months }: { months: { month: string; count: number }[] }) {
-  if (months.length === 0) return <p className="text-sm text-slate-500 dark:text-slate-400">No data</p>;
+  if (months.length === 0) return <p className="text-sm text-fg-muted">No data</p>;
   const largest = Math.max(...months.map((m) => m.count));
   const width = months.length * (BAR_W + BAR_GAP) + BAR_GAP;
   const baseline = CHART_TOP + CHART_BAR_AREA;
@@ -410,7 +410,7 @@ export function MonthlyChart({ months }: { months: { month: string; count: numbe
 
 export function StatusRing({ tickets }: { tickets: RecentTicket[] }) {
   const slices = useMemo(() => ringSlices(tickets), [tickets]);
-  if (slices.length === 0) return <p className="text-sm text-slate-500 dark:text-slate-400">No data</p>;
+  if (slices.length === 0) return <p className="text-sm text-fg-muted">No data</p>;
   return (
     <div className="flex items-center gap-6">
       <svg role="img" aria-label={`Status of ${tickets.length} recent tickets: ${slices.map((s) => s.label).join(', ')}`} viewBox="0 0 160 160" className="h-40 w-40">
@@ -449,18 +449,18 @@ function RecentTickets({ nick, tickets, reload }: { nick: string; tickets: Recen
   const onRowKey = (event: KeyboardEvent<HTMLTableRowElement>, t: RecentTicket) => {
     if (event.key === 'Enter') open(t);
   };
-  const selectCls = 'h-9 rounded-md border border-slate-300 bg-white px-2 text-sm dark:border-slate-600 dark:bg-slate-800';
+  const selectCls = 'h-9 rounded-md border border-line-strong bg-white px-2 text-sm dark:bg-slate-800';
   return (
-    <section aria-labelledby="recent-tickets" className="rounded-lg border border-slate-200 bg-white p-4 dark:border-slate-700 dark:bg-slate-900">
+    <section aria-labelledby="recent-tickets" className="rounded-lg border border-line bg-surface p-4">
       <div className="flex flex-wrap items-center justify-between gap-2">
         <div>
-          <h2 id="recent-tickets" className="text-base font-semibold text-slate-900 dark:text-slate-100">
+          <h2 id="recent-tickets" className="text-base font-semibold text-fg">
             Recent Tickets
           </h2>
-          <p className="text-xs text-slate-500 dark:text-slate-400">{countLine(filtered.length)}</p>
+          <p className="text-xs text-fg-muted">{countLine(filtered.length)}</p>
         </div>
         <div className="flex gap-2">
-          <Link to={ticketListLink(nick, 'MyTickets')} className="inline-flex h-8 items-center rounded-md border border-slate-300 px-3 text-sm font-medium hover:bg-slate-50 dark:border-slate-600 dark:hover:bg-slate-800">
+          <Link to={ticketListLink(nick, 'MyTickets')} className="inline-flex h-8 items-center rounded-md border border-line-strong px-3 text-sm font-medium hover:bg-surface-muted">
             View All
           </Link>
           <Button size="sm" onClick={reload}>
@@ -471,7 +471,7 @@ function RecentTickets({ nick, tickets, reload }: { nick: string; tickets: Recen
       </div>
       <div className="mt-3 flex flex-wrap gap-2">
         <div className="relative min-w-56 flex-1">
-          <Search aria-hidden className="pointer-events-none absolute left-2.5 top-2.5 h-4 w-4 text-slate-400" />
+          <Search aria-hidden className="pointer-events-none absolute left-2.5 top-2.5 h-4 w-4 text-fg-muted" />
           <Input
             type="search"
             aria-label="Search tickets"
@@ -516,10 +516,10 @@ function RecentTickets({ nick, tickets, reload }: { nick: string; tickets: Recen
         </select>
       </div>
       {shown.length === 0 ? (
-        <p className="mt-4 text-sm text-slate-500 dark:text-slate-400">No tickets match the current filters.</p>
+        <p className="mt-4 text-sm text-fg-muted">No tickets match the current filters.</p>
       ) : (
         <table aria-label="Recent tickets" className="mt-3 w-full text-left text-sm">
-          <thead className="text-xs uppercase text-slate-500 dark:text-slate-400">
+          <thead className="text-xs uppercase text-fg-muted">
             <tr>
               <th className="py-2 pr-3 font-medium">Ticket</th>
               <th className="py-2 pr-3 font-medium">Subject</th>
@@ -536,12 +536,12 @@ function RecentTickets({ nick, tickets, reload }: { nick: string; tickets: Recen
                 aria-label={`${t.ticket_number} ${t.title || 'Untitled'}`}
                 onClick={() => open(t)}
                 onKeyDown={(e) => onRowKey(e, t)}
-                className="cursor-pointer border-t border-slate-100 hover:bg-slate-50 focus-visible:outline-2 focus-visible:outline-violet-500 dark:border-slate-800 dark:hover:bg-slate-800"
+                className="cursor-pointer border-t border-line hover:bg-surface-muted focus-visible:outline-2 focus-visible:outline-focus"
               >
                 <td className="py-2 pr-3 font-medium">{t.ticket_number}</td>
                 <td className="py-2 pr-3">
                   <span className="block">{t.title || 'Untitled'}</span>
-                  {t.agent_name && <span className="block text-xs text-slate-500 dark:text-slate-400">{t.agent_name}</span>}
+                  {t.agent_name && <span className="block text-xs text-fg-muted">{t.agent_name}</span>}
                 </td>
                 <td className="py-2 pr-3">
                   <span className="inline-flex items-center gap-1.5">
@@ -563,7 +563,7 @@ function RecentTickets({ nick, tickets, reload }: { nick: string; tickets: Recen
       )}
       {pages > 1 && (
         <nav aria-label="Recent tickets pages" className="mt-3 flex flex-wrap items-center gap-2 text-sm">
-          <span className="mr-auto text-slate-500 dark:text-slate-400">{rangeText(current, filtered.length)}</span>
+          <span className="mr-auto text-fg-muted">{rangeText(current, filtered.length)}</span>
           <Button size="sm" disabled={current === 1} onClick={() => setPage(current - 1)}>
             ← Prev
           </Button>
@@ -648,7 +648,7 @@ function CompactDashboard({ nick, name, record, loading, error }: LayoutProps) {
                   <span>{label}</span>
                   <span>{pct}%</span>
                 </div>
-                <div role="progressbar" aria-label={label} aria-valuemin={0} aria-valuemax={100} aria-valuenow={pct} className="h-2 rounded-full bg-slate-100 dark:bg-slate-800">
+                <div role="progressbar" aria-label={label} aria-valuemin={0} aria-valuemax={100} aria-valuenow={pct} className="h-2 rounded-full bg-surface-muted">
                   <div className="h-full rounded-full bg-violet-500" style={{ width: `${pct}%` }} />
                 </div>
               </li>
@@ -668,7 +668,7 @@ function CompactDashboard({ nick, name, record, loading, error }: LayoutProps) {
 }
 
 function CompactMonthly({ months }: { months: { month: string; count: number }[] }) {
-  if (months.length === 0) return <p className="text-sm text-slate-500 dark:text-slate-400">No data yet</p>;
+  if (months.length === 0) return <p className="text-sm text-fg-muted">No data yet</p>;
   const largest = Math.max(...months.map((m) => m.count));
   const step = 100 / months.length;
   return (
@@ -740,13 +740,13 @@ function OrganizationSwitcher({ nick }: { nick: string }) {
         <button
           type="button"
           aria-label={`Organization: ${title}`}
-          className="flex w-full items-center gap-3 rounded-lg border border-slate-200 bg-white p-3 text-left dark:border-slate-700 dark:bg-slate-900"
+          className="flex w-full items-center gap-3 rounded-lg border border-line bg-surface p-3 text-left"
         >
           <span className="min-w-0 flex-1">
             <span className="block truncate font-semibold">{title}</span>
-            <span className="block truncate text-xs text-slate-500 dark:text-slate-400">{nick} · Organization</span>
+            <span className="block truncate text-xs text-fg-muted">{nick} · Organization</span>
           </span>
-          <ChevronsUpDown aria-hidden className="h-4 w-4 text-slate-400" />
+          <ChevronsUpDown aria-hidden className="h-4 w-4 text-fg-muted" />
         </button>
       }
     >
@@ -755,9 +755,9 @@ function OrganizationSwitcher({ nick }: { nick: string }) {
         <MenuItem key={o.id || o.nick_name} onSelect={() => void switchOrganization(o)}>
           <span className="min-w-0 flex-1">
             <span className="block truncate">{o.name}</span>
-            <span className="block truncate text-xs text-slate-500 dark:text-slate-400">{o.nick_name}</span>
+            <span className="block truncate text-xs text-fg-muted">{o.nick_name}</span>
           </span>
-          {o.nick_name === nick && <Check aria-label="Current organization" className="h-4 w-4 text-violet-600" />}
+          {o.nick_name === nick && <Check aria-label="Current organization" className="h-4 w-4 text-accent-fg" />}
         </MenuItem>
       ))}
       <MenuSeparator />

@@ -46,7 +46,7 @@ export function CheckInRow({ className }: { className?: string }) {
       <Dot available={available} />
       <div className="min-w-0 flex-1">
         <p className="text-sm font-medium">{available ? 'Checked in' : 'Away'}</p>
-        <p className="text-xs text-slate-500 dark:text-slate-400">{checkInExplanation({ available, reason })}</p>
+        <p className="text-xs text-fg-muted">{checkInExplanation({ available, reason })}</p>
       </div>
       <Switch
         checked={available}
@@ -102,7 +102,7 @@ export function CheckInMenuItem({ className }: { className?: string }) {
       <Dot available={available} />
       <span className="min-w-0 flex-1">
         <span className="block text-sm font-medium">{available ? 'Checked in' : 'Away'}</span>
-        <span className="block text-xs text-slate-500 dark:text-slate-400">{checkInExplanation({ available, reason })}</span>
+        <span className="block text-xs text-fg-muted">{checkInExplanation({ available, reason })}</span>
       </span>
       <SwitchFace on={available} disabled={saving} />
     </DropdownMenu.CheckboxItem>

@@ -105,7 +105,7 @@ export function ContactUsPage() {
                   id={id('organization')}
                   label={
                     <>
-                      Organization <span className="font-normal text-slate-500">(optional)</span>
+                      Organization <span className="font-normal text-fg-muted">(optional)</span>
                     </>
                   }
                 >
@@ -119,7 +119,7 @@ export function ContactUsPage() {
                     {...control('message')}
                     rows={5}
                     placeholder="Tell us a bit about your question or issue (at least 20 characters)…"
-                    className="w-full rounded-md border border-slate-300 bg-white px-3 py-2 text-sm text-slate-900 placeholder:text-slate-400 focus:border-violet-500 focus:outline-none focus:ring-2 focus:ring-violet-200 dark:border-slate-600 dark:bg-slate-900 dark:text-slate-100"
+                    className="w-full rounded-md border border-line-strong bg-surface px-3 py-2 text-sm text-fg placeholder:text-slate-400 focus:border-focus focus:outline-none focus:ring-2 focus:ring-focus"
                   />
                 </Field>
                 <Button type="submit" variant="primary" disabled={!valid} className="self-start">
@@ -149,14 +149,14 @@ export function ContactUsPage() {
                 {config.businessDays}, {config.businessHours}
               </dd>
               <dt className="font-medium">Address:</dt>
-              <dd className="text-slate-500">Address coming soon</dd>
+              <dd className="text-fg-muted">Address coming soon</dd>
             </dl>
           </Section>
 
           <Section title="Quick Links">
             <ul className="flex flex-col items-start gap-2 text-sm">
               <li>
-                <Link to={`/${encodeURIComponent(nick)}/help-support`} className="rounded font-medium text-violet-700 hover:underline focus-visible:outline-2 focus-visible:outline-violet-500 dark:text-violet-300">
+                <Link to={`/${encodeURIComponent(nick)}/help-support`} className="rounded font-medium text-accent-fg hover:underline focus-visible:outline-2 focus-visible:outline-focus">
                   Help &amp; Support
                 </Link>
               </li>
@@ -181,7 +181,7 @@ export function ContactUsPage() {
                     title={label}
                     onClick={() => void openExternal(config.socialPages[key])}
                     className={cx(
-                      'flex h-10 w-10 items-center justify-center rounded-full border border-slate-200 text-slate-600 hover:bg-violet-50 hover:text-violet-700 focus-visible:outline-2 focus-visible:outline-violet-500',
+                      'flex h-10 w-10 items-center justify-center rounded-full border border-slate-200 text-slate-600 hover:bg-violet-50 hover:text-violet-700 focus-visible:outline-2 focus-visible:outline-focus',
                       'dark:border-slate-700 dark:text-slate-300 dark:hover:bg-violet-950 dark:hover:text-violet-300',
                     )}
                   >

@@ -33,7 +33,7 @@ export function HelpSupportPage() {
       </Section>
 
       <Section title="Report an Issue">
-        <p className="text-sm text-slate-600 dark:text-slate-300">Still stuck? If your issue isn&apos;t resolved here, send us the details and our team will get back to you.</p>
+        <p className="text-sm text-fg-muted">Still stuck? If your issue isn&apos;t resolved here, send us the details and our team will get back to you.</p>
         <Button variant="primary" className="self-start" onClick={report}>
           <LifeBuoy size={16} aria-hidden="true" />
           Contact Support

@@ -4,7 +4,7 @@ import { openExternal } from '../../bridge/external';
 import { cx } from '../../kit';
 import type { Entry } from './helpContent';
 
-export const card = 'rounded-lg border border-slate-200 bg-white dark:border-slate-800 dark:bg-slate-900';
+export const card = 'rounded-lg border border-line bg-surface';
 
 export function Section({ title, children, className }: { title: string; children: ReactNode; className?: string }) {
   return (
@@ -19,19 +19,19 @@ export function Section({ title, children, className }: { title: string; childre
 export function InfoRow({ icon: Icon, label, value, href }: { icon: LucideIcon; label: string; value: ReactNode; href?: string }) {
   const body = (
     <>
-      <Icon size={18} aria-hidden="true" className="mt-0.5 shrink-0 text-violet-600 dark:text-violet-400" />
+      <Icon size={18} aria-hidden="true" className="mt-0.5 shrink-0 text-accent-fg" />
       <span className="min-w-0 flex-1">
-        <span className="block text-xs font-medium uppercase tracking-wide text-slate-500 dark:text-slate-400">{label}</span>
+        <span className="block text-xs font-medium uppercase tracking-wide text-fg-muted">{label}</span>
         <span className="block break-words text-sm">{value}</span>
       </span>
-      {href ? <ExternalLink size={14} aria-hidden="true" className="mt-1 text-slate-400" /> : null}
+      {href ? <ExternalLink size={14} aria-hidden="true" className="mt-1 text-fg-muted" /> : null}
     </>
   );
   return href ? (
     <button
       type="button"
       onClick={() => void openExternal(href)}
-      className="flex w-full items-start gap-3 rounded-md p-2 text-left hover:bg-slate-50 focus-visible:outline-2 focus-visible:outline-violet-500 dark:hover:bg-slate-800"
+      className="flex w-full items-start gap-3 rounded-md p-2 text-left hover:bg-surface-muted focus-visible:outline-2 focus-visible:outline-focus"
     >
       {body}
     </button>
@@ -51,7 +51,7 @@ export function Disclosures({ entries, label }: { entries: readonly Entry[]; lab
       return next;
     });
   return (
-    <ul aria-label={label} className="divide-y divide-slate-100 dark:divide-slate-800">
+    <ul aria-label={label} className="divide-y divide-line">
       {entries.map((entry, i) => {
         const expanded = open.has(i);
         const panel = `${label.replace(/\W+/g, '-')}-${i}`;
@@ -62,13 +62,13 @@ export function Disclosures({ entries, label }: { entries: readonly Entry[]; lab
               aria-expanded={expanded}
               aria-controls={panel}
               onClick={() => toggle(i)}
-              className="flex w-full items-center justify-between gap-3 rounded-md py-3 text-left text-sm font-medium focus-visible:outline-2 focus-visible:outline-violet-500"
+              className="flex w-full items-center justify-between gap-3 rounded-md py-3 text-left text-sm font-medium focus-visible:outline-2 focus-visible:outline-focus"
             >
               {entry.title}
-              <ChevronDown size={16} aria-hidden="true" className={cx('shrink-0 text-slate-400 transition-transform', expanded && 'rotate-180')} />
+              <ChevronDown size={16} aria-hidden="true" className={cx('shrink-0 text-fg-muted transition-transform', expanded && 'rotate-180')} />
             </button>
             {expanded ? (
-              <p id={panel} className="pb-3 text-sm text-slate-600 dark:text-slate-300">
+              <p id={panel} className="pb-3 text-sm text-fg-muted">
                 {entry.text}
               </p>
             ) : null}
@@ -84,7 +84,7 @@ export function LinkButton({ href, children }: { href: string; children: ReactNo
     <button
       type="button"
       onClick={() => void openExternal(href)}
-      className="inline rounded text-left text-sm font-medium text-violet-700 [overflow-wrap:anywhere] hover:underline focus-visible:outline-2 focus-visible:outline-violet-500 dark:text-violet-300"
+      className="inline rounded text-left text-sm font-medium text-accent-fg [overflow-wrap:anywhere] hover:underline focus-visible:outline-2 focus-visible:outline-focus"
     >
       {children}
       <ExternalLink size={12} aria-hidden="true" className="ml-1 inline align-baseline" />

@@ -12,11 +12,11 @@ const orDash = (v: string | null | undefined) => (v && v.trim() !== '' ? v : '�
 function Section({ title, description, onRefresh, refreshing, children }: { title: string; description: React.ReactNode; onRefresh: () => void; refreshing: boolean; children: React.ReactNode }) {
   const id = `whatsapp-${title.toLowerCase().replace(/\s+/g, '-')}`;
   return (
-    <section aria-labelledby={id} className="rounded-lg border border-slate-200 bg-white p-4 dark:border-slate-700 dark:bg-slate-900">
+    <section aria-labelledby={id} className="rounded-lg border border-line bg-surface p-4">
       <div className="flex flex-wrap items-start justify-between gap-3">
         <div className="min-w-0 flex-1">
           <h2 id={id} className="text-base font-semibold">{title}</h2>
-          <p className="mt-1 text-sm text-slate-600 dark:text-slate-300">{description}</p>
+          <p className="mt-1 text-sm text-fg-muted">{description}</p>
         </div>
         <Button variant="secondary" size="sm" onClick={onRefresh} aria-busy={refreshing}>
           <RefreshCw aria-hidden className={cx('h-4 w-4', refreshing && 'animate-spin')} />
@@ -54,7 +54,7 @@ function MetaRow({ status }: { status: WebhookStatus }) {
     return status.meta_error ? (
       <span className="text-red-700 dark:text-red-300">{status.meta_error}</span>
     ) : (
-      <span className="text-slate-600 dark:text-slate-300">Not checked — finish the configuration first</span>
+      <span className="text-fg-muted">Not checked — finish the configuration first</span>
     );
   }
   return (
@@ -70,7 +70,7 @@ function MetaRow({ status }: { status: WebhookStatus }) {
         )}
       </span>
       {meta.current_callback_url && (
-        <span className="flex items-center gap-1 break-all text-slate-700 dark:text-slate-200">
+        <span className="flex items-center gap-1 break-all text-fg">
           Delivering to {meta.current_callback_url}
           {pointsHere(status) && <CheckCircle2 aria-label="Points to this server" className="h-4 w-4 shrink-0 text-green-600 dark:text-green-400" />}
         </span>
@@ -93,7 +93,7 @@ function StatusRows({ status }: { status: WebhookStatus }) {
     <dl className="grid grid-cols-1 gap-x-6 gap-y-2 text-sm sm:grid-cols-[12rem_1fr]">
       {rows.map(([label, value]) => (
         <div key={label} className="contents">
-          <dt className="font-medium text-slate-600 dark:text-slate-300">{label}</dt>
+          <dt className="font-medium text-fg-muted">{label}</dt>
           <dd className="min-w-0">{value}</dd>
         </div>
       ))}
@@ -132,7 +132,7 @@ function WebhookSection({ state, controller }: { state: WhatsAppState; controlle
           <Button onClick={() => void controller.subscribeWebhook()} disabled={!enabled} aria-describedby="whatsapp-subscribe-hint">
             {subscribeLabel(state)}
           </Button>
-          <p id="whatsapp-subscribe-hint" className="min-w-0 flex-1 text-sm text-slate-600 dark:text-slate-300">
+          <p id="whatsapp-subscribe-hint" className="min-w-0 flex-1 text-sm text-fg-muted">
             {subscribeHint(state)}
           </p>
         </div>
@@ -165,7 +165,7 @@ function MessagesSection({ state, controller }: { state: WhatsAppState; controll
     >
       {state.messagesError && <Alert tone="amber">{state.messagesError}</Alert>}
       {!state.messagesError && state.messages.length === 0 && state.lastChecked && (
-        <p className="text-sm text-slate-600 dark:text-slate-300">
+        <p className="text-sm text-fg-muted">
           No messages received yet. Send a WhatsApp message to the business number; it appears here once Meta delivers it to {callback}.
         </p>
       )}
@@ -189,7 +189,7 @@ function MessagesSection({ state, controller }: { state: WhatsAppState; controll
         </Table>
       )}
       {state.lastChecked && (
-        <p className="mt-3 text-xs text-slate-600 dark:text-slate-300" aria-live="polite">
+        <p className="mt-3 text-xs text-fg-muted" aria-live="polite">
           Last checked {state.lastChecked.toLocaleTimeString()}
         </p>
       )}
@@ -209,7 +209,7 @@ export function Component() {
     <div className="mx-auto flex w-full max-w-5xl flex-col gap-6 p-4 sm:p-6">
       <header>
         <h1 className="text-2xl font-semibold">WhatsApp</h1>
-        <p className="mt-1 text-sm text-slate-600 dark:text-slate-300">
+        <p className="mt-1 text-sm text-fg-muted">
           Connect the WhatsApp Business Account's webhook to this Tavrix server, so customer messages reach the WhatsApp support bot.
         </p>
       </header>

@@ -30,7 +30,7 @@ function BellFace({ unread }: { unread: number }) {
 }
 
 const bellButton =
-  'relative inline-flex h-9 w-9 items-center justify-center rounded-md text-slate-700 hover:bg-slate-100 focus-visible:outline-2 focus-visible:outline-violet-500 dark:text-slate-200 dark:hover:bg-slate-800';
+  'relative inline-flex h-9 w-9 items-center justify-center rounded-md text-fg hover:bg-surface-muted focus-visible:outline-2 focus-visible:outline-focus';
 
 /** The wide header's bell: a badge with the unread count and a popover with the list, loaded on opening. */
 export function NotificationBell() {
@@ -52,9 +52,10 @@ export function NotificationBell() {
       </Popover.Trigger>
       <Popover.Portal>
         <Popover.Content
+          aria-label="Notifications"
           align="end"
           sideOffset={8}
-          className="z-50 w-[380px] max-w-[calc(100vw-1rem)] overflow-hidden rounded-lg border border-slate-200 bg-white text-slate-900 shadow-xl focus:outline-none dark:border-slate-700 dark:bg-slate-900 dark:text-slate-100"
+          className="z-50 w-[380px] max-w-[calc(100vw-1rem)] overflow-hidden rounded-lg border border-line bg-surface text-fg shadow-xl focus:outline-none"
         >
           <NotificationList onClose={() => setOpen(false)} variant="popover" />
         </Popover.Content>

@@ -30,7 +30,7 @@ function HeaderButton({ label, tooltip, disabled, onClick, children }: {
           onClick={onClick}
           disabled={disabled}
           aria-label={label}
-          className="inline-flex items-center gap-1 rounded px-2 py-1 text-xs font-medium text-slate-600 hover:bg-slate-100 focus-visible:outline-2 focus-visible:outline-violet-500 disabled:cursor-not-allowed disabled:opacity-40 dark:text-slate-300 dark:hover:bg-slate-800"
+          className="inline-flex items-center gap-1 rounded px-2 py-1 text-xs font-medium text-fg-muted hover:bg-surface-muted focus-visible:outline-2 focus-visible:outline-focus disabled:cursor-not-allowed disabled:opacity-40"
         >
           {children}
           {label}
@@ -52,7 +52,7 @@ function EntryRow({ entry, onOpen }: { entry: NotificationEntry; onOpen: (entry:
         type="button"
         onClick={() => onOpen(entry)}
         className={cx(
-          'flex w-full gap-3 px-4 py-3 text-left hover:bg-slate-100 focus-visible:bg-slate-100 focus-visible:outline-none dark:hover:bg-slate-800 dark:focus-visible:bg-slate-800',
+          'flex w-full gap-3 px-4 py-3 text-left hover:bg-surface-muted focus-visible:bg-slate-100 focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-focus dark:focus-visible:bg-slate-800',
           !entry.read && 'bg-violet-50/70 dark:bg-violet-950/30',
         )}
       >
@@ -62,9 +62,9 @@ function EntryRow({ entry, onOpen }: { entry: NotificationEntry; onOpen: (entry:
         <span className="min-w-0 flex-1">
           <span className="flex items-baseline justify-between gap-2">
             <span className={cx('truncate text-sm', entry.read ? 'font-normal' : 'font-semibold')}>{entry.title}</span>
-            <span className="shrink-0 text-xs text-slate-500 dark:text-slate-400">{timeLabel(entry.createdAt)}</span>
+            <span className="shrink-0 text-xs text-fg-muted">{timeLabel(entry.createdAt)}</span>
           </span>
-          {entry.body ? <span className="mt-0.5 line-clamp-2 text-xs text-slate-600 dark:text-slate-300">{entry.body}</span> : null}
+          {entry.body ? <span className="mt-0.5 line-clamp-2 text-xs text-fg-muted">{entry.body}</span> : null}
         </span>
       </button>
     </li>
@@ -97,11 +97,11 @@ export function NotificationList({ onClose, variant = 'popover' }: NotificationL
         aria-label="Notifications"
         className={cx('flex flex-col', variant === 'popover' ? 'max-h-[380px]' : 'max-h-[calc(100vh-80px)]')}
       >
-        <header className="flex items-center justify-between gap-2 border-b border-slate-200 px-4 py-2 dark:border-slate-700">
+        <header className="flex items-center justify-between gap-2 border-b border-line px-4 py-2">
           <h2 className="flex items-center gap-2 text-sm font-semibold">
             Notifications
             {unread > 0 ? (
-              <span data-testid="panel-unread" className="rounded-full bg-violet-100 px-2 py-0.5 text-xs font-medium text-violet-800 dark:bg-violet-900/50 dark:text-violet-200">
+              <span data-testid="panel-unread" className="rounded-full bg-accent-soft px-2 py-0.5 text-xs font-medium text-accent-soft-fg">
                 {countLabel(unread, 99)}
               </span>
             ) : null}
@@ -116,9 +116,9 @@ export function NotificationList({ onClose, variant = 'popover' }: NotificationL
           </div>
         </header>
         {notifications.length === 0 ? (
-          <p className="px-4 py-8 text-center text-sm text-slate-500 dark:text-slate-400">You're all caught up</p>
+          <p className="px-4 py-8 text-center text-sm text-fg-muted">You're all caught up</p>
         ) : (
-          <ul className="min-h-0 flex-1 divide-y divide-slate-100 overflow-y-auto dark:divide-slate-800">
+          <ul className="min-h-0 flex-1 divide-y divide-line overflow-y-auto">
             {notifications.map((entry) => (
               <EntryRow key={entry.id} entry={entry} onOpen={open} />
             ))}

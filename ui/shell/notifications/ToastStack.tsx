@@ -49,7 +49,7 @@ function ToastCard({ toast }: { toast: Toast }) {
       onClick={opens ? () => openTicket(toast) : undefined}
       onKeyDown={opens ? onKeyDown : undefined}
       className={cx(
-        'pointer-events-auto flex items-start gap-2 rounded-lg border px-3 py-2 shadow-lg focus-visible:outline-2 focus-visible:outline-violet-500',
+        'pointer-events-auto flex items-start gap-2 rounded-lg border px-3 py-2 shadow-lg focus-visible:outline-2 focus-visible:outline-focus',
         colours[toast.type],
         opens && 'cursor-pointer',
       )}
@@ -66,7 +66,7 @@ function ToastCard({ toast }: { toast: Toast }) {
           dismissToast(toast.id);
         }}
         onKeyDown={(event) => event.stopPropagation()}
-        className="shrink-0 rounded p-0.5 opacity-70 hover:opacity-100 focus-visible:outline-2 focus-visible:outline-violet-500"
+        className="shrink-0 rounded p-0.5 opacity-70 hover:opacity-100 focus-visible:outline-2 focus-visible:outline-focus"
       >
         <X size={14} aria-hidden />
       </button>

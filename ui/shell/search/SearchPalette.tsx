@@ -117,8 +117,8 @@ function PaletteBody({ onClose, sources }: { onClose: () => void; sources: Searc
 
   return (
     <>
-      <div className="flex items-center gap-2 border-b border-slate-200 px-4 dark:border-slate-700">
-        <Search size={18} className="text-slate-400" aria-hidden="true" />
+      <div className="flex items-center gap-2 border-b border-line px-4">
+        <Search size={18} className="text-fg-muted" aria-hidden="true" />
         <input
           ref={inputRef}
           value={query}
@@ -132,16 +132,17 @@ function PaletteBody({ onClose, sources }: { onClose: () => void; sources: Searc
           aria-activedescendant={ordered[active] ? `search-result-${active}` : undefined}
           className="h-12 flex-1 bg-transparent text-sm outline-none"
         />
-        {busy ? <span className="text-xs text-slate-400">Searching…</span> : null}
+        {busy ? <span className="text-xs text-fg-muted">Searching…</span> : null}
       </div>
-      <div id="search-results" role="listbox" aria-label="Search results" className="max-h-[60vh] overflow-y-auto p-2">
-        {empty ? <p className="px-3 py-8 text-center text-sm text-slate-500">{empty}</p> : null}
+      {/* The hint sits beside the list: a list box may hold only its options. */}
+      {empty ? <p className="px-3 py-8 text-center text-sm text-fg-muted">{empty}</p> : null}
+      <div id="search-results" role="listbox" aria-label="Search results" hidden={ordered.length === 0} className="max-h-[60vh] overflow-y-auto p-2">
         {GROUPS.map((group) => {
           const items = ordered.filter((r) => r.type === group.type);
           if (items.length === 0) return null;
           return (
             <div key={group.type} role="group" aria-label={group.label} className="mb-2">
-              <p className="px-3 py-1 text-xs font-semibold uppercase tracking-wide text-slate-500" aria-hidden="true">
+              <p className="px-3 py-1 text-xs font-semibold uppercase tracking-wide text-fg-muted" aria-hidden="true">
                 {group.label}
               </p>
               {items.map((result) => {
@@ -156,20 +157,20 @@ function PaletteBody({ onClose, sources }: { onClose: () => void; sources: Searc
                     onMouseEnter={() => setActive(position)}
                     onMouseDown={(event) => event.preventDefault()}
                     onClick={() => choose(result)}
-                    className={cx('cursor-pointer rounded-md px-3 py-2', selected && 'bg-violet-50 dark:bg-violet-900/30')}
+                    className={cx('cursor-pointer rounded-md px-3 py-2', selected && 'bg-accent-soft')}
                   >
                     {result.type === 'ticket' ? (
                       <>
                         <p className="text-sm">
-                          {result.number ? <span className="mr-2 font-mono text-xs text-slate-500">{result.number}</span> : null}
+                          {result.number ? <span className="mr-2 font-mono text-xs text-fg-muted">{result.number}</span> : null}
                           <span className="font-medium">{result.title}</span>
                         </p>
-                        <p className="text-xs text-slate-500">{[result.status, result.subtitle].filter(Boolean).join(' · ')}</p>
+                        <p className="text-xs text-fg-muted">{[result.status, result.subtitle].filter(Boolean).join(' · ')}</p>
                       </>
                     ) : (
                       <>
                         <p className="text-sm font-medium">{result.title}</p>
-                        {result.subtitle ? <p className="text-xs text-slate-500">{result.subtitle}</p> : null}
+                        {result.subtitle ? <p className="text-xs text-fg-muted">{result.subtitle}</p> : null}
                       </>
                     )}
                   </div>
@@ -179,7 +180,7 @@ function PaletteBody({ onClose, sources }: { onClose: () => void; sources: Searc
           );
         })}
       </div>
-      <div className="flex gap-4 border-t border-slate-200 px-4 py-2 text-xs text-slate-500 dark:border-slate-700">
+      <div className="flex gap-4 border-t border-line px-4 py-2 text-xs text-fg-muted">
         <span>
           <kbd className="font-sans">↑↓</kbd> Navigate
         </span>

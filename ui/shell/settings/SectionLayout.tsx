@@ -36,7 +36,7 @@ function SectionLayout({ name }: { name: keyof typeof sections }) {
   return (
     <div className="flex flex-col gap-4">
       <h1 className="text-2xl font-semibold">{heading}</h1>
-      <nav aria-label={heading} className="flex gap-1 border-b border-slate-200 dark:border-slate-700">
+      <nav aria-label={heading} className="flex gap-1 border-b border-line">
         {tabs.map((tab) => {
           const active = pathname.includes(tab.key);
           return (
@@ -46,7 +46,7 @@ function SectionLayout({ name }: { name: keyof typeof sections }) {
               aria-current={active ? 'page' : undefined}
               className={cx(
                 '-mb-px border-b-2 px-3 py-2 text-sm font-medium',
-                active ? 'border-violet-600 text-violet-700 dark:text-violet-300' : 'border-transparent text-slate-600 hover:text-slate-900 dark:text-slate-300',
+                active ? 'border-violet-600 text-accent-fg' : 'border-transparent text-fg-muted hover:text-slate-900',
               )}
             >
               {tab.label}

@@ -19,7 +19,7 @@ export function Component() {
     return (
       <div className="mx-auto max-w-xl py-12 text-center">
         <h1 className="text-2xl font-semibold">Access Denied</h1>
-        <p className="mt-2 text-slate-600 dark:text-slate-300">You don't have permission to view Settings. Contact your administrator to request access.</p>
+        <p className="mt-2 text-fg-muted">You don't have permission to view Settings. Contact your administrator to request access.</p>
       </div>
     );
   }

@@ -75,11 +75,11 @@ export function UpdateBanner() {
   };
 
   return (
-    <div className="border-b border-violet-200 bg-violet-50 px-4 py-2 text-sm text-slate-800 dark:border-violet-900 dark:bg-violet-950 dark:text-slate-100">
+    <div className="border-b border-violet-200 bg-accent-soft px-4 py-2 text-sm text-fg dark:border-violet-900">
       <div role="status" className="flex flex-wrap items-center gap-3">
         <p className="flex-1">
           Tavrix {offer.version} is available{' '}
-          <span className="text-slate-500 dark:text-slate-400">(you have {offer.currentVersion})</span>
+          <span className="text-fg-muted">(you have {offer.currentVersion})</span>
         </p>
         {installing ? (
           <UpdateProgress fraction={fraction} />

@@ -87,25 +87,25 @@ export function UpdateCheckRow({ className }: { className?: string }) {
         type="button"
         onClick={() => void check()}
         disabled={state === 'checking' || installing}
-        className="flex w-full items-center gap-3 rounded-md px-3 py-2 text-left hover:bg-slate-50 focus-visible:outline-2 focus-visible:outline-violet-500 disabled:cursor-not-allowed dark:hover:bg-slate-800"
+        className="flex w-full items-center gap-3 rounded-md px-3 py-2 text-left hover:bg-surface-muted focus-visible:outline-2 focus-visible:outline-focus disabled:cursor-not-allowed"
       >
         <RefreshCw
           aria-hidden="true"
-          className={cx('h-5 w-5 text-slate-500', state === 'checking' && 'animate-spin')}
+          className={cx('h-5 w-5 text-fg-muted', state === 'checking' && 'animate-spin')}
         />
         <span className="flex flex-col">
-          <span className="text-sm font-medium text-slate-900 dark:text-slate-100">Check for updates</span>
+          <span className="text-sm font-medium text-fg">Check for updates</span>
           <span
             data-testid="update-check-status"
-            className={cx('text-sm', state === 'error' ? 'text-red-600 dark:text-red-400' : 'text-slate-500 dark:text-slate-400')}
+            className={cx('text-sm', state === 'error' ? 'text-red-600 dark:text-red-400' : 'text-fg-muted')}
           >
             {status}
           </span>
         </span>
       </button>
       {state === 'found' && offer && (
-        <div className="mx-3 mt-2 flex flex-wrap items-center gap-3 rounded-md border border-violet-200 bg-violet-50 px-3 py-2 text-sm dark:border-violet-900 dark:bg-violet-950">
-          <p className="flex-1 text-slate-800 dark:text-slate-100">
+        <div className="mx-3 mt-2 flex flex-wrap items-center gap-3 rounded-md border border-violet-200 bg-accent-soft px-3 py-2 text-sm dark:border-violet-900">
+          <p className="flex-1 text-fg">
             Tavrix {offer.version} · you have {offer.currentVersion}
           </p>
           {installing ? (

@@ -29,7 +29,7 @@ export function UpdateProgress({ fraction, className }: UpdateProgressProps) {
         aria-valuemin={0}
         aria-valuemax={100}
         aria-valuenow={fraction === null ? undefined : percent}
-        className="h-2 flex-1 overflow-hidden rounded-full bg-violet-100 dark:bg-violet-950"
+        className="h-2 flex-1 overflow-hidden rounded-full bg-accent-soft"
       >
         <div
           data-testid="update-progress-bar"
@@ -37,7 +37,7 @@ export function UpdateProgress({ fraction, className }: UpdateProgressProps) {
           style={{ width: `${percent}%` }}
         />
       </div>
-      <span className="text-sm tabular-nums text-slate-700 dark:text-slate-200">{label}</span>
+      <span className="text-sm tabular-nums text-fg">{label}</span>
     </div>
   );
 }

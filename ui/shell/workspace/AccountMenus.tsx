@@ -84,7 +84,7 @@ export function AccountMenu({ nick, pathname }: { nick: string; pathname: string
       align="end"
       label="Account"
       trigger={
-        <button type="button" aria-label="Account menu" className="rounded-full focus-visible:outline-2 focus-visible:outline-violet-500">
+        <button type="button" aria-label="Account menu" className="rounded-full focus-visible:outline-2 focus-visible:outline-focus">
           <Avatar name={name} url={avatar} />
         </button>
       }
@@ -93,7 +93,7 @@ export function AccountMenu({ nick, pathname }: { nick: string; pathname: string
         <Avatar name={name} url={avatar} size={40} />
         <span className="min-w-0">
           <span className="block truncate font-semibold">{name}</span>
-          {email ? <span className="block truncate text-xs text-slate-500">{email}</span> : null}
+          {email ? <span className="block truncate text-xs text-fg-muted">{email}</span> : null}
         </span>
       </MenuBlock>
       <CheckInRow />
@@ -134,7 +134,7 @@ export function MobileAccountMenu({ nick, onNotifications }: { nick: string; onN
         <Avatar name={name} size={36} />
         <span className="min-w-0">
           <span className="block truncate font-semibold">{name}</span>
-          {claims?.email ? <span className="block truncate text-xs text-slate-500">{claims.email}</span> : null}
+          {claims?.email ? <span className="block truncate text-xs text-fg-muted">{claims.email}</span> : null}
         </span>
       </MenuBlock>
       <CheckInRow />

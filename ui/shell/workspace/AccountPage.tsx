@@ -53,10 +53,10 @@ function EntryLink({ nick, entry }: { nick: string; entry: Entry }) {
     <li>
       <Link
         to={`/${encodeURIComponent(nick)}${entry.to}`}
-        className="flex items-center justify-between px-4 py-3 text-sm hover:bg-slate-50 dark:hover:bg-slate-800/60"
+        className="flex items-center justify-between px-4 py-3 text-sm hover:bg-surface-muted"
       >
         {entry.label}
-        <ChevronRight size={16} className="text-slate-400" aria-hidden="true" />
+        <ChevronRight size={16} className="text-fg-muted" aria-hidden="true" />
       </Link>
     </li>
   );
@@ -78,13 +78,13 @@ export function Component() {
 
   return (
     <div className="mx-auto flex max-w-2xl flex-col gap-4">
-      <section className="flex items-center gap-3 rounded-lg border border-slate-200 bg-white p-4 dark:border-slate-800 dark:bg-slate-900">
+      <section className="flex items-center gap-3 rounded-lg border border-line bg-surface p-4">
         <span className="flex h-12 w-12 items-center justify-center rounded-full bg-violet-600 text-lg font-semibold text-white" aria-hidden="true">
           {initialOf(name)}
         </span>
         <div className="min-w-0 flex-1">
           <h1 className="truncate text-lg font-semibold">{name}</h1>
-          <p className="truncate text-sm text-slate-500">
+          <p className="truncate text-sm text-fg-muted">
             {roleOf(claims)} · {org?.name || nick}
           </p>
         </div>
@@ -92,7 +92,7 @@ export function Component() {
       </section>
 
       <nav aria-label="Workspace" className="flex flex-col gap-4">
-        <ul className="divide-y divide-slate-100 overflow-hidden rounded-lg border border-slate-200 bg-white dark:divide-slate-800 dark:border-slate-800 dark:bg-slate-900">
+        <ul className="divide-y divide-line overflow-hidden rounded-lg border border-line bg-surface">
           {list.map((entry) => (
             <EntryLink key={entry.to} nick={nick} entry={entry} />
           ))}
@@ -102,14 +102,14 @@ export function Component() {
             key={group.key}
             open={open[group.key]}
             onOpenChange={(value) => toggle(group.key, value)}
-            className="overflow-hidden rounded-lg border border-slate-200 bg-white dark:border-slate-800 dark:bg-slate-900"
+            className="overflow-hidden rounded-lg border border-line bg-surface"
           >
             <Collapsible.Trigger className="flex w-full items-center justify-between px-4 py-3 text-sm font-semibold">
               {group.label}
               <ChevronDown size={16} className={open[group.key] ? 'rotate-180 transition-transform' : 'transition-transform'} aria-hidden="true" />
             </Collapsible.Trigger>
             <Collapsible.Content>
-              <ul className="divide-y divide-slate-100 border-t border-slate-100 dark:divide-slate-800 dark:border-slate-800">
+              <ul className="divide-y divide-line border-t border-line">
                 {group.entries.map((entry) => (
                   <EntryLink key={entry.to} nick={nick} entry={entry} />
                 ))}
@@ -122,7 +122,7 @@ export function Component() {
       <button
         type="button"
         onClick={() => void signOut()}
-        className="flex items-center justify-center gap-2 rounded-lg border border-red-200 bg-white py-3 text-sm font-semibold text-red-600 hover:bg-red-50 dark:border-red-900 dark:bg-slate-900"
+        className="flex items-center justify-center gap-2 rounded-lg border border-red-200 bg-surface py-3 text-sm font-semibold text-red-600 hover:bg-red-50 dark:border-red-900"
       >
         <LogOut size={16} aria-hidden="true" />
         Log out

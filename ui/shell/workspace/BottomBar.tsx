@@ -11,7 +11,7 @@ export function BottomBar({ nick, pathname }: { nick: string; pathname: string }
   if (isTicketDetail(pathname)) return null;
   const segments = pathSegments(pathname);
   return (
-    <nav aria-label="Bottom navigation" className="flex border-t border-slate-200 bg-white md:hidden dark:border-slate-800 dark:bg-slate-900">
+    <nav aria-label="Bottom navigation" className="flex border-t border-line bg-surface md:hidden">
       {bottomBarEntries.map((entry, i) => {
         const Icon = icons[i];
         const active = entry.active(segments);
@@ -20,7 +20,7 @@ export function BottomBar({ nick, pathname }: { nick: string; pathname: string }
             key={entry.label}
             to={`/${encodeURIComponent(nick)}${entry.to}`}
             aria-current={active ? 'page' : undefined}
-            className={cx('flex flex-1 flex-col items-center gap-0.5 py-2 text-xs', active ? 'text-violet-700 dark:text-violet-300' : 'text-slate-500')}
+            className={cx('flex flex-1 flex-col items-center gap-0.5 py-2 text-xs', active ? 'text-accent-fg' : 'text-fg-muted')}
           >
             <Icon size={20} aria-hidden="true" />
             {entry.label}

@@ -14,14 +14,14 @@ export function Breadcrumbs() {
           const last = index === crumbs.length - 1;
           return (
             <Fragment key={crumb.href}>
-              {index > 0 ? <ChevronRight size={14} className="shrink-0 text-slate-400" aria-hidden="true" /> : null}
+              {index > 0 ? <ChevronRight size={14} className="shrink-0 text-fg-muted" aria-hidden="true" /> : null}
               <li className="min-w-0 truncate">
                 {last ? (
-                  <span aria-current="page" className="font-medium text-slate-900 dark:text-slate-100">
+                  <span aria-current="page" className="font-medium text-fg">
                     {crumb.label}
                   </span>
                 ) : (
-                  <Link to={crumb.href} className="text-slate-500 hover:text-slate-900 dark:text-slate-400 dark:hover:text-slate-100">
+                  <Link to={crumb.href} className="text-fg-muted hover:text-slate-900 dark:hover:text-slate-100">
                     {crumb.label}
                   </Link>
                 )}

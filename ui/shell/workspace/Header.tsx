@@ -29,7 +29,7 @@ function MobileActions({ nick, pathname }: { nick: string; pathname: string }) {
   return (
     <div className="flex items-center gap-1 md:hidden">
       {notifications ? (
-        <button type="button" aria-label="Notifications" onClick={openSheet} className="relative rounded-md p-2 hover:bg-slate-100 dark:hover:bg-slate-800">
+        <button type="button" aria-label="Notifications" onClick={openSheet} className="relative rounded-md p-2 hover:bg-surface-muted">
           <Bell size={20} aria-hidden="true" />
           {unread > 0 ? (
             <span className="absolute right-0.5 top-0.5 rounded-full bg-red-600 px-1 text-[10px] font-semibold text-white">{countLabel(unread)}</span>
@@ -66,12 +66,12 @@ export function Header({ nick, pathname, onSearch }: { nick: string; pathname: s
   return (
     <header
       className={cx(
-        'flex h-14 shrink-0 items-center gap-2 border-b border-slate-200 bg-white px-3 md:px-6 dark:border-slate-800 dark:bg-slate-900',
+        'flex h-14 shrink-0 items-center gap-2 border-b border-line bg-surface px-3 md:px-6',
         hiddenWhenNarrow ? 'hidden md:flex' : 'flex',
       )}
     >
       {isTopLevelPage(pathname) ? null : (
-        <button type="button" aria-label="Back" onClick={() => navigate(-1)} className="rounded-md p-1.5 hover:bg-slate-100 dark:hover:bg-slate-800">
+        <button type="button" aria-label="Back" onClick={() => navigate(-1)} className="rounded-md p-1.5 hover:bg-surface-muted">
           <ArrowLeft size={18} aria-hidden="true" />
         </button>
       )}
@@ -81,14 +81,14 @@ export function Header({ nick, pathname, onSearch }: { nick: string; pathname: s
       <button
         type="button"
         onClick={onSearch}
-        className="hidden h-9 w-64 items-center gap-2 rounded-md border border-slate-200 bg-slate-50 px-3 text-sm text-slate-500 hover:bg-slate-100 md:flex dark:border-slate-700 dark:bg-slate-800"
+        className="hidden h-9 w-64 items-center gap-2 rounded-md border border-line-strong bg-canvas px-3 text-sm text-fg-muted hover:bg-surface-muted md:flex"
       >
         <Search size={16} aria-hidden="true" />
         <span className="flex-1 text-left">Search…</span>
-        <kbd className="rounded border border-slate-300 px-1 font-sans text-xs dark:border-slate-600">{shortcutHint}</kbd>
+        <kbd className="rounded border border-line-strong px-1 font-sans text-xs">{shortcutHint}</kbd>
       </button>
       {segments[1] === 'account' ? null : (
-        <button type="button" aria-label="Search" onClick={onSearch} className="rounded-md p-2 hover:bg-slate-100 md:hidden dark:hover:bg-slate-800">
+        <button type="button" aria-label="Search" onClick={onSearch} className="rounded-md p-2 hover:bg-surface-muted md:hidden">
           <Search size={20} aria-hidden="true" />
         </button>
       )}

@@ -47,7 +47,7 @@ export function OrgSwitcher({ nick }: { nick: string }) {
         <button
           type="button"
           aria-label={`Organization: ${current?.name ?? nick}`}
-          className="flex h-10 w-10 items-center justify-center rounded-lg bg-violet-100 text-violet-700 hover:bg-violet-200 dark:bg-violet-900/40 dark:text-violet-200"
+          className="flex h-10 w-10 items-center justify-center rounded-lg bg-accent-soft text-accent-fg hover:opacity-90"
         >
           <Logo key={current?.logo_url ?? ''} record={current} size={32} />
         </button>
@@ -56,14 +56,14 @@ export function OrgSwitcher({ nick }: { nick: string }) {
       <MenuLabel>Organizations</MenuLabel>
       {organizations.map((org) => (
         <MenuItem key={org.id || org.nick_name} onSelect={() => void switchOrganization(org)}>
-          <span className="flex h-7 w-7 shrink-0 items-center justify-center rounded bg-slate-100 dark:bg-slate-800">
+          <span className="flex h-7 w-7 shrink-0 items-center justify-center rounded bg-surface-muted">
             <Logo key={org.logo_url ?? ''} record={org} size={28} />
           </span>
           <span className="min-w-0 flex-1">
             <span className="block truncate font-medium">{org.name}</span>
-            <span className="block truncate text-xs text-slate-500">{org.nick_name}</span>
+            <span className="block truncate text-xs text-fg-muted">{org.nick_name}</span>
           </span>
-          {org.nick_name === nick ? <Check size={16} className="text-violet-600" aria-label="Current organization" /> : null}
+          {org.nick_name === nick ? <Check size={16} className="text-accent-fg" aria-label="Current organization" /> : null}
         </MenuItem>
       ))}
       <MenuSeparator />

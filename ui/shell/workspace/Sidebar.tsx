@@ -13,7 +13,7 @@ const icons = [LayoutDashboard, Ticket, Users, Building2, BarChart3, Settings];
 export function Sidebar({ nick, pathname }: { nick: string; pathname: string }) {
   const segments = pathSegments(pathname);
   return (
-    <aside className="hidden w-20 shrink-0 flex-col items-center gap-4 border-r border-slate-200 bg-white py-4 md:flex dark:border-slate-800 dark:bg-slate-900">
+    <aside className="hidden w-20 shrink-0 flex-col items-center gap-4 border-r border-line bg-surface py-4 md:flex">
       <OrgSwitcher nick={nick} />
       <nav aria-label="Main navigation" className="flex flex-1 flex-col items-center gap-1">
         {sidebarEntries.map((entry, i) => {
@@ -26,7 +26,7 @@ export function Sidebar({ nick, pathname }: { nick: string; pathname: string }) 
               aria-current={active ? 'page' : undefined}
               className={cx(
                 'flex w-16 flex-col items-center gap-1 rounded-lg py-2 text-[11px] font-medium',
-                active ? 'bg-violet-50 text-violet-700 dark:bg-violet-900/40 dark:text-violet-200' : 'text-slate-600 hover:bg-slate-100 dark:text-slate-300 dark:hover:bg-slate-800',
+                active ? 'bg-accent-soft text-accent-fg' : 'text-fg-muted hover:bg-surface-muted',
               )}
             >
               <Icon size={20} aria-hidden="true" />

@@ -47,7 +47,7 @@ export function StorageMeter({ nick }: { nick: string }) {
         <Link
           to={`/${encodeURIComponent(nick)}/storage`}
           aria-label={meter.label}
-          className="flex flex-col items-center gap-0.5 rounded-md px-1 py-2 text-[11px] text-slate-500 hover:bg-slate-100 dark:hover:bg-slate-800"
+          className="flex flex-col items-center gap-0.5 rounded-md px-1 py-2 text-[11px] text-fg-muted hover:bg-surface-muted"
         >
           <span className="relative block h-9 w-9">
             <svg viewBox="0 0 36 36" className="h-9 w-9 -rotate-90" aria-hidden="true">
@@ -64,11 +64,11 @@ export function StorageMeter({ nick }: { nick: string }) {
                 strokeDashoffset={circumference * (1 - meter.percent / 100)}
               />
             </svg>
-            <span className="absolute inset-0 flex items-center justify-center text-[10px] font-semibold text-slate-700 dark:text-slate-200" aria-hidden="true">
+            <span className="absolute inset-0 flex items-center justify-center text-[10px] font-semibold text-fg" aria-hidden="true">
               {meter.rounded}%
             </span>
           </span>
-          <span aria-hidden="true" className={meter.tone === 'red' ? 'font-semibold text-red-600' : undefined}>
+          <span aria-hidden="true" className={meter.tone === 'red' ? 'font-semibold text-danger-fg' : undefined}>
             {meter.caption}
           </span>
         </Link>

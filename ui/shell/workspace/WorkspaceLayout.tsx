@@ -130,7 +130,7 @@ function Workspace({ nick }: { nick: string }) {
   return (
     <WorkspaceNavigate.Provider value={navigate}>
       <Tooltip.Provider delayDuration={300}>
-        <div className="flex h-full min-h-0 flex-1 bg-slate-50 dark:bg-slate-950">
+        <div className="flex h-full min-h-0 flex-1 bg-canvas">
           <MemoSidebar nick={nick} pathname={pathname} />
           <div className="flex min-w-0 flex-1 flex-col">
             <MemoHeader nick={nick} pathname={pathname} onSearch={openPalette} />

@@ -146,6 +146,8 @@ function AgentsScreen() {
 
   return (
     <div className="mx-auto w-full max-w-5xl space-y-4 p-4">
+      {/* The header's breadcrumb shows the title; the page still needs its heading. */}
+      <h1 className="sr-only">Agents</h1>
       <div className="flex flex-wrap items-center gap-3">
         <SearchInput
           aria-label="Search agents"
@@ -154,7 +156,7 @@ function AgentsScreen() {
           onChange={(e) => onSearchChange(e.target.value)}
           onKeyDown={onSearchKey}
         />
-        <span className="text-sm text-slate-600 dark:text-slate-300">{total} total</span>
+        <span className="text-sm text-fg-muted">{total} total</span>
         <Button variant="primary" onClick={openInvite}>
           <Plus aria-hidden="true" size={16} />
           Invite Agent
@@ -162,19 +164,19 @@ function AgentsScreen() {
       </div>
 
       {state.kind === 'loading' ? (
-        <p className="p-6 text-center text-sm text-slate-500">Loading...</p>
+        <p className="p-6 text-center text-sm text-fg-muted">Loading...</p>
       ) : state.kind === 'error' ? (
         <ListError message={state.message} />
       ) : items.length === 0 ? (
-        <div className="flex flex-col items-center gap-3 rounded-lg border border-dashed border-slate-300 p-10 text-center dark:border-slate-700">
-          <Users aria-hidden="true" size={32} className="text-slate-400" />
+        <div className="flex flex-col items-center gap-3 rounded-lg border border-dashed border-line-strong p-10 text-center">
+          <Users aria-hidden="true" size={32} className="text-fg-muted" />
           <h2 className="text-lg font-semibold">No Agents Yet</h2>
-          <p className="text-sm text-slate-600 dark:text-slate-300">Invite agents to manage and respond to support tickets.</p>
+          <p className="text-sm text-fg-muted">Invite agents to manage and respond to support tickets.</p>
           <div className="flex gap-2">
             <Button variant="primary" onClick={openInvite}>
               Invite Agent
             </Button>
-            <Link to="/docs" className="inline-flex h-10 items-center rounded-md px-4 text-sm text-violet-700 hover:underline dark:text-violet-300">
+            <Link to="/docs" className="inline-flex h-10 items-center rounded-md px-4 text-sm text-accent-fg hover:underline">
               Learn More
             </Link>
           </div>
@@ -212,11 +214,11 @@ function AgentsScreen() {
       ) : (
         <ul className="space-y-2" aria-label="Agents">
           {items.map((a) => (
-            <li key={a.id} className="flex items-center gap-3 rounded-lg border border-slate-200 p-3 dark:border-slate-700">
+            <li key={a.id} className="flex items-center gap-3 rounded-lg border border-line p-3">
               <Initial email={a.email} />
               <div className="min-w-0 flex-1">
                 <p className="truncate font-medium">{a.email}</p>
-                <p className="text-xs text-slate-500">{roleLabel(a)}</p>
+                <p className="text-xs text-fg-muted">{roleLabel(a)}</p>
               </div>
               <TypeBadge type={a.participant_type} />
               <RowActions agent={a} onEdit={openEdit} onDelete={remove} />
@@ -249,7 +251,7 @@ function AgentsScreen() {
 
 function Initial({ email }: { email: string }) {
   return (
-    <span aria-hidden="true" className="flex h-8 w-8 shrink-0 items-center justify-center rounded-full bg-violet-100 text-sm font-semibold text-violet-700 dark:bg-violet-900/50 dark:text-violet-200">
+    <span aria-hidden="true" className="flex h-8 w-8 shrink-0 items-center justify-center rounded-full bg-accent-soft text-sm font-semibold text-accent-fg">
       {initialOf(email)}
     </span>
   );
@@ -277,14 +279,14 @@ function RowActions({ agent, onEdit, onDelete }: { agent: Agent; onEdit: (a: Age
         <Pencil aria-hidden="true" size={16} />
       </Button>
       <Button size="icon" variant="ghost" aria-label={`Delete ${agent.email}`} onClick={() => onDelete(agent)}>
-        <Trash2 aria-hidden="true" size={16} className="text-red-600" />
+        <Trash2 aria-hidden="true" size={16} className="text-danger-fg" />
       </Button>
     </span>
   );
 }
 
 const selectClass =
-  'h-10 w-full rounded-md border border-slate-300 bg-white px-3 text-sm text-slate-900 focus:border-violet-500 focus:outline-none focus:ring-2 focus:ring-violet-200 dark:border-slate-600 dark:bg-slate-900 dark:text-slate-100';
+  'h-10 w-full rounded-md border border-line-strong bg-surface px-3 text-sm text-fg focus:border-focus focus:outline-none focus:ring-2 focus:ring-focus';
 
 interface AgentDialogProps {
   nick: string;

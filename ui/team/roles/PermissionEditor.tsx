@@ -14,7 +14,7 @@ export interface PermissionEditorProps {
 
 /** The permission switches, grouped by resource; the catalogue's first group starts open. */
 export function PermissionEditor({ groups, firstResource, selection, onChange }: PermissionEditorProps) {
-  if (groups === null) return <p className="text-sm text-slate-500">Loading permissions...</p>;
+  if (groups === null) return <p className="text-sm text-fg-muted">Loading permissions...</p>;
   return <Groups groups={groups} firstResource={firstResource} selection={selection} onChange={onChange} />;
 }
 
@@ -38,7 +38,7 @@ function Groups({
       return next;
     });
   return (
-    <ul className="divide-y divide-slate-200 rounded-lg border border-slate-200 dark:divide-slate-700 dark:border-slate-700">
+    <ul className="divide-y divide-line rounded-lg border border-line">
       {groups.map((g) => {
         const isOpen = g.openable && open.has(g.resource);
         const panelId = `permission-group-${g.resource}`;
@@ -55,14 +55,14 @@ function Groups({
                 >
                   {isOpen ? <ChevronDown aria-hidden="true" size={16} /> : <ChevronRight aria-hidden="true" size={16} />}
                   <span>{g.caption}</span>
-                  <span className="text-xs font-normal text-slate-500">
+                  <span className="text-xs font-normal text-fg-muted">
                     {groupSelected(g, selection)}/{g.permissions.length}
                   </span>
                 </button>
               ) : (
                 <span className="flex-1 text-sm font-medium">{g.caption}</span>
               )}
-              <span className="flex items-center gap-2 text-xs text-slate-600 dark:text-slate-300">
+              <span className="flex items-center gap-2 text-xs text-fg-muted">
                 <span aria-hidden="true">Select all</span>
                 <Switch label={`Select all ${g.caption}`} checked={groupAllSelected(g, selection)} onCheckedChange={(on) => onChange(setGroup(selection, g, on))} />
               </span>

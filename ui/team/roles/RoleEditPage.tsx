@@ -90,7 +90,7 @@ export function Component() {
         </Button>
         <div>
           <h1 className="text-xl font-semibold">Edit Role</h1>
-          <p className="text-sm text-slate-600 dark:text-slate-300">Update role name, description and permissions.</p>
+          <p className="text-sm text-fg-muted">Update role name, description and permissions.</p>
         </div>
       </div>
       {error ? (
@@ -101,7 +101,7 @@ export function Component() {
       {load.kind === 'loading' ? (
         <div role="status" aria-label="Loading role" className="space-y-3">
           {Array.from({ length: 3 }, (_, i) => (
-            <div key={i} className="h-10 animate-pulse rounded-md bg-slate-100 dark:bg-slate-800" />
+            <div key={i} className="h-10 animate-pulse rounded-md bg-surface-muted" />
           ))}
         </div>
       ) : load.kind === 'error' ? (
@@ -110,7 +110,7 @@ export function Component() {
         </p>
       ) : (
         <>
-          <section className="space-y-3 rounded-lg border border-slate-200 p-4 dark:border-slate-700" aria-labelledby={`${nameId}-basic`}>
+          <section className="space-y-3 rounded-lg border border-line p-4" aria-labelledby={`${nameId}-basic`}>
             <h2 id={`${nameId}-basic`} className="font-medium">
               Basic Information
             </h2>
@@ -135,7 +135,7 @@ export function Component() {
           </section>
           <section className="space-y-2" aria-label="Permissions">
             <h2 className="font-medium">Permissions</h2>
-            <p className="text-sm text-slate-600 dark:text-slate-300">Control what this role can access.</p>
+            <p className="text-sm text-fg-muted">Control what this role can access.</p>
             <PermissionEditor groups={groups} firstResource={catalogue ? firstResource(catalogue) : undefined} selection={selection} onChange={setSelection} />
           </section>
           <div className="flex justify-end gap-2">

@@ -88,6 +88,8 @@ function RolesList() {
 
   return (
     <div className="mx-auto w-full max-w-5xl space-y-4 p-4">
+      {/* The header's breadcrumb shows the title; the page still needs its heading. */}
+      <h1 className="sr-only">Roles</h1>
       <div className="flex flex-wrap items-center gap-3">
         <SearchInput
           aria-label="Search roles"
@@ -96,7 +98,7 @@ function RolesList() {
           onChange={(e) => setQuery(e.target.value)}
           onKeyDown={onSearchKey}
         />
-        <span className="text-sm text-slate-600 dark:text-slate-300">{total} total</span>
+        <span className="text-sm text-fg-muted">{total} total</span>
         <Button variant="primary" onClick={createRole}>
           <Plus aria-hidden="true" size={16} />
           Create Role
@@ -108,14 +110,14 @@ function RolesList() {
       ) : state.kind === 'error' ? (
         <ListError message={state.message} />
       ) : items.length === 0 ? (
-        <div className="flex flex-col items-center gap-3 rounded-lg border border-dashed border-slate-300 p-10 text-center dark:border-slate-700">
+        <div className="flex flex-col items-center gap-3 rounded-lg border border-dashed border-line-strong p-10 text-center">
           <h2 className="text-lg font-semibold">No Roles Yet</h2>
-          <p className="max-w-md text-sm text-slate-600 dark:text-slate-300">Create roles to manage permissions and access levels.</p>
+          <p className="max-w-md text-sm text-fg-muted">Create roles to manage permissions and access levels.</p>
           <div className="flex gap-2">
             <Button variant="primary" onClick={createRole}>
               Create Role
             </Button>
-            <Link to="/docs" className="inline-flex h-10 items-center rounded-md px-4 text-sm font-medium text-violet-700 hover:underline dark:text-violet-300">
+            <Link to="/docs" className="inline-flex h-10 items-center rounded-md px-4 text-sm font-medium text-accent-fg hover:underline">
               Learn More
             </Link>
           </div>
@@ -124,11 +126,11 @@ function RolesList() {
         <>
           <ul className="space-y-2 md:hidden" aria-label="Roles">
             {items.map((r) => (
-              <li key={r.id} className="flex items-center gap-3 rounded-lg border border-slate-200 p-3 dark:border-slate-700">
+              <li key={r.id} className="flex items-center gap-3 rounded-lg border border-line p-3">
                 <Initial name={r.name} />
                 <div className="min-w-0 flex-1">
                   <p className="truncate font-medium">{r.name}</p>
-                  <p className="truncate text-xs text-slate-500">{r.description || 'No description'}</p>
+                  <p className="truncate text-xs text-fg-muted">{r.description || 'No description'}</p>
                 </div>
                 <RowActions role={r} editTo={`${base}/${encodeURIComponent(r.id)}`} onDelete={remove} />
               </li>
@@ -152,7 +154,7 @@ function RolesList() {
                         <span className="font-medium">{r.name}</span>
                       </span>
                     </Td>
-                    <Td className="text-slate-600 dark:text-slate-300">{r.description || '—'}</Td>
+                    <Td className="text-fg-muted">{r.description || '—'}</Td>
                     <Td className="text-right">
                       <RowActions role={r} editTo={`${base}/${encodeURIComponent(r.id)}`} onDelete={remove} />
                     </Td>
@@ -173,7 +175,7 @@ function RolesList() {
 
 function Initial({ name }: { name: string }) {
   return (
-    <span aria-hidden="true" className="inline-flex size-8 shrink-0 items-center justify-center rounded-full bg-violet-100 text-sm font-semibold text-violet-800 dark:bg-violet-900/50 dark:text-violet-200">
+    <span aria-hidden="true" className="inline-flex size-8 shrink-0 items-center justify-center rounded-full bg-accent-soft text-sm font-semibold text-accent-soft-fg">
       {roleInitial(name)}
     </span>
   );
@@ -185,7 +187,7 @@ function RowActions({ role, editTo, onDelete }: { role: Role; editTo: string; on
       <Link
         to={editTo}
         aria-label={`Edit ${role.name}`}
-        className="inline-flex h-8 items-center gap-2 rounded-md px-3 text-sm font-medium text-slate-700 hover:bg-slate-100 dark:text-slate-200 dark:hover:bg-slate-800"
+        className="inline-flex h-8 items-center gap-2 rounded-md px-3 text-sm font-medium text-fg hover:bg-surface-muted"
       >
         <Pencil aria-hidden="true" size={14} />
         Edit

@@ -166,12 +166,12 @@ export function TeamManager({ nick, teams: sharedTeams, onTeamsChange, selectedI
     });
 
   return (
-    <section aria-labelledby="team-manager-title" className="space-y-3 rounded-lg border border-slate-200 p-4 dark:border-slate-700">
+    <section aria-labelledby="team-manager-title" className="space-y-3 rounded-lg border border-line p-4">
       <div>
         <h2 id="team-manager-title" className="text-lg font-semibold">
           Teams
         </h2>
-        <p className="text-sm text-slate-600 dark:text-slate-300">
+        <p className="text-sm text-fg-muted">
           Create a team, add agents, then select it to see their tickets. An agent can be in more than one team.
         </p>
       </div>
@@ -190,13 +190,13 @@ export function TeamManager({ nick, teams: sharedTeams, onTeamsChange, selectedI
           </Button>
         </div>
       ) : list.length === 0 && !known ? (
-        <p className="text-sm text-slate-500">Loading teams…</p>
+        <p className="text-sm text-fg-muted">Loading teams…</p>
       ) : list.length === 0 ? (
-        <p className="text-sm text-slate-500">No teams yet. Add the first one above.</p>
+        <p className="text-sm text-fg-muted">No teams yet. Add the first one above.</p>
       ) : (
         <ul className="space-y-2" aria-label="Teams">
           {list.map((team) => (
-            <li key={team.id} className={cx('rounded-md border p-2', team.id === selectedId ? 'border-violet-500 bg-violet-50 dark:bg-violet-950/40' : 'border-slate-200 dark:border-slate-700')}>
+            <li key={team.id} className={cx('rounded-md border p-2', team.id === selectedId ? 'border-violet-500 bg-accent-soft' : 'border-line')}>
               {renaming?.id === team.id ? (
                 <form
                   className="flex gap-1"
@@ -217,7 +217,7 @@ export function TeamManager({ nick, teams: sharedTeams, onTeamsChange, selectedI
                 <div className="flex items-start gap-1">
                   <button type="button" className="min-w-0 flex-1 text-left" aria-pressed={team.id === selectedId} onClick={() => select(team.id)}>
                     <span className="block truncate font-medium">{team.name}</span>
-                    <span className="block truncate text-xs text-slate-500">{memberLine(team)}</span>
+                    <span className="block truncate text-xs text-fg-muted">{memberLine(team)}</span>
                   </button>
                   <Button
                     size="sm"
@@ -235,7 +235,7 @@ export function TeamManager({ nick, teams: sharedTeams, onTeamsChange, selectedI
                     <Pencil aria-hidden="true" size={14} />
                   </Button>
                   <Button size="icon" variant="ghost" aria-label={`Delete ${team.name}`} disabled={busy} onClick={() => void remove(team)}>
-                    <Trash2 aria-hidden="true" size={14} className="text-red-600" />
+                    <Trash2 aria-hidden="true" size={14} className="text-danger-fg" />
                   </Button>
                 </div>
               )}
@@ -270,10 +270,10 @@ function MemberEditor({ team, people, busy, onCancel, onSave }: MemberEditorProp
   const toggle = (id: string, on: boolean) => setTicked((list) => (on ? (list.includes(id) ? list : [...list, id]) : list.filter((x) => x !== id)));
 
   return (
-    <div role="group" aria-label={`Members of ${team.name}`} className="mt-2 space-y-2 border-t border-slate-200 pt-2 dark:border-slate-700">
+    <div role="group" aria-label={`Members of ${team.name}`} className="mt-2 space-y-2 border-t border-line pt-2">
       <Input type="search" aria-label="Search agents" placeholder="Search agents" value={search} onChange={(e) => setSearch(e.target.value)} />
       {shown.length === 0 ? (
-        <p className="text-sm text-slate-500">No agents match.</p>
+        <p className="text-sm text-fg-muted">No agents match.</p>
       ) : (
         <ul className="max-h-56 space-y-1 overflow-y-auto">
           {shown.map((a) => (
@@ -287,7 +287,7 @@ function MemberEditor({ team, people, busy, onCancel, onSave }: MemberEditorProp
         </ul>
       )}
       <div className="flex items-center justify-between gap-2">
-        <span className="text-xs text-slate-500">{ticked.length} selected</span>
+        <span className="text-xs text-fg-muted">{ticked.length} selected</span>
         <span className="flex gap-2">
           <Button size="sm" onClick={onCancel}>
             Cancel

@@ -250,12 +250,12 @@ export function Composer({ nick, ticketId, participants, connected, quote, setQu
   };
 
   return (
-    <div className="border-t border-slate-200 p-2 dark:border-slate-700">
+    <div className="border-t border-line p-2">
       {quote && (
         <div className="mb-1 flex items-start justify-between rounded bg-slate-50 px-2 py-1 text-xs dark:bg-slate-800">
           <div className="min-w-0 [overflow-wrap:anywhere]">
             <div className="font-medium">Replying to {quote.senderName || 'Unknown'}</div>
-            <div className="text-slate-600 dark:text-slate-300">{quotePreview(quote.content)}</div>
+            <div className="text-fg-muted">{quotePreview(quote.content)}</div>
           </div>
           <button type="button" aria-label="Cancel reply" onClick={() => setQuote(null)}>×</button>
         </div>
@@ -263,7 +263,7 @@ export function Composer({ nick, ticketId, participants, connected, quote, setQu
       {file && (
         <div className="mb-1 flex items-center gap-2 rounded bg-slate-50 px-2 py-1 text-xs dark:bg-slate-800">
           <span className="truncate">{file.name}</span>
-          <span className="text-slate-500">{fileSize(file.size)}</span>
+          <span className="text-fg-muted">{fileSize(file.size)}</span>
           <button type="button" aria-label="Remove file" onClick={resetFile}>×</button>
         </div>
       )}
@@ -275,7 +275,7 @@ export function Composer({ nick, ticketId, participants, connected, quote, setQu
             key={k}
             type="button"
             aria-pressed={mode === k}
-            className={cx('rounded px-2 py-0.5 text-xs', mode === k ? (k === 'note' ? 'bg-amber-100 text-amber-900' : 'bg-sky-100 text-sky-900') : 'text-slate-600 dark:text-slate-300')}
+            className={cx('rounded px-2 py-0.5 text-xs', mode === k ? (k === 'note' ? 'bg-amber-100 text-amber-900' : 'bg-sky-100 text-sky-900') : 'text-fg-muted')}
             onClick={() => setMode(k)}
           >
             {k === 'reply' ? 'Reply' : 'Note'}
@@ -294,7 +294,7 @@ export function Composer({ nick, ticketId, participants, connected, quote, setQu
           className={cx(
             'max-h-40 min-h-[2.5rem] overflow-y-auto rounded border px-2 py-1 text-sm outline-none [overflow-wrap:anywhere] focus:ring-2',
             mode === 'note' ? 'border-amber-300 bg-amber-50/50 dark:bg-amber-950/30' : 'border-slate-300 dark:border-slate-600',
-            empty && 'before:pointer-events-none before:text-slate-400 before:content-[attr(data-placeholder)]',
+            empty && 'before:pointer-events-none before:text-fg-muted before:content-[attr(data-placeholder)]',
           )}
           onInput={onBoxInput}
           onKeyDown={onBoxKey}
@@ -313,7 +313,7 @@ export function Composer({ nick, ticketId, participants, connected, quote, setQu
           }}
         />
         {mention && mentionList.length > 0 && (
-          <ul role="listbox" aria-label="Mention a participant" className="absolute bottom-full left-0 z-10 mb-1 w-64 rounded border border-slate-200 bg-white py-1 shadow dark:border-slate-700 dark:bg-slate-900">
+          <ul role="listbox" aria-label="Mention a participant" className="absolute bottom-full left-0 z-10 mb-1 w-64 rounded border border-line bg-surface py-1 shadow">
             {mentionList.map((p, i) => (
               <li
                 key={p.user_id ?? i}
@@ -326,7 +326,7 @@ export function Composer({ nick, ticketId, participants, connected, quote, setQu
                 }}
               >
                 <span className="mr-1 font-semibold">{participantName(p).charAt(0).toUpperCase()}</span>
-                {participantName(p)} <span className="text-xs text-slate-500">{p.user_email ?? p.email}</span>
+                {participantName(p)} <span className="text-xs text-fg-muted">{p.user_email ?? p.email}</span>
               </li>
             ))}
           </ul>
@@ -338,9 +338,9 @@ export function Composer({ nick, ticketId, participants, connected, quote, setQu
             <Smile size={16} aria-hidden />
           </Button>
           {emojiOpen && (
-            <div role="menu" aria-label="Emoji" className="absolute bottom-full left-0 z-10 mb-1 grid w-48 grid-cols-6 gap-1 rounded border border-slate-200 bg-white p-1 shadow dark:border-slate-700 dark:bg-slate-900">
+            <div role="menu" aria-label="Emoji" className="absolute bottom-full left-0 z-10 mb-1 grid w-48 grid-cols-6 gap-1 rounded border border-line bg-surface p-1 shadow">
               {EMOJI.map((x) => (
-                <button key={x} type="button" role="menuitem" aria-label={x} className="rounded p-1 hover:bg-slate-100 dark:hover:bg-slate-800" onMouseDown={(e) => e.preventDefault()} onClick={() => addEmoji(x)}>
+                <button key={x} type="button" role="menuitem" aria-label={x} className="rounded p-1 hover:bg-surface-muted" onMouseDown={(e) => e.preventDefault()} onClick={() => addEmoji(x)}>
                   {x}
                 </button>
               ))}

@@ -9,7 +9,7 @@ export function MessageInfo({ message, participants, me, onClose }: { message: C
     <Dialog open onOpenChange={(o) => !o && onClose()} title="Message Info">
       <div className="space-y-2 text-sm">
         <div className="rounded bg-slate-50 p-2 [overflow-wrap:anywhere] dark:bg-slate-800">{message.content?.trim() ? <Markup content={message.content} /> : '—'}</div>
-        <div className="text-xs text-slate-500">
+        <div className="text-xs text-fg-muted">
           Sent {sentTime(message.created_at)} {message.is_edited && '· edited'}
         </div>
         {read.length === 0 && unread.length === 0 ? (
@@ -21,7 +21,7 @@ export function MessageInfo({ message, participants, me, onClose }: { message: C
               {read.map((p, i) => (
                 <li key={p.user_id ?? i}>
                   <span className="mr-1 font-semibold">{participantName(p).charAt(0).toUpperCase()}</span>
-                  {participantName(p)} <span className="text-xs text-slate-500">Read {sentTime(p.last_read_at ?? undefined)}</span>
+                  {participantName(p)} <span className="text-xs text-fg-muted">Read {sentTime(p.last_read_at ?? undefined)}</span>
                 </li>
               ))}
             </ul>

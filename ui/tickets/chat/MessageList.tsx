@@ -107,13 +107,13 @@ export function MessageList(p: MessageListProps) {
       {p.hasMore && (
         <div className="my-2 text-center">
           {p.loadingOlder ? (
-            <span className="text-xs text-slate-500">Loading older messages...</span>
+            <span className="text-xs text-fg-muted">Loading older messages...</span>
           ) : (
             <Button variant="ghost" size="sm" onClick={loadOlder}>Load older messages</Button>
           )}
         </div>
       )}
-      {count === 0 && !p.loading && <p className="my-8 text-center text-sm text-slate-500">No messages yet. Start the conversation!</p>}
+      {count === 0 && !p.loading && <p className="my-8 text-center text-sm text-fg-muted">No messages yet. Start the conversation!</p>}
       {p.messages.map((m, i) => {
         const day = days[i];
         const separator = day !== '' && day !== (i > 0 ? days[i - 1] : '') ? dayLabel(m.created_at!) : null;

@@ -50,21 +50,21 @@ const ROW = 'px-0.5 [content-visibility:auto] [contain-intrinsic-size:auto_6rem]
 // A row renders again only when its own message or state changes, not on every keystroke,
 // receipt refresh or connection change of the conversation.
 export const MessageRow = memo(function MessageRow({ message: m, separator, own, seen, highlighted, editing, deleting, serverUrl, actions }: MessageRowProps) {
-  const day = separator === null ? null : <div className="my-3 text-center text-xs text-slate-500" role="separator">{separator}</div>;
+  const day = separator === null ? null : <div className="my-3 text-center text-xs text-fg-muted" role="separator">{separator}</div>;
   if (m.type === SYSTEM_MESSAGE)
     return (
       <div className={ROW}>
         {day}
-        <div id={m.id ? `chat-message-${m.id}` : undefined} className="group my-2 text-center text-xs text-slate-600">
+        <div id={m.id ? `chat-message-${m.id}` : undefined} className="group my-2 text-center text-xs text-fg-muted">
           <p>
-            {systemText(m.content ?? '', m.sender_name)} <span className="text-slate-400">{sentTime(m.created_at)}</span>
+            {systemText(m.content ?? '', m.sender_name)} <span className="text-fg-muted">{sentTime(m.created_at)}</span>
           </p>
           {m.id && (
             <div className="flex justify-center gap-1 opacity-0 group-hover:opacity-100 focus-within:opacity-100">
-              <button type="button" className="text-xs text-slate-600 underline" onClick={() => actions.quote(m)}>
+              <button type="button" className="text-xs text-fg-muted underline" onClick={() => actions.quote(m)}>
                 Reply
               </button>
-              <button type="button" className="text-xs text-slate-600 underline" onClick={() => actions.info(m)}>
+              <button type="button" className="text-xs text-fg-muted underline" onClick={() => actions.info(m)}>
                 Message info
               </button>
             </div>
@@ -87,15 +87,15 @@ export const MessageRow = memo(function MessageRow({ message: m, separator, own,
           </span>
         )}
         <div className={cx('min-w-0 max-w-[75%]', own && 'text-right')}>
-          {!own && <div className="text-xs font-medium text-slate-600">{m.sender_name || 'Unknown User'}</div>}
+          {!own && <div className="text-xs font-medium text-fg-muted">{m.sender_name || 'Unknown User'}</div>}
           <div
             className={cx(
               'inline-block max-w-full rounded-lg px-3 py-2 text-left text-sm [overflow-wrap:anywhere]',
-              note ? 'border border-amber-300 bg-amber-50 text-amber-950' : own ? 'bg-sky-600 text-white' : 'bg-slate-100 text-slate-900',
+              note ? 'border border-amber-300 bg-amber-50 text-amber-950' : own ? 'bg-sky-700 text-white' : 'bg-slate-100 text-slate-900',
               highlighted && 'ring-2 ring-yellow-400',
             )}
           >
-            {note && <div className="mb-1 text-[11px] font-semibold text-amber-700">Internal note · agents only</div>}
+            {note && <div className="mb-1 text-[11px] font-semibold text-amber-700 dark:text-amber-300">Internal note · agents only</div>}
             {editing ? (
               <div className="flex flex-col gap-1">
                 <textarea
@@ -150,24 +150,24 @@ export const MessageRow = memo(function MessageRow({ message: m, separator, own,
               );
             })}
           </div>
-          <div className="mt-0.5 text-[11px] text-slate-500">
+          <div className="mt-0.5 text-[11px] text-fg-muted">
             Sent {sentTime(m.created_at)}
             {seen && ` · Seen ${sentTime(seen)}`}
           </div>
           {m.id && (
             <div className={cx('flex gap-1 opacity-0 group-hover:opacity-100 focus-within:opacity-100', own && 'justify-end')}>
-              <button type="button" className="text-xs text-slate-600 underline" onClick={() => actions.quote(m)}>
+              <button type="button" className="text-xs text-fg-muted underline" onClick={() => actions.quote(m)}>
                 Reply
               </button>
-              <button type="button" className="text-xs text-slate-600 underline" onClick={() => actions.info(m)}>
+              <button type="button" className="text-xs text-fg-muted underline" onClick={() => actions.info(m)}>
                 Message info
               </button>
               {own && (
                 <>
-                  <button type="button" className="text-xs text-slate-600 underline" onClick={() => actions.edit(m)}>
+                  <button type="button" className="text-xs text-fg-muted underline" onClick={() => actions.edit(m)}>
                     Edit message
                   </button>
-                  <button type="button" aria-label="Delete message" disabled={deleting} className="text-xs text-red-600 underline" onClick={() => actions.remove(m)}>
+                  <button type="button" aria-label="Delete message" disabled={deleting} className="text-xs text-danger-fg underline" onClick={() => actions.remove(m)}>
                     {deleting ? <Spinner /> : 'Delete message'}
                   </button>
                 </>
@@ -192,11 +192,11 @@ export const OutboxRow = memo(function OutboxRow({ entry, onRetry, onDiscard }: 
           <div
             className={cx(
               'inline-block max-w-full rounded-lg px-3 py-2 text-left text-sm [overflow-wrap:anywhere]',
-              note ? 'border border-amber-300 bg-amber-50 text-amber-950' : 'bg-sky-600 text-white',
+              note ? 'border border-amber-300 bg-amber-50 text-amber-950' : 'bg-sky-700 text-white',
               failed ? 'opacity-90 ring-2 ring-red-400' : 'opacity-70',
             )}
           >
-            {note && <div className="mb-1 text-[11px] font-semibold text-amber-700">Internal note · agents only</div>}
+            {note && <div className="mb-1 text-[11px] font-semibold text-amber-700 dark:text-amber-300">Internal note · agents only</div>}
             {entry.file && (
               <div className="mb-1 flex items-center gap-2">
                 <Paperclip size={14} aria-hidden />
@@ -209,7 +209,7 @@ export const OutboxRow = memo(function OutboxRow({ entry, onRetry, onDiscard }: 
             )}
             {entry.content && <Markup content={entry.content} />}
           </div>
-          <div className="mt-0.5 text-[11px] text-slate-500 dark:text-slate-400" role={failed ? 'alert' : undefined}>
+          <div className="mt-0.5 text-[11px] text-fg-muted" role={failed ? 'alert' : undefined}>
             {failed ? (
               <span className="inline-flex items-center gap-2">
                 <span className="text-red-700 dark:text-red-400">{entry.error ? `Not sent: ${entry.error}` : entry.file ? 'Not sent: the upload was cut off' : 'Not sent'}</span>

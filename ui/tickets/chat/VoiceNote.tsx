@@ -8,7 +8,7 @@ export function RecordingBar({ seconds, onCancel, onStop }: { seconds: number; o
     <div className="mb-1 flex items-center gap-2 text-sm">
       <Button size="sm" variant="ghost" onClick={onCancel}>Cancel</Button>
       <span>{clock(seconds)}</span>
-      <span className="text-red-600">Recording…</span>
+      <span className="text-danger-fg">Recording…</span>
       <Button size="sm" onClick={onStop}>Stop</Button>
     </div>
   );

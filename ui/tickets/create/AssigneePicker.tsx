@@ -39,7 +39,7 @@ export function AssigneePicker({ nick, value, onChange }: { nick: string; value:
     onChange(p);
     setOpen(false);
   };
-  const entry = 'w-full rounded px-2 py-1.5 text-left text-sm hover:bg-slate-100 focus:bg-slate-100 focus:outline-none dark:hover:bg-slate-800 dark:focus:bg-slate-800';
+  const entry = 'w-full rounded px-2 py-1.5 text-left text-sm hover:bg-surface-muted focus:bg-slate-100 focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-focus dark:focus:bg-slate-800';
 
   return (
     <Popover.Root
@@ -56,17 +56,17 @@ export function AssigneePicker({ nick, value, onChange }: { nick: string; value:
         <button
           type="button"
           aria-label="Assigned Agent"
-          className="flex h-10 w-full items-center justify-between gap-2 rounded-md border border-slate-300 bg-white px-3 text-left text-sm dark:border-slate-600 dark:bg-slate-900"
+          className="flex h-10 w-full items-center justify-between gap-2 rounded-md border border-line-strong bg-surface px-3 text-left text-sm"
         >
-          <span className={cx('truncate', !value && 'text-slate-400')}>{value ? personLabel(value) : 'Select agent'}</span>
-          <ChevronDown aria-hidden="true" size={16} className="shrink-0 text-slate-400" />
+          <span className={cx('truncate', !value && 'text-fg-muted')}>{value ? personLabel(value) : 'Select agent'}</span>
+          <ChevronDown aria-hidden="true" size={16} className="shrink-0 text-fg-muted" />
         </button>
       </Popover.Trigger>
       <Popover.Portal>
         <Popover.Content
           align="start"
           sideOffset={4}
-          className="z-[70] w-[var(--radix-popover-trigger-width)] min-w-64 rounded-md border border-slate-200 bg-white p-2 shadow-lg dark:border-slate-700 dark:bg-slate-900"
+          className="z-[70] w-[var(--radix-popover-trigger-width)] min-w-64 rounded-md border border-line bg-surface p-2 shadow-lg"
         >
           <input
             type="search"
@@ -77,7 +77,7 @@ export function AssigneePicker({ nick, value, onChange }: { nick: string; value:
               setText(e.target.value);
               load(e.target.value);
             }}
-            className="mb-2 h-9 w-full rounded-md border border-slate-300 bg-white px-2 text-sm focus:border-violet-500 focus:outline-none dark:border-slate-600 dark:bg-slate-900"
+            className="mb-2 h-9 w-full rounded-md border border-line-strong bg-surface px-2 text-sm focus:border-focus focus:outline-none"
           />
           <ul role="listbox" aria-label="Assigned Agent" className="max-h-60 overflow-y-auto">
             <li role="option" aria-selected={!value}>

@@ -166,7 +166,7 @@ function CreateTicket({ nick }: { nick: string }) {
           placeholder="Describe the issue in detail..."
           value={form.description}
           onChange={(e) => setForm((f) => ({ ...f, description: e.target.value }))}
-          className="w-full rounded-md border border-slate-300 bg-white px-3 py-2 text-sm placeholder:text-slate-400 focus:border-violet-500 focus:outline-none focus:ring-2 focus:ring-violet-200 dark:border-slate-600 dark:bg-slate-900"
+          className="w-full rounded-md border border-line-strong bg-surface px-3 py-2 text-sm placeholder:text-slate-400 focus:border-focus focus:outline-none focus:ring-2 focus:ring-focus"
         />
       </Field>
 
@@ -207,8 +207,8 @@ function CreateTicket({ nick }: { nick: string }) {
           onDragLeave={() => setDragging(false)}
           onDrop={onDrop}
           className={cx(
-            'cursor-pointer rounded-md border-2 border-dashed p-4 text-center text-sm text-slate-500 focus:outline-none focus:ring-2 focus:ring-violet-300',
-            dragging ? 'border-violet-500 bg-violet-50 dark:bg-violet-950' : 'border-slate-300 dark:border-slate-600',
+            'cursor-pointer rounded-md border-2 border-dashed p-4 text-center text-sm text-fg-muted focus:outline-none focus:ring-2 focus:ring-violet-300',
+            dragging ? 'border-violet-500 bg-accent-soft' : 'border-line-strong',
           )}
         >
           {dragging ? 'Drop files to attach' : 'Drag & drop files here, or click Attach.'}
@@ -218,7 +218,7 @@ function CreateTicket({ nick }: { nick: string }) {
             {files.map((f, i) => (
               <li key={`${i}-${f.name}`} className="flex items-center gap-2 text-sm">
                 <span className="min-w-0 flex-1 truncate">{f.name}</span>
-                <span className="text-xs text-slate-500">{fileSize(f.size)}</span>
+                <span className="text-xs text-fg-muted">{fileSize(f.size)}</span>
                 <Button variant="ghost" size="icon" aria-label={`Remove ${f.name}`} onClick={() => setFiles((l) => l.filter((_, j) => j !== i))}>
                   <X size={14} />
                 </Button>
@@ -234,7 +234,7 @@ function CreateTicket({ nick }: { nick: string }) {
             id={ids.priority}
             value={form.priority}
             onChange={(e) => setForm((f) => ({ ...f, priority: e.target.value }))}
-            className="h-10 w-full rounded-md border border-slate-300 bg-white px-3 text-sm dark:border-slate-600 dark:bg-slate-900"
+            className="h-10 w-full rounded-md border border-line-strong bg-surface px-3 text-sm"
           >
             <option value="" disabled>
               Select priority
@@ -296,11 +296,11 @@ function CreateTicket({ nick }: { nick: string }) {
           </Button>
         </div>
         {people.length === 0 ? (
-          <p className="text-sm text-slate-500">No participants selected</p>
+          <p className="text-sm text-fg-muted">No participants selected</p>
         ) : (
           <ul className="flex flex-wrap gap-2">
             {people.map((p, i) => (
-              <li key={`${i}-${p.key}`} className="rounded-full bg-slate-100 px-3 py-1 text-xs dark:bg-slate-800">
+              <li key={`${i}-${p.key}`} className="rounded-full bg-surface-muted px-3 py-1 text-xs">
                 {p.name}
               </li>
             ))}
@@ -313,10 +313,10 @@ function CreateTicket({ nick }: { nick: string }) {
         <span className="block text-sm font-medium">Assigned Agent</span>
         <AssigneePicker nick={nick} value={assignee} onChange={setAssignee} />
         {assignee ? (
-          <div className="flex items-center gap-2 rounded-md border border-slate-200 p-2 text-sm dark:border-slate-700">
+          <div className="flex items-center gap-2 rounded-md border border-line p-2 text-sm">
             <span className="min-w-0 flex-1">
               <span className="block truncate font-medium">{assignee.name}</span>
-              {assignee.email ? <span className="block truncate text-xs text-slate-500">{assignee.email}</span> : null}
+              {assignee.email ? <span className="block truncate text-xs text-fg-muted">{assignee.email}</span> : null}
             </span>
             <Button variant="ghost" size="icon" aria-label="Clear assigned agent" onClick={() => setAssignee(null)}>
               <X size={14} />
@@ -327,16 +327,16 @@ function CreateTicket({ nick }: { nick: string }) {
 
       <CustomFieldsSection definitions={fields.definitions} values={fields.values} onChange={fields.setValue} variant="ticketCreate" />
 
-      <footer className="space-y-3 border-t border-slate-200 pt-4 dark:border-slate-700">
+      <footer className="space-y-3 border-t border-line pt-4">
         {error ? (
-          <p role="alert" className="text-sm text-red-600">
+          <p role="alert" className="text-sm text-danger-fg">
             {error}
           </p>
         ) : null}
         {progress !== null && files.length > 0 ? (
           <div role="status" className="space-y-1 text-sm">
             <span>Uploading {progress}%</span>
-            <div className="h-1.5 rounded bg-slate-200 dark:bg-slate-700">
+            <div className="h-1.5 rounded bg-line">
               <div className="h-1.5 rounded bg-violet-500" style={{ width: `${progress}%` }} />
             </div>
           </div>

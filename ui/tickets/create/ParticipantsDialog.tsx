@@ -83,9 +83,9 @@ export function ParticipantsDialog({ nick, open, onOpenChange, chosen, onToggle 
         />
         <ul className="max-h-64 overflow-y-auto" aria-label={kind === 'agent' ? 'Agents' : 'Requesters'}>
           {loading ? (
-            <li className="px-2 py-1.5 text-sm text-slate-500">{kind === 'agent' ? 'Loading agents...' : 'Loading requesters...'}</li>
+            <li className="px-2 py-1.5 text-sm text-fg-muted">{kind === 'agent' ? 'Loading agents...' : 'Loading requesters...'}</li>
           ) : rows.length === 0 ? (
-            <li className="px-2 py-1.5 text-sm text-slate-500">No results found</li>
+            <li className="px-2 py-1.5 text-sm text-fg-muted">No results found</li>
           ) : (
             rows.map((p) => (
               <li key={p.key}>
@@ -93,11 +93,11 @@ export function ParticipantsDialog({ nick, open, onOpenChange, chosen, onToggle 
                   type="button"
                   aria-pressed={isChosen(p)}
                   onClick={() => onToggle(kind, p)}
-                  className="flex w-full items-center gap-2 rounded px-2 py-1.5 text-left text-sm hover:bg-slate-100 focus:bg-slate-100 focus:outline-none dark:hover:bg-slate-800 dark:focus:bg-slate-800"
+                  className="flex w-full items-center gap-2 rounded px-2 py-1.5 text-left text-sm hover:bg-surface-muted focus:bg-slate-100 focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-focus dark:focus:bg-slate-800"
                 >
                   <span className="min-w-0 flex-1">
                     <span className="block truncate">{p.name}</span>
-                    {p.email ? <span className="block truncate text-xs text-slate-500">{p.email}</span> : null}
+                    {p.email ? <span className="block truncate text-xs text-fg-muted">{p.email}</span> : null}
                   </span>
                   <Check aria-hidden="true" size={14} className={cx(isChosen(p) ? 'opacity-100' : 'opacity-0')} />
                 </button>

@@ -2,7 +2,7 @@
 import { Badge, cx } from '../../kit';
 import { slaClocks, statusTone, TONE_CLASSES, type SlaView } from './model';
 
-const SLA_COMPACT = { breached: 'text-red-700', met: 'text-green-700', running: 'text-amber-700', other: 'text-slate-500' } as const;
+const SLA_COMPACT = { breached: 'text-danger-fg', met: 'text-green-700 dark:text-green-300', running: 'text-amber-700 dark:text-amber-300', other: 'text-fg-muted' } as const;
 const SLA_WIDE = { breached: 'danger', met: 'neutral', running: 'info', other: 'neutral' } as const;
 
 export function SlaIndicators({ sla, compact }: { sla: SlaView; compact: boolean }) {

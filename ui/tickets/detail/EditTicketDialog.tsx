@@ -173,12 +173,12 @@ export function EditTicketDialog({
         <section aria-label="Fields" className="space-y-2">
           <h3 className="text-sm font-semibold">Fields</h3>
           {fieldsLoading ? (
-            <p className="text-sm text-slate-500">Loading fields…</p>
+            <p className="text-sm text-fg-muted">Loading fields…</p>
           ) : (
             <CustomFieldInputs definitions={defs} values={values} variant="ticketEditor" onChange={(id, v) => setValues((s) => ({ ...s, [id]: v }))} />
           )}
         </section>
-        {error ? <p role="alert" className="text-sm text-red-700">{error}</p> : null}
+        {error ? <p role="alert" className="text-sm text-danger-fg">{error}</p> : null}
         <div className="flex justify-end gap-2">
           <Button onClick={() => onOpenChange(false)}>Cancel</Button>
           <Button type="submit" variant="primary" disabled={saving}>{saving ? 'Saving…' : 'Save'}</Button>

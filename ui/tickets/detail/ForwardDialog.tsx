@@ -65,9 +65,9 @@ export function ForwardDialog({
       <div className="mt-3 space-y-3">
         <Input aria-label="Search agents..." placeholder="Search agents..." value={search} onChange={(e) => setSearch(e.target.value)} />
         {loading ? (
-          <p className="text-sm text-slate-500">Loading agents...</p>
+          <p className="text-sm text-fg-muted">Loading agents...</p>
         ) : agents.length === 0 ? (
-          <p className="text-sm text-slate-500">No agents found</p>
+          <p className="text-sm text-fg-muted">No agents found</p>
         ) : (
           <ul className="max-h-64 space-y-1 overflow-y-auto" aria-label="Agents">
             {agents.map((a) => {
@@ -81,18 +81,18 @@ export function ForwardDialog({
                     title={assigned ? 'This ticket is already assigned to this agent' : undefined}
                     onClick={() => setChosen(a)}
                     className={cx(
-                      'flex w-full items-center gap-2 rounded px-2 py-1.5 text-left text-sm hover:bg-slate-100 disabled:opacity-60 dark:hover:bg-slate-800',
-                      chosen?.id === a.id && 'bg-violet-50 ring-1 ring-violet-300 dark:bg-violet-950',
+                      'flex w-full items-center gap-2 rounded px-2 py-1.5 text-left text-sm hover:bg-surface-muted disabled:opacity-60',
+                      chosen?.id === a.id && 'bg-accent-soft ring-1 ring-violet-300',
                     )}
                   >
-                    <span aria-hidden="true" className="flex size-7 items-center justify-center rounded-full bg-slate-200 text-xs font-semibold dark:bg-slate-700">
+                    <span aria-hidden="true" className="flex size-7 items-center justify-center rounded-full bg-line text-xs font-semibold">
                       {(a.name.trim()[0] ?? '?').toUpperCase()}
                     </span>
                     <span className="flex-1">
                       {a.name}
-                      <span className="block text-xs text-slate-500">{a.email}</span>
+                      <span className="block text-xs text-fg-muted">{a.email}</span>
                     </span>
-                    {assigned ? <span className="text-xs text-slate-500">Assigned</span> : null}
+                    {assigned ? <span className="text-xs text-fg-muted">Assigned</span> : null}
                   </button>
                 </li>
               );

@@ -14,14 +14,14 @@ export function LinkedWork({ links, onOpen }: { links: Link[]; onOpen: (l: Link)
   if (links.length === 0) return null;
   return (
     <section aria-label="Linked work" className="space-y-2">
-      <h3 className="text-sm font-semibold">Linked work</h3>
+      <h2 className="text-sm font-semibold">Linked work</h2>
       <ul className="space-y-1">
         {links.map((l) => (
           <li key={l.id}>
-            <button type="button" title="Open live details" onClick={() => onOpen(l)} className="flex w-full items-center gap-2 rounded px-2 py-1.5 text-left text-sm hover:bg-slate-100 dark:hover:bg-slate-800">
+            <button type="button" title="Open live details" onClick={() => onOpen(l)} className="flex w-full items-center gap-2 rounded px-2 py-1.5 text-left text-sm hover:bg-surface-muted">
               <span className="flex-1">
                 <span className="font-medium">{l.remote_ref || l.remote_type}</span>
-                <span className="block text-xs text-slate-500">
+                <span className="block text-xs text-fg-muted">
                   {l.remote_type} in {appLabel(l.remote_app)}
                   {l.remote_updated_at ? ` · ${shortDate(l.remote_updated_at)}` : ''}
                 </span>
@@ -123,18 +123,18 @@ export function LiveDetailsDialog({
         {note ? <p role="note" className="rounded bg-amber-50 p-2 text-amber-800">{note}</p> : null}
         {loading ? (
           <div aria-busy="true" className="space-y-2">
-            {[0, 1, 2].map((i) => <div key={i} className="h-4 animate-pulse rounded bg-slate-100 dark:bg-slate-800" />)}
+            {[0, 1, 2].map((i) => <div key={i} className="h-4 animate-pulse rounded bg-surface-muted" />)}
           </div>
         ) : (
           <dl className="grid grid-cols-[8rem_1fr] gap-x-2 gap-y-1">
-            <dt className="text-slate-500">Status</dt>
+            <dt className="text-fg-muted">Status</dt>
             <dd>
               <StatusPill status={remote?.status || l?.remote_status || ''} />
-              {remote ? null : <span className="ml-1 text-xs text-slate-500">(last known)</span>}
+              {remote ? null : <span className="ml-1 text-xs text-fg-muted">(last known)</span>}
             </dd>
             {rows.filter(([, v]) => v).map(([k, v]) => (
               <div key={k} className="contents">
-                <dt className="text-slate-500">{k}</dt>
+                <dt className="text-fg-muted">{k}</dt>
                 <dd className="whitespace-pre-wrap">{v}</dd>
               </div>
             ))}

@@ -20,28 +20,28 @@ export function ParticipantList({
   const ordered = orderParticipants(list, assigneeName);
   return (
     <section aria-label="Participants" className="space-y-2">
-      <h3 className="text-sm font-semibold">
-        Participants{list.length > 0 ? <span className="ml-1 text-slate-500">{list.length}</span> : null}
-      </h3>
+      <h2 className="text-sm font-semibold">
+        Participants{list.length > 0 ? <span className="ml-1 text-fg-muted">{list.length}</span> : null}
+      </h2>
       {loading ? (
         <div className="space-y-2" aria-busy="true">
-          {[0, 1, 2].map((i) => <div key={i} className="h-8 animate-pulse rounded bg-slate-100 dark:bg-slate-800" />)}
+          {[0, 1, 2].map((i) => <div key={i} className="h-8 animate-pulse rounded bg-surface-muted" />)}
         </div>
       ) : ordered.length === 0 ? (
-        <p className="text-sm text-slate-500">
+        <p className="text-sm text-fg-muted">
           No participants yet{panel ? <span className="block text-xs">Add agents or requesters below</span> : null}
         </p>
       ) : (
         <ul className="space-y-1">
           {ordered.map((p) => (
             <li key={p.id} className="flex items-center gap-2 text-sm">
-              <span aria-hidden="true" className="flex size-7 items-center justify-center rounded-full bg-slate-200 text-xs font-semibold dark:bg-slate-700">
+              <span aria-hidden="true" className="flex size-7 items-center justify-center rounded-full bg-line text-xs font-semibold">
                 {initial(p.user_name)}
               </span>
               <span className="min-w-0 flex-1 truncate">
                 {p.user_name}
-                {isAssignedParticipant(p, assigneeName) ? <span className="ml-1 text-xs text-slate-500">(Assigned)</span> : null}
-                <span className="block text-xs text-slate-500">{p.type === 2 ? 'Agent' : 'Requester'}</span>
+                {isAssignedParticipant(p, assigneeName) ? <span className="ml-1 text-xs text-fg-muted">(Assigned)</span> : null}
+                <span className="block text-xs text-fg-muted">{p.type === 2 ? 'Agent' : 'Requester'}</span>
               </span>
               <Button variant="ghost" size="icon" aria-label="Remove participant" onClick={() => onRemove(p)}>
                 <Trash2 size={14} />
@@ -219,9 +219,9 @@ export function AddParticipantDialog({
           onKeyDown={onKey}
         />
         {loading ? (
-          <p className="text-sm text-slate-500">{mode === 'agent' ? 'Loading agents...' : 'Loading requesters...'}</p>
+          <p className="text-sm text-fg-muted">{mode === 'agent' ? 'Loading agents...' : 'Loading requesters...'}</p>
         ) : rows.length === 0 ? (
-          <p className="text-sm text-slate-500">No results found</p>
+          <p className="text-sm text-fg-muted">No results found</p>
         ) : (
           <ul ref={list} role="listbox" aria-label="People" aria-multiselectable="true" className="max-h-60 overflow-y-auto">
             {rows.map((p, i) => (
@@ -234,10 +234,10 @@ export function AddParticipantDialog({
                   setHighlight(i);
                   toggle(p.key);
                 }}
-                className={cx('cursor-pointer rounded px-2 py-1.5 text-sm', i === highlight && 'bg-slate-100 dark:bg-slate-800', selected[mode].includes(p.key) && 'font-semibold')}
+                className={cx('cursor-pointer rounded px-2 py-1.5 text-sm', i === highlight && 'bg-surface-muted', selected[mode].includes(p.key) && 'font-semibold')}
               >
                 {p.name}
-                <span className="block text-xs text-slate-500">{p.email}</span>
+                <span className="block text-xs text-fg-muted">{p.email}</span>
               </li>
             ))}
           </ul>

@@ -97,7 +97,7 @@ export function PassToProjectDialog({
       <div className="mt-3 space-y-3 text-sm">
         {loadError ? (
           <div role="alert" className="space-y-2">
-            <p className="text-red-700">{loadError}</p>
+            <p className="text-danger-fg">{loadError}</p>
             <Button size="sm" onClick={() => void load()}>Try again</Button>
           </div>
         ) : list && list.length === 0 ? (
@@ -117,7 +117,7 @@ export function PassToProjectDialog({
           <span className="font-medium">Bug title</span>
           <Input className="mt-1" placeholder="What is broken" maxLength={undefined} value={bugTitle} onChange={(e) => setBugTitle(e.target.value)} aria-invalid={problem ? true : undefined} />
         </label>
-        {problem ? <p className="text-red-700">{problem}</p> : null}
+        {problem ? <p className="text-danger-fg">{problem}</p> : null}
         <label className="block">
           <span className="font-medium">Bug description</span>
           <textarea

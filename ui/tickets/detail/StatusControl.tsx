@@ -50,7 +50,7 @@ export function StatusControl({ options, currentId, statusName, lockedBy, locked
         <ul
           role="listbox"
           aria-label="Statuses"
-          className="absolute left-0 z-30 mt-1 min-w-48 rounded-md border border-slate-200 bg-white p-1 text-sm shadow-lg dark:border-slate-700 dark:bg-slate-900"
+          className="absolute left-0 z-30 mt-1 min-w-48 rounded-md border border-line bg-surface p-1 text-sm shadow-lg"
           onKeyDown={(e) => e.key === 'Escape' && setOpen(false)}
         >
           {options.map((o) => {
@@ -61,7 +61,7 @@ export function StatusControl({ options, currentId, statusName, lockedBy, locked
                 <button
                   type="button"
                   className={cx(
-                    'flex w-full items-center gap-2 rounded px-2 py-1.5 text-left hover:bg-slate-100 dark:hover:bg-slate-800',
+                    'flex w-full items-center gap-2 rounded px-2 py-1.5 text-left hover:bg-surface-muted',
                     locked && 'cursor-not-allowed opacity-60',
                   )}
                   onClick={() => {
@@ -71,7 +71,7 @@ export function StatusControl({ options, currentId, statusName, lockedBy, locked
                 >
                   <span aria-hidden="true" className={cx('size-2 rounded-full', TONE_CLASSES[statusTone(o.name)].dot)} />
                   <span className="flex-1">{o.name}</span>
-                  {locked ? <span className="text-xs text-slate-500">locked</span> : null}
+                  {locked ? <span className="text-xs text-fg-muted">locked</span> : null}
                   {selected ? <Check size={14} aria-label="Current status" /> : null}
                 </button>
               </li>

@@ -142,7 +142,7 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
             <div className="min-w-0 flex-1">
               {/* "Untitled" only once the ticket has loaded, not while its title is still unknown. */}
               <h1 className="truncate text-lg font-semibold">{view.ticketNumber ? ticketTitle(view) : view.title}</h1>
-              <p className="flex flex-wrap gap-x-3 text-sm text-slate-600 dark:text-slate-300">
+              <p className="flex flex-wrap gap-x-3 text-sm text-fg-muted">
                 {view.ticketNumber ? <span>#{view.ticketNumber}</span> : null}
                 {customer ? <span>{customer}</span> : null}
                 {view.contact_name ? <span>{view.contact_name}</span> : null}
@@ -197,7 +197,7 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
               <span className="font-medium">Description:</span>{' '}
               <span className="whitespace-pre-wrap">{short && !descOpen ? short : view.description}</span>
               {short ? (
-                <button type="button" className="ml-1 text-violet-700 underline" onClick={() => setDescOpen((v) => !v)}>
+                <button type="button" className="ml-1 text-accent-fg underline" onClick={() => setDescOpen((v) => !v)}>
                   {descOpen ? 'Show less' : 'Show more'}
                 </button>
               ) : null}
@@ -221,11 +221,11 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
       </div>
 
       {sidePanel ? (
-        <aside aria-label="Ticket side panel" className="w-72 shrink-0 space-y-4 border-l border-slate-200 pl-4 dark:border-slate-700">
+        <aside aria-label="Ticket side panel" className="w-72 shrink-0 space-y-4 border-l border-line pl-4">
           {peopleList(true)}
           {customer || view.contact_name ? (
             <section aria-label="Customer" className="text-sm">
-              <h3 className="font-semibold">Customer</h3>
+              <h2 className="font-semibold">Customer</h2>
               {customer ? <p>{customer}</p> : null}
               {view.contact_name ? <p>{view.contact_name}</p> : null}
             </section>

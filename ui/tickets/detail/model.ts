@@ -184,7 +184,7 @@ export const TONE_CLASSES: Record<StatusTone, { button: string; dot: string }> =
   green: { button: 'border-green-200 bg-green-50 text-green-700 dark:border-green-800 dark:bg-green-950 dark:text-green-200', dot: 'bg-green-500' },
   grey: { button: 'border-gray-200 bg-gray-100 text-gray-700 dark:border-gray-700 dark:bg-gray-800 dark:text-gray-200', dot: 'bg-gray-400' },
   purple: { button: 'border-purple-200 bg-purple-50 text-purple-700 dark:border-purple-800 dark:bg-purple-950 dark:text-purple-200', dot: 'bg-purple-500' },
-  slate: { button: 'border-slate-200 bg-slate-50 text-slate-700 dark:border-slate-700 dark:bg-slate-800 dark:text-slate-200', dot: 'bg-slate-400' },
+  slate: { button: 'border-line bg-slate-50 text-fg dark:bg-slate-800', dot: 'bg-slate-400' },
 };
 
 export const DESCRIPTION_LIMIT = 120;

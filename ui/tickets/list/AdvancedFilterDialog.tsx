@@ -6,7 +6,7 @@ import { emptyCfRow, type CfRow, type Conditions } from './model';
 import type { Lookups } from './lookups';
 
 const contains = (name: string, text: string) => name.toLowerCase().includes(text.trim().toLowerCase());
-const box = 'h-9 w-full rounded-md border border-slate-300 bg-white px-2 text-sm disabled:opacity-60 dark:border-slate-600 dark:bg-slate-900';
+const box = 'h-9 w-full rounded-md border border-line-strong bg-surface px-2 text-sm disabled:opacity-60';
 
 export interface AdvancedFilterDialogProps {
   open: boolean;
@@ -143,11 +143,11 @@ function Body({ conditions, lookups, onApply, onClear }: AdvancedFilterDialogPro
         <input type="checkbox" className="mt-1" checked={draft.mySlaBreaches} onChange={(e) => patch({ mySlaBreaches: e.target.checked })} />
         <span>
           <span className="font-medium">My SLA breaches</span>
-          <span className="block text-slate-500">Only tickets where you are a participant and SLA is breached.</span>
+          <span className="block text-fg-muted">Only tickets where you are a participant and SLA is breached.</span>
         </span>
       </label>
 
-      <div className="flex justify-end gap-2 border-t border-slate-200 pt-3 dark:border-slate-700">
+      <div className="flex justify-end gap-2 border-t border-line pt-3">
         <Button onClick={onClear}>Clear</Button>
         <Button variant="primary" onClick={() => onApply(draft)}>
           Apply

@@ -167,11 +167,11 @@ export function EditTicketDialog({ nick, ticketId, onClose, onSaved }: EditTicke
           </label>
           <label className="block">
             <span className="mb-1 block font-medium">Description</span>
-            <textarea className="min-h-20 w-full rounded-md border border-slate-300 p-2 dark:border-slate-600 dark:bg-slate-900" value={form.description} onChange={(e) => set({ description: e.target.value })} />
+            <textarea className="min-h-20 w-full rounded-md border border-line-strong p-2 dark:bg-slate-900" value={form.description} onChange={(e) => set({ description: e.target.value })} />
           </label>
           <label className="block">
             <span className="mb-1 block font-medium">Priority</span>
-            <select className="h-10 w-full rounded-md border border-slate-300 px-2 dark:border-slate-600 dark:bg-slate-900" value={form.priority} onChange={(e) => set({ priority: e.target.value })}>
+            <select className="h-10 w-full rounded-md border border-line-strong px-2 dark:bg-slate-900" value={form.priority} onChange={(e) => set({ priority: e.target.value })}>
               {PRIORITY_OPTIONS.map((p) => (
                 <option key={p.value} value={String(p.value)}>
                   {p.label}
@@ -225,7 +225,7 @@ function PartyChoice(p: { label: string; search: string; options: Party[]; value
         />
         <select
           aria-labelledby={`party-${p.label}`}
-          className="h-10 w-full rounded-md border border-slate-300 px-2 dark:border-slate-600 dark:bg-slate-900"
+          className="h-10 w-full rounded-md border border-line-strong px-2 dark:bg-slate-900"
           value={p.value ?? ''}
           onFocus={() => p.onSearch(text)}
           onChange={(e) => p.onChange(e.target.value || null)}
@@ -243,7 +243,7 @@ function PartyChoice(p: { label: string; search: string; options: Party[]; value
 }
 
 function FieldControl({ def, value, onChange }: { def: FieldDefinition; value: string; onChange: (v: string) => void }) {
-  const cls = 'h-10 w-full rounded-md border border-slate-300 px-2 dark:border-slate-600 dark:bg-slate-900';
+  const cls = 'h-10 w-full rounded-md border border-line-strong px-2 dark:bg-slate-900';
   const label = def.field_label || def.label;
   const placeholder = `Enter ${label}`;
   const t = def.field_type;

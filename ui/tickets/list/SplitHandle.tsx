@@ -55,9 +55,9 @@ export function SplitHandle({ width, list, onChange, onCommit }: SplitHandleProp
         onChange(next);
         onCommit(next);
       }}
-      className="group flex w-2 shrink-0 cursor-col-resize touch-none items-stretch justify-center rounded focus:outline-none focus-visible:ring-2 focus-visible:ring-violet-400"
+      className="group flex w-2 shrink-0 cursor-col-resize touch-none items-stretch justify-center rounded focus:outline-none focus-visible:ring-2 focus-visible:ring-focus"
     >
-      <span aria-hidden="true" className="w-px bg-slate-200 group-hover:w-0.5 group-hover:bg-violet-400 dark:bg-slate-700" />
+      <span aria-hidden="true" className="w-px bg-line group-hover:w-0.5 group-hover:bg-violet-400" />
     </div>
   );
 }

@@ -42,14 +42,22 @@ describe('the wide table', () => {
     expect(within(row).getAllByRole('cell')[2]).toHaveProperty('textContent', status);
   });
 
-  it('opens a ticket in a tab beside the list and clears its unread mark', async () => {
+  it.each(['pointer', 'keyboard'] as const)('opens a ticket in a tab beside the list and clears its unread mark; the tab closes by %s', async (by) => {
+    const user = userEvent.setup();
     show('filter=MyTickets');
     const filters = screen.getByRole('navigation', { name: 'Ticket filters' });
     expect(await within(filters).findByRole('button', { name: /Unread\s*4/ })).toBeTruthy();
-    await userEvent.click(await screen.findByRole('button', { name: 'T-1' }));
-    expect(screen.getByRole('tab', { name: /T-1/ })).toHaveProperty('ariaSelected', 'true');
+    await user.click(await screen.findByRole('button', { name: 'T-1' }));
+    const tab = screen.getByRole('tab', { name: /T-1/ });
+    expect(tab).toHaveProperty('ariaSelected', 'true');
     expect(within(filters).getByRole('button', { name: /Unread\s*2/ })).toBeTruthy();
-    await userEvent.click(screen.getByRole('button', { name: 'Close T-1' }));
+    // The tab list holds only tabs, so its close button is out of the reading order.
+    expect(within(screen.getByRole('tablist')).queryAllByRole('button')).toEqual([]);
+    if (by === 'pointer') await user.click(screen.getByTitle('Close T-1'));
+    else {
+      tab.focus();
+      await user.keyboard('{Delete}');
+    }
     expect(screen.queryByRole('tab')).toBeNull();
   });
 

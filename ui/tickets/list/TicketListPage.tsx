@@ -132,7 +132,7 @@ const TicketList = memo(function TicketList({ ctl, nick, navigate }: { ctl: Tick
       ) : null}
       {withFilters ? <MenuSeparator /> : null}
       <MenuItem onSelect={() => ctl.setAdvancedOpen(true)}>
-        Advanced{layout === 'narrow' && advancedOn ? <span className="ml-auto text-xs text-violet-700">On</span> : null}
+        Advanced{layout === 'narrow' && advancedOn ? <span className="ml-auto text-xs text-accent-fg">On</span> : null}
       </MenuItem>
     </Menu>
   );
@@ -166,7 +166,7 @@ const TicketList = memo(function TicketList({ ctl, nick, navigate }: { ctl: Tick
         <header className="flex items-center gap-3">
           <div className="mr-auto min-w-0">
             <h1 className="text-xl font-semibold">Tickets</h1>
-            <p className="truncate text-sm text-slate-500 dark:text-slate-400">Browse, filter, and manage support tickets.</p>
+            <p className="truncate text-sm text-fg-muted">Browse, filter, and manage support tickets.</p>
           </div>
           <div className="w-64 min-w-40 shrink">
             <Input aria-label="Filter tickets" placeholder="Filter tickets..." value={s.searchText} onChange={(e) => ctl.setSearchText(e.target.value)} />
@@ -196,7 +196,7 @@ const TicketList = memo(function TicketList({ ctl, nick, navigate }: { ctl: Tick
                 aria-label="Ticket list"
               >
                 <TicketTable state={s} actions={actions} />
-                <footer className="mt-3 flex flex-wrap items-center gap-3 text-sm text-slate-600 dark:text-slate-300">
+                <footer className="mt-3 flex flex-wrap items-center gap-3 text-sm text-fg-muted">
                   <span className="mr-auto">
                     {s.total} {s.total === 1 ? 'ticket' : 'tickets'}
                   </span>
@@ -242,7 +242,7 @@ const TicketList = memo(function TicketList({ ctl, nick, navigate }: { ctl: Tick
             type="button"
             aria-pressed={f.key === s.filter}
             onClick={() => ctl.chooseFilter(f.key)}
-            className={cx('whitespace-nowrap rounded-full border px-3 py-1 text-sm', f.key === s.filter ? 'border-violet-500 bg-violet-50 text-violet-800 dark:border-violet-400 dark:bg-violet-950 dark:text-violet-200' : 'border-slate-300 dark:border-slate-600')}
+            className={cx('whitespace-nowrap rounded-full border px-3 py-1 text-sm', f.key === s.filter ? 'border-violet-500 bg-accent-soft text-accent-soft-fg dark:border-violet-400' : 'border-line-strong')}
           >
             {f.label}
             {n ? <span className="ml-1 font-semibold">{n}</span> : null}
@@ -256,6 +256,8 @@ const TicketList = memo(function TicketList({ ctl, nick, navigate }: { ctl: Tick
     const tabsOpen = s.tabs.length > 0;
     return (
       <div className="flex h-full min-h-0 gap-3 p-3">
+        {/* Narrower layouts give the title's room to the filters; the page keeps its heading. */}
+        <h1 className="sr-only">Tickets</h1>
         {!(tabsOpen && listHidden) ? (
           <section className={cx('flex min-w-0 flex-col gap-2', tabsOpen ? 'w-[340px] shrink-0' : 'flex-1')} aria-label="Ticket list">
             <div className="flex items-center gap-2">
@@ -277,6 +279,7 @@ const TicketList = memo(function TicketList({ ctl, nick, navigate }: { ctl: Tick
 
   return (
     <div className="flex flex-col gap-2 p-2">
+      <h1 className="sr-only">Tickets</h1>
       <div className="flex items-center gap-2">
         <div className="min-w-0 flex-1">{chips}</div>
         {moreMenu('More options', false)}
@@ -303,7 +306,7 @@ function FilterButton({ label, count, active, onClick }: { label: string; count?
       type="button"
       aria-current={active ? 'true' : undefined}
       onClick={onClick}
-      className={cx('flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-left text-sm', active ? 'bg-violet-100 font-medium text-violet-800 dark:bg-violet-950 dark:text-violet-200' : 'hover:bg-slate-100 dark:hover:bg-slate-800')}
+      className={cx('flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-left text-sm', active ? 'bg-accent-soft font-medium text-accent-soft-fg' : 'hover:bg-surface-muted')}
     >
       <Inbox size={14} aria-hidden="true" />
       <span className="flex-1">{label}</span>
@@ -335,7 +338,7 @@ function Empty({ filter, compact }: { filter: TicketFilterKey; compact?: 'narrow
   const params = useParams();
   const navigate = useNavigate();
   return (
-    <div className="flex flex-col items-center gap-2 py-12 text-center text-slate-500">
+    <div className="flex flex-col items-center gap-2 py-12 text-center text-fg-muted">
       <Inbox size={32} aria-hidden="true" />
       <h2 className="text-base font-medium text-slate-700">{heading}</h2>
       <p className="text-sm">{f.emptyText}</p>
@@ -381,9 +384,9 @@ export function TicketTable({ state: s, actions }: { state: ListState; actions: 
     <div className={cx('min-h-0 flex-1 overflow-auto', s.refreshing && 'pointer-events-none opacity-60')} aria-busy={s.refreshing || undefined}>
       <table className="w-full border-collapse text-left text-sm" onKeyDown={moveFocus}>
         <thead>
-          <tr className="text-xs uppercase text-slate-500">
+          <tr className="text-xs uppercase text-fg-muted">
             {COLUMNS.map(([h, hide]) => (
-              <th key={h} scope="col" className={cx('border-b border-slate-200 px-2 py-2 dark:border-slate-700', hide)}>
+              <th key={h} scope="col" className={cx('border-b border-line px-2 py-2', hide)}>
                 {h}
               </th>
             ))}
@@ -411,28 +414,28 @@ const TicketRow = memo(function TicketRow({ t, actions }: { t: Ticket; actions: 
       onKeyDown={(e) => {
         if (e.key === 'Enter' && e.target === e.currentTarget) actions.openTab(t);
       }}
-      className={cx('align-top focus:outline-2 focus:outline-violet-400', unread && 'bg-violet-50/60 dark:bg-violet-950/30')}
+      className={cx('align-top focus:outline-2 focus:outline-focus', unread && 'bg-violet-50/60 dark:bg-violet-950/30')}
     >
-      <td className="border-b border-slate-100 px-2 py-2 dark:border-slate-800">
+      <td className="border-b border-line px-2 py-2">
         <div className="flex items-center gap-1.5">
-          {unread ? <span aria-label="Unread" className="inline-block size-2 rounded-full bg-violet-600" /> : null}
-          <button type="button" className="whitespace-nowrap font-medium text-violet-700 hover:underline dark:text-violet-300" onClick={() => actions.openTab(t)}>
+          {unread ? <span role="img" aria-label="Unread" className="inline-block size-2 rounded-full bg-accent" /> : null}
+          <button type="button" className="whitespace-nowrap font-medium text-accent-fg hover:underline" onClick={() => actions.openTab(t)}>
             {t.ticket_number ?? ''}
           </button>
         </div>
         {t.customer_name ? (
-          <div className="text-xs text-slate-500 dark:text-slate-400 @max-2xl:max-w-36 @max-2xl:truncate">
+          <div className="text-xs text-fg-muted @max-2xl:max-w-36 @max-2xl:truncate">
             Customer: {t.code ? `${t.code} · ` : ''}
             {t.customer_name}
           </div>
         ) : null}
-        {t.contact_name ? <div className="text-xs text-slate-500 dark:text-slate-400 @max-2xl:max-w-36 @max-2xl:truncate">Contact: {t.contact_name}</div> : null}
+        {t.contact_name ? <div className="text-xs text-fg-muted @max-2xl:max-w-36 @max-2xl:truncate">Contact: {t.contact_name}</div> : null}
       </td>
-      <td className="border-b border-slate-100 px-2 py-2 dark:border-slate-800">
+      <td className="border-b border-line px-2 py-2">
         <div className="line-clamp-2 font-medium">{ticketTitle(t)}</div>
-        {t.last_message_preview ? <div data-testid="ticket-preview" className="line-clamp-1 text-xs text-slate-600 dark:text-slate-300">{previewLine(t)}</div> : null}
+        {t.last_message_preview ? <div data-testid="ticket-preview" className="line-clamp-1 text-xs text-fg-muted">{previewLine(t)}</div> : null}
         {/* The time is the last activity's, so it stays apart from the creator's name. */}
-        <div className="flex flex-wrap gap-x-1 text-xs text-slate-500 dark:text-slate-400">
+        <div className="flex flex-wrap gap-x-1 text-xs text-fg-muted">
           {t.activity_at ? (
             <span>
               <time dateTime={t.activity_at}>{tableRelativeTime(t.activity_at)}</time> ·
@@ -442,16 +445,16 @@ const TicketRow = memo(function TicketRow({ t, actions }: { t: Ticket; actions: 
           {t.assigned_agent_name ? <span className="@max-2xl:hidden">· Assigned: {t.assigned_agent_name}</span> : null}
         </div>
       </td>
-      <td className="border-b border-slate-100 px-2 py-2 dark:border-slate-800">{actions.status(t)}</td>
-      <td className="border-b border-slate-100 px-2 py-2 dark:border-slate-800">
+      <td className="border-b border-line px-2 py-2">{actions.status(t)}</td>
+      <td className="border-b border-line px-2 py-2">
         <span className={cx('rounded-full border px-2 py-0.5 text-xs', priorityClasses(t.priority))}>{priorityLabel(t.priority)}</span>
       </td>
-      <td className={cx('border-b border-slate-100 px-2 py-2 dark:border-slate-800', HIDE_SLA)}>
+      <td className={cx('border-b border-line px-2 py-2', HIDE_SLA)}>
         <SlaOrPolicy t={t} />
       </td>
-      <td className={cx('border-b border-slate-100 px-2 py-2 dark:border-slate-800', HIDE_EXTRA)}>{t.custom_field_values.some((v) => v.display_value !== '') ? <CustomFieldChips values={t.custom_field_values} /> : '—'}</td>
-      <td className={cx('border-b border-slate-100 px-2 py-2 dark:border-slate-800', HIDE_EXTRA)}>{t.unread_count > 0 ? t.unread_count : '—'}</td>
-      <td className="border-b border-slate-100 px-2 py-2 dark:border-slate-800">
+      <td className={cx('border-b border-line px-2 py-2', HIDE_EXTRA)}>{t.custom_field_values.some((v) => v.display_value !== '') ? <CustomFieldChips values={t.custom_field_values} /> : '—'}</td>
+      <td className={cx('border-b border-line px-2 py-2', HIDE_EXTRA)}>{t.unread_count > 0 ? t.unread_count : '—'}</td>
+      <td className="border-b border-line px-2 py-2">
         <LazyMenu
           align="end"
           trigger={
@@ -478,7 +481,7 @@ function Skeleton({ count }: { count: number }) {
   return (
     <ul aria-label="Loading tickets" aria-busy="true" className="space-y-2">
       {Array.from({ length: count }, (_, i) => (
-        <li key={i} className="h-14 animate-pulse rounded-md bg-slate-100 dark:bg-slate-800" />
+        <li key={i} className="h-14 animate-pulse rounded-md bg-surface-muted" />
       ))}
     </ul>
   );
@@ -504,7 +507,7 @@ function Card({ t, variant, onOpen }: { t: Ticket; variant: 'narrow' | 'medium';
   const person = cardPerson(t);
   return (
     <li>
-      <button data-row type="button" onClick={onOpen} className="flex w-full overflow-hidden rounded-md border border-slate-200 text-left hover:bg-slate-50 dark:border-slate-700">
+      <button data-row type="button" onClick={onOpen} className="flex w-full overflow-hidden rounded-md border border-line text-left hover:bg-surface-muted">
         <span aria-hidden="true" className={cx('w-1 shrink-0', PRIORITY_BARS[p])} />
         <span className="flex min-w-0 flex-1 flex-col gap-1 p-2 text-sm">
           <span className="flex items-center gap-2">
@@ -516,15 +519,15 @@ function Card({ t, variant, onOpen }: { t: Ticket; variant: 'narrow' | 'medium';
           <span className="truncate font-medium">{ticketTitle(t)}</span>
           {variant === 'narrow' ? (
             <>
-              <span data-testid="ticket-preview" className="truncate text-xs text-slate-600 dark:text-slate-300">{cardPreview(t)}</span>
+              <span data-testid="ticket-preview" className="truncate text-xs text-fg-muted">{cardPreview(t)}</span>
               <SlaChip ticket={t} variant="card" />
-              <span className="flex items-center gap-2 text-xs text-slate-500">
+              <span className="flex items-center gap-2 text-xs text-fg-muted">
                 <span aria-hidden="true" className={cx('inline-flex size-6 items-center justify-center rounded-full text-[10px] font-semibold', avatarClass(person))}>
                   {initials(person)}
                 </span>
                 <span>{cardRelativeTime(t.activity_at)}</span>
                 {t.unread_count > 0 ? (
-                  <span aria-label={`${t.unread_count} unread messages`} className="ml-auto rounded-full bg-violet-600 px-1.5 text-white">
+                  <span role="img" aria-label={`${t.unread_count} unread messages`} className="ml-auto rounded-full bg-accent px-1.5 text-on-accent">
                     {t.unread_count}
                   </span>
                 ) : null}
@@ -533,7 +536,7 @@ function Card({ t, variant, onOpen }: { t: Ticket; variant: 'narrow' | 'medium';
           ) : (
             <span className="flex items-center gap-2">
               <CustomFieldChips values={t.custom_field_values} />
-              <span className="ml-auto text-xs text-slate-500">{compactRelativeTime(t.activity_at)}</span>
+              <span className="ml-auto text-xs text-fg-muted">{compactRelativeTime(t.activity_at)}</span>
             </span>
           )}
         </span>
@@ -556,15 +559,21 @@ function TabsPanel({
   const active = s.tabs.find((t) => t.id === s.activeTab) ?? s.tabs[0];
   const row = (id: string) => s.rows.find((r) => r.id === id);
   return (
-    <section className="flex min-w-0 flex-1 flex-col rounded-md border border-slate-200 dark:border-slate-700" aria-label="Open tickets">
-      <div role="tablist" aria-label="Ticket tabs" className="flex items-center gap-1 overflow-x-auto border-b border-slate-200 p-1 dark:border-slate-700">
+    <section className="flex min-w-0 flex-1 flex-col rounded-md border border-line" aria-label="Open tickets">
+      <div role="tablist" aria-label="Ticket tabs" className="flex items-center gap-1 overflow-x-auto border-b border-line p-1">
         {s.tabs.map((tab) => (
-          <div key={tab.id} className={cx('flex items-center rounded', tab.id === active?.id && 'bg-violet-100 dark:bg-violet-950')}>
+          // A tab list may hold only tabs: the close button is for the pointer, the keyboard closes
+          // the focused tab with Delete.
+          <div key={tab.id} role="presentation" className={cx('flex items-center rounded', tab.id === active?.id && 'bg-accent-soft text-accent-soft-fg')}>
             <button
               type="button"
               role="tab"
               aria-selected={tab.id === active?.id}
+              aria-keyshortcuts="Delete"
               onClick={() => ctl.activateTab(tab.id)}
+              onKeyDown={(e) => {
+                if (e.key === 'Delete') ctl.closeTab(tab.id);
+              }}
               onAuxClick={(e) => {
                 if (e.button === 1) ctl.closeTab(tab.id);
               }}
@@ -574,13 +583,13 @@ function TabsPanel({
               <span className="font-medium">{tab.number}</span>
               {showTitles ? <span className="max-w-40 truncate">{ticketTitle(tab)}</span> : null}
             </button>
-            <button type="button" aria-label={`Close ${tab.number}`} className="p-1" onClick={() => ctl.closeTab(tab.id)}>
+            <button type="button" aria-hidden="true" tabIndex={-1} title={`Close ${tab.number}`} className="p-1" onClick={() => ctl.closeTab(tab.id)}>
               <X size={12} />
             </button>
           </div>
         ))}
       </div>
-      <div role="tabpanel" className="min-h-0 flex-1 overflow-auto">
+      <div role="tabpanel" aria-label={active ? active.number : undefined} className="min-h-0 flex-1 overflow-auto">
         {active ? <TicketDetailSlot key={active.id} ticketId={active.id} maximize={toggle} onClose={() => ctl.closeTab(active.id)} /> : null}
       </div>
     </section>

@@ -19,17 +19,17 @@ interface ScreenState {
 
 function Row({ title, description, children }: { title: string; description: string; children: ReactNode }) {
   return (
-    <section className="flex flex-col gap-3 rounded-lg border border-slate-200 bg-white p-4 dark:border-slate-700 dark:bg-slate-900">
+    <section className="flex flex-col gap-3 rounded-lg border border-line bg-surface p-4">
       <div>
         <h3 className="text-sm font-semibold">{title}</h3>
-        <p className="text-sm text-slate-600 dark:text-slate-300">{description}</p>
+        <p className="text-sm text-fg-muted">{description}</p>
       </div>
       {children}
     </section>
   );
 }
 
-const Saving = () => <span className="text-xs text-slate-500">Saving…</span>;
+const Saving = () => <span className="text-xs text-fg-muted">Saving…</span>;
 
 export function Component() {
   const nick = useParams().organization_nickname ?? '';
@@ -105,7 +105,7 @@ export function Component() {
     <div className="flex max-w-3xl flex-col gap-4">
       <div>
         <h2 className="text-lg font-semibold">General Settings</h2>
-        <p className="text-sm text-slate-600 dark:text-slate-300">Manage general ticket settings.</p>
+        <p className="text-sm text-fg-muted">Manage general ticket settings.</p>
       </div>
       {failed && (
         <p role="alert" className="text-sm text-red-600 dark:text-red-400">
@@ -175,14 +175,14 @@ export function Component() {
         {chosen.length > 0 ? (
           <ul aria-label="Auto participants" className="flex flex-wrap gap-2">
             {chosen.map((id) => (
-              <li key={id} className="inline-flex items-center gap-1 rounded-full bg-violet-50 py-1 pl-3 pr-1 text-sm text-violet-800 dark:bg-violet-950 dark:text-violet-200">
+              <li key={id} className="inline-flex items-center gap-1 rounded-full bg-accent-soft py-1 pl-3 pr-1 text-sm text-accent-soft-fg">
                 <span>{nameOf(id)}</span>
                 <button
                   type="button"
                   aria-label={`Remove ${nameOf(id)}`}
                   disabled={participantsBusy}
                   onClick={() => save('auto_participant_ids', chosen.filter((x) => x !== id))}
-                  className="rounded-full p-0.5 hover:bg-violet-100 focus-visible:outline-2 focus-visible:outline-violet-500 disabled:opacity-50 dark:hover:bg-violet-900"
+                  className="rounded-full p-0.5 hover:bg-violet-100 focus-visible:outline-2 focus-visible:outline-focus disabled:opacity-50 dark:hover:bg-violet-900"
                 >
                   <X aria-hidden className="h-3.5 w-3.5" />
                 </button>
@@ -190,7 +190,7 @@ export function Component() {
             ))}
           </ul>
         ) : (
-          !loading && <p className="text-sm text-slate-500">No auto-participants configured.</p>
+          !loading && <p className="text-sm text-fg-muted">No auto-participants configured.</p>
         )}
       </Row>
     </div>

@@ -13,7 +13,7 @@ const TONES: Record<PriorityTone, string> = {
   medium: 'bg-yellow-100 text-yellow-800 dark:bg-yellow-900/50 dark:text-yellow-200',
   high: 'bg-orange-100 text-orange-800 dark:bg-orange-900/50 dark:text-orange-200',
   urgent: 'bg-red-100 text-red-800 dark:bg-red-900/50 dark:text-red-200',
-  none: 'bg-slate-100 text-slate-700 dark:bg-slate-800 dark:text-slate-200',
+  none: 'bg-surface-muted text-fg',
 };
 
 export function Component() {
@@ -83,6 +83,8 @@ export function Component() {
 
   return (
     <div className="mx-auto w-full max-w-5xl space-y-4 p-4">
+      {/* The header's breadcrumb shows the title; the page still needs its heading. */}
+      <h1 className="sr-only">SLA Policies</h1>
       <div className="flex flex-wrap items-center gap-3">
         {/* The list operation takes no search text; the box is kept for the layout. */}
         <SearchInput
@@ -91,7 +93,7 @@ export function Component() {
           value={query}
           onChange={(e) => setQuery(e.target.value)}
         />
-        <span className="text-sm text-slate-600 dark:text-slate-300">Total: {items.length}</span>
+        <span className="text-sm text-fg-muted">Total: {items.length}</span>
         <Button variant="primary" onClick={openCreate}>
           <Plus aria-hidden="true" size={16} />
           Create
@@ -101,22 +103,22 @@ export function Component() {
       {loading ? (
         <LoadingRows label="Loading SLA policies" rows={3} />
       ) : items.length === 0 ? (
-        <p className="rounded-lg border border-dashed border-slate-300 p-10 text-center text-sm text-slate-600 dark:border-slate-700 dark:text-slate-300">
+        <p className="rounded-lg border border-dashed border-line-strong p-10 text-center text-sm text-fg-muted">
           No SLA policies found.
         </p>
       ) : (
         <>
           <ul className="space-y-2 md:hidden" aria-label="SLA policies">
             {items.map((p) => (
-              <li key={p.id} className="space-y-2 rounded-lg border border-slate-200 p-3 dark:border-slate-700">
+              <li key={p.id} className="space-y-2 rounded-lg border border-line p-3">
                 <div className="flex items-center justify-between gap-2">
                   <p className="truncate font-medium">{p.name}</p>
                   <PriorityBadge priority={p.priority} />
                 </div>
                 <dl className="grid grid-cols-2 gap-1 text-sm">
-                  <dt className="text-slate-500">First Response</dt>
+                  <dt className="text-fg-muted">First Response</dt>
                   <dd>{formatPolicyTime(p.response_time)}</dd>
-                  <dt className="text-slate-500">Resolution</dt>
+                  <dt className="text-fg-muted">Resolution</dt>
                   <dd>{formatPolicyTime(p.resolution_time)}</dd>
                 </dl>
                 <RowActions policy={p} onEdit={openEdit} onDelete={remove} />

@@ -26,7 +26,7 @@ export function SlaPolicyDialog({ nick, open, initial, onOpenChange, onSaved }: 
 }
 
 const selectClass =
-  'h-10 rounded-md border border-slate-300 bg-white px-3 text-sm text-slate-900 focus:border-violet-500 focus:outline-none focus:ring-2 focus:ring-violet-200 dark:border-slate-600 dark:bg-slate-900 dark:text-slate-100';
+  'h-10 rounded-md border border-line-strong bg-surface px-3 text-sm text-fg focus:border-focus focus:outline-none focus:ring-2 focus:ring-focus';
 
 function SlaPolicyForm({ nick, initial, onClose, onSaved }: { nick: string; initial: SlaFormValues; onClose: () => void; onSaved: () => void }) {
   const [values, setValues] = useState<SlaFormValues>(initial);
@@ -117,7 +117,7 @@ function SlaPolicyForm({ nick, initial, onClose, onSaved }: { nick: string; init
             value={values.warnBefore}
             onChange={(e) => set({ warnBefore: e.target.value })}
           />
-          <p id={ids.warnHint} className="text-xs text-slate-600 dark:text-slate-300">
+          <p id={ids.warnHint} className="text-xs text-fg-muted">
             minutes before a response or resolution clock runs out, the assigned agent and participants are notified.
           </p>
         </div>

@@ -138,6 +138,8 @@ function StatusList() {
 
   return (
     <div className="mx-auto w-full max-w-5xl space-y-4 p-4">
+      {/* The header's breadcrumb shows the title; the page still needs its heading. */}
+      <h1 className="sr-only">Ticket Status</h1>
       <div className="flex flex-wrap items-center gap-3">
         <SearchInput
           aria-label="Search ticket status"
@@ -146,7 +148,7 @@ function StatusList() {
           onChange={(e) => setQuery(e.target.value)}
           onKeyDown={onSearchKey}
         />
-        <span className="text-sm text-slate-600 dark:text-slate-300">{total} total</span>
+        <span className="text-sm text-fg-muted">{total} total</span>
         <Button variant="primary" onClick={openCreate}>
           <Plus aria-hidden="true" size={16} />
           Create Status
@@ -163,11 +165,11 @@ function StatusList() {
         <>
           <ul className="space-y-2 md:hidden" aria-label="Ticket statuses">
             {items.map((s) => (
-              <li key={s.id} className="flex items-center gap-3 rounded-lg border border-slate-200 p-3 dark:border-slate-700">
+              <li key={s.id} className="flex items-center gap-3 rounded-lg border border-line p-3">
                 <StatusAvatar status={s} />
                 <div className="min-w-0 flex-1">
                   <p className="truncate font-medium">{s.name}</p>
-                  <p className="text-xs text-slate-500">Order {s.order_number ?? ''}</p>
+                  <p className="text-xs text-fg-muted">Order {s.order_number ?? ''}</p>
                 </div>
                 <StatusBadge status={s} />
                 <RowActions status={s} onEdit={openEdit} onDelete={remove} />
@@ -269,16 +271,16 @@ function RowActions({
 
 function EmptyState({ onCreate }: { onCreate: () => void }) {
   return (
-    <div className="flex flex-col items-center gap-3 rounded-lg border border-dashed border-slate-300 p-10 text-center dark:border-slate-700">
+    <div className="flex flex-col items-center gap-3 rounded-lg border border-dashed border-line-strong p-10 text-center">
       <h2 className="text-lg font-semibold">No Ticket Statuses Yet</h2>
-      <p className="max-w-md text-sm text-slate-600 dark:text-slate-300">
+      <p className="max-w-md text-sm text-fg-muted">
         Add ticket statuses to control how tickets progress through your workflow.
       </p>
       <div className="flex gap-2">
         <Button variant="primary" onClick={onCreate}>
           Create Ticket Status
         </Button>
-        <Link to="/docs" className="inline-flex h-10 items-center rounded-md px-4 text-sm font-medium text-violet-700 hover:underline dark:text-violet-300">
+        <Link to="/docs" className="inline-flex h-10 items-center rounded-md px-4 text-sm font-medium text-accent-fg hover:underline">
           Learn More
         </Link>
       </div>
