@@ -104,6 +104,7 @@ const screens: Screen[] = [
   { name: 'organization custom fields', path: 'settings/organization/custom-fields' },
   { name: 'attributes', path: 'settings/attribute' },
   { name: 'messaging channel', path: 'settings/whatsapp' },
+  { name: 'api integration', path: 'settings/api-integration' },
 ];
 
 const schemes = ['light', 'dark'] as const;

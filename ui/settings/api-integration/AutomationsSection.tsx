@@ -20,7 +20,7 @@ interface Loaded {
 }
 
 const selectClass =
-  'h-10 w-full rounded-md border border-slate-300 bg-white px-3 text-sm text-slate-900 focus:border-violet-500 focus:outline-none focus:ring-2 focus:ring-violet-200 dark:border-slate-600 dark:bg-slate-900 dark:text-slate-100';
+  'h-10 w-full rounded-md border border-line-strong bg-surface px-3 text-sm text-fg focus:border-focus focus:outline-none focus:ring-2 focus:ring-focus';
 
 async function load(nick: string, signal: AbortSignal): Promise<Loaded> {
   const settle = <T,>(p: Promise<T>) => p.then((v) => ({ ok: true as const, v }), () => ({ ok: false as const }));
@@ -87,7 +87,7 @@ export function AutomationsSection({ nick }: { nick: string }) {
       ) : (
         <>
           {state.failed ? (
-            <p role="alert" className="text-sm text-red-600 dark:text-red-400">
+            <p role="alert" className="text-sm text-danger-fg">
               Could not load automations.
             </p>
           ) : state.actions.length === 0 ? (
@@ -98,7 +98,7 @@ export function AutomationsSection({ nick }: { nick: string }) {
               {state.actions.map((a) => {
                 const rule = ruleOf(a);
                 return (
-                  <li key={a.key} aria-label={a.label} className="flex flex-wrap items-start gap-3 rounded-lg border border-slate-200 p-3 text-sm dark:border-slate-700">
+                  <li key={a.key} aria-label={a.label} className="flex flex-wrap items-start gap-3 rounded-lg border border-line p-3 text-sm">
                     <div className="min-w-0 flex-1 space-y-1">
                       <p className="font-medium">{a.label}</p>
                       {a.description ? <p>{a.description}</p> : null}
@@ -112,7 +112,7 @@ export function AutomationsSection({ nick }: { nick: string }) {
                         {rule ? 'Edit' : 'Set up'}
                       </Button>
                       {rule ? (
-                        <Button size="sm" variant="ghost" className="text-red-600 dark:text-red-400" aria-label={`Remove ${a.label}`} onClick={() => void remove(rule)}>
+                        <Button size="sm" variant="ghost" className="text-danger-fg" aria-label={`Remove ${a.label}`} onClick={() => void remove(rule)}>
                           Remove
                         </Button>
                       ) : null}
@@ -244,7 +244,7 @@ function RuleDialog({ nick, action, rule, statuses, onClose, onSaved }: {
           />
         ))}
         {error ? (
-          <p role="alert" className="text-sm text-red-600 dark:text-red-400">
+          <p role="alert" className="text-sm text-danger-fg">
             {error}
           </p>
         ) : null}
@@ -317,7 +317,7 @@ function FieldInput({ id, field, value, error, statuses, onChange }: {
         </p>
       ) : null}
       {error ? (
-        <p id={`${id}-e`} className="mt-1 text-sm text-red-600 dark:text-red-400">
+        <p id={`${id}-e`} className="mt-1 text-sm text-danger-fg">
           {error}
         </p>
       ) : null}

@@ -46,7 +46,7 @@ export function ConnectHealthSection({ nick }: { nick: string }) {
       {state.kind === 'loading' ? (
         <p className={muted}>Checking integration health…</p>
       ) : state.kind === 'error' ? (
-        <p role="alert" className="text-sm text-red-600 dark:text-red-400">
+        <p role="alert" className="text-sm text-danger-fg">
           Could not load Omberly Connect status.
         </p>
       ) : (
@@ -58,7 +58,7 @@ export function ConnectHealthSection({ nick }: { nick: string }) {
 
 function Figure({ label, children }: { label: string; children: React.ReactNode }) {
   return (
-    <div className="rounded-md border border-slate-200 p-3 dark:border-slate-700">
+    <div className="rounded-md border border-line p-3">
       <dt className={muted}>{label}</dt>
       <dd className="mt-1 text-lg font-semibold">{children}</dd>
     </div>
@@ -83,7 +83,7 @@ function Health({ status }: { status: IntegrationStatus }) {
         <Figure label="Published">{status.outbox.published}</Figure>
         <Figure label="Pending">{status.outbox.pending}</Figure>
         <Figure label="Failed">
-          <span className={cx(status.outbox.failed > 0 && 'text-red-600 dark:text-red-400')}>{status.outbox.failed}</span>
+          <span className={cx(status.outbox.failed > 0 && 'text-danger-fg')}>{status.outbox.failed}</span>
         </Figure>
       </dl>
       <div>

@@ -79,7 +79,7 @@ export function ConnectedAppsSection({ nick, orgName }: { nick: string; orgName:
       {shown.kind === 'loading' ? (
         <p className={muted}>Loading apps…</p>
       ) : shown.kind === 'error' ? (
-        <p role="alert" className="text-sm text-red-600 dark:text-red-400">
+        <p role="alert" className="text-sm text-danger-fg">
           Could not load the app catalog.
         </p>
       ) : shown.apps.length === 0 ? (
@@ -94,7 +94,7 @@ export function ConnectedAppsSection({ nick, orgName }: { nick: string; orgName:
               <li
                 key={app.app_id}
                 aria-label={app.name}
-                className={cx('space-y-2 rounded-lg border p-3 text-sm', app.connect.connected ? 'border-sky-500 dark:border-sky-400' : 'border-slate-200 dark:border-slate-700')}
+                className={cx('space-y-2 rounded-lg border p-3 text-sm', app.connect.connected ? 'border-accent' : 'border-line')}
               >
                 <div className="flex items-center gap-3">
                   {app.logo_url && !brokenLogos.has(app.app_id) ? (
@@ -105,7 +105,7 @@ export function ConnectedAppsSection({ nick, orgName }: { nick: string; orgName:
                       onError={() => setBrokenLogos((s) => new Set(s).add(app.app_id))}
                     />
                   ) : (
-                    <span aria-hidden className="flex size-10 items-center justify-center rounded-md bg-slate-200 font-semibold dark:bg-slate-700">
+                    <span aria-hidden className="flex size-10 items-center justify-center rounded-md bg-surface-muted font-semibold">
                       {initials(app.name)}
                     </span>
                   )}

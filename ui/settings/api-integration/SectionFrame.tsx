@@ -5,13 +5,13 @@ import { Button, cx } from '../../kit';
 /** A section of the screen with its heading, line and a "Refresh" button whose icon spins while loading. */
 export function SectionFrame({ id, title, line, loading, onRefresh, children }: { id: string; title: string; line: string; loading: boolean; onRefresh: () => void; children: ReactNode }) {
   return (
-    <section aria-labelledby={id} className="space-y-4 rounded-lg border border-slate-200 bg-white p-4 dark:border-slate-700 dark:bg-slate-900">
+    <section aria-labelledby={id} className="space-y-4 rounded-lg border border-line bg-surface p-4">
       <div className="flex flex-wrap items-start justify-between gap-2">
         <div>
           <h2 id={id} className="text-lg font-semibold">
             {title}
           </h2>
-          <p className="mt-1 text-sm text-slate-600 dark:text-slate-300">{line}</p>
+          <p className="mt-1 text-sm text-fg-muted">{line}</p>
         </div>
         <Button size="sm" aria-label={`Refresh ${title}`} onClick={onRefresh} disabled={loading}>
           <RefreshCw aria-hidden size={14} className={cx(loading && 'animate-spin')} />
@@ -23,4 +23,4 @@ export function SectionFrame({ id, title, line, loading, onRefresh, children }: 
   );
 }
 
-export const muted = 'text-sm text-slate-600 dark:text-slate-300';
+export const muted = 'text-sm text-fg-muted';
