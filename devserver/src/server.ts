@@ -7,6 +7,9 @@ import { homedir } from 'node:os';
 import { join } from 'node:path';
 import { registerAccounts } from './auth/accounts';
 import { registerDirectory } from './auth/directory';
+import { registerConnect } from './connect/catalog';
+import { OutboxWorker } from './connect/outbox';
+import { registerPeerApp, resetPeer } from './connect/peerApp';
 import { registerOAuth } from './auth/oauth';
 import { registerSite } from './auth/site';
 import { Clock } from './clock';
@@ -63,6 +66,8 @@ export interface DevServerOptions {
   platformAdmins?: string[];
   /** Abuse limits (sign-in failures, chat frame rate); unset ones keep their defaults. */
   limits?: Partial<Limits>;
+  /** How often outgoing events are delivered (default 250 ms; 0: only through the test control). */
+  eventDeliveryMs?: number;
   log?: (line: string) => void;
 }
 
@@ -140,6 +145,7 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
   hub.bind(ctx);
 
   const reseed = async () => {
+    resetPeer(ctx);
     clearAll(store);
     await seed(store, { appId: settings.appId, demoPassword: settings.demoPassword, now: clock.now() });
     // Clocks already past due in the seed are not news.
@@ -153,9 +159,10 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
   const startedAt = Date.now();
 
   const slaTick = { fn: () => 0 };
+  const outbox = new OutboxWorker(ctx, options.eventDeliveryMs ?? 250);
   const common = (r: Router, name: string) => {
     r.get('/healthz', () => ok({ server: name, time: new Date(clock.now()).toISOString() }, 'ok'));
-    if (settings.testMode) registerControls(ctx, r, { faults, updates, reseed, slaTick: () => slaTick.fn() });
+    if (settings.testMode) registerControls(ctx, r, { faults, updates, reseed, slaTick: () => slaTick.fn(), deliverEvents: () => outbox.pass(true) });
     if (settings.testMode) registerTestTiles(r);
   };
 
@@ -167,6 +174,8 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
   registerSite(ctx, authRouter);
   registerUpdates(ctx, authRouter, updates, startedAt);
   registerPlatform(ctx, authRouter);
+  registerConnect(ctx, authRouter);
+  if (settings.testMode) registerPeerApp(ctx, authRouter);
 
   const servers: Server[] = [];
   const chats = new ChatSockets(ctx);
@@ -204,6 +213,7 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
   }
   const sla = startSlaWatch(ctx);
   slaTick.fn = sla.tick;
+  outbox.start();
 
   let closed = false;
   return {
@@ -222,6 +232,7 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
       if (closed) return;
       closed = true;
       sla.stop();
+      await outbox.stop();
       hub.shutdown();
       chats.shutdown();
       await Promise.all(

@@ -1,12 +1,12 @@
 import { createHash, randomBytes } from 'node:crypto';
-import { startDevServer, type DevServer } from '../src/server';
+import { startDevServer, type DevServer, type DevServerOptions } from '../src/server';
 
 export const NATIVE_REDIRECT = 'io.omberly.tavrix://oauth/callback';
 export const WEB_REDIRECT = 'http://127.0.0.1:5173/auth/callback';
 export const PASSWORD = 'test-password-1';
 
-export async function start(): Promise<DevServer> {
-  return startDevServer({ memory: true, test: true, authPort: 0, tenantPorts: [0, 0], demoPassword: PASSWORD, log: () => {} });
+export async function start(options: DevServerOptions = {}): Promise<DevServer> {
+  return startDevServer({ memory: true, test: true, authPort: 0, tenantPorts: [0, 0], demoPassword: PASSWORD, log: () => {}, ...options });
 }
 
 export function pkce() {
@@ -102,8 +102,8 @@ export type Org = { id: string; server_url: string };
  * devserver with the demo user signed in, and demo's organization tokens for
  * northwind, which demo owns, and harbor, where demo is an agent.
  */
-export async function startAsDemo() {
-  const s = await start();
+export async function startAsDemo(options: DevServerOptions = {}) {
+  const s = await start(options);
   const t = await signIn(s);
   const orgs = await directory(s, t.access);
   const nw = orgs.find((o) => o.nick_name === 'northwind')!;

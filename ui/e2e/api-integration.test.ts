@@ -6,6 +6,8 @@ import { organizationNamed, resetDemo, seed, signIn, tenantToken } from './suppo
 test.beforeEach(resetDemo);
 
 test('a token with only the ticket permissions creates a ticket that arrives live, cannot create a contact, and is refused once revoked', async ({ page }, info) => {
+  // Three accessibility sweeps of a long screen: room for a loaded machine.
+  test.setTimeout(90_000);
   await page.setViewportSize({ width: 1440, height: 900 });
   const demo = await signIn('demo');
   const org = organizationNamed(demo, 'northwind');

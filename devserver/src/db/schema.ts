@@ -534,6 +534,58 @@ const MIGRATIONS: string[] = [
   );
   CREATE UNIQUE INDEX saved_replies_title ON saved_replies(org_id, title COLLATE NOCASE);
   `,
+  // Connected apps, the event outbox, automation rules and the deliveries they made.
+  `
+  CREATE TABLE app_connections (
+    org_id TEXT NOT NULL REFERENCES organizations(id) ON DELETE CASCADE,
+    app_id TEXT NOT NULL,
+    peer_app_id TEXT NOT NULL,
+    created_by TEXT,
+    created_at INTEGER NOT NULL,
+    PRIMARY KEY (org_id, app_id, peer_app_id)
+  );
+  CREATE TABLE event_outbox (
+    id TEXT PRIMARY KEY,
+    org_id TEXT NOT NULL REFERENCES organizations(id) ON DELETE CASCADE,
+    target_app TEXT NOT NULL,
+    event_type TEXT NOT NULL,
+    subject TEXT NOT NULL,
+    payload TEXT NOT NULL,
+    status TEXT NOT NULL DEFAULT 'pending',
+    attempt_count INTEGER NOT NULL DEFAULT 0,
+    next_attempt_at INTEGER NOT NULL,
+    last_error TEXT,
+    created_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL
+  );
+  CREATE INDEX event_outbox_due ON event_outbox(status, next_attempt_at);
+  CREATE INDEX event_outbox_org ON event_outbox(org_id, status);
+  CREATE TABLE integration_rules (
+    id TEXT PRIMARY KEY,
+    org_id TEXT NOT NULL REFERENCES organizations(id) ON DELETE CASCADE,
+    action_key TEXT NOT NULL,
+    source_app TEXT NOT NULL,
+    source_event_type TEXT NOT NULL,
+    config TEXT NOT NULL,
+    enabled INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL,
+    UNIQUE (org_id, action_key)
+  );
+  CREATE TABLE integration_deliveries (
+    id TEXT PRIMARY KEY,
+    org_id TEXT NOT NULL REFERENCES organizations(id) ON DELETE CASCADE,
+    source_app TEXT NOT NULL,
+    event_id TEXT NOT NULL,
+    source_ref TEXT,
+    event_type TEXT NOT NULL,
+    outcome TEXT NOT NULL,
+    error TEXT,
+    target_ref TEXT,
+    processed_at INTEGER NOT NULL,
+    UNIQUE (org_id, source_app, event_id)
+  );
+  CREATE INDEX integration_deliveries_org ON integration_deliveries(org_id, processed_at);
+  `,
 ];
 
 export function migrate(db: Database): void {
@@ -548,7 +600,8 @@ export function migrate(db: Database): void {
 
 /** Every table, children first, for clearing the data before a re-seed. */
 export const TABLES_CHILDREN_FIRST = [
-  'saved_replies', 'api_token_scopes_seen', 'api_tokens', 'knowledge_entries',
+  'saved_replies', 'integration_deliveries', 'integration_rules', 'event_outbox', 'app_connections',
+  'api_token_scopes_seen', 'api_tokens', 'knowledge_entries',
   'whatsapp_events', 'whatsapp_routes', 'push_devices',
   'sla_alerts', 'custom_field_values', 'attachments', 'notifications', 'status_history', 'ticket_reads', 'messages',
   'ticket_participants', 'tickets', 'contact_associations', 'contacts', 'sla_policies', 'ticket_statuses', 'duty_sessions', 'availability',

@@ -30,6 +30,7 @@ import { registerInsights } from './insights';
 import { registerApiTokens } from '../publicApi/tokens';
 import { registerPublicApi } from '../publicApi/routes';
 import { registerKnowledgeBase } from '../knowledge/knowledgeBase';
+import { registerIntegrations } from '../connect/automations';
 
 export function registerTenant(ctx: Ctx, r: Router, tenant: number): void {
   registerSession(ctx, r, tenant);
@@ -62,4 +63,5 @@ export function registerTenant(ctx: Ctx, r: Router, tenant: number): void {
   registerApiTokens(ctx, r, tenant);
   registerPublicApi(ctx, r, tenant);
   registerKnowledgeBase(ctx, r, tenant);
+  registerIntegrations(ctx, r, tenant);
 }

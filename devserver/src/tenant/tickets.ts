@@ -3,6 +3,7 @@
 import { newId } from '../auth/crypto';
 import { iso } from '../clock';
 import type { Ctx } from '../context';
+import { enqueueEvent } from '../connect/outbox';
 import { badRequest, conflict, created, HttpError, notFound, ok, pageOf } from '../http/envelope';
 import type { Request, Router } from '../http/router';
 import {
@@ -372,11 +373,16 @@ function changeStatus(ctx: Ctx, c: Caller, t: TicketRow, statusId: string) {
   if (status.id === t.status_id) return false;
   const now = ctx.clock.now();
   const resolvedAt = status.system_status >= 3 ? (t.resolved_at ?? now) : null;
-  ctx.store.run('UPDATE tickets SET status_id = ?, resolved_at = ?, updated_at = ? WHERE id = ?', status.id, resolvedAt, now, t.id);
-  ctx.store.run(
-    'INSERT INTO status_history (id, ticket_id, status_id, status_name, changed_at, changed_by_agent_id, changed_by_name) VALUES (?, ?, ?, ?, ?, ?, ?)',
-    newId(), t.id, status.id, status.name, now, c.agent.id, c.agent.name,
-  );
+  ctx.store.tx(() => {
+    ctx.store.run('UPDATE tickets SET status_id = ?, resolved_at = ?, updated_at = ? WHERE id = ?', status.id, resolvedAt, now, t.id);
+    ctx.store.run(
+      'INSERT INTO status_history (id, ticket_id, status_id, status_name, changed_at, changed_by_agent_id, changed_by_name) VALUES (?, ?, ?, ?, ?, ?, ?)',
+      newId(), t.id, status.id, status.name, now, c.agent.id, c.agent.name,
+    );
+    enqueueEvent(ctx, c.org.id, 'ticket.status_changed', t.ticket_number, {
+      id: t.id, ticket_number: t.ticket_number, ticket_status_id: status.id, ticket_status_name: status.name, previous_status_name: t.ticket_status_name,
+    });
+  });
   postSystemMessage(ctx, c.tenant, t.id, c.agent.name, `Status changed from ${t.ticket_status_name} to ${status.name}`);
   publishTicket(ctx, c.org.id, 'TICKET_STATUS', {
     id: t.id, ticket_id: t.id, ticket_number: t.ticket_number, title: t.title, ticket_status_id: status.id, ticket_status_name: status.name,
@@ -482,6 +488,9 @@ export function createTicket(ctx: Ctx, c: Caller, b: Record<string, unknown> & {
       'INSERT INTO status_history (id, ticket_id, status_id, status_name, changed_at, changed_by_agent_id, changed_by_name) VALUES (?, ?, ?, ?, ?, ?, ?)',
       newId(), id, status.id, status.name, now, c.agent.id, c.agent.name,
     );
+    enqueueEvent(ctx, c.org.id, 'ticket.created', ticketNumber, {
+      id, ticket_number: ticketNumber, title: b.title, priority, ticket_status_id: status.id, ticket_status_name: status.name, created_at: iso(now),
+    });
     return ticketNumber;
   });
   const t = loadTicket(ctx, c, id);

@@ -16,6 +16,8 @@ export interface ControlDeps {
   reseed: () => Promise<void>;
   /** Runs the SLA watch at once (after the clock moved). */
   slaTick: () => number;
+  /** Delivers every outgoing event still to send, due or not; answers how many went out. */
+  deliverEvents: () => Promise<number>;
 }
 
 export function registerControls(ctx: Ctx, r: Router, deps: ControlDeps): void {
@@ -30,6 +32,8 @@ export function registerControls(ctx: Ctx, r: Router, deps: ControlDeps): void {
     await deps.reseed();
     return ok(undefined, 'Reset to the demo seed');
   });
+
+  r.post('/__test__/deliver-events', async () => ok({ sent: await deps.deliverEvents() }, 'Outgoing events delivered'));
 
   r.post('/__test__/expire-tokens', (req) => {
     const b = validateBody(req.json(), { username: str({ min: 1, max: 254 }) });

@@ -1,9 +1,12 @@
 import { useParams } from 'react-router';
 import { getOrganization } from '../../session';
+import { AutomationsSection } from './AutomationsSection';
+import { ConnectedAppsSection } from './ConnectedAppsSection';
+import { ConnectHealthSection } from './ConnectHealthSection';
 import { ReferenceSection } from './ReferenceSection';
 import { TokensSection } from './TokensSection';
 
-/** "/{nick}/settings/api-integration": API tokens and the public API's reference. */
+/** "/{nick}/settings/api-integration": connected apps, event delivery, automations, API tokens and the public API's reference. */
 export function Component() {
   const nick = useParams().organization_nickname ?? '';
   const org = getOrganization(nick);
@@ -15,6 +18,9 @@ export function Component() {
           Generate an API token to let your own application create tickets, attach files, and check ticket status programmatically.
         </p>
       </div>
+      <ConnectedAppsSection nick={nick} orgName={org?.name || nick} />
+      <ConnectHealthSection nick={nick} />
+      <AutomationsSection nick={nick} />
       <TokensSection nick={nick} orgName={org?.name || nick} />
       <ReferenceSection serverUrl={org?.server_url} />
     </div>
