@@ -22,6 +22,8 @@ const utcDay = (d: Date) => d.toISOString().slice(0, 10);
 const card = (page: Page, name: string) => page.getByRole('group', { name });
 
 test('the agent report counts what the ticket list shows for the period, and exports an agent’s tickets', async ({ page }) => {
+  // Four contrast sweeps of up to 80 texts and eight screenshots after the report itself.
+  test.setTimeout(90_000);
   const s = await signIn('demo');
   const org = ownedOrganization(s);
   const token = await tenantToken(s, org);
