@@ -11,12 +11,12 @@ FUZZ_SECONDS ?= 60
 # The short fuzzing run of `make test` (seconds per target).
 FUZZ_CHECK_SECONDS ?= 10
 DEVSERVER_ARGS ?=
-# devserver's first port; the interface and host are built for it. A second
-# checkout testing beside an open application picks another (PORT_BASE=5100).
+# devserver's first port; the interface and host are built for it. `make test` takes a
+# free block of its own instead (scripts/free-port-base.mjs) unless PORT_BASE is given.
 PORT_BASE ?= 4800
 DEV_URL := http://127.0.0.1:$(PORT_BASE)
 
-.PHONY: all bootstrap ui host host-asan host-tsan tsan run web test bench fuzz fuzz-check install-desktop release deb clean
+.PHONY: all bootstrap ui host host-asan host-tsan tsan run web test test-at bench fuzz fuzz-check install-desktop release deb clean
 
 all: host
 
@@ -70,7 +70,14 @@ run: host install-desktop
 web: ui
 	@PORT_BASE=$(PORT_BASE) scripts/with-devserver --auth-port $(PORT_BASE) --tenant-port $$(($(PORT_BASE)+1)) --tenant-port $$(($(PORT_BASE)+2)) $(DEVSERVER_ARGS) -- node $$(node -p "require.resolve('vite/package.json').replace(/package\.json$$/, 'bin/vite.js')") preview --config ui/vite.config.ts ui
 
-test: host host-asan
+# Tests never use the ports of an open application or of another test run: the interface and
+# host are built for a free block of ports picked for this run.
+test: bootstrap
+	@base=$(if $(filter command line environment,$(origin PORT_BASE)),$(PORT_BASE),$$(node scripts/free-port-base.mjs)) && \
+	  echo "test: devserver on ports $$base-$$((base+2)), the interface's preview on $$((base+3))" && \
+	  $(MAKE) --no-print-directory test-at PORT_BASE=$$base
+
+test-at: host host-asan
 	@E2E_PORT_BASE=$(PORT_BASE) node scripts/test-all.mjs
 
 bench: host
