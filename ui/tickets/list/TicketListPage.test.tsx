@@ -199,6 +199,17 @@ describe('keys', () => {
     expect(document.activeElement).toBe(row('3'));
   });
 
+  it('on a narrow window opens the ticket page, asking it for a note', async () => {
+    window.innerWidth = 600;
+    const user = userEvent.setup();
+    const router = show('filter=AllTickets');
+    await screen.findByText('Ticket 1');
+    await user.keyboard('jn');
+    await screen.findByText('ticket page');
+    expect(router.state.location.pathname).toBe(`/${NICK}/tickets/t1`);
+    expect(router.state.location.state).toEqual({ compose: 'note' });
+  });
+
   it('leaves the keys to the filter box while typing there, and to other modifiers', async () => {
     const user = userEvent.setup();
     show('filter=AllTickets');
