@@ -221,6 +221,22 @@ describe('keys', () => {
     (document.activeElement as HTMLElement).blur();
     await user.keyboard('{Control>}j{/Control}{Alt>}e{/Alt}');
     expect(document.activeElement).toBe(document.body);
+    // A row once focused is not acted on, unseen, from another control.
+    await user.keyboard('j');
+    screen.getByRole('button', { name: 'New Ticket' }).focus();
+    await user.keyboard('ea');
     expect(tenant.calls().some((r) => r.method === 'PUT' || r.method === 'POST')).toBe(false);
+  });
+
+  it('gives the focus back to the row when the ticket beside the list closes with the focus in it', async () => {
+    const user = userEvent.setup();
+    show('filter=AllTickets');
+    await screen.findByRole('button', { name: 'T-2' });
+    await user.keyboard('jj{Enter}');
+    const tab = screen.getByRole('tab', { name: /T-2/ });
+    tab.focus();
+    await user.keyboard('{Delete}');
+    expect(screen.queryByRole('tab')).toBeNull();
+    expect(document.activeElement).toBe(row('2'));
   });
 });

@@ -121,7 +121,7 @@ const TicketList = memo(function TicketList({ ctl, nick, navigate }: { ctl: Tick
     ctl.openInTab(t);
     setCompose(mode ? { id: t.id, mode, at: Date.now() } : null);
   };
-  const backToList = useListShortcuts({ ctl, rows: s.rows, loading: s.loading, root: rootRef, panel: panelRef, open: openByKey });
+  const backToList = useListShortcuts({ ctl, rows: s.rows, loading: s.loading, tabs: s.tabs.length, root: rootRef, panel: panelRef, open: openByKey });
   const panel = (extra: { showTitles?: boolean }) => (
     <TabsPanel
       ctl={ctl}

@@ -18,6 +18,8 @@ export interface ListShortcutsOptions {
   root: RefObject<HTMLElement | null>;
   /** The open tickets beside the list: arrows and Enter there are theirs. */
   panel: RefObject<HTMLElement | null>;
+  /** How many tickets are open beside the list. */
+  tabs: number;
   /** Opens a ticket, its composer ready in this mode when one is given. */
   open: (ticket: Ticket, compose?: ComposerMode) => void;
 }
@@ -33,16 +35,21 @@ export function useListShortcuts(options: ListShortcutsOptions): () => void {
   // The row the keys work on (kept while the focus is in the ticket beside the list), and
   // whether the focus was on a row when the rows last changed.
   const current = useRef<{ id: string; index: number } | null>(null);
+  // Whether the focus was last on a row or in the ticket beside the list.
   const onRow = useRef(false);
   const busy = useRef(new Set<string>());
 
   const rowElements = () => Array.from(latest.current.root.current?.querySelectorAll<HTMLElement>(ROW) ?? []);
 
+  // The focused row; else the remembered one, while the focus is nowhere in particular or in the
+  // ticket beside the list (never while it is on another control, where acting would be unseen).
   const currentIndex = (els: HTMLElement[]) => {
     const active = document.activeElement;
     const i = els.findIndex((e) => e === active || e.contains(active));
     if (i >= 0 || !current.current) return i;
-    return els.findIndex((e) => e.dataset.ticketId === current.current!.id);
+    const o = latest.current;
+    const resting = !active || active === document.body || active === o.root.current || inside(o.panel.current, active);
+    return resting ? els.findIndex((e) => e.dataset.ticketId === current.current!.id) : -1;
   };
 
   const focusRow = (el: HTMLElement | undefined) => {
@@ -69,7 +76,7 @@ export function useListShortcuts(options: ListShortcutsOptions): () => void {
       if (row && inside(latest.current.root.current, row)) {
         onRow.current = true;
         current.current = { id: row.dataset.ticketId ?? '', index: rowElements().indexOf(row) };
-      } else onRow.current = false;
+      } else onRow.current = inside(latest.current.panel.current, e.target);
     };
     document.addEventListener('focusin', onFocusIn);
 
@@ -116,9 +123,10 @@ export function useListShortcuts(options: ListShortcutsOptions): () => void {
     // Bound once; the handlers read the latest options.
   }, []);
 
-  // A row that had the focus and went (closed, no longer in the filter) hands it to the row in
-  // its place; with no row left it rests on the screen.
-  const { rows, loading } = options;
+  // A row that had the focus and went (closed, no longer in the filter), or a ticket beside the
+  // list that closed with the focus in it, hands the focus to the row in its place; with no row
+  // left it rests on the screen.
+  const { rows, loading, tabs } = options;
   useLayoutEffect(() => {
     if (!onRow.current || !current.current) return;
     const active = document.activeElement;
@@ -131,7 +139,7 @@ export function useListShortcuts(options: ListShortcutsOptions): () => void {
     const { id, index } = current.current;
     focusRow(els.find((e) => e.dataset.ticketId === id) ?? els[Math.min(index, els.length - 1)]);
     // Runs when the rows change; the refs are read as they are then.
-  }, [rows, loading]);
+  }, [rows, loading, tabs]);
 
   const [toList] = useState(() => () => back.current());
   return toList;
