@@ -5,7 +5,7 @@ import { actionsVersion, keyLabel, listActions, subscribeActions, type ActionSco
 const GROUPS: Array<{ scope: ActionScope; label: string }> = [
   { scope: 'global', label: 'Everywhere' },
   { scope: 'ticket-list', label: 'Ticket list' },
-  { scope: 'ticket', label: 'Open ticket' },
+  { scope: 'ticket', label: 'In a ticket' },
 ];
 
 /** Every action that has keys, by where it works, with its keys as people read them. */
