@@ -65,6 +65,24 @@ const screens: Screen[] = [
   { name: 'new ticket', path: 'tickets/create' },
   { name: 'search palette', path: 'dashboard', open: async (page) => { await page.keyboard.press('Control+k'); await expect(page.getByRole('dialog')).toBeVisible(); } },
   {
+    name: 'ticket list with a focused row and commands in the palette',
+    path: 'tickets?filter=AllTickets',
+    open: async (page) => {
+      await page.keyboard.press('j');
+      await page.keyboard.press('Control+k');
+      await page.getByRole('combobox', { name: 'Search' }).fill('ticket');
+      await expect(page.getByRole('option', { name: /Close ticket/ })).toBeVisible();
+    },
+  },
+  {
+    name: 'keyboard shortcuts',
+    path: 'tickets?filter=AllTickets',
+    open: async (page) => {
+      await page.keyboard.press('?');
+      await expect(page.getByRole('dialog', { name: 'Keyboard shortcuts' })).toBeVisible();
+    },
+  },
+  {
     name: 'notifications',
     path: 'dashboard',
     open: async (page) => {

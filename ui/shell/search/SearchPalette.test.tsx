@@ -1,7 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, fireEvent, render, screen } from '@testing-library/react';
+import { useState } from 'react';
 import { createMemoryRouter, RouterProvider, useLocation } from 'react-router';
 import { SearchPalette } from './SearchPalette';
+import { bindCommand } from '../actions/registry';
 import { contactResult, ticketResult, type SearchSource } from './results';
 
 vi.mock('./sources', () => ({ paletteSources: [] }));
@@ -160,5 +162,55 @@ describe('search palette', () => {
     await wait(0);
     expect(onOpenChange).toHaveBeenCalledWith(false);
     expect(screen.getByTestId('where').textContent).toBe('/acme/tickets/create');
+  });
+
+  it('finds a command that can run here, shows its key, and runs it once closed', async () => {
+    const run = vi.fn();
+    const unbind = bindCommand('list.close', run);
+    try {
+      const { input, onOpenChange } = mount([]);
+      await type(input(), 'close');
+      const option = screen.getByRole('option', { name: /Close ticket/ });
+      expect(option.querySelector('kbd')?.textContent).toBe('E');
+      expect(option.textContent).toContain('Ticket list');
+      fireEvent.keyDown(input(), { key: 'Enter' });
+      expect(onOpenChange).toHaveBeenCalledWith(false);
+      expect(run).not.toHaveBeenCalled();
+      await wait(0);
+      expect(run).toHaveBeenCalledTimes(1);
+      expect(screen.getByTestId('where').textContent).toBe('/acme/dashboard');
+    } finally {
+      unbind();
+    }
+  });
+
+  it('gives the focus back on Escape to what had it before the palette opened', async () => {
+    function Page() {
+      const [open, setOpen] = useState(false);
+      return (
+        <>
+          <button type="button" onClick={() => setOpen(true)}>
+            Row
+          </button>
+          <SearchPalette open={open} onOpenChange={setOpen} sources={[]} />
+        </>
+      );
+    }
+    const router = createMemoryRouter([{ path: '/:organization_nickname/*', element: <Page /> }], { initialEntries: ['/acme/tickets'] });
+    render(<RouterProvider router={router} />);
+    const row = screen.getByRole('button', { name: 'Row' });
+    row.focus();
+    await act(async () => {
+      fireEvent.click(row);
+    });
+    await wait(60);
+    const input = screen.getByRole('combobox', { name: 'Search' });
+    expect(document.activeElement).toBe(input);
+    await act(async () => {
+      fireEvent.keyDown(input, { key: 'Escape' });
+    });
+    await wait(0);
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(document.activeElement).toBe(row);
   });
 });

@@ -5,9 +5,12 @@ import { Dialog } from '../../kit/Dialog';
 import { cx } from '../../kit/cx';
 import { GROUPS, runSearch, type SearchResult, type SearchSource } from './results';
 import { paletteSources } from './sources';
-import { findActions } from '../actions/registry';
+import { findActions, isCommand, type ActionScope } from '../actions/registry';
+import { Keys } from '../actions/ShortcutsDialog';
 
 export const SEARCH_DELAY_MS = 300;
+
+const WHERE: Record<ActionScope, string> = { global: '', 'ticket-list': 'Ticket list', ticket: 'In a ticket' };
 
 export interface SearchPaletteProps {
   open: boolean;
@@ -86,9 +89,15 @@ function PaletteBody({ onClose, sources }: { onClose: () => void; sources: Searc
   // An empty query shows nothing of an earlier search.
   const failure = trimmed ? error : '';
   const busy = trimmed ? loading : false;
-  // Screens are found at once, from the action registry, above what the servers answer.
+  // Screens and the commands that can run here are found at once, from the action registry,
+  // above what the servers answer.
   const screens = useMemo<SearchResult[]>(
-    () => findActions(trimmed).map((a) => ({ id: a.id, type: 'screen', title: a.title, subtitle: '', href: `/${encodeURIComponent(nick)}/${a.path}` })),
+    () =>
+      findActions(trimmed).map((a) =>
+        isCommand(a)
+          ? { id: a.id, type: 'command', title: a.title, subtitle: WHERE[a.scope ?? 'global'], href: '', keys: a.keys, run: a.run }
+          : { id: a.id, type: 'screen', title: a.title, subtitle: '', href: `/${encodeURIComponent(nick)}/${a.path}`, keys: a.keys },
+      ),
     [trimmed, nick],
   );
   const ordered = useMemo(() => (trimmed ? GROUPS.flatMap((g) => [...screens, ...results].filter((r) => r.type === g.type)) : []), [trimmed, screens, results]);
@@ -97,6 +106,12 @@ function PaletteBody({ onClose, sources }: { onClose: () => void; sources: Searc
   const choose = (result: SearchResult | undefined) => {
     if (!result) return;
     onClose();
+    if (result.run) {
+      // After the palette has given the focus back, so the command acts where the user was.
+      const run = result.run;
+      setTimeout(run, 0);
+      return;
+    }
     // Reload the target's data even when only the query changes (another contact in the same view).
     void Promise.resolve(navigate(result.href)).then(() => revalidator.revalidate());
   };
@@ -174,10 +189,13 @@ function PaletteBody({ onClose, sources }: { onClose: () => void; sources: Searc
                         <p className="text-xs text-fg-muted">{[result.status, result.subtitle].filter(Boolean).join(' · ')}</p>
                       </>
                     ) : (
-                      <>
-                        <p className="text-sm font-medium">{result.title}</p>
-                        {result.subtitle ? <p className="text-xs text-fg-muted">{result.subtitle}</p> : null}
-                      </>
+                      <div className="flex items-center justify-between gap-3">
+                        <div className="min-w-0">
+                          <p className="text-sm font-medium">{result.title}</p>
+                          {result.subtitle ? <p className="text-xs text-fg-muted">{result.subtitle}</p> : null}
+                        </div>
+                        {result.keys?.length ? <Keys keys={result.keys} /> : null}
+                      </div>
                     )}
                   </div>
                 );

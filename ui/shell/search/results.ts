@@ -1,4 +1,4 @@
-export type SearchResultType = 'screen' | 'ticket' | 'contact' | 'customer' | 'supplier' | 'agent' | 'ticket_status';
+export type SearchResultType = 'screen' | 'command' | 'ticket' | 'contact' | 'customer' | 'supplier' | 'agent' | 'ticket_status';
 
 export interface SearchResult {
   id: string;
@@ -10,10 +10,15 @@ export interface SearchResult {
   /** Tickets only. */
   number?: string;
   href: string;
+  /** The keys that run it too (screens and commands of the action registry). */
+  keys?: string[];
+  /** A command runs instead of going to `href`. */
+  run?: () => void;
 }
 
 export const GROUPS: Array<{ type: SearchResultType; label: string }> = [
   { type: 'screen', label: 'Screens' },
+  { type: 'command', label: 'Commands' },
   { type: 'ticket', label: 'Tickets' },
   { type: 'contact', label: 'Contacts' },
   { type: 'customer', label: 'Customers' },

@@ -6,6 +6,9 @@ import { ConfirmDialog } from '../confirm';
 import type { Stop } from '../extensions';
 import { workspacePlugins } from '../plugins/workspace';
 import { SearchPalette } from '../search/SearchPalette';
+import { bindCommand } from '../actions/registry';
+import { startShortcuts } from '../actions/shortcuts';
+import { ShortcutsDialog } from '../actions/ShortcutsDialog';
 import { Sidebar } from './Sidebar';
 import { Header } from './Header';
 import { BottomBar } from './BottomBar';
@@ -58,8 +61,8 @@ export function isPaletteShortcut(event: KeyboardEvent): boolean {
   return (event.metaKey || event.ctrlKey) && !event.altKey && !event.shiftKey && event.key.toLowerCase() === 'k';
 }
 
-/** Mount-time services: page lock, ⌘K, visibility and online listeners, and the plugins' own. */
-function useWorkspaceServices(nick: string, togglePalette: () => void): void {
+/** Mount-time services: page lock, ⌘K and the other keys, visibility and online listeners, and the plugins' own. */
+function useWorkspaceServices(nick: string, togglePalette: () => void, showShortcuts: () => void): void {
   const nickRef = useRef(nick);
   useEffect(() => {
     nickRef.current = nick;
@@ -68,6 +71,10 @@ function useWorkspaceServices(nick: string, togglePalette: () => void): void {
   useEffect(() => {
     toggleRef.current = togglePalette;
   }, [togglePalette]);
+  const shortcutsRef = useRef(showShortcuts);
+  useEffect(() => {
+    shortcutsRef.current = showShortcuts;
+  }, [showShortcuts]);
 
   useEffect(() => {
     document.documentElement.classList.add('workspace-locked');
@@ -84,12 +91,17 @@ function useWorkspaceServices(nick: string, togglePalette: () => void): void {
       for (const plugin of workspacePlugins) if (plugin.online) safely(plugin.name, () => plugin.online!(nickRef.current));
     };
     window.addEventListener('keydown', onKey);
+    // ⌘K keeps its own listener above (it toggles, also from inside the palette); the registry lists it.
+    const unbind = bindCommand('app.shortcuts', () => shortcutsRef.current());
+    const stopShortcuts = startShortcuts();
     document.addEventListener('visibilitychange', onVisibility);
     window.addEventListener('online', onOnline);
     const stops = workspacePlugins.map((plugin) => (plugin.mount ? safely(plugin.name, plugin.mount) : undefined));
     return () => {
       document.documentElement.classList.remove('workspace-locked');
       window.removeEventListener('keydown', onKey);
+      stopShortcuts();
+      unbind();
       document.removeEventListener('visibilitychange', onVisibility);
       window.removeEventListener('online', onOnline);
       runAll(stops);
@@ -111,6 +123,7 @@ const MemoHeader = memo(Header);
 const MemoBottomBar = memo(BottomBar);
 const MemoSearchPalette = memo(SearchPalette);
 const MemoConfirmDialog = memo(ConfirmDialog);
+const MemoShortcutsDialog = memo(ShortcutsDialog);
 const overlays = workspacePlugins.flatMap(({ name, Overlay }) => (Overlay ? [{ name, Overlay: memo(Overlay) }] : []));
 
 /** Every route of an organization renders inside this layout. */
@@ -126,7 +139,12 @@ function Workspace({ nick }: { nick: string }) {
   const navigate = useNavigate();
   const [paletteOpen, setPaletteOpen] = useState(false);
   const openPalette = useCallback(() => setPaletteOpen(true), []);
-  useWorkspaceServices(nick, () => setPaletteOpen((open) => !open));
+  const [shortcutsOpen, setShortcutsOpen] = useState(false);
+  useWorkspaceServices(
+    nick,
+    () => setPaletteOpen((open) => !open),
+    () => setShortcutsOpen(true),
+  );
   return (
     <WorkspaceNavigate.Provider value={navigate}>
       <Tooltip.Provider delayDuration={300}>
@@ -152,6 +170,7 @@ function Workspace({ nick }: { nick: string }) {
           </div>
         </div>
         <MemoSearchPalette open={paletteOpen} onOpenChange={setPaletteOpen} />
+        <MemoShortcutsDialog open={shortcutsOpen} onOpenChange={setShortcutsOpen} />
         <MemoConfirmDialog />
         {overlays.map(({ name, Overlay }) => (
           <Overlay key={name} />

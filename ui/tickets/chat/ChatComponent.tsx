@@ -6,7 +6,7 @@ import { useParams } from 'react-router';
 import { accessTokenClaims, claimsUserId, currentBearer, getOrganization } from '../../session';
 import { askConfirm } from '../../shell/confirm';
 import { chatService } from './chatService';
-import { Composer, type ComposerQuote } from './Composer';
+import { Composer, type ComposeIntent, type ComposerQuote } from './Composer';
 import type { ReplyContext } from '../saved-replies/savedReplies';
 import { ConnectionStatus } from './ConnectionStatus';
 import type { Connect } from './conversation';
@@ -43,11 +43,13 @@ export interface ChatComponentProps {
   replyContext?: ReplyContext;
   /** Moves the focus to the conversation when it opens (a ticket just opened). */
   focusOnOpen?: boolean;
+  /** Puts the focus in the composer, in this mode, instead (opened to answer, r / n). */
+  compose?: ComposeIntent;
 }
 
 const NO_CONTEXT: ReplyContext = { requesterFirstName: '', ticketNumber: '', agentName: '' };
 
-export function ChatComponent({ ticketId, token: tokenProp, currentUserId, refreshTrigger = 0, nick: nickProp, putFile, connect, replyContext = NO_CONTEXT, focusOnOpen = false, participants }: ChatComponentProps) {
+export function ChatComponent({ ticketId, token: tokenProp, currentUserId, refreshTrigger = 0, nick: nickProp, putFile, connect, replyContext = NO_CONTEXT, focusOnOpen = false, participants, compose }: ChatComponentProps) {
   const routeNick = useParams().organization_nickname;
   const nick = nickProp ?? routeNick ?? '';
   const serverUrl = String(getOrganization(nick)?.server_url ?? '');
@@ -69,6 +71,7 @@ export function ChatComponent({ ticketId, token: tokenProp, currentUserId, refre
       participants={participants}
       replyContext={replyContext}
       focusOnOpen={focusOnOpen}
+      compose={compose}
     />
   );
 }
@@ -85,9 +88,10 @@ interface ChatViewProps {
   participants?: () => Promise<ChatParticipant[]>;
   replyContext: ReplyContext;
   focusOnOpen: boolean;
+  compose?: ComposeIntent;
 }
 
-function ChatView({ nick, ticketId, serverUrl, token, me, refreshTrigger, putFile, connect, participants, replyContext, focusOnOpen }: ChatViewProps) {
+function ChatView({ nick, ticketId, serverUrl, token, me, refreshTrigger, putFile, connect, participants, replyContext, focusOnOpen, compose }: ChatViewProps) {
   const { model, state } = useConversation({ nick, ticketId, serverUrl, token, connect, putFile, participants });
   const [banner, setBanner] = useState<string | null>(null);
   const [quote, setQuote] = useState<ComposerQuote>(null);
@@ -103,7 +107,8 @@ function ChatView({ nick, ticketId, serverUrl, token, me, refreshTrigger, putFil
   const live = !!(ticketId && token && nick && serverUrl);
   const sectionRef = useRef<HTMLElement>(null);
   useEffect(() => {
-    if (focusOnOpen) sectionRef.current?.focus({ preventScroll: true });
+    // The composer takes the focus itself when asked to.
+    if (focusOnOpen && !compose) sectionRef.current?.focus({ preventScroll: true });
     // Once, when this ticket's conversation opens.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
@@ -261,6 +266,8 @@ function ChatView({ nick, ticketId, serverUrl, token, me, refreshTrigger, putFil
         showBanner={showBanner}
         dropped={dropped}
         replyContext={replyContext}
+        compose={compose}
+        onLeave={() => sectionRef.current?.focus({ preventScroll: true })}
       />
 
       {info && <MessageInfo message={info} participants={state.participants} me={me} onClose={() => setInfo(null)} />}

@@ -12,6 +12,7 @@ import { fillPlaceholders, matchReplies, slashQuery, type ReplyContext, type Sav
 import { SavedReplyPanel } from '../saved-replies/SavedReplyPanel';
 import { useSavedReplies } from '../saved-replies/useSavedReplies';
 import { presenceTyping } from '../presence/presence';
+import { getAction, keyLabel } from '../../shell/actions/registry';
 import { startRecording, type Recording } from './recorder';
 import { FILE_ACCEPT, MAX_FILE_BYTES, MAX_FILE_MB, MAX_TEXT_BYTES, type ChatParticipant } from './types';
 import { RecordingBar, VoicePreview } from './VoiceNote';
@@ -19,6 +20,12 @@ import { RecordingBar, VoicePreview } from './VoiceNote';
 export const EMOJI = ['👍', '🙏', '✅', '🎉', '😊', '😅', '🔥', '💡', '⚠️', '❤️', '😂', '👀'];
 
 export type ComposerQuote = (Quote & { id?: string }) | null;
+
+/** A request to start typing: the box takes the focus in this mode; each new `at` asks again. */
+export interface ComposeIntent {
+  mode: ComposerMode;
+  at: number | string;
+}
 
 export interface ComposerProps {
   nick: string;
@@ -36,6 +43,10 @@ export interface ComposerProps {
   dropped: File | null;
   /** What saved replies' placeholders stand for here. */
   replyContext: ReplyContext;
+  /** Focuses the box in a mode (a ticket opened to answer, or r / n pressed on it). */
+  compose?: ComposeIntent;
+  /** Escape with nothing left to dismiss leaves the box. */
+  onLeave?: () => void;
 }
 
 function tooLargeText(file: File): string {
@@ -44,7 +55,7 @@ function tooLargeText(file: File): string {
 
 const storage = () => (typeof localStorage === 'undefined' ? null : localStorage);
 
-export function Composer({ nick, ticketId, participants, connected, quote, setQuote, onSendText, onSendFile, showBanner, dropped, replyContext }: ComposerProps) {
+export function Composer({ nick, ticketId, participants, connected, quote, setQuote, onSendText, onSendFile, showBanner, dropped, replyContext, compose, onLeave }: ComposerProps) {
   const [draft] = useState(() => {
     const s = storage();
     return s ? loadDraft(s, nick, ticketId) : null;
@@ -72,6 +83,24 @@ export function Composer({ nick, ticketId, participants, connected, quote, setQu
     // Once, for the draft read when the view opened.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
+
+  useEffect(() => {
+    if (!compose) return;
+    // The request arrives as a prop; taking it is this effect's job.
+    // eslint-disable-next-line react-hooks/set-state-in-effect
+    setMode(compose.mode);
+    const box = boxRef.current;
+    if (!box) return;
+    box.focus();
+    // The caret goes after what the draft holds.
+    const sel = document.getSelection();
+    if (sel) {
+      sel.selectAllChildren(box);
+      sel.collapseToEnd();
+    }
+    // Each request once: a new `at` is a new request.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [compose?.at, compose?.mode]);
 
   // Kept as the user types, switches mode or quotes.
   const restored = useRef(false);
@@ -215,6 +244,7 @@ export function Composer({ nick, ticketId, participants, connected, quote, setQu
       if (slash) setSlash(null);
       else if (mention) setMention(null);
       else if (quote) setQuote(null);
+      else onLeave?.();
       return;
     }
     if (e.key === ' ' && boxRef.current) {
@@ -319,17 +349,22 @@ export function Composer({ nick, ticketId, participants, connected, quote, setQu
       {recording && <RecordingBar seconds={recording.seconds} onCancel={cancelRecording} onStop={stopRecording} />}
       {preview && <VoicePreview preview={preview} onDelete={() => setPreview(null)} onSend={() => { setFile(preview.file); void send(preview.file); }} />}
       <div className="mb-1 flex gap-1" role="group" aria-label="Message kind">
-        {(['reply', 'note'] as const).map((k) => (
+        {(['reply', 'note'] as const).map((k) => {
+          // The keys that start a reply or a note, as the shortcuts dialog lists them.
+          const keys = getAction(k === 'reply' ? 'ticket.reply' : 'ticket.note')?.keys?.map(keyLabel) ?? [];
+          return (
           <button
             key={k}
             type="button"
+            aria-keyshortcuts={keys.length ? keys.join(' ') : undefined}
             aria-pressed={mode === k}
             className={cx('rounded px-2 py-0.5 text-xs', mode === k ? (k === 'note' ? 'bg-amber-100 text-amber-900' : 'bg-sky-100 text-sky-900') : 'text-fg-muted')}
             onClick={() => setMode(k)}
           >
             {k === 'reply' ? 'Reply' : 'Note'}
           </button>
-        ))}
+          );
+        })}
       </div>
       <div className="relative">
         <div

@@ -1,9 +1,11 @@
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { useNavigate, useParams, useSearchParams } from 'react-router';
 import { ArrowLeft, ChevronDown, ChevronUp, Copy, Forward, Maximize2, Minimize2, MoreHorizontal, X } from 'lucide-react';
 import { Badge, Button, Dialog, Menu, MenuItem, Sheet } from '../../kit';
 import { accessTokenClaims, currentBearer, getUser } from '../../session';
 import { ChatComponent } from '../chat';
+import type { ComposeIntent } from '../chat/Composer';
+import { bindCommand } from '../../shell/actions/registry';
 import { firstNameOf } from '../saved-replies/savedReplies';
 import { TicketPresence } from '../presence/TicketPresence';
 import { CustomFieldChips } from '../CustomFieldChips';
@@ -29,6 +31,10 @@ export interface TicketDetailProps {
   isMaximized?: boolean;
   onToggleMaximize?: () => void;
   onClose?: () => void;
+  /** Opened to answer: the composer starts focused in this mode. */
+  compose?: ComposeIntent;
+  /** Beside a list: Escape gives the focus back to it. */
+  onReturn?: () => void;
 }
 
 const PROGRESS_KEY = 'desk:ticket-progress-open';
@@ -45,7 +51,7 @@ function useWide(): boolean {
 }
 
 /** One ticket with everything an agent does with it, as a page or beside a ticket list. */
-export function TicketDetail({ ticketId, embedded = false, isMaximized = false, onToggleMaximize, onClose }: TicketDetailProps) {
+export function TicketDetail({ ticketId, embedded = false, isMaximized = false, onToggleMaximize, onClose, compose, onReturn }: TicketDetailProps) {
   const nick = useParams().organization_nickname ?? '';
   const navigate = useNavigate();
   const [search] = useSearchParams();
@@ -126,6 +132,38 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
     navigate(search.get('from') || `/${encodeURIComponent(nick)}/tickets`);
   };
 
+  // r and n on the ticket ask the composer again; a new request from outside wins over them.
+  const [own, setOwn] = useState<{ intent: ComposeIntent; over: ComposeIntent | undefined } | null>(null);
+  const intent = own && own.over === compose ? own.intent : compose;
+  const articleRef = useRef<HTMLElement>(null);
+  const keyed = useRef({ compose, onReturn, close: () => {} });
+  useLayoutEffect(() => {
+    keyed.current = {
+      compose,
+      onReturn,
+      close: () => {
+        if (lock) return showToast(`Ticket is locked while OmberlyProjects bug ${lock.remote_ref} is still open — the ticket will move automatically when the bug is Done.`, 'warning');
+        const closed = options.find((o) => o.system_status === '4');
+        if (!closed) return showToast('No status is in the Closed state', 'error');
+        if (closed.id !== view.ticket_status_id) void ctl.chooseStatus(closed);
+      },
+    };
+  });
+  useEffect(() => {
+    // Beside a list the keys work inside this ticket only; the list has keys of its own.
+    const within = embedded ? () => articleRef.current : undefined;
+    const ask = (mode: ComposeIntent['mode']) => () => setOwn({ intent: { mode, at: Date.now() }, over: keyed.current.compose });
+    const unbind = [
+      bindCommand('ticket.reply', ask('reply'), { within }),
+      bindCommand('ticket.note', ask('note'), { within }),
+      bindCommand('ticket.close', () => keyed.current.close(), { within }),
+    ];
+    if (embedded) unbind.push(bindCommand('ticket.back', () => keyed.current.onReturn?.(), { within, when: () => !!keyed.current.onReturn }));
+    return () => {
+      for (const off of unbind) off();
+    };
+  }, [embedded]);
+
   const short = shortDescription(view.description);
   const priority = view.priority === undefined ? null : (PRIORITY_LABELS[view.priority] ?? 'Unknown');
   const customer = customerLabel(view);
@@ -146,7 +184,7 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
     );
 
   return (
-    <article aria-label={view.title || 'Ticket'} className="flex h-full min-h-0 gap-4">
+    <article ref={articleRef} aria-label={view.title || 'Ticket'} className="flex h-full min-h-0 gap-4">
       <div className="flex min-w-0 flex-1 flex-col gap-3">
         <header className="space-y-2">
           <div className="flex items-start gap-2">
@@ -230,7 +268,7 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
         </header>
         <div className="flex min-h-0 flex-1 flex-col">
           {loaded ? (
-            <ChatComponent ticketId={ticketId} token={currentBearer()} currentUserId={userId || undefined} refreshTrigger={refreshTrigger} nick={nick} participants={sharedPeople} replyContext={replyContext} focusOnOpen />
+            <ChatComponent ticketId={ticketId} token={currentBearer()} currentUserId={userId || undefined} refreshTrigger={refreshTrigger} nick={nick} participants={sharedPeople} replyContext={replyContext} focusOnOpen compose={intent} />
           ) : null}
         </div>
       </div>

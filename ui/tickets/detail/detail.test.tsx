@@ -8,11 +8,14 @@ import { fakeTenant, NICK, ORG_ID, seedSession, type FakeHandler, type FakeReply
 import { connectHub, disconnectHub } from '../hub';
 import { TicketDetail } from './TicketDetail';
 import { draftKey } from '../chat/drafts';
+import { startShortcuts } from '../../shell/actions/shortcuts';
 
 vi.mock('../ui', async (importOriginal) => ({ ...(await importOriginal<typeof import('../ui')>()), showToast: vi.fn() }));
 // The conversation has its own tests; here it only shows what it was given.
 vi.mock('../chat', () => ({
-  ChatComponent: (p: { ticketId: string; refreshTrigger: number }) => <div data-testid="chat" data-ticket={p.ticketId} data-refresh={p.refreshTrigger} />,
+  ChatComponent: (p: { ticketId: string; refreshTrigger: number; compose?: { mode: string } }) => (
+    <div data-testid="chat" data-ticket={p.ticketId} data-refresh={p.refreshTrigger} data-compose={p.compose?.mode ?? ''} />
+  ),
 }));
 
 const OPEN = { id: 'st-open', name: 'Open', system_status: 0 };
@@ -487,5 +490,34 @@ describe('records without a title or a code', () => {
     });
     expect(names).toContain('Ravi Menon');
     expect(names.some((n) => n?.startsWith(' - '))).toBe(false);
+  });
+});
+
+describe('keys on the ticket', () => {
+  const CLOSED = { id: 'st-closed', name: 'Done', system_status: 4 };
+  it('r and n ask the composer for a reply or a note; e moves the ticket to its Closed status', async () => {
+    const stop = startShortcuts();
+    const user = userEvent.setup();
+    const w: World = { tickets: { k1: ticket('k1') }, history: { k1: history(OPEN.id) } };
+    const tenant = serve(w, (req) => {
+      if (req.path === '/api/ticket-status/filter') return ok({ items: [...OPTIONS, CLOSED] });
+      if (req.path === '/api/tickets/k1/status/st-closed') return ok({ ticket_status_id: CLOSED.id, ticket_status_name: CLOSED.name });
+      return undefined;
+    });
+    try {
+      renderDetail('k1');
+      const chat = await screen.findByTestId('chat');
+      await screen.findByRole('button', { name: /^Status: / });
+      expect(chat.dataset.compose).toBe('');
+      await user.keyboard('n');
+      expect(screen.getByTestId('chat').dataset.compose).toBe('note');
+      await user.keyboard('r');
+      expect(screen.getByTestId('chat').dataset.compose).toBe('reply');
+      await user.keyboard('e');
+      await waitFor(() => expect(screen.getByRole('button', { name: /^Status: / }).getAttribute('aria-label')).toBe('Status: Done'));
+      expect(tenant.calls().filter((r) => r.method === 'PUT').map((r) => r.path)).toEqual(['/api/tickets/k1/status/st-closed']);
+    } finally {
+      stop();
+    }
   });
 });

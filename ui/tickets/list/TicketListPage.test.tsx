@@ -1,5 +1,6 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { render, screen, within } from '@testing-library/react';
+import { render, screen, waitFor, within } from '@testing-library/react';
+import { startShortcuts } from '../../shell/actions/shortcuts';
 import userEvent from '@testing-library/user-event';
 import { createMemoryRouter, RouterProvider } from 'react-router';
 import { fakeTenant, seedSession, NICK } from '../testing/fakeTenant';
@@ -120,5 +121,122 @@ describe('the wide table', () => {
     show('filter=Unread');
     expect(await screen.findByRole('heading', { name: 'All caught up!' })).toBeTruthy();
     expect(screen.getByText('No unread tickets.')).toBeTruthy();
+  });
+});
+
+describe('keys', () => {
+  const rows = ['1', '2', '3'].map((n) => ({ ...assignedOpen, id: `t${n}`, ticket_number: `T-${n}`, title: `Ticket ${n}`, unread_count: 0 }));
+  let gone: string[] = [];
+  let tenant: ReturnType<typeof fakeTenant>;
+  let stop: () => void;
+  beforeEach(() => {
+    gone = [];
+    stop = startShortcuts();
+    tenant = fakeTenant((req) => {
+      if (req.path === '/api/tickets') return { body: { success: true, data: { items: rows.filter((r) => !gone.includes(r.id)), pagination: { page: 1, total: 3, totalPages: 1 } } } };
+      if (req.path === '/api/ticket-status') return { body: { success: true, data: { items: [{ id: 's-open', name: 'Open', system_status: 0 }, { id: 's-closed', name: 'Done', system_status: 4 }] } } };
+      const one = rows.find((r) => req.path === `/api/tickets/${r.id}`);
+      if (one) return { body: { success: true, data: one } };
+      if (req.method === 'PUT' || req.method === 'POST') return { body: { success: true } };
+      return undefined;
+    });
+  });
+  afterEach(() => stop());
+
+  const row = (n: string) => screen.getByRole('button', { name: `T-${n}` }).closest('tr')!;
+
+  it('j, k and the arrows move a visible focus through the rows, not past either end; Enter opens the focused one beside the list', async () => {
+    const user = userEvent.setup();
+    show('filter=AllTickets');
+    await screen.findByRole('button', { name: 'T-3' });
+    await user.keyboard('j');
+    expect(document.activeElement).toBe(row('1'));
+    await user.keyboard('j{ArrowDown}{ArrowDown}');
+    expect(document.activeElement).toBe(row('3'));
+    await user.keyboard('kk{ArrowUp}{ArrowUp}');
+    expect(document.activeElement).toBe(row('1'));
+    expect(row('1').className).toContain('focus:outline');
+    await user.keyboard('j{Enter}');
+    expect(screen.getByRole('tab', { name: /T-2/ })).toHaveProperty('ariaSelected', 'true');
+  });
+
+  it.each([
+    ['r', 'Type a message...', 'Reply'],
+    ['n', 'Add an internal note...', 'Note'],
+  ])('%s opens the focused ticket with its composer focused, as %j', async (key, box, kind) => {
+    const user = userEvent.setup();
+    show('filter=AllTickets');
+    await screen.findByRole('button', { name: 'T-2' });
+    await user.keyboard(`jj${key}`);
+    expect(screen.getByRole('tab', { name: /T-2/ })).toHaveProperty('ariaSelected', 'true');
+    await waitFor(() => expect(document.activeElement).toBe(screen.getByRole('textbox', { name: box })), { timeout: 5000 });
+    expect(screen.getByRole('button', { name: kind }).getAttribute('aria-pressed')).toBe('true');
+    // Escape leaves the box for the conversation, and again for the row it came from.
+    await user.keyboard('{Escape}');
+    expect(document.activeElement).toBe(screen.getByRole('region', { name: 'Conversation' }));
+    await user.keyboard('{Escape}');
+    expect(document.activeElement).toBe(row('2'));
+  });
+
+  it('a assigns the focused ticket to me and the focus stays on its row', async () => {
+    const user = userEvent.setup();
+    show('filter=AllTickets');
+    await screen.findByRole('button', { name: 'T-2' });
+    await user.keyboard('jja');
+    await waitFor(() => expect(tenant.calls().some((r) => r.method === 'POST' && r.path === '/api/tickets/t2/assign-self')).toBe(true));
+    await waitFor(() => expect(tenant.calls().filter((r) => r.path === '/api/tickets').length).toBeGreaterThan(1));
+    expect(document.activeElement).toBe(row('2'));
+  });
+
+  it('e closes the focused ticket through its Closed status, and the focus goes to the row in its place', async () => {
+    const user = userEvent.setup();
+    show('filter=AllTickets');
+    await screen.findByRole('button', { name: 'T-2' });
+    gone = ['t2'];
+    await user.keyboard('jje');
+    await waitFor(() => expect(screen.queryByRole('button', { name: 'T-2' })).toBeNull());
+    expect(tenant.calls().filter((r) => r.method === 'PUT').map((r) => r.path)).toEqual(['/api/tickets/t2/status/s-closed']);
+    expect(document.activeElement).toBe(row('3'));
+  });
+
+  it('on a narrow window opens the ticket page, asking it for a note', async () => {
+    window.innerWidth = 600;
+    const user = userEvent.setup();
+    const router = show('filter=AllTickets');
+    await screen.findByText('Ticket 1');
+    await user.keyboard('jn');
+    await screen.findByText('ticket page');
+    expect(router.state.location.pathname).toBe(`/${NICK}/tickets/t1`);
+    expect(router.state.location.state).toEqual({ compose: 'note' });
+  });
+
+  it('leaves the keys to the filter box while typing there, and to other modifiers', async () => {
+    const user = userEvent.setup();
+    show('filter=AllTickets');
+    await screen.findByRole('button', { name: 'T-1' });
+    await user.click(screen.getByRole('textbox', { name: 'Filter tickets' }));
+    await user.keyboard('jae');
+    expect(document.activeElement).toBe(screen.getByRole('textbox', { name: 'Filter tickets' }));
+    expect(screen.getByRole('textbox', { name: 'Filter tickets' })).toHaveProperty('value', 'jae');
+    (document.activeElement as HTMLElement).blur();
+    await user.keyboard('{Control>}j{/Control}{Alt>}e{/Alt}');
+    expect(document.activeElement).toBe(document.body);
+    // A row once focused is not acted on, unseen, from another control.
+    await user.keyboard('j');
+    screen.getByRole('button', { name: 'New Ticket' }).focus();
+    await user.keyboard('ea');
+    expect(tenant.calls().some((r) => r.method === 'PUT' || r.method === 'POST')).toBe(false);
+  });
+
+  it('gives the focus back to the row when the ticket beside the list closes with the focus in it', async () => {
+    const user = userEvent.setup();
+    show('filter=AllTickets');
+    await screen.findByRole('button', { name: 'T-2' });
+    await user.keyboard('jj{Enter}');
+    const tab = screen.getByRole('tab', { name: /T-2/ });
+    tab.focus();
+    await user.keyboard('{Delete}');
+    expect(screen.queryByRole('tab')).toBeNull();
+    expect(document.activeElement).toBe(row('2'));
   });
 });

@@ -1,4 +1,4 @@
-import { memo, useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type KeyboardEvent } from 'react';
+import { memo, useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type Ref } from 'react';
 import { useLocation, useNavigate, useParams, type NavigateFunction } from 'react-router';
 import { ChevronLeft, ChevronRight, Inbox, MoreHorizontal, Plus, SlidersHorizontal, X } from 'lucide-react';
 import { Button, Input, LazyMenu, Menu, MenuItem, MenuSeparator, MenuSub, cx } from '../../kit';
@@ -16,6 +16,9 @@ import { EditTicketDialog } from './EditTicketDialog';
 import { TicketDetailSlot } from './TicketDetailSlot';
 import { SplitHandle } from './SplitHandle';
 import { MIN_DETAIL_WIDTH, readListWidth, storeListWidth } from './split';
+import { useListShortcuts } from './useListShortcuts';
+import type { ComposerMode } from '../chat/drafts';
+import type { ComposeIntent } from '../chat/Composer';
 
 type Layout = 'narrow' | 'medium' | 'wide';
 
@@ -79,6 +82,10 @@ const TicketList = memo(function TicketList({ ctl, nick, navigate }: { ctl: Tick
   const [listHidden, setListHidden] = useState(false);
   const [listWidth, setListWidth] = useState(readListWidth);
   const listRef = useRef<HTMLElement>(null);
+  const rootRef = useRef<HTMLDivElement>(null);
+  const panelRef = useRef<HTMLElement>(null);
+  // The composer mode a ticket opened by r or n starts in, once per opening.
+  const [compose, setCompose] = useState<(ComposeIntent & { id: string }) | null>(null);
   const filters = visibleTicketFilters(s.canSeeOrganization === true);
   const current = ticketFilter(s.filter);
   const chosenNames = useMemo(() => s.conditions.statusIds.map((id) => lookups.statuses.find((x) => x.id === id)?.name ?? ''), [s.conditions.statusIds, lookups.statuses]);
@@ -104,6 +111,27 @@ const TicketList = memo(function TicketList({ ctl, nick, navigate }: { ctl: Tick
       status,
     }),
     [ctl, navigate, nick, status],
+  );
+
+  const openByKey = (t: Ticket, mode?: ComposerMode) => {
+    if (layout === 'narrow') {
+      void navigate(`/${encodeURIComponent(nick)}/tickets/${encodeURIComponent(t.id)}?from=${encodeURIComponent(ctl.listPath())}`, { state: mode ? { compose: mode } : null });
+      return;
+    }
+    ctl.openInTab(t);
+    setCompose(mode ? { id: t.id, mode, at: Date.now() } : null);
+  };
+  const backToList = useListShortcuts({ ctl, rows: s.rows, loading: s.loading, tabs: s.tabs.length, root: rootRef, panel: panelRef, open: openByKey });
+  const panel = (extra: { showTitles?: boolean }) => (
+    <TabsPanel
+      ctl={ctl}
+      state={s}
+      {...extra}
+      panelRef={panelRef}
+      compose={compose}
+      onReturn={backToList}
+      toggle={{ hidden: listHidden, onToggle: () => setListHidden((h) => !h) }}
+    />
   );
 
   const advancedOn = ctl.advancedActive;
@@ -162,7 +190,7 @@ const TicketList = memo(function TicketList({ ctl, nick, navigate }: { ctl: Tick
     const tabsOpen = s.tabs.length > 0;
     const maximized = tabsOpen && listHidden;
     return (
-      <div className="flex h-full min-h-0 flex-col gap-3 p-4">
+      <div ref={rootRef} tabIndex={-1} className="flex h-full min-h-0 flex-col gap-3 p-4 outline-none">
         <header className="flex items-center gap-3">
           <div className="mr-auto min-w-0">
             <h1 className="text-xl font-semibold">Tickets</h1>
@@ -222,7 +250,7 @@ const TicketList = memo(function TicketList({ ctl, nick, navigate }: { ctl: Tick
             ) : null}
             {tabsOpen ? (
               <div className={cx('flex min-w-0 flex-1', !maximized && 'ml-2')}>
-                <TabsPanel ctl={ctl} state={s} showTitles toggle={{ hidden: listHidden, onToggle: () => setListHidden((h) => !h) }} />
+                {panel({ showTitles: true })}
               </div>
             ) : null}
           </div>
@@ -255,7 +283,7 @@ const TicketList = memo(function TicketList({ ctl, nick, navigate }: { ctl: Tick
   if (layout === 'medium') {
     const tabsOpen = s.tabs.length > 0;
     return (
-      <div className="flex h-full min-h-0 gap-3 p-3">
+      <div ref={rootRef} tabIndex={-1} className="flex h-full min-h-0 gap-3 p-3 outline-none">
         {/* Narrower layouts give the title's room to the filters; the page keeps its heading. */}
         <h1 className="sr-only">Tickets</h1>
         {!(tabsOpen && listHidden) ? (
@@ -270,7 +298,7 @@ const TicketList = memo(function TicketList({ ctl, nick, navigate }: { ctl: Tick
           </section>
         ) : null}
         {tabsOpen ? (
-          <TabsPanel ctl={ctl} state={s} toggle={{ hidden: listHidden, onToggle: () => setListHidden((h) => !h) }} />
+          panel({})
         ) : null}
         {dialogs}
       </div>
@@ -278,7 +306,7 @@ const TicketList = memo(function TicketList({ ctl, nick, navigate }: { ctl: Tick
   }
 
   return (
-    <div className="flex flex-col gap-2 p-2">
+    <div ref={rootRef} tabIndex={-1} className="flex flex-col gap-2 p-2 outline-none">
       <h1 className="sr-only">Tickets</h1>
       <div className="flex items-center gap-2">
         <div className="min-w-0 flex-1">{chips}</div>
@@ -351,18 +379,6 @@ function Empty({ filter, compact }: { filter: TicketFilterKey; compact?: 'narrow
   );
 }
 
-/** Arrow keys move through rows; the row's own controls take Enter. */
-function moveFocus(e: KeyboardEvent<HTMLElement>) {
-  if (e.key !== 'ArrowDown' && e.key !== 'ArrowUp') return;
-  const rows = Array.from(e.currentTarget.querySelectorAll<HTMLElement>('[data-row]'));
-  const i = rows.findIndex((r) => r.contains(document.activeElement));
-  const next = rows[Math.min(rows.length - 1, Math.max(0, i + (e.key === 'ArrowDown' ? 1 : -1)))];
-  if (next) {
-    e.preventDefault();
-    next.focus();
-  }
-}
-
 // Beside an open ticket the table is narrow: the columns that say least go first, by the width
 // of the list itself (a container query), so the rows stay a few lines high.
 const HIDE_SLA = '@max-2xl:hidden';
@@ -382,7 +398,7 @@ export function TicketTable({ state: s, actions }: { state: ListState; actions: 
   if (s.rows.length === 0) return <Empty filter={s.filter} />;
   return (
     <div className={cx('min-h-0 flex-1 overflow-auto', s.refreshing && 'pointer-events-none opacity-60')} aria-busy={s.refreshing || undefined}>
-      <table className="w-full border-collapse text-left text-sm" onKeyDown={moveFocus}>
+      <table className="w-full border-collapse text-left text-sm">
         <thead>
           <tr className="text-xs uppercase text-fg-muted">
             {COLUMNS.map(([h, hide]) => (
@@ -408,12 +424,11 @@ export function TicketTable({ state: s, actions }: { state: ListState; actions: 
 const TicketRow = memo(function TicketRow({ t, actions }: { t: Ticket; actions: RowActions }) {
   const unread = t.unread_count > 0;
   return (
+    // The list's keys (j/k, Enter, r, n, a, e) act on the focused row; see useListShortcuts.
     <tr
       data-row
+      data-ticket-id={t.id}
       tabIndex={0}
-      onKeyDown={(e) => {
-        if (e.key === 'Enter' && e.target === e.currentTarget) actions.openTab(t);
-      }}
       className={cx('align-top focus:outline-2 focus:outline-focus', unread && 'bg-violet-50/60 dark:bg-violet-950/30')}
     >
       <td className="border-b border-line px-2 py-2">
@@ -493,7 +508,7 @@ function Cards({ state: s, actions, variant }: { state: ListState; actions: RowA
   if (s.loading && s.rows.length === 0) return <Skeleton count={variant === 'medium' ? 4 : 5} />;
   if (s.rows.length === 0) return <Empty filter={s.filter} compact={variant} />;
   return (
-    <ul className={cx('min-h-0 flex-1 space-y-2 overflow-auto', s.refreshing && 'pointer-events-none opacity-60')} onKeyDown={moveFocus} aria-label="Tickets">
+    <ul className={cx('min-h-0 flex-1 space-y-2 overflow-auto', s.refreshing && 'pointer-events-none opacity-60')} aria-label="Tickets">
       {s.rows.map((t) => (
         <Card key={t.id} t={t} variant={variant} onOpen={() => (variant === 'narrow' ? actions.openNarrow(t) : actions.openTab(t))} />
       ))}
@@ -507,7 +522,7 @@ function Card({ t, variant, onOpen }: { t: Ticket; variant: 'narrow' | 'medium';
   const person = cardPerson(t);
   return (
     <li>
-      <button data-row type="button" onClick={onOpen} className="flex w-full overflow-hidden rounded-md border border-line text-left hover:bg-surface-muted">
+      <button data-row data-ticket-id={t.id} type="button" onClick={onOpen} className="flex w-full overflow-hidden rounded-md border border-line text-left hover:bg-surface-muted focus-visible:outline-2 focus-visible:outline-focus">
         <span aria-hidden="true" className={cx('w-1 shrink-0', PRIORITY_BARS[p])} />
         <span className="flex min-w-0 flex-1 flex-col gap-1 p-2 text-sm">
           <span className="flex items-center gap-2">
@@ -550,16 +565,22 @@ function TabsPanel({
   state: s,
   showTitles,
   toggle,
+  panelRef,
+  compose,
+  onReturn,
 }: {
   ctl: TicketListController;
   state: ListState;
   showTitles?: boolean;
   toggle?: { hidden: boolean; onToggle: () => void };
+  panelRef?: Ref<HTMLElement>;
+  compose?: (ComposeIntent & { id: string }) | null;
+  onReturn?: () => void;
 }) {
   const active = s.tabs.find((t) => t.id === s.activeTab) ?? s.tabs[0];
   const row = (id: string) => s.rows.find((r) => r.id === id);
   return (
-    <section className="flex min-w-0 flex-1 flex-col rounded-md border border-line" aria-label="Open tickets">
+    <section ref={panelRef} className="flex min-w-0 flex-1 flex-col rounded-md border border-line" aria-label="Open tickets">
       <div role="tablist" aria-label="Ticket tabs" className="flex items-center gap-1 overflow-x-auto border-b border-line p-1">
         {s.tabs.map((tab) => (
           // A tab list may hold only tabs: the close button is for the pointer, the keyboard closes
@@ -590,7 +611,16 @@ function TabsPanel({
         ))}
       </div>
       <div role="tabpanel" aria-label={active ? active.number : undefined} className="min-h-0 flex-1 overflow-auto">
-        {active ? <TicketDetailSlot key={active.id} ticketId={active.id} maximize={toggle} onClose={() => ctl.closeTab(active.id)} /> : null}
+        {active ? (
+          <TicketDetailSlot
+            key={active.id}
+            ticketId={active.id}
+            maximize={toggle}
+            onClose={() => ctl.closeTab(active.id)}
+            compose={compose?.id === active.id ? compose : undefined}
+            onReturn={onReturn}
+          />
+        ) : null}
       </div>
     </section>
   );

@@ -5,7 +5,8 @@ import { advancedParams } from '../advanced';
 import { effectiveTicketFilter, readTicketCounts, ticketFilter, type TicketCounts, type TicketFilterKey } from '../filters';
 import { normalizeTickets, type Ticket } from '../ticket';
 import { tickets } from '../ticketsService';
-import { isAbort, type TenantAnswer } from '../api';
+import { answerMessage, isAbort, type TenantAnswer } from '../api';
+import { ticketStatuses } from '../statuses/ticketStatusService';
 import { dispatchMarkAsRead, hubConnected, onTicketHubMessage, type TicketHubMessage } from '../hub';
 import { getMyPermissions, isAllowed, listItems, listPagination } from '../../session';
 import { coalescer } from '../../shell/coalesce';
@@ -536,6 +537,61 @@ export class TicketListController {
     let active = this.state.activeTab;
     if (active === id) active = tabs.length ? (tabs[index - 1] ?? tabs[0]).id : null;
     this.set({ tabs, activeTab: active });
+  }
+
+  /** The workspace's status in the Closed system state, read once. */
+  private closedStatus: Promise<string | null> | null = null;
+
+  private closedStatusId(): Promise<string | null> {
+    this.closedStatus ??= ticketStatuses.list(this.nick, 1, 100).then(
+      (a) => {
+        const row = listItems(a.body).find((r) => String((r as Record<string, unknown>).system_status) === '4') as Record<string, unknown> | undefined;
+        if (!row) this.closedStatus = null;
+        return row ? String(row.id) : null;
+      },
+      (error: unknown) => {
+        this.closedStatus = null;
+        throw error;
+      },
+    );
+    return this.closedStatus;
+  }
+
+  /** Assigns a ticket to the signed-in agent; answers the failure's text, or null once done. */
+  async assignToMe(ticket: Ticket): Promise<string | null> {
+    try {
+      const a = await tickets.assignSelf(this.nick, ticket.id);
+      if (!a.ok || a.body.success === false) return answerMessage(a, 'Failed to assign agent');
+    } catch (error) {
+      console.error('[API] assignSelf error:', error);
+      return 'Failed to assign agent';
+    }
+    this.changed();
+    return null;
+  }
+
+  /** Moves a ticket to the Closed status; answers the failure's text, or null once done. */
+  async closeTicket(ticket: Ticket): Promise<string | null> {
+    try {
+      const status = await this.closedStatusId();
+      if (!status) return 'No status is in the Closed state';
+      const a = await tickets.updateStatus(this.nick, ticket.id, status);
+      if (!a.ok || a.body.success === false) return answerMessage(a, 'Failed to update status');
+    } catch (error) {
+      console.error('[API] updateStatus error:', error);
+      return 'Failed to update status';
+    }
+    this.changed();
+    return null;
+  }
+
+  /** After a change made from the list: the page and counts again, the rows left on view meanwhile. */
+  private changed(): void {
+    this.requestCounts();
+    // The rows on view stay (dimmed) while the page reloads, so the focused row is not lost to a skeleton.
+    const key = this.key(this.state.page);
+    if (!this.searching && !this.cache.has(key)) this.cache.set(key, { rows: this.state.rows, total: this.state.total, totalPages: this.state.totalPages });
+    this.reload();
   }
 
   /** After an edit: the page is stale. */
