@@ -73,7 +73,7 @@ export function BoardView(props: BoardViewProps) {
     if (!f || !root.current || (f.el?.isConnected ?? false)) return;
     const active = document.activeElement;
     if (active && active !== document.body) return;
-    root.current.querySelector<HTMLElement>(`[data-card-id="${CSS.escape(f.id)}"]`)?.focus();
+    cardElement(root.current, f.id)?.focus();
   });
 
   const byId = useCallback((id: string) => model.getState().tickets.find((t) => t.id === id), [model]);
@@ -216,10 +216,14 @@ export function BoardView(props: BoardViewProps) {
   );
 }
 
+function cardElement(root: HTMLElement, id: string): HTMLElement | undefined {
+  return Array.from(root.querySelectorAll<HTMLElement>('[data-card-id]')).find((el) => el.dataset.cardId === id);
+}
+
 function focusNeighbour(root: HTMLElement | null, id: string, column: KanbanColumn, key: string) {
   if (!root) return;
-  const cardsOf = (c: string) => Array.from(root.querySelectorAll<HTMLElement>(`[data-column="${CSS.escape(c)}"] [data-card-id]`));
-  const here = cardsOf(column);
+  const cardsOf = (c: string) => Array.from(root.querySelectorAll<HTMLElement>('[data-column]')).find((el) => el.dataset.column === c)?.querySelectorAll<HTMLElement>('[data-card-id]') ?? [];
+  const here = Array.from(cardsOf(column));
   const i = here.findIndex((el) => el.dataset.cardId === id);
   if (key === 'ArrowDown' || key === 'ArrowUp') {
     here[Math.min(here.length - 1, Math.max(0, i + (key === 'ArrowDown' ? 1 : -1)))]?.focus();
@@ -227,7 +231,7 @@ function focusNeighbour(root: HTMLElement | null, id: string, column: KanbanColu
   }
   const dir = key === 'ArrowRight' ? 1 : -1;
   for (let c = KANBAN_COLUMNS.indexOf(column) + dir; c >= 0 && c < KANBAN_COLUMNS.length; c += dir) {
-    const cards = cardsOf(KANBAN_COLUMNS[c]);
+    const cards = Array.from(cardsOf(KANBAN_COLUMNS[c]));
     if (cards.length > 0) {
       cards[Math.min(Math.max(0, i), cards.length - 1)].focus();
       return;
@@ -270,7 +274,8 @@ const BoardColumn = memo(function BoardColumn(p: ColumnProps) {
       <h3 id={headingId} className="flex items-center gap-2 px-3 py-2 text-sm font-semibold text-fg">
         <span aria-hidden="true" className={cx('size-2 rounded-full', colours.dot)} />
         {p.column}
-        <span className="ml-auto rounded-full bg-surface px-2 text-xs font-medium text-fg-muted" aria-label={`${p.tickets.length} tickets`}>
+        <span className="sr-only"> {`${p.tickets.length} ticket${p.tickets.length === 1 ? '' : 's'}`}</span>
+        <span aria-hidden="true" className="ml-auto rounded-full bg-surface px-2 text-xs font-medium text-fg-muted">
           {p.tickets.length}
         </span>
       </h3>
