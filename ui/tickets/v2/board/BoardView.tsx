@@ -61,7 +61,7 @@ export function BoardView(props: BoardViewProps) {
   const columns = useMemo(() => grouper.group(state.tickets, hidden), [grouper, state.tickets, hidden]);
 
   const root = useRef<HTMLDivElement>(null);
-  const focused = useRef<{ id: string; el: HTMLElement | null } | null>(null);
+  const focused = useRef<{ id: string; el: HTMLElement | null; scroll?: boolean } | null>(null);
   const [grab, setGrab] = useState<Grab | null>(null);
   const [dropTarget, setDropTarget] = useState<KanbanColumn | null>(null);
   const dragging = useRef<{ id: string; from: KanbanColumn } | null>(null);
@@ -73,16 +73,17 @@ export function BoardView(props: BoardViewProps) {
     if (!f || !root.current || (f.el?.isConnected ?? false)) return;
     const active = document.activeElement;
     if (active && active !== document.body) return;
-    cardElement(root.current, f.id)?.focus();
+    // A keyboard move scrolls its column to the card; after a pointer drop the column stays where the user dropped it.
+    cardElement(root.current, f.id)?.focus({ preventScroll: !f.scroll });
   });
 
   const byId = useCallback((id: string) => model.getState().tickets.find((t) => t.id === id), [model]);
 
   const moveTo = useCallback(
-    (id: string, column: KanbanColumn) => {
+    (id: string, column: KanbanColumn, by: 'keyboard' | 'pointer') => {
       const t = byId(id);
       if (!t) return;
-      focused.current = { id, el: null };
+      focused.current = { id, el: null, scroll: by === 'keyboard' };
       void model.move(id, column);
     },
     [byId, model],
@@ -116,7 +117,7 @@ export function BoardView(props: BoardViewProps) {
             announce(`${number} stays in ${grab.from}`);
           } else {
             announce(`Moved ${number} to ${grab.target}`);
-            moveTo(t.id, grab.target);
+            moveTo(t.id, grab.target, 'keyboard');
           }
         } else if (e.key === 'Escape') {
           handled();
@@ -169,7 +170,7 @@ export function BoardView(props: BoardViewProps) {
       const t = byId(id);
       if (!t || t.ticket_status_name === column) return;
       announce(`Moved ${t.ticket_number ?? ticketTitle(t)} to ${column}`);
-      moveTo(id, column);
+      moveTo(id, column, 'pointer');
     },
     [byId, moveTo],
   );
@@ -279,7 +280,9 @@ const BoardColumn = memo(function BoardColumn(p: ColumnProps) {
           {p.tickets.length}
         </span>
       </h3>
-      <ul className="flex min-h-16 flex-1 flex-col gap-2 overflow-y-auto px-2 pb-2">
+      {/* Layout and paint stay inside the column, and cards out of view skip both until scrolled to:
+          a board holds 500 cards, and a drop must not lay out the other five columns again. */}
+      <ul className="flex min-h-16 flex-1 flex-col gap-2 overflow-y-auto px-2 pb-2 [contain:layout_paint]">
         {p.tickets.length === 0 ? (
           <li className="px-1 py-4 text-center text-xs text-fg-muted">No tickets</li>
         ) : (
@@ -322,7 +325,7 @@ const BoardCard = memo(function BoardCard({ ticket: t, column, grabbed, ...on }:
   const assignee = t.assigned_agent_name ?? '';
   const titleId = `board-card-${t.id}`;
   return (
-    <li>
+    <li className="[contain-intrinsic-size:auto_7rem] [content-visibility:auto]">
       <article
         tabIndex={0}
         draggable

@@ -1,0 +1,72 @@
+// Runs in the page before its scripts (plain script, so no build helper leaks into it).
+// Records when every list answer's body is read, and every change of the cards shown with the
+// time of the frame that follows (rAF runs before that frame's style, layout and paint; a message
+// posted from it runs once that frame's main-thread work is done). `__benchDrop` drags a card
+// onto a column through the page's own drag and drop events and stamps the drop.
+(() => {
+  const bench = { answers: [], frames: [], drops: [] };
+  window.__bench = bench;
+  const text = Response.prototype.text;
+  Response.prototype.text = function () {
+    const body = text.call(this);
+    const url = new URL(this.url);
+    if (url.pathname === '/api/tickets') body.then(() => bench.answers.push(performance.now()));
+    return body;
+  };
+  // Cheap enough to run on every mutation: the six lists' children, not a query over 500 cards.
+  const signature = () => {
+    const lists = document.querySelectorAll('[data-column] > ul');
+    if (!lists.length) return '';
+    let total = 0;
+    const counts = Array.from(lists, (ul) => {
+      const first = ul.firstElementChild && ul.firstElementChild.firstElementChild;
+      const n = first && first.hasAttribute('data-card-id') ? ul.childElementCount : 0;
+      total += n;
+      return n;
+    });
+    return `${total}:${counts.join(',')}`;
+  };
+  let last = '';
+  new MutationObserver(() => {
+    const sig = signature();
+    if (sig === last) return;
+    last = sig;
+    if (!sig) return;
+    const rec = { sig, cards: Number(sig.split(':')[0]), commit: performance.now(), raf: 0, painted: 0 };
+    bench.frames.push(rec);
+    requestAnimationFrame(() => {
+      rec.raf = performance.now();
+      const ch = new MessageChannel();
+      ch.port1.onmessage = () => {
+        rec.painted = performance.now();
+        // The timeline's end of a drop's work: the frame right after it.
+        const drop = bench.drops.findIndex((d) => d.frames === bench.frames.indexOf(rec));
+        if (drop >= 0) performance.mark(`drop-painted-${drop}`);
+      };
+      ch.port2.postMessage(0);
+    });
+  }).observe(document, { childList: true, subtree: true });
+
+  const nextFrame = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+  const columnEl = (name) => Array.from(document.querySelectorAll('[data-column]')).find((c) => c.dataset.column === name);
+  /** Picks up the first card of `from`, drags it over `to` (its highlight painted), then drops it there. */
+  window.__benchDrop = async (from, to) => {
+    const card = columnEl(from)?.querySelector('[data-card-id]');
+    const target = columnEl(to);
+    if (!card || !target) return null;
+    const dataTransfer = new DataTransfer();
+    card.dispatchEvent(new DragEvent('dragstart', { bubbles: true, cancelable: true, dataTransfer }));
+    target.dispatchEvent(new DragEvent('dragenter', { bubbles: true, cancelable: true, dataTransfer }));
+    target.dispatchEvent(new DragEvent('dragover', { bubbles: true, cancelable: true, dataTransfer }));
+    await nextFrame();
+    await nextFrame();
+    const frames = bench.frames.length;
+    const n = bench.drops.length;
+    const start = performance.now();
+    performance.mark(`drop-start-${n}`);
+    target.dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer }));
+    card.dispatchEvent(new DragEvent('dragend', { bubbles: true, cancelable: true, dataTransfer }));
+    bench.drops.push({ start, frames, id: card.dataset.cardId });
+    return card.dataset.cardId;
+  };
+})();
