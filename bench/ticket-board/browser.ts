@@ -195,7 +195,6 @@ async function measure(browser: Browser, auth: string, origin: string) {
     const answer = Math.max(...b.answers.filter((t) => t <= full.commit));
     renders.push(sampleOf(answer, full));
     cards = full.cards;
-    await page.waitForFunction(() => document.querySelectorAll('[data-card-id]').length >= 500);
 
     const runDrops: Sample[] = [];
     for (let i = 0; i < DROPS; i += 1) {
@@ -219,7 +218,7 @@ async function measure(browser: Browser, auth: string, origin: string) {
     }
     const busy = busyOf(await browser.stopTracing(), DROPS);
     runDrops.forEach((x, i) => drops.push({ ...x, busy: busy[i] }));
-    const moved = await page.evaluate(() => document.querySelectorAll('[data-card-id]').length);
+    const moved = await page.evaluate(() => Array.from(document.querySelectorAll('[data-column] [data-count]'), (el) => Number(el.textContent)).reduce((a, n) => a + n, 0));
     if (moved !== cards) throw new Error(`the board holds ${moved} cards after the drops, ${cards} before`);
     await context.close();
   }
@@ -269,7 +268,7 @@ async function main() {
     const within = median(m.drops.map((x) => x.busy!)) <= FRAME;
     console.log(`## Kanban board
 
-Medians over ${RUNS} runs in headless Chromium ${browser.version()} (software rendering, 1920×1000), the board harness (the board with the application's styles and live region, built for production) against devserver; the workspace holds ${TICKETS + 140} tickets and the board loads page 1 of "all" at 500 rows: ${m.cards} cards in six columns. Each run opens the board afresh, then drops ${DROPS} cards, one at a time, on another column through the page's drag and drop events (picked up and dragged over the column first; the column's highlight is painted before the drop).
+Medians over ${RUNS} runs in headless Chromium ${browser.version()} (software rendering, 1920×1000), the board harness (the board with the application's styles and live region, built for production) against devserver; the workspace holds ${TICKETS + 140} tickets and the board loads page 1 of "all" at 500 rows: ${m.cards} cards in six columns, each column drawing the cards in its view. Each run opens the board afresh, then drops ${DROPS} cards, one at a time, on another column through the page's drag and drop events (picked up and dragged over the column first; the column's highlight is painted before the drop).
 Render: the list answer's body read to the end of the frame that paints the cards. Drop: the drop event to the end of the frame that paints the card in its new column (the status request is sent from it; its answer comes later). Busy is the main thread's busy time over that span, from the browser timeline (the budget's measure); the other columns are taken in the page: script up to React's commit, then up to the start of the next frame (the rest of that task, other tasks, else idle), and that frame's style, layout and paint; work = script + frame. Load average at the end: ${loadavg()[0].toFixed(1)} on this machine's cores.
 
 | Measure | Samples | Main-thread busy | Work | Script to commit | Commit to frame | Frame | Wall | Budget | Within |

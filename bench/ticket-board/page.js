@@ -1,5 +1,5 @@
 // Runs in the page before its scripts (plain script, so no build helper leaks into it).
-// Records when every list answer's body is read, and every change of the cards shown with the
+// Records when every list answer's body is read, and every change of the columns' cards with the
 // time of the frame that follows (rAF runs before that frame's style, layout and paint; a message
 // posted from it runs once that frame's main-thread work is done). `__benchDrop` drags a card
 // onto a column through the page's own drag and drop events and stamps the drop.
@@ -13,18 +13,11 @@
     if (url.pathname === '/api/tickets') body.then(() => bench.answers.push(performance.now()));
     return body;
   };
-  // Cheap enough to run on every mutation: the six lists' children, not a query over 500 cards.
+  // The columns' counts (the board draws only the cards in view); cheap enough for every mutation.
   const signature = () => {
-    const lists = document.querySelectorAll('[data-column] > ul');
-    if (!lists.length) return '';
-    let total = 0;
-    const counts = Array.from(lists, (ul) => {
-      const first = ul.firstElementChild && ul.firstElementChild.firstElementChild;
-      const n = first && first.hasAttribute('data-card-id') ? ul.childElementCount : 0;
-      total += n;
-      return n;
-    });
-    return `${total}:${counts.join(',')}`;
+    const counts = Array.from(document.querySelectorAll('[data-column] [data-count]'), (el) => Number(el.textContent));
+    if (!counts.length) return '';
+    return `${counts.reduce((a, n) => a + n, 0)}:${counts.join(',')}`;
   };
   let last = '';
   new MutationObserver(() => {

@@ -187,6 +187,31 @@ describe('the board', () => {
     expect(document.activeElement).toBe(card('t1'));
   });
 
+  it('draws a long column in part, and scrolls it to a card moved there so the card keeps the focus', async () => {
+    const user = userEvent.setup();
+    const many = [...Array.from({ length: 40 }, (_, i) => row(`r${i}`, 'Resolved')), row('t1', 'Open')];
+    server = fakeTenant((req) => {
+      if (req.path === '/api/tickets') return { body: { success: true, data: { items: many } } };
+      if (req.path === '/api/ticket-status') return { body: { success: true, data: { items: STATUSES } } };
+      return { body: { success: true, data: {} } };
+    });
+    show();
+    await screen.findByRole('region', { name: named('Resolved', '40') });
+    const drawn = cardsIn('Resolved').length;
+    expect(drawn).toBeGreaterThan(5);
+    expect(drawn).toBeLessThan(40);
+    card('t1').focus();
+    await user.keyboard(' {ArrowRight}{ArrowRight}{ArrowRight}{ArrowRight}{Enter}');
+    // The card lands last, below what the column draws: the column scrolls to it.
+    const scroller = column('Resolved').querySelector<HTMLElement>('[data-scroller]')!;
+    expect(scroller.scrollTop).toBeGreaterThan(0);
+    expect(cardsIn('Resolved')).not.toContain('t1');
+    fireEvent.scroll(scroller);
+    await waitFor(() => expect(cardsIn('Resolved')).toContain('t1'));
+    expect(document.activeElement).toBe(card('t1'));
+    expect(card('t1').parentElement!.getAttribute('aria-posinset')).toBe('41');
+  });
+
   it('leaves out hidden tickets and counts only the shown ones', async () => {
     const router = createMemoryRouter(
       [{ path: '/:organization_nickname/tickets-v2', element: <BoardView filterType="my_tickets" params={{}} reloadKey={0} hidden={(t) => t.id === 't2'} {...handlers} /> }],

@@ -1,7 +1,7 @@
 // The kanban board: one column per fixed status name, cards that move between columns by
 // drag and drop or from the keyboard (Space picks a card up, Left/Right choose the column,
 // Space or Enter drops it, Escape puts it back), each move spoken in the polite region.
-import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type DragEvent, type KeyboardEvent } from 'react';
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type DragEvent, type KeyboardEvent, type UIEvent } from 'react';
 import { useParams } from 'react-router';
 import { ExternalLink, Pencil } from 'lucide-react';
 import { cx } from '../../../kit';
@@ -67,14 +67,28 @@ export function BoardView(props: BoardViewProps) {
   const dragging = useRef<{ id: string; from: KanbanColumn } | null>(null);
 
   // A card that moves, or comes back with a reload, is a new element: when the focused card
-  // left the page and took the focus with it, its new element gets it back.
+  // left the page and took the focus with it, its new element gets it back. A card its column
+  // does not draw (out of view) is scrolled to first, and takes the focus as it mounts.
+  const wantsFocus = useCallback((id: string) => {
+    const f = focused.current;
+    if (!f || f.id !== id || (f.el?.isConnected ?? false)) return null;
+    const active = document.activeElement;
+    return !active || active === document.body ? f : null;
+  }, []);
+  const onCardMount = useCallback(
+    (id: string, el: HTMLElement) => {
+      const f = wantsFocus(id);
+      if (f) el.focus({ preventScroll: !f.scroll });
+    },
+    [wantsFocus],
+  );
   useLayoutEffect(() => {
     const f = focused.current;
-    if (!f || !root.current || (f.el?.isConnected ?? false)) return;
-    const active = document.activeElement;
-    if (active && active !== document.body) return;
+    if (!f || !root.current || !wantsFocus(f.id)) return;
+    const el = cardElement(root.current, f.id);
     // A keyboard move scrolls its column to the card; after a pointer drop the column stays where the user dropped it.
-    cardElement(root.current, f.id)?.focus({ preventScroll: !f.scroll });
+    if (el) el.focus({ preventScroll: !f.scroll });
+    else scrollToCard(root.current, columns, f.id);
   });
 
   const byId = useCallback((id: string) => model.getState().tickets.find((t) => t.id === id), [model]);
@@ -208,6 +222,7 @@ export function BoardView(props: BoardViewProps) {
           onDragEnd={onDragEnd}
           onCardKey={onCardKey}
           onCardFocus={onCardFocus}
+          onCardMount={onCardMount}
           onOpen={onOpen}
           onOpenFull={onOpenFull}
           onEdit={onEdit}
@@ -215,6 +230,16 @@ export function BoardView(props: BoardViewProps) {
       ))}
     </div>
   );
+}
+
+function scrollToCard(root: HTMLElement, columns: Record<KanbanColumn, Ticket[]>, id: string) {
+  for (const c of KANBAN_COLUMNS) {
+    const i = columns[c].findIndex((t) => t.id === id);
+    if (i < 0) continue;
+    const scroller = Array.from(root.querySelectorAll<HTMLElement>('[data-column]')).find((el) => el.dataset.column === c)?.querySelector<HTMLElement>('[data-scroller]');
+    if (scroller) scroller.scrollTop = i * ROW;
+    return;
+  }
 }
 
 function cardElement(root: HTMLElement, id: string): HTMLElement | undefined {
@@ -251,15 +276,44 @@ interface ColumnProps {
   onDragEnd(): void;
   onCardKey(e: KeyboardEvent<HTMLElement>, t: Ticket, column: KanbanColumn): void;
   onCardFocus(id: string, el: HTMLElement): void;
+  onCardMount(id: string, el: HTMLElement): void;
   onOpen(t: Ticket): void;
   onOpenFull(t: Ticket): void;
   onEdit(t: Ticket): void;
+}
+
+// Columns draw only the cards in view (plus a few either side) at a fixed height each: a board
+// holds 500 cards, and a drop must cost one frame, not a layout of every card.
+export const CARD_HEIGHT = 128;
+const CARD_GAP = 8;
+const ROW = CARD_HEIGHT + CARD_GAP;
+const OVERSCAN = 3;
+// Until a column has been measured (and where nothing is laid out, as in tests).
+const FALLBACK_VIEW = 1200;
+
+/** The first and one past the last index to draw for a list scrolled to `top` showing `view` pixels. */
+export function visibleRange(count: number, top: number, view: number): [number, number] {
+  const first = Math.max(0, Math.floor(top / ROW) - OVERSCAN);
+  const last = Math.min(count, Math.ceil((top + (view > 0 ? view : FALLBACK_VIEW)) / ROW) + OVERSCAN);
+  return [first, Math.max(first, last)];
 }
 
 const BoardColumn = memo(function BoardColumn(p: ColumnProps) {
   const colours = boardStatusClasses(p.column);
   const headingId = `board-col-${p.column.replace(/\s+/g, '-').toLowerCase()}`;
   const grabbedHere = p.grabbedId !== null && p.tickets.some((t) => t.id === p.grabbedId);
+  const [view, setView] = useState({ top: 0, height: 0 });
+  const frame = useRef(0);
+  const onScroll = useCallback((e: UIEvent<HTMLDivElement>) => {
+    const el = e.currentTarget;
+    cancelAnimationFrame(frame.current);
+    frame.current = requestAnimationFrame(() => setView({ top: el.scrollTop, height: el.clientHeight }));
+  }, []);
+  const measure = useCallback((el: HTMLDivElement | null) => {
+    if (el) setView((v) => (v.height === el.clientHeight ? v : { top: el.scrollTop, height: el.clientHeight }));
+  }, []);
+  useEffect(() => () => cancelAnimationFrame(frame.current), []);
+  const [first, last] = visibleRange(p.tickets.length, view.top, view.height);
   return (
     <section
       aria-labelledby={headingId}
@@ -267,7 +321,7 @@ const BoardColumn = memo(function BoardColumn(p: ColumnProps) {
       onDragOver={(e) => p.onDragOver(e, p.column)}
       onDrop={(e) => p.onDrop(e, p.column)}
       className={cx(
-        'flex w-72 shrink-0 flex-col rounded-lg border border-t-4 border-line bg-surface-muted',
+        'flex min-h-0 w-72 shrink-0 flex-col rounded-lg border border-t-4 border-line bg-surface-muted',
         colours.bar,
         p.highlighted && 'outline-2 outline-offset-2 outline-focus',
       )}
@@ -276,57 +330,69 @@ const BoardColumn = memo(function BoardColumn(p: ColumnProps) {
         <span aria-hidden="true" className={cx('size-2 rounded-full', colours.dot)} />
         {p.column}
         <span className="sr-only"> {`${p.tickets.length} ticket${p.tickets.length === 1 ? '' : 's'}`}</span>
-        <span aria-hidden="true" className="ml-auto rounded-full bg-surface px-2 text-xs font-medium text-fg-muted">
+        <span aria-hidden="true" className="ml-auto rounded-full bg-surface px-2 text-xs font-medium text-fg-muted" data-count="">
           {p.tickets.length}
         </span>
       </h3>
-      {/* Layout and paint stay inside the column, and cards out of view skip both until scrolled to:
-          a board holds 500 cards, and a drop must not lay out the other five columns again. */}
-      <ul className="flex min-h-16 flex-1 flex-col gap-2 overflow-y-auto px-2 pb-2 [contain:layout_paint]">
+      <div ref={measure} onScroll={onScroll} data-scroller="" className="min-h-16 flex-1 overflow-y-auto px-2 pb-2 [contain:layout_paint]">
         {p.tickets.length === 0 ? (
-          <li className="px-1 py-4 text-center text-xs text-fg-muted">No tickets</li>
+          <p className="px-1 py-4 text-center text-xs text-fg-muted">No tickets</p>
         ) : (
-          p.tickets.map((t) => (
-            <BoardCard
-              key={t.id}
-              ticket={t}
-              column={p.column}
-              grabbed={grabbedHere && t.id === p.grabbedId}
-              onDragStart={p.onDragStart}
-              onDragEnd={p.onDragEnd}
-              onKey={p.onCardKey}
-              onFocus={p.onCardFocus}
-              onOpen={p.onOpen}
-              onOpenFull={p.onOpenFull}
-              onEdit={p.onEdit}
-            />
-          ))
+          <ul className="relative" style={{ height: p.tickets.length * ROW - CARD_GAP }}>
+            {p.tickets.slice(first, last).map((t, i) => (
+              <BoardCard
+                key={t.id}
+                ticket={t}
+                index={first + i}
+                count={p.tickets.length}
+                column={p.column}
+                grabbed={grabbedHere && t.id === p.grabbedId}
+                onDragStart={p.onDragStart}
+                onDragEnd={p.onDragEnd}
+                onKey={p.onCardKey}
+                onFocus={p.onCardFocus}
+                onMount={p.onCardMount}
+                onOpen={p.onOpen}
+                onOpenFull={p.onOpenFull}
+                onEdit={p.onEdit}
+              />
+            ))}
+          </ul>
         )}
-      </ul>
+      </div>
     </section>
   );
 });
 
 interface CardProps {
   ticket: Ticket;
+  index: number;
+  count: number;
   column: KanbanColumn;
   grabbed: boolean;
   onDragStart(e: DragEvent<HTMLElement>, t: Ticket, column: KanbanColumn): void;
   onDragEnd(): void;
   onKey(e: KeyboardEvent<HTMLElement>, t: Ticket, column: KanbanColumn): void;
   onFocus(id: string, el: HTMLElement): void;
+  onMount(id: string, el: HTMLElement): void;
   onOpen(t: Ticket): void;
   onOpenFull(t: Ticket): void;
   onEdit(t: Ticket): void;
 }
 
-const BoardCard = memo(function BoardCard({ ticket: t, column, grabbed, ...on }: CardProps) {
+const BoardCard = memo(function BoardCard({ ticket: t, index, count, column, grabbed, ...on }: CardProps) {
   const title = ticketTitle(t);
   const assignee = t.assigned_agent_name ?? '';
   const titleId = `board-card-${t.id}`;
+  const ref = useRef<HTMLElement>(null);
+  const { onMount } = on;
+  useLayoutEffect(() => {
+    if (ref.current) onMount(t.id, ref.current);
+  }, [onMount, t.id]);
   return (
-    <li className="[contain-intrinsic-size:auto_7rem] [content-visibility:auto]">
+    <li aria-setsize={count} aria-posinset={index + 1} className="absolute inset-x-0" style={{ top: index * ROW, height: CARD_HEIGHT }}>
       <article
+        ref={ref}
         tabIndex={0}
         draggable
         data-card-id={t.id}
@@ -342,7 +408,7 @@ const BoardCard = memo(function BoardCard({ ticket: t, column, grabbed, ...on }:
           on.onOpen(t);
         }}
         className={cx(
-          'cursor-grab rounded-md border border-line bg-surface p-2.5 text-sm shadow-sm focus:outline-2 focus:outline-offset-1 focus:outline-focus',
+          'flex h-full cursor-grab flex-col overflow-hidden rounded-md border border-line bg-surface p-2.5 text-sm shadow-sm focus:outline-2 focus:outline-offset-1 focus:outline-focus',
           grabbed && 'ring-2 ring-accent',
         )}
       >
@@ -354,10 +420,10 @@ const BoardCard = memo(function BoardCard({ ticket: t, column, grabbed, ...on }:
           <span className="sr-only">{t.ticket_number ?? ''} </span>
           {title}
         </p>
-        <div className="mt-2 flex flex-wrap items-center gap-2">
+        <div className="mt-1.5 flex h-6 items-center gap-2 overflow-hidden">
           <SlaChip ticket={t} variant="card" />
         </div>
-        <div className="mt-2 flex items-center gap-2">
+        <div className="mt-auto flex items-center gap-2">
           {assignee ? (
             <span className="flex min-w-0 items-center gap-1.5 text-xs text-fg-muted">
               <span aria-hidden="true" className={cx('inline-flex size-5 shrink-0 items-center justify-center rounded-full text-[9px] font-semibold', avatarClass(assignee))}>
