@@ -115,17 +115,19 @@ interface Sample {
 
 interface TraceEvent { name: string; ph: string; ts: number; dur?: number; pid: number; tid: number }
 
-/** Each drop's main-thread busy time: the union of the page's main-thread slices from its start mark to its painted mark. */
-function busyOf(trace: Buffer, drops: number): number[] {
-  const events = (JSON.parse(trace.toString('utf8')) as { traceEvents: TraceEvent[] }).traceEvents;
+/**
+ * Main-thread busy time of each of `count` spans marked `{what}-start-{i}` to `{what}-painted-{i}`:
+ * the union of the page's main-thread slices between the two marks.
+ */
+function busyOf(events: TraceEvent[], what: string, count: number): number[] {
   const mark = (name: string) => events.find((e) => e.name === name);
-  const first = mark('drop-start-0');
-  if (!first) throw new Error('no drop marks in the timeline');
+  const first = mark(`${what}-start-0`);
+  if (!first) throw new Error(`no ${what} marks in the timeline`);
   const slices = events.filter((e) => e.ph === 'X' && e.pid === first.pid && e.tid === first.tid && (e.dur ?? 0) > 0).sort((a, b) => a.ts - b.ts);
-  return Array.from({ length: drops }, (_, i) => {
-    const lo = mark(`drop-start-${i}`)!.ts;
-    const hi = mark(`drop-painted-${i}`)?.ts;
-    if (hi === undefined) throw new Error(`drop ${i} has no painted mark`);
+  return Array.from({ length: count }, (_, i) => {
+    const lo = mark(`${what}-start-${i}`)!.ts;
+    const hi = mark(`${what}-painted-${i}`)?.ts;
+    if (hi === undefined) throw new Error(`${what} ${i} has no painted mark`);
     let busy = 0;
     let reached = lo;
     for (const e of slices) {
@@ -165,6 +167,7 @@ async function prepare(org: Organization, token: string) {
 async function measure(browser: Browser, auth: string, origin: string) {
   const renders: Sample[] = [];
   const drops: Sample[] = [];
+  const floors: number[] = [];
   let cards = 0;
   for (let r = 0; r < RUNS; r += 1) {
     const s = await signIn(auth, `${origin}/auth/callback`);
@@ -211,18 +214,22 @@ async function measure(browser: Browser, auth: string, origin: string) {
       b = await bench(page);
       const d = b.drops[b.drops.length - 1];
       runDrops.push(sampleOf(d.start, b.frames[d.frames]));
-      // The server's answer, and its small re-render, before the next drop.
+      // The server's answer, and its small re-render, before the next drop; then one floor frame.
       const res = await answered;
       if (!res.ok()) throw new Error(`status change answered ${res.status()}`);
       await page.waitForTimeout(50);
+      await page.evaluate(() => (window as unknown as { __benchFloor: () => Promise<void> }).__benchFloor());
+      await page.waitForTimeout(20);
     }
-    const busy = busyOf(await browser.stopTracing(), DROPS);
+    const events = (JSON.parse((await browser.stopTracing()).toString('utf8')) as { traceEvents: TraceEvent[] }).traceEvents;
+    const busy = busyOf(events, 'drop', DROPS);
     runDrops.forEach((x, i) => drops.push({ ...x, busy: busy[i] }));
+    floors.push(...busyOf(events, 'floor', DROPS));
     const moved = await page.evaluate(() => Array.from(document.querySelectorAll('[data-column] [data-count]'), (el) => Number(el.textContent)).reduce((a, n) => a + n, 0));
     if (moved !== cards) throw new Error(`the board holds ${moved} cards after the drops, ${cards} before`);
     await context.close();
   }
-  return { renders, drops, cards };
+  return { renders, drops, floors, cards };
 }
 
 const median = (xs: number[]) => {
@@ -265,16 +272,21 @@ async function main() {
     });
     const m = await measure(browser, server.authUrl, origin);
     const ok = (x: boolean) => (x ? 'yes' : 'NO');
-    const within = median(m.drops.map((x) => x.busy!)) <= FRAME;
+    const dropBusy = median(m.drops.map((x) => x.busy!));
+    const floor = median(m.floors);
+    const within = dropBusy <= FRAME;
     console.log(`## Kanban board
 
 Medians over ${RUNS} runs in headless Chromium ${browser.version()} (software rendering, 1920×1000), the board harness (the board with the application's styles and live region, built for production) against devserver; the workspace holds ${TICKETS + 140} tickets and the board loads page 1 of "all" at 500 rows: ${m.cards} cards in six columns, each column drawing the cards in its view. Each run opens the board afresh, then drops ${DROPS} cards, one at a time, on another column through the page's drag and drop events (picked up and dragged over the column first; the column's highlight is painted before the drop).
-Render: the list answer's body read to the end of the frame that paints the cards. Drop: the drop event to the end of the frame that paints the card in its new column (the status request is sent from it; its answer comes later). Busy is the main thread's busy time over that span, from the browser timeline (the budget's measure); the other columns are taken in the page: script up to React's commit, then up to the start of the next frame (the rest of that task, other tasks, else idle), and that frame's style, layout and paint; work = script + frame. Load average at the end: ${loadavg()[0].toFixed(1)} on this machine's cores.
+Render: the list answer's body read to the end of the frame that paints the cards. Drop: the drop event to the end of the frame that paints the card in its new column (the status request is built and sent after that frame; its answer comes later). Busy is the main thread's busy time over that span, from the browser timeline (the budget's measure); the other columns are taken in the page: script up to React's commit, then up to the start of the next frame (the rest of that task, other tasks, else idle), and that frame's style, layout and paint; work = script + frame. Load average at the end: ${loadavg()[0].toFixed(1)} on this machine's cores.
 
 | Measure | Samples | Main-thread busy | Work | Script to commit | Commit to frame | Frame | Wall | Budget | Within |
 |---|---|---|---|---|---|---|---|---|---|
 | board of ${m.cards} cards rendered (answer → painted) | ${m.renders.length} | — | ${stat(m.renders, 'work')} | ${stat(m.renders, 'toCommit')} | ${stat(m.renders, 'commitToFrame')} | ${stat(m.renders, 'frame')} | ${stat(m.renders, 'wall')} | — | — |
 | drop on another column (drop → painted) | ${m.drops.length} | ${stat(m.drops, 'busy')} | ${stat(m.drops, 'work')} | ${stat(m.drops, 'toCommit')} | ${stat(m.drops, 'commitToFrame')} | ${stat(m.drops, 'frame')} | ${stat(m.drops, 'wall')} | one frame (${FRAME.toFixed(1)} ms) busy | ${ok(within)} |
+| floor: a frame changing one character in a 1-pixel box (same page, same load) | ${m.floors.length} | ${floor.toFixed(1)} ms (max ${Math.max(...m.floors).toFixed(1)}) | — | — | — | — | — | — | — |
+
+A drop costs ${(dropBusy / floor).toFixed(1)}× the floor frame of the same runs (${dropBusy.toFixed(1)} ms against ${floor.toFixed(1)} ms of main-thread busy time).
 `);
   } finally {
     await browser?.close();

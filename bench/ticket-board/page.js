@@ -4,7 +4,7 @@
 // posted from it runs once that frame's main-thread work is done). `__benchDrop` drags a card
 // onto a column through the page's own drag and drop events and stamps the drop.
 (() => {
-  const bench = { answers: [], frames: [], drops: [] };
+  const bench = { answers: [], frames: [], drops: [], floors: [] };
   window.__bench = bench;
   const text = Response.prototype.text;
   Response.prototype.text = function () {
@@ -62,4 +62,30 @@
     bench.drops.push({ start, frames, id: card.dataset.cardId });
     return card.dataset.cardId;
   };
+
+  // The floor: a frame that changes one character in a 1-pixel box, on the same page under the
+  // same load, to set a drop's cost against.
+  let tick = null;
+  window.__benchFloor = () =>
+    new Promise((resolve) => {
+      if (!tick) {
+        tick = document.createElement('p');
+        tick.setAttribute('aria-hidden', 'true');
+        tick.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;overflow:hidden;margin:0';
+        document.body.append(tick);
+      }
+      const n = bench.floors.length;
+      const start = performance.now();
+      performance.mark(`floor-start-${n}`);
+      tick.textContent = String(n % 10);
+      requestAnimationFrame(() => {
+        const ch = new MessageChannel();
+        ch.port1.onmessage = () => {
+          performance.mark(`floor-painted-${n}`);
+          bench.floors.push(performance.now() - start);
+          resolve();
+        };
+        ch.port2.postMessage(0);
+      });
+    });
 })();

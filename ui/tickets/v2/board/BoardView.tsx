@@ -340,22 +340,28 @@ const BoardColumn = memo(function BoardColumn(p: ColumnProps) {
         ) : (
           <ul className="relative" style={{ height: p.tickets.length * ROW - CARD_GAP }}>
             {p.tickets.slice(first, last).map((t, i) => (
-              <BoardCard
+              // The place is the item's, so a card whose index changes is not drawn again.
+              <li
                 key={t.id}
-                ticket={t}
-                index={first + i}
-                count={p.tickets.length}
-                column={p.column}
-                grabbed={grabbedHere && t.id === p.grabbedId}
-                onDragStart={p.onDragStart}
-                onDragEnd={p.onDragEnd}
-                onKey={p.onCardKey}
-                onFocus={p.onCardFocus}
-                onMount={p.onCardMount}
-                onOpen={p.onOpen}
-                onOpenFull={p.onOpenFull}
-                onEdit={p.onEdit}
-              />
+                aria-setsize={p.tickets.length}
+                aria-posinset={first + i + 1}
+                className="absolute inset-x-0"
+                style={{ top: (first + i) * ROW, height: CARD_HEIGHT }}
+              >
+                <BoardCard
+                  ticket={t}
+                  column={p.column}
+                  grabbed={grabbedHere && t.id === p.grabbedId}
+                  onDragStart={p.onDragStart}
+                  onDragEnd={p.onDragEnd}
+                  onKey={p.onCardKey}
+                  onFocus={p.onCardFocus}
+                  onMount={p.onCardMount}
+                  onOpen={p.onOpen}
+                  onOpenFull={p.onOpenFull}
+                  onEdit={p.onEdit}
+                />
+              </li>
             ))}
           </ul>
         )}
@@ -366,8 +372,6 @@ const BoardColumn = memo(function BoardColumn(p: ColumnProps) {
 
 interface CardProps {
   ticket: Ticket;
-  index: number;
-  count: number;
   column: KanbanColumn;
   grabbed: boolean;
   onDragStart(e: DragEvent<HTMLElement>, t: Ticket, column: KanbanColumn): void;
@@ -380,7 +384,7 @@ interface CardProps {
   onEdit(t: Ticket): void;
 }
 
-const BoardCard = memo(function BoardCard({ ticket: t, index, count, column, grabbed, ...on }: CardProps) {
+const BoardCard = memo(function BoardCard({ ticket: t, column, grabbed, ...on }: CardProps) {
   const title = ticketTitle(t);
   const assignee = t.assigned_agent_name ?? '';
   const titleId = `board-card-${t.id}`;
@@ -390,7 +394,6 @@ const BoardCard = memo(function BoardCard({ ticket: t, index, count, column, gra
     if (ref.current) onMount(t.id, ref.current);
   }, [onMount, t.id]);
   return (
-    <li aria-setsize={count} aria-posinset={index + 1} className="absolute inset-x-0" style={{ top: index * ROW, height: CARD_HEIGHT }}>
       <article
         ref={ref}
         tabIndex={0}
@@ -455,6 +458,5 @@ const BoardCard = memo(function BoardCard({ ticket: t, index, count, column, gra
           </span>
         </div>
       </article>
-    </li>
   );
 });

@@ -61,11 +61,21 @@ export interface BoardHooks {
 }
 
 // The frame that shows the moved card comes first; the request (its headers, the token, fetch
-// itself) is built after it, so the drop costs one frame.
+// itself) is built in the frame after it, so the drop costs one frame. A hidden page draws no
+// frames: the timer sends it then.
 function afterNextPaint(): Promise<void> {
   return new Promise((resolve) => {
-    if (typeof requestAnimationFrame !== 'function') setTimeout(resolve, 0);
-    else requestAnimationFrame(() => setTimeout(resolve, 0));
+    if (typeof requestAnimationFrame !== 'function') {
+      setTimeout(resolve, 0);
+      return;
+    }
+    const timer = setTimeout(resolve, 100);
+    requestAnimationFrame(() =>
+      requestAnimationFrame(() => {
+        clearTimeout(timer);
+        resolve();
+      }),
+    );
   });
 }
 
