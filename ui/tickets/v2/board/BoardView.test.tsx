@@ -170,6 +170,13 @@ describe('the board', () => {
     expect(cardsIn('Waiting Customer')).toEqual(['t1']);
     expect(announced()).toBe('Move cancelled. T1 stays in Waiting Customer');
     expect(puts()).toHaveLength(1);
+    // Leaving a picked-up card puts it back too.
+    await user.keyboard(' {ArrowRight}');
+    expect(column('In Review').className).toMatch(/outline-focus/);
+    await user.tab();
+    expect(column('In Review').className).not.toMatch(/outline-focus/);
+    card('t1').focus();
+    expect(puts()).toHaveLength(1);
     // Enter on a card that is not picked up opens it.
     await user.keyboard('{Enter}');
     expect(handlers.onOpen).toHaveBeenCalledWith(expect.objectContaining({ id: 't1' }));

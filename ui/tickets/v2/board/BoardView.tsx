@@ -192,6 +192,8 @@ export function BoardView(props: BoardViewProps) {
   const onCardFocus = useCallback((id: string, el: HTMLElement) => {
     focused.current = { id, el };
   }, []);
+  // Leaving a picked-up card (Tab, a click elsewhere) puts it back.
+  const onCardBlur = useCallback((id: string) => setGrab((g) => (g?.id === id ? null : g)), []);
 
   if (state.phase === 'loading') {
     return <p className="p-6 text-sm text-fg-muted" role="status">Loading…</p>;
@@ -223,6 +225,7 @@ export function BoardView(props: BoardViewProps) {
           onCardKey={onCardKey}
           onCardFocus={onCardFocus}
           onCardMount={onCardMount}
+          onCardBlur={onCardBlur}
           onOpen={onOpen}
           onOpenFull={onOpenFull}
           onEdit={onEdit}
@@ -277,6 +280,7 @@ interface ColumnProps {
   onCardKey(e: KeyboardEvent<HTMLElement>, t: Ticket, column: KanbanColumn): void;
   onCardFocus(id: string, el: HTMLElement): void;
   onCardMount(id: string, el: HTMLElement): void;
+  onCardBlur(id: string): void;
   onOpen(t: Ticket): void;
   onOpenFull(t: Ticket): void;
   onEdit(t: Ticket): void;
@@ -357,6 +361,7 @@ const BoardColumn = memo(function BoardColumn(p: ColumnProps) {
                   onKey={p.onCardKey}
                   onFocus={p.onCardFocus}
                   onMount={p.onCardMount}
+                  onBlur={p.onCardBlur}
                   onOpen={p.onOpen}
                   onOpenFull={p.onOpenFull}
                   onEdit={p.onEdit}
@@ -379,6 +384,7 @@ interface CardProps {
   onKey(e: KeyboardEvent<HTMLElement>, t: Ticket, column: KanbanColumn): void;
   onFocus(id: string, el: HTMLElement): void;
   onMount(id: string, el: HTMLElement): void;
+  onBlur(id: string): void;
   onOpen(t: Ticket): void;
   onOpenFull(t: Ticket): void;
   onEdit(t: Ticket): void;
@@ -406,6 +412,7 @@ const BoardCard = memo(function BoardCard({ ticket: t, column, grabbed, ...on }:
         onDragEnd={on.onDragEnd}
         onKeyDown={(e) => on.onKey(e, t, column)}
         onFocus={(e) => e.target === e.currentTarget && on.onFocus(t.id, e.currentTarget)}
+        onBlur={(e) => e.target === e.currentTarget && on.onBlur(t.id)}
         onClick={(e) => {
           if ((e.target as HTMLElement).closest('button')) return;
           on.onOpen(t);
