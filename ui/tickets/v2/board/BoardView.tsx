@@ -107,15 +107,6 @@ export function BoardView(props: BoardViewProps) {
     (e: KeyboardEvent<HTMLElement>, t: Ticket, column: KanbanColumn) => {
       if (e.target !== e.currentTarget) return;
       const number = t.ticket_number ?? ticketTitle(t);
-      const step = (dir: -1 | 1) => {
-        setGrab((g) => {
-          if (!g) return g;
-          const i = Math.min(KANBAN_COLUMNS.length - 1, Math.max(0, KANBAN_COLUMNS.indexOf(g.target) + dir));
-          const target = KANBAN_COLUMNS[i];
-          announce(target === g.from ? `${target}, where it is now` : target);
-          return { ...g, target };
-        });
-      };
       const handled = () => {
         e.preventDefault();
         e.stopPropagation();
@@ -123,7 +114,10 @@ export function BoardView(props: BoardViewProps) {
       if (grab && grab.id === t.id) {
         if (e.key === 'ArrowLeft' || e.key === 'ArrowRight') {
           handled();
-          step(e.key === 'ArrowLeft' ? -1 : 1);
+          const at = KANBAN_COLUMNS.indexOf(grab.target) + (e.key === 'ArrowLeft' ? -1 : 1);
+          const target = KANBAN_COLUMNS[Math.min(KANBAN_COLUMNS.length - 1, Math.max(0, at))];
+          setGrab({ ...grab, target });
+          announce(target === grab.from ? `${target}, where it is now` : target);
         } else if (e.key === ' ' || e.key === 'Enter') {
           handled();
           setGrab(null);
