@@ -168,6 +168,8 @@ export function BoardView(props: BoardViewProps) {
     setDropTarget((c) => (c === column ? c : column));
   }, []);
 
+  const onDragLeave = useCallback((column: KanbanColumn) => setDropTarget((c) => (c === column ? null : c)), []);
+
   const onDrop = useCallback(
     (e: DragEvent<HTMLElement>, column: KanbanColumn) => {
       const id = dragging.current?.id ?? e.dataTransfer.getData(CARD_MIME);
@@ -213,6 +215,7 @@ export function BoardView(props: BoardViewProps) {
           highlighted={dropTarget === column || (grab !== null && grab.target === column && grab.target !== grab.from)}
           grabbedId={grab?.id ?? null}
           onDragOver={onDragOver}
+          onDragLeave={onDragLeave}
           onDrop={onDrop}
           onDragStart={onDragStart}
           onDragEnd={onDragEnd}
@@ -268,6 +271,7 @@ interface ColumnProps {
   highlighted: boolean;
   grabbedId: string | null;
   onDragOver(e: DragEvent<HTMLElement>, column: KanbanColumn): void;
+  onDragLeave(column: KanbanColumn): void;
   onDrop(e: DragEvent<HTMLElement>, column: KanbanColumn): void;
   onDragStart(e: DragEvent<HTMLElement>, t: Ticket, column: KanbanColumn): void;
   onDragEnd(): void;
@@ -317,6 +321,9 @@ const BoardColumn = memo(function BoardColumn(p: ColumnProps) {
       aria-labelledby={headingId}
       data-column={p.column}
       onDragOver={(e) => p.onDragOver(e, p.column)}
+      onDragLeave={(e) => {
+        if (!(e.relatedTarget instanceof Node && e.currentTarget.contains(e.relatedTarget))) p.onDragLeave(p.column);
+      }}
       onDrop={(e) => p.onDrop(e, p.column)}
       className={cx(
         'flex min-h-0 w-72 shrink-0 flex-col rounded-lg border border-t-4 border-line bg-surface-muted',
