@@ -218,7 +218,11 @@ export function messageByClientId(ctx: Ctx, tenant: number, c: Caller, ticketId:
 }
 
 /** A message written by the server itself (status changes and the like). */
-export function postSystemMessage(ctx: Ctx, tenant: number, ticketId: string, senderName: string, content: string): void {
+/**
+ * `after`: inside a transaction the push to the ticket's sockets is queued there instead,
+ * to run once the change is committed.
+ */
+export function postSystemMessage(ctx: Ctx, tenant: number, ticketId: string, senderName: string, content: string, after?: (() => void)[]): void {
   const t = ctx.store.get<{ org_id: string }>('SELECT org_id FROM tickets WHERE id = ?', ticketId);
   if (!t) return;
   const id = newId();
@@ -227,7 +231,10 @@ export function postSystemMessage(ctx: Ctx, tenant: number, ticketId: string, se
     id, t.org_id, ticketId, senderName, content, ctx.clock.now(), MESSAGE_TYPE.system,
   );
   const message = messageJson(ctx, tenant, ticketId, id);
-  if (message) broadcasters.get(ctx)?.(ticketId, message);
+  if (!message) return;
+  const push = () => broadcasters.get(ctx)?.(ticketId, message);
+  if (after) after.push(push);
+  else push();
 }
 
 export function utf8Bytes(text: string): number {

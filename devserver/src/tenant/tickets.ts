@@ -15,6 +15,7 @@ import { caller, type Caller } from './caller';
 import { likePattern, memberUserIds, notify, ticketPeople } from './common';
 import { policyFor, SLA_COLUMNS, SLA_ELAPSED_SQL, slaFields } from './sla';
 import { ticketSettingsOf } from './ticketSettings';
+import { BULK_MAX_IDS, type BulkAnswerData, type BulkItemResult } from '../../../ui/tickets/v2/bulkWire';
 
 export const FILTER_TYPES = [
   'my_tickets', 'participant_tickets', 'new', 'open_status', 'unread', 'recently', 'pending', 'high', 'urgent', 'resolved', 'closed',
@@ -365,37 +366,57 @@ function publishTicket(ctx: Ctx, orgId: string, type: string, data: Record<strin
   ctx.hub.publish(orgId, { type, data });
 }
 
-function changeStatus(ctx: Ctx, c: Caller, t: TicketRow, statusId: string) {
-  const status = ctx.store.get<{ id: string; name: string; system_status: number }>(
-    'SELECT id, name, system_status FROM ticket_statuses WHERE id = ? AND org_id = ?', statusId, c.org.id,
-  );
+/** Work that must wait until the change it reports is committed (hub events, socket pushes). */
+type After = (() => void)[];
+
+function runAfter(after: After) {
+  for (const f of after) f();
+}
+
+type StatusRow = { id: string; name: string; system_status: number };
+
+function statusOf(ctx: Ctx, c: Caller, statusId: string): StatusRow {
+  const status = ctx.store.get<StatusRow>('SELECT id, name, system_status FROM ticket_statuses WHERE id = ? AND org_id = ?', statusId, c.org.id);
   if (!status) throw notFound('Status not found in this organization');
+  return status;
+}
+
+/** Call inside a transaction; the events go to `after`. */
+function writeStatus(ctx: Ctx, c: Caller, t: TicketRow, status: StatusRow, after: After): boolean {
   if (status.id === t.status_id) return false;
   const now = ctx.clock.now();
   const resolvedAt = status.system_status >= 3 ? (t.resolved_at ?? now) : null;
-  ctx.store.tx(() => {
-    ctx.store.run('UPDATE tickets SET status_id = ?, resolved_at = ?, updated_at = ? WHERE id = ?', status.id, resolvedAt, now, t.id);
-    ctx.store.run(
-      'INSERT INTO status_history (id, ticket_id, status_id, status_name, changed_at, changed_by_agent_id, changed_by_name) VALUES (?, ?, ?, ?, ?, ?, ?)',
-      newId(), t.id, status.id, status.name, now, c.agent.id, c.agent.name,
-    );
-    enqueueEvent(ctx, c.org.id, 'ticket.status_changed', t.ticket_number, {
-      id: t.id, ticket_number: t.ticket_number, ticket_status_id: status.id, ticket_status_name: status.name, previous_status_name: t.ticket_status_name,
-    });
+  ctx.store.run('UPDATE tickets SET status_id = ?, resolved_at = ?, updated_at = ? WHERE id = ?', status.id, resolvedAt, now, t.id);
+  ctx.store.run(
+    'INSERT INTO status_history (id, ticket_id, status_id, status_name, changed_at, changed_by_agent_id, changed_by_name) VALUES (?, ?, ?, ?, ?, ?, ?)',
+    newId(), t.id, status.id, status.name, now, c.agent.id, c.agent.name,
+  );
+  enqueueEvent(ctx, c.org.id, 'ticket.status_changed', t.ticket_number, {
+    id: t.id, ticket_number: t.ticket_number, ticket_status_id: status.id, ticket_status_name: status.name, previous_status_name: t.ticket_status_name,
   });
-  postSystemMessage(ctx, c.tenant, t.id, c.agent.name, `Status changed from ${t.ticket_status_name} to ${status.name}`);
-  publishTicket(ctx, c.org.id, 'TICKET_STATUS', {
-    id: t.id, ticket_id: t.id, ticket_number: t.ticket_number, title: t.title, ticket_status_id: status.id, ticket_status_name: status.name,
-    previous_status_name: t.ticket_status_name, changed_by_name: c.agent.name,
-  });
+  postSystemMessage(ctx, c.tenant, t.id, c.agent.name, `Status changed from ${t.ticket_status_name} to ${status.name}`, after);
   notify(ctx, c.org.id, ticketPeople(ctx, t.id), {
     type: 'TICKET_STATUS', title: `${t.ticket_number} → ${status.name}`, body: `${c.agent.name} moved it from ${t.ticket_status_name} to ${status.name}`, ticketId: t.id,
   }, c.user.id);
+  after.push(() => publishTicket(ctx, c.org.id, 'TICKET_STATUS', {
+    id: t.id, ticket_id: t.id, ticket_number: t.ticket_number, title: t.title, ticket_status_id: status.id, ticket_status_name: status.name,
+    previous_status_name: t.ticket_status_name, changed_by_name: c.agent.name,
+  }));
   return true;
 }
 
-function assignable(ctx: Ctx, c: Caller, agentId: string) {
-  const agent = ctx.store.get<{ id: string; name: string; user_id: string | null; participant_type: number; status: number }>(
+function changeStatus(ctx: Ctx, c: Caller, t: TicketRow, statusId: string) {
+  const status = statusOf(ctx, c, statusId);
+  const after: After = [];
+  const changed = ctx.store.tx(() => writeStatus(ctx, c, t, status, after));
+  runAfter(after);
+  return changed;
+}
+
+type AgentRow = { id: string; name: string; user_id: string | null; participant_type: number; status: number };
+
+function assignable(ctx: Ctx, c: Caller, agentId: string): AgentRow {
+  const agent = ctx.store.get<AgentRow>(
     'SELECT id, name, user_id, participant_type, status FROM agents WHERE id = ? AND org_id = ?', agentId, c.org.id,
   );
   if (!agent) throw notFound('Agent not found in this organization');
@@ -404,21 +425,70 @@ function assignable(ctx: Ctx, c: Caller, agentId: string) {
   return agent;
 }
 
-function changeAssignee(ctx: Ctx, c: Caller, t: TicketRow, agentId: string | null) {
+/** Call inside a transaction with an agent `assignable` accepted (null unassigns); the events go to `after`. */
+function writeAssignee(ctx: Ctx, c: Caller, t: TicketRow, agent: AgentRow | null, after: After): boolean {
+  const agentId = agent?.id ?? null;
   if ((t.assigned_agent_id ?? null) === agentId) return false;
-  const agent = agentId ? assignable(ctx, c, agentId) : null;
   ctx.store.run('UPDATE tickets SET assigned_agent_id = ?, updated_at = ? WHERE id = ?', agentId, ctx.clock.now(), t.id);
   ctx.store.run('DELETE FROM ticket_participants WHERE ticket_id = ? AND agent_id = ?', t.id, agentId);
   const nameOf = (id: string | null, name: string | null | undefined) => (id ? name || 'Unknown' : 'Unassigned');
   postSystemMessage(ctx, c.tenant, t.id, c.agent.name,
-    `Ticket reassigned from ${nameOf(t.assigned_agent_id, t.assigned_agent_name)} to ${nameOf(agentId, agent?.name)}`);
-  publishTicket(ctx, c.org.id, 'TICKET_ASSIGNED', {
-    ticket_id: t.id, id: t.id, ticket_number: t.ticket_number, ticket_title: t.title, assigned_agent_id: agentId,
-    assigned_agent_name: agent?.name ?? null, assigned_agent_user_id: agent?.user_id ?? null, assigned_by_name: c.agent.name,
-  });
+    `Ticket reassigned from ${nameOf(t.assigned_agent_id, t.assigned_agent_name)} to ${nameOf(agentId, agent?.name)}`, after);
   if (agent?.user_id && agent.user_id !== c.user.id)
     notify(ctx, c.org.id, [agent.user_id], { type: 'TICKET_ASSIGNED', title: `${t.ticket_number} assigned to you`, body: `${t.title} · by ${c.agent.name}`, ticketId: t.id });
+  after.push(() => publishTicket(ctx, c.org.id, 'TICKET_ASSIGNED', {
+    ticket_id: t.id, id: t.id, ticket_number: t.ticket_number, ticket_title: t.title, assigned_agent_id: agentId,
+    assigned_agent_name: agent?.name ?? null, assigned_agent_user_id: agent?.user_id ?? null, assigned_by_name: c.agent.name,
+  }));
   return true;
+}
+
+function changeAssignee(ctx: Ctx, c: Caller, t: TicketRow, agentId: string | null) {
+  if ((t.assigned_agent_id ?? null) === agentId) return false;
+  const agent = agentId ? assignable(ctx, c, agentId) : null;
+  const after: After = [];
+  const changed = ctx.store.tx(() => writeAssignee(ctx, c, t, agent, after));
+  runAfter(after);
+  return changed;
+}
+
+// One bulk request names at most BULK_MAX_IDS tickets; more is refused as a whole (422),
+// before any id is looked at, so a client learns the limit instead of half a result.
+const bulkIds: Check<string[]> = (v, name) => {
+  if (!Array.isArray(v)) throw new FieldError(`${name} must be a list of ticket ids`);
+  if (v.length === 0) throw new FieldError(`${name} must name at least one ticket`);
+  if (v.length > BULK_MAX_IDS)
+    throw new HttpError(422, `A bulk request takes at most ${BULK_MAX_IDS} tickets; this one names ${v.length}. Send them in batches.`, {
+      max_ids: BULK_MAX_IDS,
+    });
+  return [...new Set(arrayOf(uuid())(v, name))];
+};
+
+/**
+ * Applies `apply` to each ticket in one transaction. Each ticket is looked up as the single
+ * operations look it up (a ticket of another organization is not found) and runs in its own
+ * savepoint, so a refused ticket leaves no trace while the others go through; events are
+ * published once the whole request is committed.
+ */
+function runBulk(ctx: Ctx, c: Caller, ids: string[], apply: (t: TicketRow, after: After) => string) {
+  const after: After = [];
+  const results: BulkItemResult[] = ctx.store.tx(() =>
+    ids.map((id) => {
+      const queued: After = [];
+      try {
+        const message = ctx.store.tx(() => apply(loadTicket(ctx, c, id), queued));
+        after.push(...queued);
+        return { id, success: true, message };
+      } catch (e) {
+        if (!(e instanceof HttpError)) throw e;
+        return { id, success: false, message: e.message };
+      }
+    }),
+  );
+  runAfter(after);
+  const succeeded = results.filter((r) => r.success).length;
+  const data: BulkAnswerData = { results, succeeded, failed: results.length - succeeded };
+  return ok(data, `${succeeded} of ${results.length} tickets updated`);
 }
 
 function contactOf(ctx: Ctx, c: Caller, id: string, type: number, what: string) {
@@ -594,6 +664,31 @@ export function registerTickets(ctx: Ctx, r: Router, tenant: number): void {
     b.where.push('t.customer_id = @customer');
     b.params.customer = customerId;
     return ok(runList(ctx, b, q.page, q.limit), 'Tickets of the customer');
+  });
+
+  // Bulk changes, registered before the single-ticket routes whose ":id" would take "bulk".
+  r.post('/api/tickets/bulk/status', (req) => {
+    const c = caller(ctx, tenant, req);
+    c.need('ticket', 'update');
+    const b = validateBody(req.json(), { ticket_ids: bulkIds, status_id: uuid() });
+    const status = statusOf(ctx, c, b.status_id);
+    return runBulk(ctx, c, b.ticket_ids, (t, after) => {
+      if (!writeStatus(ctx, c, t, status, after)) return `Already ${status.name}`;
+      after.push(() => publishTicket(ctx, c.org.id, 'TICKET_UPDATED', { id: t.id, ticket_id: t.id }));
+      return 'Status updated';
+    });
+  });
+
+  r.post('/api/tickets/bulk/assign', (req) => {
+    const c = caller(ctx, tenant, req);
+    c.need('ticket', 'update');
+    const b = validateBody(req.json(), { ticket_ids: bulkIds, assigned_agent_id: nullable(uuid()) });
+    if (b.assigned_agent_id === undefined) throw badRequest('Invalid request: assigned_agent_id is required (null unassigns)', { fields: { assigned_agent_id: 'is required' } });
+    const agent = b.assigned_agent_id ? assignable(ctx, c, b.assigned_agent_id) : null;
+    return runBulk(ctx, c, b.ticket_ids, (t, after) => {
+      if (!writeAssignee(ctx, c, t, agent, after)) return agent ? `Already assigned to ${agent.name}` : 'Already unassigned';
+      return agent ? 'Ticket assigned' : 'Ticket unassigned';
+    });
   });
 
   r.get('/api/tickets/:id', (req) => {
