@@ -1,0 +1,386 @@
+// The kanban board: one column per fixed status name, cards that move between columns by
+// drag and drop or from the keyboard (Space picks a card up, Left/Right choose the column,
+// Space or Enter drops it, Escape puts it back), each move spoken in the polite region.
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type DragEvent, type KeyboardEvent } from 'react';
+import { useParams } from 'react-router';
+import { ExternalLink, Pencil } from 'lucide-react';
+import { cx } from '../../../kit';
+import { announce } from '../../../shell/notifications/store';
+import { showToast } from '../../ui';
+import { SlaChip } from '../../SlaChip';
+import { priorityClasses, priorityLabel, ticketTitle, type Ticket } from '../../ticket';
+import type { TicketListParams } from '../../ticketsService';
+import { avatarClass, initials } from '../../list/model';
+import { BoardModel, ColumnGrouper, KANBAN_COLUMNS, type KanbanColumn } from './boardModel';
+import { boardStatusClasses } from './statusColors';
+
+export { KANBAN_COLUMNS } from './boardModel';
+
+export interface BoardViewProps {
+  /** The current filter's `filter_type`, as passed to tickets.list. */
+  filterType: string;
+  /** The current search/advanced conditions, as passed to tickets.list. */
+  params: TicketListParams;
+  /** Bumped by the screen to reload the board. */
+  reloadKey: number;
+  /** Snoozed or quick-filtered rows to leave out. */
+  hidden?: (t: Ticket) => boolean;
+  onOpen(t: Ticket): void;
+  onOpenFull(t: Ticket): void;
+  onEdit(t: Ticket): void;
+  /** A model made outside (benchmarks and tests); the view makes its own otherwise. */
+  model?: BoardModel;
+}
+
+const CARD_MIME = 'application/x-tavrix-ticket';
+
+interface Grab {
+  id: string;
+  from: KanbanColumn;
+  target: KanbanColumn;
+}
+
+export function BoardView(props: BoardViewProps) {
+  const { filterType, params, reloadKey, hidden, onOpen, onOpenFull, onEdit } = props;
+  const nick = useParams().organization_nickname ?? '';
+  const [own] = useState(() => (props.model ? null : new BoardModel({ onMoveFailed: (m) => showToast(m, 'error') })));
+  const model = props.model ?? own!;
+  useEffect(() => () => own?.dispose(), [own]);
+  const state = useSyncExternalStore(model.subscribe, model.getState);
+
+  const paramsKey = params instanceof URLSearchParams ? params.toString() : JSON.stringify(params ?? {});
+  const query = useMemo(() => ({ nick, filterType, params }), [nick, filterType, paramsKey]); // eslint-disable-line react-hooks/exhaustive-deps
+  useEffect(() => {
+    void model.load(query);
+  }, [model, query, reloadKey]);
+  useEffect(() => {
+    void model.loadStatuses();
+  }, [model, nick]);
+
+  const [grouper] = useState(() => new ColumnGrouper());
+  const columns = useMemo(() => grouper.group(state.tickets, hidden), [grouper, state.tickets, hidden]);
+
+  const root = useRef<HTMLDivElement>(null);
+  const focused = useRef<{ id: string; el: HTMLElement | null } | null>(null);
+  const [grab, setGrab] = useState<Grab | null>(null);
+  const [dropTarget, setDropTarget] = useState<KanbanColumn | null>(null);
+  const dragging = useRef<{ id: string; from: KanbanColumn } | null>(null);
+
+  // A card that moves, or comes back with a reload, is a new element: when the focused card
+  // left the page and took the focus with it, its new element gets it back.
+  useLayoutEffect(() => {
+    const f = focused.current;
+    if (!f || !root.current || (f.el?.isConnected ?? false)) return;
+    const active = document.activeElement;
+    if (active && active !== document.body) return;
+    root.current.querySelector<HTMLElement>(`[data-card-id="${CSS.escape(f.id)}"]`)?.focus();
+  });
+
+  const byId = useCallback((id: string) => model.getState().tickets.find((t) => t.id === id), [model]);
+
+  const moveTo = useCallback(
+    (id: string, column: KanbanColumn) => {
+      const t = byId(id);
+      if (!t) return;
+      focused.current = { id, el: null };
+      void model.move(id, column);
+    },
+    [byId, model],
+  );
+
+  const onCardKey = useCallback(
+    (e: KeyboardEvent<HTMLElement>, t: Ticket, column: KanbanColumn) => {
+      if (e.target !== e.currentTarget) return;
+      const number = t.ticket_number ?? ticketTitle(t);
+      const step = (dir: -1 | 1) => {
+        setGrab((g) => {
+          if (!g) return g;
+          const i = Math.min(KANBAN_COLUMNS.length - 1, Math.max(0, KANBAN_COLUMNS.indexOf(g.target) + dir));
+          const target = KANBAN_COLUMNS[i];
+          announce(target === g.from ? `${target}, where it is now` : target);
+          return { ...g, target };
+        });
+      };
+      const handled = () => {
+        e.preventDefault();
+        e.stopPropagation();
+      };
+      if (grab && grab.id === t.id) {
+        if (e.key === 'ArrowLeft' || e.key === 'ArrowRight') {
+          handled();
+          step(e.key === 'ArrowLeft' ? -1 : 1);
+        } else if (e.key === ' ' || e.key === 'Enter') {
+          handled();
+          setGrab(null);
+          if (grab.target === grab.from) {
+            announce(`${number} stays in ${grab.from}`);
+          } else {
+            announce(`Moved ${number} to ${grab.target}`);
+            moveTo(t.id, grab.target);
+          }
+        } else if (e.key === 'Escape') {
+          handled();
+          setGrab(null);
+          announce(`Move cancelled. ${number} stays in ${grab.from}`);
+        }
+        return;
+      }
+      if (e.key === ' ') {
+        handled();
+        setGrab({ id: t.id, from: column, target: column });
+        announce(`Picked up ${number} in ${column}. Left and Right choose a column, Space drops, Escape cancels.`);
+      } else if (e.key === 'Enter') {
+        handled();
+        onOpen(t);
+      } else if (e.key === 'ArrowDown' || e.key === 'ArrowUp' || e.key === 'ArrowLeft' || e.key === 'ArrowRight') {
+        handled();
+        focusNeighbour(root.current, t.id, column, e.key);
+      }
+    },
+    [grab, moveTo, onOpen],
+  );
+
+  const onDragStart = useCallback((e: DragEvent<HTMLElement>, t: Ticket, column: KanbanColumn) => {
+    dragging.current = { id: t.id, from: column };
+    e.dataTransfer.effectAllowed = 'move';
+    e.dataTransfer.setData(CARD_MIME, t.id);
+    e.dataTransfer.setData('text/plain', t.ticket_number ?? t.id);
+  }, []);
+
+  const onDragEnd = useCallback(() => {
+    dragging.current = null;
+    setDropTarget(null);
+  }, []);
+
+  const onDragOver = useCallback((e: DragEvent<HTMLElement>, column: KanbanColumn) => {
+    if (!dragging.current && !e.dataTransfer.types.includes(CARD_MIME)) return;
+    e.preventDefault();
+    e.dataTransfer.dropEffect = 'move';
+    setDropTarget((c) => (c === column ? c : column));
+  }, []);
+
+  const onDrop = useCallback(
+    (e: DragEvent<HTMLElement>, column: KanbanColumn) => {
+      const id = dragging.current?.id ?? e.dataTransfer.getData(CARD_MIME);
+      dragging.current = null;
+      setDropTarget(null);
+      if (!id) return;
+      e.preventDefault();
+      const t = byId(id);
+      if (!t || t.ticket_status_name === column) return;
+      announce(`Moved ${t.ticket_number ?? ticketTitle(t)} to ${column}`);
+      moveTo(id, column);
+    },
+    [byId, moveTo],
+  );
+
+  const onCardFocus = useCallback((id: string, el: HTMLElement) => {
+    focused.current = { id, el };
+  }, []);
+
+  if (state.phase === 'loading') {
+    return <p className="p-6 text-sm text-fg-muted" role="status">Loading…</p>;
+  }
+  if (state.phase === 'error') {
+    return (
+      <p className="p-6 text-sm text-danger-fg" role="alert">
+        {state.error}
+      </p>
+    );
+  }
+
+  return (
+    <div ref={root} className="flex h-full min-h-0 gap-3 overflow-x-auto p-3" data-board="">
+      <p id="board-card-help" className="sr-only">
+        Space picks the card up to move it to another column. Enter opens it.
+      </p>
+      {KANBAN_COLUMNS.map((column) => (
+        <BoardColumn
+          key={column}
+          column={column}
+          tickets={columns[column]}
+          highlighted={dropTarget === column || (grab !== null && grab.target === column && grab.target !== grab.from)}
+          grabbedId={grab?.id ?? null}
+          onDragOver={onDragOver}
+          onDrop={onDrop}
+          onDragStart={onDragStart}
+          onDragEnd={onDragEnd}
+          onCardKey={onCardKey}
+          onCardFocus={onCardFocus}
+          onOpen={onOpen}
+          onOpenFull={onOpenFull}
+          onEdit={onEdit}
+        />
+      ))}
+    </div>
+  );
+}
+
+function focusNeighbour(root: HTMLElement | null, id: string, column: KanbanColumn, key: string) {
+  if (!root) return;
+  const cardsOf = (c: string) => Array.from(root.querySelectorAll<HTMLElement>(`[data-column="${CSS.escape(c)}"] [data-card-id]`));
+  const here = cardsOf(column);
+  const i = here.findIndex((el) => el.dataset.cardId === id);
+  if (key === 'ArrowDown' || key === 'ArrowUp') {
+    here[Math.min(here.length - 1, Math.max(0, i + (key === 'ArrowDown' ? 1 : -1)))]?.focus();
+    return;
+  }
+  const dir = key === 'ArrowRight' ? 1 : -1;
+  for (let c = KANBAN_COLUMNS.indexOf(column) + dir; c >= 0 && c < KANBAN_COLUMNS.length; c += dir) {
+    const cards = cardsOf(KANBAN_COLUMNS[c]);
+    if (cards.length > 0) {
+      cards[Math.min(Math.max(0, i), cards.length - 1)].focus();
+      return;
+    }
+  }
+}
+
+interface ColumnProps {
+  column: KanbanColumn;
+  tickets: Ticket[];
+  highlighted: boolean;
+  grabbedId: string | null;
+  onDragOver(e: DragEvent<HTMLElement>, column: KanbanColumn): void;
+  onDrop(e: DragEvent<HTMLElement>, column: KanbanColumn): void;
+  onDragStart(e: DragEvent<HTMLElement>, t: Ticket, column: KanbanColumn): void;
+  onDragEnd(): void;
+  onCardKey(e: KeyboardEvent<HTMLElement>, t: Ticket, column: KanbanColumn): void;
+  onCardFocus(id: string, el: HTMLElement): void;
+  onOpen(t: Ticket): void;
+  onOpenFull(t: Ticket): void;
+  onEdit(t: Ticket): void;
+}
+
+const BoardColumn = memo(function BoardColumn(p: ColumnProps) {
+  const colours = boardStatusClasses(p.column);
+  const headingId = `board-col-${p.column.replace(/\s+/g, '-').toLowerCase()}`;
+  const grabbedHere = p.grabbedId !== null && p.tickets.some((t) => t.id === p.grabbedId);
+  return (
+    <section
+      aria-labelledby={headingId}
+      data-column={p.column}
+      onDragOver={(e) => p.onDragOver(e, p.column)}
+      onDrop={(e) => p.onDrop(e, p.column)}
+      className={cx(
+        'flex w-72 shrink-0 flex-col rounded-lg border border-t-4 border-line bg-surface-muted',
+        colours.bar,
+        p.highlighted && 'outline-2 outline-offset-2 outline-focus',
+      )}
+    >
+      <h3 id={headingId} className="flex items-center gap-2 px-3 py-2 text-sm font-semibold text-fg">
+        <span aria-hidden="true" className={cx('size-2 rounded-full', colours.dot)} />
+        {p.column}
+        <span className="ml-auto rounded-full bg-surface px-2 text-xs font-medium text-fg-muted" aria-label={`${p.tickets.length} tickets`}>
+          {p.tickets.length}
+        </span>
+      </h3>
+      <ul className="flex min-h-16 flex-1 flex-col gap-2 overflow-y-auto px-2 pb-2">
+        {p.tickets.length === 0 ? (
+          <li className="px-1 py-4 text-center text-xs text-fg-muted">No tickets</li>
+        ) : (
+          p.tickets.map((t) => (
+            <BoardCard
+              key={t.id}
+              ticket={t}
+              column={p.column}
+              grabbed={grabbedHere && t.id === p.grabbedId}
+              onDragStart={p.onDragStart}
+              onDragEnd={p.onDragEnd}
+              onKey={p.onCardKey}
+              onFocus={p.onCardFocus}
+              onOpen={p.onOpen}
+              onOpenFull={p.onOpenFull}
+              onEdit={p.onEdit}
+            />
+          ))
+        )}
+      </ul>
+    </section>
+  );
+});
+
+interface CardProps {
+  ticket: Ticket;
+  column: KanbanColumn;
+  grabbed: boolean;
+  onDragStart(e: DragEvent<HTMLElement>, t: Ticket, column: KanbanColumn): void;
+  onDragEnd(): void;
+  onKey(e: KeyboardEvent<HTMLElement>, t: Ticket, column: KanbanColumn): void;
+  onFocus(id: string, el: HTMLElement): void;
+  onOpen(t: Ticket): void;
+  onOpenFull(t: Ticket): void;
+  onEdit(t: Ticket): void;
+}
+
+const BoardCard = memo(function BoardCard({ ticket: t, column, grabbed, ...on }: CardProps) {
+  const title = ticketTitle(t);
+  const assignee = t.assigned_agent_name ?? '';
+  const titleId = `board-card-${t.id}`;
+  return (
+    <li>
+      <article
+        tabIndex={0}
+        draggable
+        data-card-id={t.id}
+        aria-labelledby={titleId}
+        aria-describedby="board-card-help"
+        aria-grabbed={grabbed}
+        onDragStart={(e) => on.onDragStart(e, t, column)}
+        onDragEnd={on.onDragEnd}
+        onKeyDown={(e) => on.onKey(e, t, column)}
+        onFocus={(e) => e.target === e.currentTarget && on.onFocus(t.id, e.currentTarget)}
+        onClick={(e) => {
+          if ((e.target as HTMLElement).closest('button')) return;
+          on.onOpen(t);
+        }}
+        className={cx(
+          'cursor-grab rounded-md border border-line bg-surface p-2.5 text-sm shadow-sm focus:outline-2 focus:outline-offset-1 focus:outline-focus',
+          grabbed && 'ring-2 ring-accent',
+        )}
+      >
+        <div className="flex items-center gap-2 text-xs text-fg-muted">
+          <span className="font-mono font-medium">{t.ticket_number ?? ''}</span>
+          <span className={cx('ml-auto rounded-full border px-2 py-0.5 text-xs font-medium', priorityClasses(t.priority))}>{priorityLabel(t.priority)}</span>
+        </div>
+        <p id={titleId} className="mt-1 line-clamp-2 font-medium text-fg">
+          <span className="sr-only">{t.ticket_number ?? ''} </span>
+          {title}
+        </p>
+        <div className="mt-2 flex flex-wrap items-center gap-2">
+          <SlaChip ticket={t} variant="card" />
+        </div>
+        <div className="mt-2 flex items-center gap-2">
+          {assignee ? (
+            <span className="flex min-w-0 items-center gap-1.5 text-xs text-fg-muted">
+              <span aria-hidden="true" className={cx('inline-flex size-5 shrink-0 items-center justify-center rounded-full text-[9px] font-semibold', avatarClass(assignee))}>
+                {initials(assignee)}
+              </span>
+              <span className="truncate">{assignee}</span>
+            </span>
+          ) : (
+            <span className="text-xs text-fg-muted">Unassigned</span>
+          )}
+          <span className="ml-auto flex items-center gap-1">
+            <button
+              type="button"
+              onClick={() => on.onOpenFull(t)}
+              className="inline-flex h-7 items-center gap-1 rounded px-1.5 text-xs text-fg-muted hover:bg-surface-muted hover:text-fg focus-visible:outline-2 focus-visible:outline-focus"
+            >
+              <ExternalLink aria-hidden="true" className="size-3.5" />
+              Open full
+            </button>
+            <button
+              type="button"
+              aria-label={`Edit ticket ${t.ticket_number ?? title}`}
+              title="Edit ticket"
+              onClick={() => on.onEdit(t)}
+              className="inline-flex size-7 items-center justify-center rounded text-fg-muted hover:bg-surface-muted hover:text-fg focus-visible:outline-2 focus-visible:outline-focus"
+            >
+              <Pencil aria-hidden="true" className="size-3.5" />
+            </button>
+          </span>
+        </div>
+      </article>
+    </li>
+  );
+});
