@@ -24,7 +24,7 @@ function useAgents(nick: string): Agent[] {
       .list(nick, { page: 1, limit: 200 }, { signal: c.signal })
       .then((a) => {
         if (c.signal.aborted || !a.success) return;
-        const rows = listItems(a.body).filter((r): r is Record<string, unknown> => typeof r === 'object' && r !== null && r.id != null);
+        const rows = listItems(a.body).filter((r): r is Record<string, unknown> => typeof r === 'object' && r !== null && (r as Record<string, unknown>).id != null);
         setList(rows.map((r) => ({ id: String(r.id), name: agentName(r), userId: r.user_id == null ? '' : String(r.user_id) })));
       })
       .catch((e: unknown) => !c.signal.aborted && console.error('[API] fetchAgents error:', e));
@@ -57,6 +57,14 @@ export function BulkBar({ nick, userId, selected, rows, statuses, menuOpen, onMe
   const [progress, setProgress] = useState<{ done: number; total: number } | null>(null);
   const [report, setReport] = useState<{ ok: number; failed: { id: string; message: string }[] } | null>(null);
   const actionRef = useRef<HTMLButtonElement>(null);
+  const allRef = useRef<HTMLButtonElement>(null);
+  // After a change the focus returns to the bar once it has rendered its new state.
+  const [refocus, setRefocus] = useState(0);
+  useEffect(() => {
+    if (refocus === 0) return;
+    if (actionRef.current && !actionRef.current.disabled) actionRef.current.focus();
+    else allRef.current?.focus();
+  }, [refocus]);
   const me = agents.find((a) => a.userId !== '' && a.userId === userId);
   const label = (id: string) => rows.find((r) => r.id === id)?.ticket_number ?? id;
 
@@ -74,7 +82,7 @@ export function BulkBar({ nick, userId, selected, rows, statuses, menuOpen, onMe
       setReport({ ok: 0, failed: ids.map((id) => ({ id, message: 'Could not reach the server. Check your connection and try again.' })) });
     } finally {
       setProgress(null);
-      actionRef.current?.focus();
+      setRefocus((n) => n + 1);
     }
   };
 
@@ -88,7 +96,7 @@ export function BulkBar({ nick, userId, selected, rows, statuses, menuOpen, onMe
       <span className="font-medium" aria-live="polite">
         {selected.length} selected
       </span>
-      <Button size="sm" onClick={onAll} aria-keyshortcuts="Shift+A">
+      <Button ref={allRef} size="sm" onClick={onAll} aria-keyshortcuts="Shift+A">
         All
       </Button>
       <Button size="sm" onClick={onClear}>

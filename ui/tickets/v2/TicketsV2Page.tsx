@@ -18,6 +18,7 @@ import {
   distinct,
   fullPagePath,
   groupRows,
+  normalizeRow,
   paletteRows,
   relativeTime,
   shownRows,
@@ -98,6 +99,9 @@ function Workspace({ ctl, s, nick }: { ctl: TicketsV2Controller; s: V2State; nic
   const shown = useMemo(() => shownRows(s.rows, s.snoozed, s.quick, s.now), [s.rows, s.snoozed, s.quick, s.now]);
   const groups = useMemo(() => groupRows(shown, s.group), [shown, s.group]);
   const ordered = useMemo(() => groups.flatMap((g) => g.rows), [groups]);
+  // A new function whenever what it hides changes, so the board groups its cards again.
+  const hidden = useMemo(() => (t: Ticket) => shownRows([t], s.snoozed, s.quick, s.now).length === 0, [s.snoozed, s.quick, s.now]);
+  const current = V2_FILTERS.find((f) => f.key === s.filter)!;
   const listPath = `/${encodeURIComponent(nick)}/tickets-v2?filter=${s.filter}&page=${s.page}`;
   const statusNames = useMemo(() => distinct(s.rows, (t) => t.ticket_status_name), [s.rows]);
   const agentNames = useMemo(() => distinct(s.rows, (t) => t.assigned_agent_name), [s.rows]);
@@ -118,10 +122,13 @@ function Workspace({ ctl, s, nick }: { ctl: TicketsV2Controller; s: V2State; nic
 
   /** The ticket a command acts on: the focused row, else the one in the pane. */
   const target = useCallback((): Ticket | null => {
-    const el = document.activeElement instanceof HTMLElement ? document.activeElement.closest<HTMLElement>('[data-row-id]') : null;
-    const id = el?.dataset.rowId ?? focusId ?? s.current?.id;
-    return s.rows.find((r) => r.id === id) ?? (s.current && s.current.id === id ? s.current : null);
-  }, [focusId, s.rows, s.current]);
+    const el = document.activeElement instanceof HTMLElement ? document.activeElement.closest<HTMLElement>('[data-row-id], [data-card-id]') : null;
+    const pane = s.paneTicket;
+    const id = el?.dataset.rowId ?? el?.dataset.cardId ?? focusId ?? pane?.id;
+    if (!id) return null;
+    // A board card may be beyond the loaded page: its id is enough to act on.
+    return s.rows.find((r) => r.id === id) ?? (pane && pane.id === id ? pane : el?.dataset.cardId ? normalizeRow({ id }) : null);
+  }, [focusId, s.rows, s.paneTicket]);
 
   const openFull = useCallback(
     (t: Ticket) => {
@@ -140,8 +147,7 @@ function Workspace({ ctl, s, nick }: { ctl: TicketsV2Controller; s: V2State; nic
   const snooze = useCallback(
     (t: Ticket, minutes: number) => {
       const i = ordered.findIndex((r) => r.id === t.id);
-      if (i >= 0 && document.activeElement?.closest('[data-row-id]')) refocusAt.current = i;
-      else if (i >= 0) refocusAt.current = i;
+      if (i >= 0) refocusAt.current = i;
       ctl.snooze(t.id, minutes);
     },
     [ctl, ordered],
@@ -299,7 +305,8 @@ function Workspace({ ctl, s, nick }: { ctl: TicketsV2Controller; s: V2State; nic
       const el = e.target instanceof HTMLElement ? e.target : null;
       const onRow = !!el?.closest('[data-row-id]');
       if ((cmd.id === 'open' || e.key === 'ArrowDown' || e.key === 'ArrowUp') && !onRow && el !== document.body) return;
-      if (el?.closest('[data-board]') && cmd.id !== 'palette' && cmd.id !== 'escape') return;
+      // The board moves its cards with its own arrows, Enter, Space and Escape.
+      if (el?.closest('[data-board]') && ['open', 'next', 'prev', 'escape'].includes(cmd.id)) return;
       if (runRef.current(cmd.id)) {
         e.preventDefault();
         e.stopPropagation();
@@ -361,9 +368,10 @@ function Workspace({ ctl, s, nick }: { ctl: TicketsV2Controller; s: V2State; nic
       <div data-board className="min-h-0 flex-1 overflow-auto">
         <Suspense fallback={<p role="status" className="p-4 text-sm text-fg-muted">Loading…</p>}>
           <BoardView
+            filterType={current.filterType}
             params={ctl.advancedParams()}
             reloadKey={s.boardKey}
-            hidden={ctl.hidden}
+            hidden={hidden}
             onOpen={(t) => openTicket(t)}
             onOpenFull={openFull}
             onEdit={(t) => setEditing(t.id)}
@@ -391,7 +399,7 @@ function Workspace({ ctl, s, nick }: { ctl: TicketsV2Controller; s: V2State; nic
         <SplitHandle width={s.listWidth} list={() => listRef.current} onChange={(w) => ctl.setListWidth(w)} onCommit={(w) => ctl.setListWidth(w)} bounds={LIST_BOUNDS} />
         <TicketPane
           nick={nick}
-          row={s.current}
+          row={s.paneTicket}
           reloadKey={s.paneKey}
           userId={userId}
           onEdit={(t) => setEditing(t.id)}
@@ -406,7 +414,6 @@ function Workspace({ ctl, s, nick }: { ctl: TicketsV2Controller; s: V2State; nic
     );
   }
 
-  const current = V2_FILTERS.find((f) => f.key === s.filter)!;
   return (
     <div className="flex h-full min-h-0 gap-3 p-3">
       <h1 className="sr-only">Tickets V2</h1>

@@ -47,7 +47,7 @@ export interface V2State extends Workspace {
   selecting: boolean;
   selected: string[];
   /** The ticket shown in the pane; the active tab's row. */
-  current: Ticket | null;
+  paneTicket: Ticket | null;
   /** Bumped whenever the board must load again. */
   boardKey: number;
   /** Bumped whenever the pane's ticket must load again (after an edit). */
@@ -120,14 +120,12 @@ export class TicketsV2Controller {
       quick: NO_QUICK_FILTERS,
       selecting: false,
       selected: [],
-      current: null,
+      paneTicket: null,
       boardKey: 0,
       paneKey: 0,
       now,
       advancedOpen: false,
     };
-    // A stored split view without a ticket to show has nothing beside its list.
-    if (this.state.view === 'split' && !this.state.active) this.state.view = 'list';
   }
 
   // ---- store ----------------------------------------------------------------
@@ -151,8 +149,6 @@ export class TicketsV2Controller {
     return shownRows(this.state.rows, this.state.snoozed, this.state.quick, this.state.now);
   }
 
-  /** The loaded rows the board and its cards leave out. */
-  hidden = (t: Ticket): boolean => shownRows([t], this.state.snoozed, this.state.quick, this.state.now).length === 0;
 
   // ---- life cycle -------------------------------------------------------------
 
@@ -269,15 +265,15 @@ export class TicketsV2Controller {
   private selectRestoredTab(): void {
     const tab = this.state.tabs.find((t) => t.id === this.state.active);
     if (!tab) return;
-    this.set({ current: this.state.rows.find((r) => r.id === tab.id) ?? rowOfTab(tab) });
+    this.set({ paneTicket: this.state.rows.find((r) => r.id === tab.id) ?? rowOfTab(tab) });
   }
 
   /** The pane's ticket follows fresher copies of its row. */
   private refreshCurrent(): void {
-    const c = this.state.current;
+    const c = this.state.paneTicket;
     if (!c) return;
     const row = this.state.rows.find((r) => r.id === c.id);
-    if (row && row !== c) this.set({ current: row });
+    if (row && row !== c) this.set({ paneTicket: row });
   }
 
   async silentReload(): Promise<void> {
@@ -416,8 +412,7 @@ export class TicketsV2Controller {
   // ---- the screen's choices ----------------------------------------------------------
 
   setView(view: View): void {
-    // A split without a ticket shows the list alone.
-    this.set({ view: view === 'split' && !this.state.current ? 'list' : view });
+    this.set({ view });
   }
 
   setGroup(group: Grouping): void {
@@ -451,8 +446,9 @@ export class TicketsV2Controller {
       rows = rows.map((r) => (r.id === t.id ? current : r));
       tickets.markAsRead(this.nick, t.id).catch((error: unknown) => console.error('[API] markAsRead error:', error));
     }
-    const view = this.state.view === 'list' || this.state.view === 'compact' ? 'split' : this.state.view;
-    this.set({ tabs, active: t.id, current, rows, view });
+    // The pane shows beside the list only: opening from any other view goes to the split.
+    const view: View = 'split';
+    this.set({ tabs, active: t.id, paneTicket: current, rows, view });
   }
 
   activateTab(id: string): void {
@@ -481,7 +477,7 @@ export class TicketsV2Controller {
     const tab = tabs.find((t) => t.id === active);
     if (!tab) {
       // Nothing left to show: the pane empties and a split returns to the list.
-      this.set({ tabs, active: null, current: null, view: this.state.view === 'split' ? 'list' : this.state.view });
+      this.set({ tabs, active: null, paneTicket: null, view: this.state.view === 'split' ? 'list' : this.state.view });
       return;
     }
     this.set({ tabs });
