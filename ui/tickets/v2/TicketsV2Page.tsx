@@ -829,6 +829,7 @@ function Activity({ rows, loading, actions, tabOpen }: { rows: Ticket[]; loading
 }
 
 function Tabs({ ctl, s }: { ctl: TicketsV2Controller; s: V2State }) {
+  const active = s.tabs.find((t) => t.id === s.active);
   return (
     <div className="flex items-center gap-1 border-b border-line pb-1">
       <div role="tablist" aria-label="Open tickets" className="flex min-w-0 flex-1 items-center gap-1 overflow-x-auto">
@@ -848,24 +849,33 @@ function Tabs({ ctl, s }: { ctl: TicketsV2Controller; s: V2State }) {
                 }}
                 className="flex items-center gap-1.5 px-2 py-1 text-sm"
               >
-                {tab.pinned ? <Pin size={12} aria-label="Pinned" /> : null}
-                {tab.starred ? <Star size={12} aria-label="Starred" className="fill-current" /> : null}
+                {tab.pinned ? <Pin size={12} aria-hidden="true" /> : null}
+                {tab.starred ? <Star size={12} aria-hidden="true" className="fill-current" /> : null}
+                <span className="sr-only">{[tab.pinned && 'Pinned', tab.starred && 'Starred'].filter(Boolean).join(', ')}</span>
                 <span className="font-mono text-xs font-medium">{tab.ticket_number}</span>
                 <span className="max-w-36 truncate">{ticketTitle(tab)}</span>
               </button>
-              <button type="button" aria-label={tab.pinned ? `Unpin ${tab.ticket_number}` : `Pin ${tab.ticket_number}`} aria-pressed={tab.pinned} onClick={() => ctl.togglePin(tab.id)} className="p-1">
-                <Pin size={12} aria-hidden="true" />
-              </button>
-              <button type="button" aria-label={tab.starred ? `Unstar ${tab.ticket_number}` : `Star ${tab.ticket_number}`} aria-pressed={tab.starred} onClick={() => ctl.toggleStar(tab.id)} className="p-1">
-                <Star size={12} aria-hidden="true" />
-              </button>
-              <button type="button" aria-label={`Close ${tab.ticket_number}`} onClick={() => ctl.closeTab(tab.id)} className="p-1">
-                <X size={12} aria-hidden="true" />
+              {/* A tab list holds only tabs: the pointer's close mark; the keyboard has Delete and Ctrl+W. */}
+              <button type="button" aria-hidden="true" tabIndex={-1} title={`Close ${tab.ticket_number}`} onClick={() => ctl.closeTab(tab.id)} className="p-1">
+                <X size={12} />
               </button>
             </div>
           );
         })}
       </div>
+      {active ? (
+        <div role="group" aria-label={`Tab ${active.ticket_number}`} className="flex items-center">
+          <Button size="icon" variant="ghost" aria-pressed={active.pinned} aria-label="Pin tab" aria-keyshortcuts="P" onClick={() => ctl.togglePin(active.id)}>
+            <Pin size={14} aria-hidden="true" className={active.pinned ? 'fill-current' : undefined} />
+          </Button>
+          <Button size="icon" variant="ghost" aria-pressed={active.starred} aria-label="Star tab" aria-keyshortcuts="*" onClick={() => ctl.toggleStar(active.id)}>
+            <Star size={14} aria-hidden="true" className={active.starred ? 'fill-current' : undefined} />
+          </Button>
+          <Button size="icon" variant="ghost" aria-label="Close tab" aria-keyshortcuts="Control+W" onClick={() => ctl.closeTab(active.id)}>
+            <X size={14} aria-hidden="true" />
+          </Button>
+        </div>
+      ) : null}
       {s.tabs.some((t) => !t.pinned) ? (
         <Button size="sm" variant="ghost" onClick={() => ctl.closeUnpinned()} aria-keyshortcuts="Shift+W">
           Close unpinned
