@@ -77,9 +77,18 @@ test('on the board a ticket moves to another column from the keyboard, and its d
   await page.keyboard.press('Enter');
   const pane = page.getByRole('region', { name: `Ticket ${String(created.ticket_number)}` });
   await expect(pane.getByRole('heading', { name: title })).toBeVisible();
-  await pane.getByRole('tab', { name: 'Details' }).focus();
-  await page.keyboard.press('Enter');
+  // The board has gone for the split: the focus did not go with it.
+  await expect.poll(() => page.evaluate(() => document.activeElement !== document.body)).toBe(true);
+  await tabTo(page, pane.getByRole('tab', { name: 'Conversation' }));
+  await page.keyboard.press('ArrowRight');
+  await expect(pane.getByRole('tab', { name: 'Details' })).toBeFocused();
   await expect(pane.getByRole('tabpanel')).toContainText('In Progress');
+
+  // Closing the only tab empties the pane and the split returns to the list, focus on a row.
+  await page.keyboard.press('Control+w');
+  await expect(pane).toHaveCount(0);
+  await expect(page.getByRole('button', { name: 'List', pressed: true })).toBeVisible();
+  await expect(list(page).locator('[data-row-id]:focus')).toHaveCount(1);
 });
 
 test('three tickets selected with X are assigned at once', async ({ page }) => {

@@ -120,6 +120,26 @@ function Workspace({ ctl, s, nick }: { ctl: TicketsV2Controller; s: V2State; nic
     else searchRef.current?.focus();
   }, [ordered, focusRow]);
 
+  // The focus is never left on nothing after an action: when the element holding it went away
+  // (a view change, a closed tab, a row that left), it goes to the row last used, else the first
+  // row or card, else the view switch.
+  const lastRow = useRef<string | null>(null);
+  // Only after the user has done something here: entering the screen leaves the focus alone.
+  const acted = useRef(false);
+  useEffect(() => {
+    lastRow.current = focusId;
+  }, [focusId]);
+  useEffect(() => {
+    const frame = requestAnimationFrame(() => {
+      const now = document.activeElement;
+      if (!acted.current || (now && now !== document.body)) return;
+      if (document.querySelector('[role="dialog"], [role="menu"]')) return;
+      const back = lastRow.current ? document.querySelector<HTMLElement>(rowSelector(lastRow.current)) : null;
+      (back ?? document.querySelector<HTMLElement>('[data-row-id], [data-card-id]') ?? document.querySelector<HTMLElement>('[role="group"][aria-label="View"] [aria-pressed="true"]'))?.focus();
+    });
+    return () => cancelAnimationFrame(frame);
+  }, [s.view, s.active, s.tabs.length, ordered, s.boardKey]);
+
   /** The ticket a command acts on: the focused row, else the one in the pane. */
   const target = useCallback((): Ticket | null => {
     const el = document.activeElement instanceof HTMLElement ? document.activeElement.closest<HTMLElement>('[data-row-id], [data-card-id]') : null;
@@ -307,6 +327,7 @@ function Workspace({ ctl, s, nick }: { ctl: TicketsV2Controller; s: V2State; nic
       if ((cmd.id === 'open' || e.key === 'ArrowDown' || e.key === 'ArrowUp') && !onRow && el !== document.body) return;
       // The board moves its cards with its own arrows, Enter, Space and Escape.
       if (el?.closest('[data-board]') && ['open', 'next', 'prev', 'escape'].includes(cmd.id)) return;
+      acted.current = true;
       if (runRef.current(cmd.id)) {
         e.preventDefault();
         e.stopPropagation();
@@ -393,29 +414,35 @@ function Workspace({ ctl, s, nick }: { ctl: TicketsV2Controller; s: V2State; nic
         <Pager s={s} ctl={ctl} />
       </section>
     );
-    body = showPane ? (
+    // One tree whether the pane is shown or not, so the rows (and the focus on them) stay.
+    body = (
       <div className="flex min-h-0 flex-1 gap-1">
         {list}
-        <SplitHandle width={s.listWidth} list={() => listRef.current} onChange={(w) => ctl.setListWidth(w)} onCommit={(w) => ctl.setListWidth(w)} bounds={LIST_BOUNDS} />
-        <TicketPane
-          nick={nick}
-          row={s.paneTicket}
-          reloadKey={s.paneKey}
-          userId={userId}
-          onEdit={(t) => setEditing(t.id)}
-          onOpenFull={openFull}
-          onClose={closeActive}
-          addOpen={addOpen}
-          onAddOpenChange={setAddOpen}
-        />
+        {showPane ? <SplitHandle width={s.listWidth} list={() => listRef.current} onChange={(w) => ctl.setListWidth(w)} onCommit={(w) => ctl.setListWidth(w)} bounds={LIST_BOUNDS} /> : null}
+        {showPane ? (
+          <TicketPane
+            nick={nick}
+            row={s.paneTicket}
+            reloadKey={s.paneKey}
+            userId={userId}
+            onEdit={(t) => setEditing(t.id)}
+            onOpenFull={openFull}
+            onClose={closeActive}
+            addOpen={addOpen}
+            onAddOpenChange={setAddOpen}
+          />
+        ) : null}
       </div>
-    ) : (
-      list
     );
   }
 
   return (
-    <div className="flex h-full min-h-0 gap-3 p-3">
+    <div
+      className="flex h-full min-h-0 gap-3 p-3"
+      onClickCapture={() => {
+        acted.current = true;
+      }}
+    >
       <h1 className="sr-only">Tickets V2</h1>
       {!s.sidebarCollapsed ? (
         <nav aria-label="Ticket filters" className="hidden w-48 shrink-0 overflow-y-auto md:block">

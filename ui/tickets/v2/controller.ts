@@ -91,6 +91,10 @@ export class TicketsV2Controller {
   private silentRun = coalescer(() => {
     if (this.state.page === 1) void this.silentReload();
   }, SILENT_DEBOUNCE_MS, LIVE_MAX_WAIT_MS);
+  // The board reloads once per burst of live changes, and only while it is shown.
+  private boardRun = coalescer(() => {
+    if (this.state.view === 'kanban') this.set({ boardKey: this.state.boardKey + 1 });
+  }, SILENT_DEBOUNCE_MS, LIVE_MAX_WAIT_MS);
   private params: URLSearchParams | null = null;
   private baseline: { total?: number; time?: string } = {};
   private lastRefresh = 0;
@@ -183,6 +187,7 @@ export class TicketsV2Controller {
     this.refreshTimer = this.sweepTimer = this.searchTimer = undefined;
     this.countsRun.cancel();
     this.silentRun.cancel();
+    this.boardRun.cancel();
     for (const k of Object.keys(this.controllers) as Kind[]) this.controllers[k]?.abort();
     this.controllers = {};
     this.mainInFlight = false;
@@ -529,12 +534,14 @@ export class TicketsV2Controller {
         if (['Recently', 'New', 'MyTickets'].includes(this.state.filter)) {
           if (this.state.page === 1) this.silentRun.schedule();
           else this.reload();
+          this.boardRun.schedule();
         }
         return;
       case 'TICKET_STATUS': {
         if (data.id == null) return;
         const id = String(data.id);
         this.requestCounts();
+        this.boardRun.schedule();
         // The event's status name wins over whichever spelling the row arrived with.
         const name = data.status_name ?? data.ticket_status_name;
         const merge = (r: Ticket) => normalizeRow({ ...r, ...data, id: r.id, ...(name !== undefined ? { status_name: name } : {}) });
