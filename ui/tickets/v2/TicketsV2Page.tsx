@@ -445,7 +445,7 @@ function Workspace({ ctl, s, nick }: { ctl: TicketsV2Controller; s: V2State; nic
     >
       <h1 className="sr-only">Tickets V2</h1>
       {!s.sidebarCollapsed ? (
-        <nav aria-label="Ticket filters" className="hidden w-48 shrink-0 overflow-y-auto md:block">
+        <nav aria-label="Ticket filters" className="hidden w-48 shrink-0 overflow-y-auto lg:block">
           <ul className="space-y-0.5">
             {V2_FILTERS.map((f) => {
               const n = s.counts[f.key as V2FilterKey];
@@ -475,7 +475,7 @@ function Workspace({ ctl, s, nick }: { ctl: TicketsV2Controller; s: V2State; nic
             onClick={() => ctl.toggleSidebar()}
             aria-label={s.sidebarCollapsed ? 'Show filters' : 'Hide filters'}
             aria-keyshortcuts="["
-            className="hidden md:inline-flex"
+            className="hidden lg:inline-flex"
           >
             {s.sidebarCollapsed ? <PanelLeftOpen size={16} /> : <PanelLeftClose size={16} />}
           </Button>
@@ -484,7 +484,7 @@ function Workspace({ ctl, s, nick }: { ctl: TicketsV2Controller; s: V2State; nic
             aria-label="Filter"
             value={s.filter}
             onChange={(e) => ctl.chooseFilter(e.target.value as V2FilterKey)}
-            className={cx('h-9 rounded-md border border-line-strong bg-surface px-2 text-sm', !s.sidebarCollapsed && 'md:hidden')}
+            className={cx('h-9 rounded-md border border-line-strong bg-surface px-2 text-sm', !s.sidebarCollapsed && 'lg:hidden')}
           >
             {V2_FILTERS.map((f) => (
               <option key={f.key} value={f.key}>
