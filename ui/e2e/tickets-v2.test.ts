@@ -154,3 +154,24 @@ test('a snoozed ticket leaves the list and comes back when its time is over, als
   await page.clock.fastForward('01:30');
   await expect(row(page, title)).toBeVisible();
 });
+
+test('keys typed into the search box are text, not commands, and the search narrows the list', async ({ page }) => {
+  const { org, token } = await open(page);
+  const t = tag();
+  await call(org, token, 'POST', '/api/tickets', { title: `Xylophone ${t}`, priority: 1 });
+  await call(org, token, 'POST', '/api/tickets', { title: `Other ${t}`, priority: 1 });
+  await page.goto(`/${org.nick_name}/tickets-v2`);
+  await expect(row(page, `Other ${t}`)).toBeVisible();
+
+  await page.keyboard.press('/');
+  const search = page.getByRole('textbox', { name: 'Search Recently' });
+  await expect(search).toBeFocused();
+  await page.keyboard.type(`xylophone ${t}`);
+  await expect(search).toHaveValue(`xylophone ${t}`);
+  await expect(row(page, `Other ${t}`)).toHaveCount(0);
+  await expect(row(page, `Xylophone ${t}`)).toBeVisible();
+  // "x", "o", "h", "e" and "n" went into the box: nothing was selected, opened, snoozed, edited or paged.
+  await expect(page.getByRole('region', { name: 'Bulk selection' })).toHaveCount(0);
+  await expect(page.getByRole('button', { name: 'List', pressed: true })).toBeVisible();
+  await expect(page).toHaveURL(/tickets-v2$/);
+});

@@ -166,7 +166,7 @@ function Pane({ nick, row, reloadKey, userId, onEdit, onOpenFull, onClose, addOp
   const statusChanges = [...history].sort((a, b) => Date.parse(b.changed_at) - Date.parse(a.changed_at));
 
   return (
-    <section aria-label={`Ticket ${t.ticket_number ?? ''}`} className="flex min-h-0 min-w-0 flex-1 flex-col rounded-md border border-line bg-surface">
+    <section data-pane aria-label={`Ticket ${t.ticket_number ?? ''}`} className="flex min-h-0 min-w-0 flex-1 flex-col rounded-md border border-line bg-surface">
       <header className="space-y-1 border-b border-line p-3">
         <div className="flex flex-wrap items-center gap-2">
           <StatusBadge name={t.ticket_status_name} />

@@ -144,7 +144,9 @@ function Workspace({ ctl, s, nick }: { ctl: TicketsV2Controller; s: V2State; nic
   const target = useCallback((): Ticket | null => {
     const el = document.activeElement instanceof HTMLElement ? document.activeElement.closest<HTMLElement>('[data-row-id], [data-card-id]') : null;
     const pane = s.paneTicket;
-    const id = el?.dataset.rowId ?? el?.dataset.cardId ?? focusId ?? pane?.id;
+    // Inside the pane its own ticket is meant, elsewhere the row used last.
+    const inPane = document.activeElement instanceof HTMLElement && document.activeElement.closest('[data-pane]') !== null;
+    const id = el?.dataset.rowId ?? el?.dataset.cardId ?? (inPane ? pane?.id : undefined) ?? focusId ?? pane?.id;
     if (!id) return null;
     // A board card may be beyond the loaded page: its id is enough to act on.
     return s.rows.find((r) => r.id === id) ?? (pane && pane.id === id ? pane : el?.dataset.cardId ? normalizeRow({ id }) : null);
