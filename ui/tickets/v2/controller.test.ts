@@ -148,4 +148,18 @@ describe('the workspace controller', () => {
     expect(lists().length).toBe(after);
     ctl.stop();
   });
+
+  it('advanced conditions go with every load but never an assignee; clearing them reloads without any', async () => {
+    const { ctl } = await started();
+    const c = ctl.get().conditions;
+    ctl.applyConditions({ ...c, statusIds: ['s1', 's2'], assigneeId: 'ag-1' });
+    expect(ctl.advancedActive).toBe(true);
+    await vi.advanceTimersByTimeAsync(0);
+    const sent = lists().at(-1)!.url.searchParams;
+    expect([sent.get('ticket_status_ids'), sent.get('assigned_agent_id'), sent.get('page')]).toEqual(['s1,s2', null, '1']);
+    ctl.clearConditions();
+    expect(ctl.advancedActive).toBe(false);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(lists().at(-1)!.url.searchParams.get('ticket_status_ids')).toBeNull();
+  });
 });
