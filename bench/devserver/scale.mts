@@ -11,6 +11,8 @@ import { signIn } from './session.mts';
 const TICKETS = Number(process.env.BENCH_TICKETS ?? 10_000);
 const REQUESTS = Number(process.env.BENCH_REQUESTS ?? 50);
 const MIN = 60_000;
+// A 500-row page is fifty times the rows of a list page; the board asks for it once per load.
+const BOARD_BUDGET_MS = 100;
 const pct = (xs: number[], p: number) => {
   const s = [...xs].sort((a, b) => a - b);
   return s[Math.min(s.length - 1, Math.ceil((p / 100) * s.length) - 1)];
@@ -74,8 +76,11 @@ try {
   const base = `${org.server_url}/api`;
   const q = `organization_id=${org.id}`;
   const contact = contacts[0].id;
-  const cases: [string, string][] = [
+  // [name, url, p95 budget in ms]; the board loads page 1 at 500 rows.
+  const cases: [string, string, number?][] = [
     ['my tickets, first page', `${base}/tickets?${q}&filter_type=my_tickets&limit=10`],
+    ['board load: all tickets, 500 rows', `${base}/tickets?${q}&filter_type=all&limit=500&sort_by=last_message_at&sort_order=desc`, BOARD_BUDGET_MS],
+    ['board load: my tickets, 500 rows', `${base}/tickets?${q}&filter_type=my_tickets&limit=500&sort_by=last_message_at&sort_order=desc`, BOARD_BUDGET_MS],
     ['all tickets, first page', `${base}/tickets?${q}&filter_type=all&limit=10`],
     ['all tickets, page 100', `${base}/tickets?${q}&filter_type=all&limit=10&page=100`],
     ['unread', `${base}/tickets/unread?${q}&limit=10`],
@@ -86,7 +91,7 @@ try {
     ['contact overview', `${base}/contacts/overview/${contact}?${q}`],
   ];
   const rows: string[] = [];
-  for (const [name, url] of cases) {
+  for (const [name, url, budget = 25] of cases) {
     const res = await fetch(url, { headers: h });
     if (!res.ok) throw new Error(`${name}: ${res.status} ${await res.text()}`);
     await res.arrayBuffer();
@@ -98,7 +103,7 @@ try {
       times.push(performance.now() - t0);
     }
     const p95 = pct(times, 95);
-    rows.push(`| ${name} | ${pct(times, 50).toFixed(1)} ms | ${p95.toFixed(1)} ms | ≤ 25 ms | ${p95 <= 25 ? 'pass' : 'FAIL'} |`);
+    rows.push(`| ${name} | ${pct(times, 50).toFixed(1)} ms | ${p95.toFixed(1)} ms | ≤ ${budget} ms | ${p95 <= budget ? 'pass' : 'FAIL'} |`);
   }
 
   // The watch's passes, as the timer runs them; the longest stretch the loop was held.

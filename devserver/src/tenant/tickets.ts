@@ -142,34 +142,52 @@ export interface TicketRow {
   unread_count: number;
 }
 
-/** A ticket's custom field values as lists show them: the field's label, and an option's label and colour for choice fields. */
-function customFieldDisplay(ctx: Ctx, ticketId: string) {
-  const rows = ctx.store.all<{ field_definition_id: string; value: string; label: string; field_type: string; options: string }>(
-    `SELECT v.field_definition_id, v.value, f.label, f.field_type, f.options FROM custom_field_values v
-       JOIN custom_fields f ON f.id = v.field_definition_id
-      WHERE v.entity = 'ticket' AND v.entity_id = ? ORDER BY f.created_at, f.id`,
-    ticketId,
-  );
-  return rows.map((r) => {
-    let options: { label?: unknown; value?: unknown; color?: unknown }[] = [];
-    try {
-      const parsed: unknown = JSON.parse(r.options);
-      if (Array.isArray(parsed)) options = parsed;
-    } catch {
-      // A damaged option list shows the raw value.
-    }
-    const labelOf = (v: string) => {
-      const o = options.find((x) => x.value === v);
-      return typeof o?.label === 'string' && o.label ? o.label : v;
-    };
-    const single = options.find((x) => x.value === r.value);
-    const color = typeof single?.color === 'string' && /^#[0-9a-fA-F]{6}$/.test(single.color) ? single.color : '';
-    const display = options.length === 0 ? r.value : r.value.split(',').map((v) => labelOf(v.trim())).join(', ');
-    return { field_definition_id: r.field_definition_id, field_label: r.label, value: r.value, display_value: display, display_color: color };
-  });
+type CfRow = { entity_id: string; field_definition_id: string; value: string; label: string; field_type: string; options: string };
+export type CustomFieldDisplay = ReturnType<typeof cfDisplay>;
+
+function cfDisplay(r: CfRow) {
+  let options: { label?: unknown; value?: unknown; color?: unknown }[] = [];
+  try {
+    const parsed: unknown = JSON.parse(r.options);
+    if (Array.isArray(parsed)) options = parsed;
+  } catch {
+    // A damaged option list shows the raw value.
+  }
+  const labelOf = (v: string) => {
+    const o = options.find((x) => x.value === v);
+    return typeof o?.label === 'string' && o.label ? o.label : v;
+  };
+  const single = options.find((x) => x.value === r.value);
+  const color = typeof single?.color === 'string' && /^#[0-9a-fA-F]{6}$/.test(single.color) ? single.color : '';
+  const display = options.length === 0 ? r.value : r.value.split(',').map((v) => labelOf(v.trim())).join(', ');
+  return { field_definition_id: r.field_definition_id, field_label: r.label, value: r.value, display_value: display, display_color: color };
 }
 
-export function ticketJson(ctx: Ctx, t: TicketRow) {
+/**
+ * Tickets' custom field values as lists show them: the field's label, and an option's label
+ * and colour for choice fields. One query for a whole page of tickets.
+ */
+function customFieldDisplays(ctx: Ctx, ticketIds: string[]): Map<string, CustomFieldDisplay[]> {
+  const out = new Map<string, CustomFieldDisplay[]>();
+  for (let at = 0; at < ticketIds.length; at += 500) {
+    const ids = ticketIds.slice(at, at + 500);
+    const rows = ctx.store.all<CfRow>(
+      `SELECT v.entity_id, v.field_definition_id, v.value, f.label, f.field_type, f.options FROM custom_field_values v
+         JOIN custom_fields f ON f.id = v.field_definition_id
+        WHERE v.entity = 'ticket' AND v.entity_id IN (${ids.map(() => '?').join(', ')}) ORDER BY f.created_at, f.id`,
+      ...ids,
+    );
+    for (const r of rows) {
+      const list = out.get(r.entity_id) ?? [];
+      list.push(cfDisplay(r));
+      out.set(r.entity_id, list);
+    }
+  }
+  return out;
+}
+
+/** `fields`: the values of a page of tickets read at once (customFieldDisplays); else read for this one. */
+export function ticketJson(ctx: Ctx, t: TicketRow, fields?: Map<string, CustomFieldDisplay[]>) {
   return {
     id: t.id,
     ticket_number: t.ticket_number,
@@ -199,7 +217,7 @@ export function ticketJson(ctx: Ctx, t: TicketRow) {
     sla_policy_id: t.sla_policy_id,
     sla_policy_name: t.sla_policy_name ?? '',
     ...slaFields(t),
-    custom_field_values: customFieldDisplay(ctx, t.id),
+    custom_field_values: (fields ?? customFieldDisplays(ctx, [t.id])).get(t.id) ?? [],
   };
 }
 
@@ -349,7 +367,8 @@ function runList(ctx: Ctx, b: Built, page: number, limit: number, sortBy = 'last
     { ...b.params, limit, offset: (page - 1) * limit },
   );
   const rows = ticketsById(ctx, picked.map((r) => r.id), b.params);
-  return pageOf(rows.map((t) => ticketJson(ctx, t)), page, limit, total);
+  const fields = customFieldDisplays(ctx, rows.map((t) => t.id));
+  return pageOf(rows.map((t) => ticketJson(ctx, t, fields)), page, limit, total);
 }
 
 /** Full rows of `ids`, in the order given. `params` carries @org, @me and @now. */

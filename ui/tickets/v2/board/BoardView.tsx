@@ -1,7 +1,7 @@
 // The kanban board: one column per fixed status name, cards that move between columns by
 // drag and drop or from the keyboard (Space picks a card up, Left/Right choose the column,
 // Space or Enter drops it, Escape puts it back), each move spoken in the polite region.
-import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type DragEvent, type KeyboardEvent } from 'react';
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type DragEvent, type KeyboardEvent, type UIEvent } from 'react';
 import { useParams } from 'react-router';
 import { ExternalLink, Pencil } from 'lucide-react';
 import { cx } from '../../../kit';
@@ -61,28 +61,43 @@ export function BoardView(props: BoardViewProps) {
   const columns = useMemo(() => grouper.group(state.tickets, hidden), [grouper, state.tickets, hidden]);
 
   const root = useRef<HTMLDivElement>(null);
-  const focused = useRef<{ id: string; el: HTMLElement | null } | null>(null);
+  const focused = useRef<{ id: string; el: HTMLElement | null; scroll?: boolean } | null>(null);
   const [grab, setGrab] = useState<Grab | null>(null);
   const [dropTarget, setDropTarget] = useState<KanbanColumn | null>(null);
   const dragging = useRef<{ id: string; from: KanbanColumn } | null>(null);
 
   // A card that moves, or comes back with a reload, is a new element: when the focused card
-  // left the page and took the focus with it, its new element gets it back.
+  // left the page and took the focus with it, its new element gets it back. A card its column
+  // does not draw (out of view) is scrolled to first, and takes the focus as it mounts.
+  const wantsFocus = useCallback((id: string) => {
+    const f = focused.current;
+    if (!f || f.id !== id || (f.el?.isConnected ?? false)) return null;
+    const active = document.activeElement;
+    return !active || active === document.body ? f : null;
+  }, []);
+  const onCardMount = useCallback(
+    (id: string, el: HTMLElement) => {
+      const f = wantsFocus(id);
+      if (f) el.focus({ preventScroll: !f.scroll });
+    },
+    [wantsFocus],
+  );
   useLayoutEffect(() => {
     const f = focused.current;
-    if (!f || !root.current || (f.el?.isConnected ?? false)) return;
-    const active = document.activeElement;
-    if (active && active !== document.body) return;
-    root.current.querySelector<HTMLElement>(`[data-card-id="${CSS.escape(f.id)}"]`)?.focus();
+    if (!f || !root.current || !wantsFocus(f.id)) return;
+    const el = cardElement(root.current, f.id);
+    // A keyboard move scrolls its column to the card; after a pointer drop the column stays where the user dropped it.
+    if (el) el.focus({ preventScroll: !f.scroll });
+    else scrollToCard(root.current, columns, f.id);
   });
 
   const byId = useCallback((id: string) => model.getState().tickets.find((t) => t.id === id), [model]);
 
   const moveTo = useCallback(
-    (id: string, column: KanbanColumn) => {
+    (id: string, column: KanbanColumn, by: 'keyboard' | 'pointer') => {
       const t = byId(id);
       if (!t) return;
-      focused.current = { id, el: null };
+      focused.current = { id, el: null, scroll: by === 'keyboard' };
       void model.move(id, column);
     },
     [byId, model],
@@ -116,7 +131,7 @@ export function BoardView(props: BoardViewProps) {
             announce(`${number} stays in ${grab.from}`);
           } else {
             announce(`Moved ${number} to ${grab.target}`);
-            moveTo(t.id, grab.target);
+            moveTo(t.id, grab.target, 'keyboard');
           }
         } else if (e.key === 'Escape') {
           handled();
@@ -169,7 +184,7 @@ export function BoardView(props: BoardViewProps) {
       const t = byId(id);
       if (!t || t.ticket_status_name === column) return;
       announce(`Moved ${t.ticket_number ?? ticketTitle(t)} to ${column}`);
-      moveTo(id, column);
+      moveTo(id, column, 'pointer');
     },
     [byId, moveTo],
   );
@@ -207,6 +222,7 @@ export function BoardView(props: BoardViewProps) {
           onDragEnd={onDragEnd}
           onCardKey={onCardKey}
           onCardFocus={onCardFocus}
+          onCardMount={onCardMount}
           onOpen={onOpen}
           onOpenFull={onOpenFull}
           onEdit={onEdit}
@@ -216,10 +232,24 @@ export function BoardView(props: BoardViewProps) {
   );
 }
 
+function scrollToCard(root: HTMLElement, columns: Record<KanbanColumn, Ticket[]>, id: string) {
+  for (const c of KANBAN_COLUMNS) {
+    const i = columns[c].findIndex((t) => t.id === id);
+    if (i < 0) continue;
+    const scroller = Array.from(root.querySelectorAll<HTMLElement>('[data-column]')).find((el) => el.dataset.column === c)?.querySelector<HTMLElement>('[data-scroller]');
+    if (scroller) scroller.scrollTop = i * ROW;
+    return;
+  }
+}
+
+function cardElement(root: HTMLElement, id: string): HTMLElement | undefined {
+  return Array.from(root.querySelectorAll<HTMLElement>('[data-card-id]')).find((el) => el.dataset.cardId === id);
+}
+
 function focusNeighbour(root: HTMLElement | null, id: string, column: KanbanColumn, key: string) {
   if (!root) return;
-  const cardsOf = (c: string) => Array.from(root.querySelectorAll<HTMLElement>(`[data-column="${CSS.escape(c)}"] [data-card-id]`));
-  const here = cardsOf(column);
+  const cardsOf = (c: string) => Array.from(root.querySelectorAll<HTMLElement>('[data-column]')).find((el) => el.dataset.column === c)?.querySelectorAll<HTMLElement>('[data-card-id]') ?? [];
+  const here = Array.from(cardsOf(column));
   const i = here.findIndex((el) => el.dataset.cardId === id);
   if (key === 'ArrowDown' || key === 'ArrowUp') {
     here[Math.min(here.length - 1, Math.max(0, i + (key === 'ArrowDown' ? 1 : -1)))]?.focus();
@@ -227,7 +257,7 @@ function focusNeighbour(root: HTMLElement | null, id: string, column: KanbanColu
   }
   const dir = key === 'ArrowRight' ? 1 : -1;
   for (let c = KANBAN_COLUMNS.indexOf(column) + dir; c >= 0 && c < KANBAN_COLUMNS.length; c += dir) {
-    const cards = cardsOf(KANBAN_COLUMNS[c]);
+    const cards = Array.from(cardsOf(KANBAN_COLUMNS[c]));
     if (cards.length > 0) {
       cards[Math.min(Math.max(0, i), cards.length - 1)].focus();
       return;
@@ -246,15 +276,44 @@ interface ColumnProps {
   onDragEnd(): void;
   onCardKey(e: KeyboardEvent<HTMLElement>, t: Ticket, column: KanbanColumn): void;
   onCardFocus(id: string, el: HTMLElement): void;
+  onCardMount(id: string, el: HTMLElement): void;
   onOpen(t: Ticket): void;
   onOpenFull(t: Ticket): void;
   onEdit(t: Ticket): void;
+}
+
+// Columns draw only the cards in view (plus a few either side) at a fixed height each: a board
+// holds 500 cards, and a drop must cost one frame, not a layout of every card.
+export const CARD_HEIGHT = 128;
+const CARD_GAP = 8;
+const ROW = CARD_HEIGHT + CARD_GAP;
+const OVERSCAN = 3;
+// Until a column has been measured (and where nothing is laid out, as in tests).
+const FALLBACK_VIEW = 1200;
+
+/** The first and one past the last index to draw for a list scrolled to `top` showing `view` pixels. */
+export function visibleRange(count: number, top: number, view: number): [number, number] {
+  const first = Math.max(0, Math.floor(top / ROW) - OVERSCAN);
+  const last = Math.min(count, Math.ceil((top + (view > 0 ? view : FALLBACK_VIEW)) / ROW) + OVERSCAN);
+  return [first, Math.max(first, last)];
 }
 
 const BoardColumn = memo(function BoardColumn(p: ColumnProps) {
   const colours = boardStatusClasses(p.column);
   const headingId = `board-col-${p.column.replace(/\s+/g, '-').toLowerCase()}`;
   const grabbedHere = p.grabbedId !== null && p.tickets.some((t) => t.id === p.grabbedId);
+  const [view, setView] = useState({ top: 0, height: 0 });
+  const frame = useRef(0);
+  const onScroll = useCallback((e: UIEvent<HTMLDivElement>) => {
+    const el = e.currentTarget;
+    cancelAnimationFrame(frame.current);
+    frame.current = requestAnimationFrame(() => setView({ top: el.scrollTop, height: el.clientHeight }));
+  }, []);
+  const measure = useCallback((el: HTMLDivElement | null) => {
+    if (el) setView((v) => (v.height === el.clientHeight ? v : { top: el.scrollTop, height: el.clientHeight }));
+  }, []);
+  useEffect(() => () => cancelAnimationFrame(frame.current), []);
+  const [first, last] = visibleRange(p.tickets.length, view.top, view.height);
   return (
     <section
       aria-labelledby={headingId}
@@ -262,7 +321,7 @@ const BoardColumn = memo(function BoardColumn(p: ColumnProps) {
       onDragOver={(e) => p.onDragOver(e, p.column)}
       onDrop={(e) => p.onDrop(e, p.column)}
       className={cx(
-        'flex w-72 shrink-0 flex-col rounded-lg border border-t-4 border-line bg-surface-muted',
+        'flex min-h-0 w-72 shrink-0 flex-col rounded-lg border border-t-4 border-line bg-surface-muted',
         colours.bar,
         p.highlighted && 'outline-2 outline-offset-2 outline-focus',
       )}
@@ -270,31 +329,43 @@ const BoardColumn = memo(function BoardColumn(p: ColumnProps) {
       <h3 id={headingId} className="flex items-center gap-2 px-3 py-2 text-sm font-semibold text-fg">
         <span aria-hidden="true" className={cx('size-2 rounded-full', colours.dot)} />
         {p.column}
-        <span className="ml-auto rounded-full bg-surface px-2 text-xs font-medium text-fg-muted" aria-label={`${p.tickets.length} tickets`}>
+        <span className="sr-only"> {`${p.tickets.length} ticket${p.tickets.length === 1 ? '' : 's'}`}</span>
+        <span aria-hidden="true" className="ml-auto rounded-full bg-surface px-2 text-xs font-medium text-fg-muted" data-count="">
           {p.tickets.length}
         </span>
       </h3>
-      <ul className="flex min-h-16 flex-1 flex-col gap-2 overflow-y-auto px-2 pb-2">
+      <div ref={measure} onScroll={onScroll} data-scroller="" className="min-h-16 flex-1 overflow-y-auto px-2 pb-2 [contain:layout_paint]">
         {p.tickets.length === 0 ? (
-          <li className="px-1 py-4 text-center text-xs text-fg-muted">No tickets</li>
+          <p className="px-1 py-4 text-center text-xs text-fg-muted">No tickets</p>
         ) : (
-          p.tickets.map((t) => (
-            <BoardCard
-              key={t.id}
-              ticket={t}
-              column={p.column}
-              grabbed={grabbedHere && t.id === p.grabbedId}
-              onDragStart={p.onDragStart}
-              onDragEnd={p.onDragEnd}
-              onKey={p.onCardKey}
-              onFocus={p.onCardFocus}
-              onOpen={p.onOpen}
-              onOpenFull={p.onOpenFull}
-              onEdit={p.onEdit}
-            />
-          ))
+          <ul className="relative" style={{ height: p.tickets.length * ROW - CARD_GAP }}>
+            {p.tickets.slice(first, last).map((t, i) => (
+              // The place is the item's, so a card whose index changes is not drawn again.
+              <li
+                key={t.id}
+                aria-setsize={p.tickets.length}
+                aria-posinset={first + i + 1}
+                className="absolute inset-x-0"
+                style={{ top: (first + i) * ROW, height: CARD_HEIGHT }}
+              >
+                <BoardCard
+                  ticket={t}
+                  column={p.column}
+                  grabbed={grabbedHere && t.id === p.grabbedId}
+                  onDragStart={p.onDragStart}
+                  onDragEnd={p.onDragEnd}
+                  onKey={p.onCardKey}
+                  onFocus={p.onCardFocus}
+                  onMount={p.onCardMount}
+                  onOpen={p.onOpen}
+                  onOpenFull={p.onOpenFull}
+                  onEdit={p.onEdit}
+                />
+              </li>
+            ))}
+          </ul>
         )}
-      </ul>
+      </div>
     </section>
   );
 });
@@ -307,6 +378,7 @@ interface CardProps {
   onDragEnd(): void;
   onKey(e: KeyboardEvent<HTMLElement>, t: Ticket, column: KanbanColumn): void;
   onFocus(id: string, el: HTMLElement): void;
+  onMount(id: string, el: HTMLElement): void;
   onOpen(t: Ticket): void;
   onOpenFull(t: Ticket): void;
   onEdit(t: Ticket): void;
@@ -316,9 +388,14 @@ const BoardCard = memo(function BoardCard({ ticket: t, column, grabbed, ...on }:
   const title = ticketTitle(t);
   const assignee = t.assigned_agent_name ?? '';
   const titleId = `board-card-${t.id}`;
+  const ref = useRef<HTMLElement>(null);
+  const { onMount } = on;
+  useLayoutEffect(() => {
+    if (ref.current) onMount(t.id, ref.current);
+  }, [onMount, t.id]);
   return (
-    <li>
       <article
+        ref={ref}
         tabIndex={0}
         draggable
         data-card-id={t.id}
@@ -334,7 +411,7 @@ const BoardCard = memo(function BoardCard({ ticket: t, column, grabbed, ...on }:
           on.onOpen(t);
         }}
         className={cx(
-          'cursor-grab rounded-md border border-line bg-surface p-2.5 text-sm shadow-sm focus:outline-2 focus:outline-offset-1 focus:outline-focus',
+          'flex h-full cursor-grab flex-col overflow-hidden rounded-md border border-line bg-surface p-2.5 text-sm shadow-sm focus:outline-2 focus:outline-offset-1 focus:outline-focus',
           grabbed && 'ring-2 ring-accent',
         )}
       >
@@ -346,10 +423,10 @@ const BoardCard = memo(function BoardCard({ ticket: t, column, grabbed, ...on }:
           <span className="sr-only">{t.ticket_number ?? ''} </span>
           {title}
         </p>
-        <div className="mt-2 flex flex-wrap items-center gap-2">
+        <div className="mt-1.5 flex h-6 items-center gap-2 overflow-hidden">
           <SlaChip ticket={t} variant="card" />
         </div>
-        <div className="mt-2 flex items-center gap-2">
+        <div className="mt-auto flex items-center gap-2">
           {assignee ? (
             <span className="flex min-w-0 items-center gap-1.5 text-xs text-fg-muted">
               <span aria-hidden="true" className={cx('inline-flex size-5 shrink-0 items-center justify-center rounded-full text-[9px] font-semibold', avatarClass(assignee))}>
@@ -381,6 +458,5 @@ const BoardCard = memo(function BoardCard({ ticket: t, column, grabbed, ...on }:
           </span>
         </div>
       </article>
-    </li>
   );
 });

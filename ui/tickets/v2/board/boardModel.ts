@@ -56,6 +56,27 @@ export interface BoardQuery {
 export interface BoardHooks {
   /** A move that did not go through, with the reason to show. */
   onMoveFailed?(message: string): void;
+  /** Resolves once the frame showing a move is painted (tests pass one that resolves at once). */
+  afterPaint?(): Promise<void>;
+}
+
+// The frame that shows the moved card comes first; the request (its headers, the token, fetch
+// itself) is built in the frame after it, so the drop costs one frame. A hidden page draws no
+// frames: the timer sends it then.
+function afterNextPaint(): Promise<void> {
+  return new Promise((resolve) => {
+    if (typeof requestAnimationFrame !== 'function') {
+      setTimeout(resolve, 0);
+      return;
+    }
+    const timer = setTimeout(resolve, 100);
+    requestAnimationFrame(() =>
+      requestAnimationFrame(() => {
+        clearTimeout(timer);
+        resolve();
+      }),
+    );
+  });
 }
 
 export class BoardModel {
@@ -145,6 +166,7 @@ export class BoardModel {
     if (!query || !ticket || ticket.ticket_status_name === column) return 'unchanged';
     this.pending.set(id, column);
     this.publish();
+    await (this.hooks.afterPaint ?? afterNextPaint)();
     const settle = async (outcome: MoveOutcome, message?: string) => {
       if (message) this.hooks.onMoveFailed?.(message);
       if (outcome !== 'moved') {

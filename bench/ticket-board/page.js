@@ -1,0 +1,91 @@
+// Runs in the page before its scripts (plain script, so no build helper leaks into it).
+// Records when every list answer's body is read, and every change of the columns' cards with the
+// time of the frame that follows (rAF runs before that frame's style, layout and paint; a message
+// posted from it runs once that frame's main-thread work is done). `__benchDrop` drags a card
+// onto a column through the page's own drag and drop events and stamps the drop.
+(() => {
+  const bench = { answers: [], frames: [], drops: [], floors: [] };
+  window.__bench = bench;
+  const text = Response.prototype.text;
+  Response.prototype.text = function () {
+    const body = text.call(this);
+    const url = new URL(this.url);
+    if (url.pathname === '/api/tickets') body.then(() => bench.answers.push(performance.now()));
+    return body;
+  };
+  // The columns' counts (the board draws only the cards in view); cheap enough for every mutation.
+  const signature = () => {
+    const counts = Array.from(document.querySelectorAll('[data-column] [data-count]'), (el) => Number(el.textContent));
+    if (!counts.length) return '';
+    return `${counts.reduce((a, n) => a + n, 0)}:${counts.join(',')}`;
+  };
+  let last = '';
+  new MutationObserver(() => {
+    const sig = signature();
+    if (sig === last) return;
+    last = sig;
+    if (!sig) return;
+    const rec = { sig, cards: Number(sig.split(':')[0]), commit: performance.now(), raf: 0, painted: 0 };
+    bench.frames.push(rec);
+    requestAnimationFrame(() => {
+      rec.raf = performance.now();
+      const ch = new MessageChannel();
+      ch.port1.onmessage = () => {
+        rec.painted = performance.now();
+        // The timeline's end of a drop's work: the frame right after it.
+        const drop = bench.drops.findIndex((d) => d.frames === bench.frames.indexOf(rec));
+        if (drop >= 0) performance.mark(`drop-painted-${drop}`);
+      };
+      ch.port2.postMessage(0);
+    });
+  }).observe(document, { childList: true, subtree: true });
+
+  const nextFrame = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+  const columnEl = (name) => Array.from(document.querySelectorAll('[data-column]')).find((c) => c.dataset.column === name);
+  /** Picks up the first card of `from`, drags it over `to` (its highlight painted), then drops it there. */
+  window.__benchDrop = async (from, to) => {
+    const card = columnEl(from)?.querySelector('[data-card-id]');
+    const target = columnEl(to);
+    if (!card || !target) return null;
+    const dataTransfer = new DataTransfer();
+    card.dispatchEvent(new DragEvent('dragstart', { bubbles: true, cancelable: true, dataTransfer }));
+    target.dispatchEvent(new DragEvent('dragenter', { bubbles: true, cancelable: true, dataTransfer }));
+    target.dispatchEvent(new DragEvent('dragover', { bubbles: true, cancelable: true, dataTransfer }));
+    await nextFrame();
+    await nextFrame();
+    const frames = bench.frames.length;
+    const n = bench.drops.length;
+    const start = performance.now();
+    performance.mark(`drop-start-${n}`);
+    target.dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer }));
+    card.dispatchEvent(new DragEvent('dragend', { bubbles: true, cancelable: true, dataTransfer }));
+    bench.drops.push({ start, frames, id: card.dataset.cardId });
+    return card.dataset.cardId;
+  };
+
+  // The floor: a frame that changes one character in a 1-pixel box, on the same page under the
+  // same load, to set a drop's cost against.
+  let tick = null;
+  window.__benchFloor = () =>
+    new Promise((resolve) => {
+      if (!tick) {
+        tick = document.createElement('p');
+        tick.setAttribute('aria-hidden', 'true');
+        tick.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;overflow:hidden;margin:0';
+        document.body.append(tick);
+      }
+      const n = bench.floors.length;
+      const start = performance.now();
+      performance.mark(`floor-start-${n}`);
+      tick.textContent = String(n % 10);
+      requestAnimationFrame(() => {
+        const ch = new MessageChannel();
+        ch.port1.onmessage = () => {
+          performance.mark(`floor-painted-${n}`);
+          bench.floors.push(performance.now() - start);
+          resolve();
+        };
+        ch.port2.postMessage(0);
+      });
+    });
+})();
