@@ -174,4 +174,14 @@ test('keys typed into the search box are text, not commands, and the search narr
   await expect(page.getByRole('region', { name: 'Bulk selection' })).toHaveCount(0);
   await expect(page.getByRole('button', { name: 'List', pressed: true })).toBeVisible();
   await expect(page).toHaveURL(/tickets-v2$/);
+
+  // The application's own palette finds the workspace's commands and runs them here.
+  await tabTo(page, page.getByRole('banner').getByRole('button', { name: /^Search…/ }));
+  await page.keyboard.press('Enter');
+  await expect(page.getByRole('combobox', { name: 'Search' })).toBeFocused();
+  await page.keyboard.type('Board view');
+  await expect(page.getByRole('option', { name: /Board view/ })).toBeVisible();
+  await page.keyboard.press('Enter');
+  await expect(page.getByRole('button', { name: 'Board', pressed: true })).toBeVisible();
+  await expect(page).toHaveURL(/tickets-v2$/);
 });

@@ -321,7 +321,10 @@ function Workspace({ ctl, s, nick }: { ctl: TicketsV2Controller; s: V2State; nic
       const typing = isTyping(e.target);
       if (typing && !cmd.whileTyping) return;
       // Inside dialogs and menus their own keys rule; only the palette's toggle and Escape reach here.
-      const inLayer = e.target instanceof HTMLElement && e.target.closest('[role="dialog"], [role="menu"], [role="listbox"]');
+      // An open dialog or menu (also one still taking the focus) keeps every other key to itself.
+      const inLayer =
+        (e.target instanceof HTMLElement && e.target.closest('[role="dialog"], [role="menu"], [role="listbox"]')) ||
+        document.querySelector('[role="dialog"][data-state="open"], [role="menu"][data-state="open"]');
       if (inLayer && cmd.id !== 'palette') return;
       // Arrow keys and Enter keep their own meaning on other controls (tabs, buttons, the board).
       const el = e.target instanceof HTMLElement ? e.target : null;
