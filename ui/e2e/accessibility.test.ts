@@ -142,6 +142,15 @@ const screens: Screen[] = [
   { name: 'storage', path: 'storage' },
   { name: 'API integration', path: 'settings/api-integration' },
   { name: 'knowledge base', path: 'knowledge-base' },
+  {
+    name: 'ticket workspace with a ticket open',
+    path: 'tickets-v2',
+    open: async (page) => {
+      await page.keyboard.press('j');
+      await page.keyboard.press('Enter');
+      await expect(page.getByRole('tab', { name: 'Conversation', selected: true })).toBeVisible();
+    },
+  },
 ];
 
 const schemes = ['light', 'dark'] as const;

@@ -10,6 +10,7 @@ export const ticketStatusRoutes: RouteObject[] = [
   { path: 'ticket-status/new', lazy: screen(() => import('./statuses/NewStatusPage')) },
   { path: 'ticket-status/:id', lazy: screen(() => import('./statuses/EditStatusPage')) },
   { path: 'tickets', lazy: screen(() => import('./list/TicketListPage')) },
+  { path: 'tickets-v2', lazy: screen(() => import('./v2/TicketsV2Page')) },
   { path: 'tickets/create', lazy: screen(() => import('./create/CreateTicketPage')) },
   { path: 'tickets/:ticketId/chat', lazy: screen(() => import('./chat/ConversationPage')) },
   { path: 'tickets/:id', lazy: screen(() => import('./detail/TicketDetailPage')) },

@@ -8,7 +8,7 @@ import { isAssignedParticipant, orderParticipants, type Participant } from './mo
 const initial = (name: string) => (name.trim()[0] ?? '?').toUpperCase();
 
 export function ParticipantList({
-  list, loading, assigneeName, onRemove, onAdd, panel,
+  list, loading, assigneeName, onRemove, onAdd, panel, emptyHint,
 }: {
   list: Participant[];
   loading: boolean;
@@ -16,7 +16,10 @@ export function ParticipantList({
   onRemove: (p: Participant) => void;
   onAdd: () => void;
   panel?: boolean;
+  /** The line under "No participants yet"; the panel's own when absent. */
+  emptyHint?: string;
 }) {
+  const hint = emptyHint ?? (panel ? 'Add agents or requesters below' : '');
   const ordered = orderParticipants(list, assigneeName);
   return (
     <section aria-label="Participants" className="space-y-2">
@@ -29,7 +32,7 @@ export function ParticipantList({
         </div>
       ) : ordered.length === 0 ? (
         <p className="text-sm text-fg-muted">
-          No participants yet{panel ? <span className="block text-xs">Add agents or requesters below</span> : null}
+          No participants yet{hint ? <span className="block text-xs">{hint}</span> : null}
         </p>
       ) : (
         <ul className="space-y-1">
@@ -75,13 +78,15 @@ function peopleOf(data: unknown, mode: Mode): Person[] {
 
 /** Adds agents (by user id) or requesters (by contact id) to the ticket, all at once. */
 export function AddParticipantDialog({
-  nick, ticketId, open, onOpenChange, onAdded,
+  nick, ticketId, open, onOpenChange, onAdded, searchDelay = 350,
 }: {
   nick: string;
   ticketId: string;
   open: boolean;
   onOpenChange: (open: boolean) => void;
   onAdded: () => void;
+  /** How long the search waits after the last keystroke. */
+  searchDelay?: number;
 }) {
   const [mode, setMode] = useState<Mode>('agent');
   const [search, setSearch] = useState('');
@@ -137,7 +142,7 @@ export function AddParticipantDialog({
       pause.current = null;
       load(mode, text);
       setHighlight(0);
-    }, 350);
+    }, searchDelay);
   };
 
   useEffect(() => {

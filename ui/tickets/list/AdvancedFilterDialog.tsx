@@ -15,18 +15,28 @@ export interface AdvancedFilterDialogProps {
   lookups: Lookups;
   onApply: (conditions: Conditions) => void;
   onClear: () => void;
+  title?: string;
+  description?: string;
+  /** Whether the dialog offers the assignee condition. */
+  withAssignee?: boolean;
 }
 
 /** The dialog edits a copy; nothing changes until "Apply". */
 export function AdvancedFilterDialog(props: AdvancedFilterDialogProps) {
   return (
-    <Dialog open={props.open} onOpenChange={props.onOpenChange} title="Filters" description="Filter tickets by SLA, custom fields, and breach status." className="max-w-2xl">
+    <Dialog
+      open={props.open}
+      onOpenChange={props.onOpenChange}
+      title={props.title ?? 'Filters'}
+      description={props.description ?? 'Filter tickets by SLA, custom fields, and breach status.'}
+      className="max-w-2xl"
+    >
       {props.open ? <Body {...props} /> : null}
     </Dialog>
   );
 }
 
-function Body({ conditions, lookups, onApply, onClear }: AdvancedFilterDialogProps) {
+function Body({ conditions, lookups, onApply, onClear, withAssignee = true }: AdvancedFilterDialogProps) {
   const [draft, setDraft] = useState<Conditions>(() => ({ ...conditions, cfRows: conditions.cfRows.length ? conditions.cfRows : [emptyCfRow()] }));
   const [statusText, setStatusText] = useState('');
   const [policyText, setPolicyText] = useState('');
@@ -79,6 +89,7 @@ function Body({ conditions, lookups, onApply, onClear }: AdvancedFilterDialogPro
         value={draft.slaPolicyId}
         onChange={(v) => patch({ slaPolicyId: v })}
       />
+      {withAssignee ? (
       <SingleChoice
         heading="Assignee"
         searchLabel="Search assignee…"
@@ -90,6 +101,7 @@ function Body({ conditions, lookups, onApply, onClear }: AdvancedFilterDialogPro
         value={draft.assigneeId}
         onChange={(v) => patch({ assigneeId: v })}
       />
+      ) : null}
 
       <section aria-labelledby="adv-cf">
         <div className="mb-2 flex items-center justify-between">

@@ -1,5 +1,5 @@
 import { useRef, type PointerEvent } from 'react';
-import { clampListWidth, keyedListWidth, MIN_LIST_WIDTH } from './split';
+import { clampListWidth, keyedListWidth, MIN_LIST_WIDTH, SPLIT_STEP } from './split';
 
 export interface SplitHandleProps {
   /** The list width shown. */
@@ -9,10 +9,29 @@ export interface SplitHandleProps {
   onChange: (width: number) => void;
   /** A drag or key is over: the width to remember. */
   onCommit: (width: number) => void;
+  /** Fixed bounds of the list's width, instead of the ones that follow the split area. */
+  bounds?: { min: number; max: number };
+}
+
+function boundedWidth(key: string, width: number, { min, max }: { min: number; max: number }): number | null {
+  const clamp = (w: number) => Math.round(Math.min(max, Math.max(min, w)));
+  switch (key) {
+    case 'ArrowLeft':
+      return clamp(width - SPLIT_STEP);
+    case 'ArrowRight':
+      return clamp(width + SPLIT_STEP);
+    case 'Home':
+      return min;
+    case 'End':
+      return max;
+    default:
+      return null;
+  }
 }
 
 /** The bar between the list and the open tickets: dragged, or moved with the arrow keys. */
-export function SplitHandle({ width, list, onChange, onCommit }: SplitHandleProps) {
+export function SplitHandle({ width, list, onChange, onCommit, bounds }: SplitHandleProps) {
+  const clamp = (w: number, total: number) => (bounds ? Math.round(Math.min(bounds.max, Math.max(bounds.min, w))) : clampListWidth(w, total));
   const drag = useRef<{ x: number; start: number; total: number; last: number } | null>(null);
   const area = () => {
     const el = list();
@@ -28,7 +47,7 @@ export function SplitHandle({ width, list, onChange, onCommit }: SplitHandleProp
   const onPointerMove = (e: PointerEvent<HTMLDivElement>) => {
     const d = drag.current;
     if (!d) return;
-    d.last = clampListWidth(d.start + e.clientX - d.x, d.total);
+    d.last = clamp(d.start + e.clientX - d.x, d.total);
     onChange(d.last);
   };
   const end = () => {
@@ -42,14 +61,15 @@ export function SplitHandle({ width, list, onChange, onCommit }: SplitHandleProp
       aria-orientation="vertical"
       aria-label="Resize ticket list"
       aria-valuenow={Math.round(width)}
-      aria-valuemin={MIN_LIST_WIDTH}
+      aria-valuemin={bounds?.min ?? MIN_LIST_WIDTH}
+      aria-valuemax={bounds?.max}
       tabIndex={0}
       onPointerDown={onPointerDown}
       onPointerMove={onPointerMove}
       onPointerUp={end}
       onPointerCancel={end}
       onKeyDown={(e) => {
-        const next = keyedListWidth(e.key, width, area());
+        const next = bounds ? boundedWidth(e.key, width, bounds) : keyedListWidth(e.key, width, area());
         if (next === null) return;
         e.preventDefault();
         onChange(next);

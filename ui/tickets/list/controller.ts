@@ -1,7 +1,6 @@
 // The ticket list's state and its requests, apart from React so that the
 // timing rules (debounces, sequences, aborts, polling) can be driven and
 // measured with fake timers.
-import { advancedParams } from '../advanced';
 import { effectiveTicketFilter, readTicketCounts, ticketFilter, type TicketCounts, type TicketFilterKey } from '../filters';
 import { normalizeTickets, type Ticket } from '../ticket';
 import { tickets } from '../ticketsService';
@@ -15,6 +14,7 @@ import {
   PAGE_SIZE,
   applyMessageEvent,
   cacheKey,
+  conditionParams,
   differsFromUrl,
   emptyCfRow,
   emptyConditions,
@@ -211,18 +211,7 @@ export class TicketListController {
   /** The advanced parameters, worked out once per change of conditions. */
   advancedParams(): URLSearchParams {
     if (!this.params) {
-      const c = this.state.conditions;
-      this.params = advancedParams({
-        sla_policy_id: c.slaPolicyId,
-        ticket_status_ids: c.statusIds,
-        assigned_agent_id: c.assigneeId,
-        system_status: c.systemStatus,
-        sla_nearing: c.slaNearing,
-        sla_nearing_minutes: c.slaNearingMinutes,
-        cf_rows: c.cfRows,
-        my_sla_breaches: c.mySlaBreaches,
-        sla_breached: c.slaBreachedAll ? 'all' : '',
-      });
+      this.params = conditionParams(this.state.conditions);
     }
     return this.params;
   }

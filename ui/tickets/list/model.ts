@@ -1,6 +1,6 @@
 // Pure rules of the ticket list: what the address says, how a status reads,
 // relative times, and how a live event changes the rows already shown.
-import { DEFAULT_SLA_NEARING_MINUTES, type CustomFieldConditionRow } from '../advanced';
+import { DEFAULT_SLA_NEARING_MINUTES, advancedParams, type CustomFieldConditionRow } from '../advanced';
 import { DEFAULT_TICKET_FILTER, isTicketFilterKey, type TicketFilterKey } from '../filters';
 import { priorityLabel, type Ticket } from '../ticket';
 
@@ -46,6 +46,21 @@ export function emptyConditions(): Conditions {
     slaBreachedAll: false,
     cfRows: [emptyCfRow()],
   };
+}
+
+/** The conditions as the list requests send them, empty ones left out. */
+export function conditionParams(c: Conditions): URLSearchParams {
+  return advancedParams({
+    sla_policy_id: c.slaPolicyId,
+    ticket_status_ids: c.statusIds,
+    assigned_agent_id: c.assigneeId,
+    system_status: c.systemStatus,
+    sla_nearing: c.slaNearing,
+    sla_nearing_minutes: c.slaNearingMinutes,
+    cf_rows: c.cfRows,
+    my_sla_breaches: c.mySlaBreaches,
+    sla_breached: c.slaBreachedAll ? 'all' : '',
+  });
 }
 
 /** What the address of the list carries. */
