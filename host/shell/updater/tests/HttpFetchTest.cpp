@@ -3,6 +3,8 @@
 #include "HttpFetch.hpp"
 
 #include "LoopbackServer.hpp"
+#include "TestKeys.hpp"
+#include "TlsServer.hpp"
 #include "shell/gtk/HttpFetchGtk.hpp"
 
 #include <gtest/gtest.h>
@@ -115,6 +117,16 @@ TEST_F(SoupFetch, FailuresSayWhatWentWrong) {
         // A loop is cut after the allowed redirects: the first request and five more.
         EXPECT_LE(m_server.requests("/f") - before, 6U) << c.what;
     }
+}
+
+TEST_F(SoupFetch, ACertificateNothingTrustsIsRefused) {
+    const TempDir dir;
+    const TlsServer server(dir.path());
+    const auto body = get("https://127.0.0.1:" + std::to_string(server.port()) + "/latest.json");
+    ASSERT_FALSE(body);
+    EXPECT_TRUE(body.error().message.starts_with("Could not reach the update server: "))
+        << body.error().message;
+    EXPECT_NE(body.error().message.find("certificate"), std::string::npos) << body.error().message;
 }
 
 } // namespace
