@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <stdexcept>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -46,6 +47,8 @@ TlsServer::TlsServer(const std::filesystem::path& dir) {
     const std::string accept = "127.0.0.1:" + std::to_string(m_port);
     m_pid = ::fork();
     if (m_pid == 0) {
+        // A test process that dies without its destructors (a sanitizer report) takes it along.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         const int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, STDIN_FILENO);
         ::dup2(null, STDOUT_FILENO);
