@@ -1,6 +1,7 @@
 #include "app/Setup.hpp"
 
 #include "app/Tray.hpp"
+#include "shell/gtk/HttpFetchGtk.hpp"
 #include "shell/updater/ProcessService.hpp"
 #include "shell/updater/RunningExecutable.hpp"
 #include "shell/updater/UpdaterService.hpp"
@@ -24,6 +25,7 @@ shell::Result<void> setup(shell::Application& app, const UpdateSource& updates) 
     update_config.settings.endpoint = updates.base_url + "/downloads/desk/updater/latest.json";
     update_config.settings.public_key = updates.public_key;
     update_config.settings.current_version = app.config().identity.version;
+    update_config.settings.http = shell::gtk::make_http_fetcher();
     update_config.running_executable = executable;
     if (auto added = app.add_service(updater::make_updater_service(update_config, restart));
         !added) {

@@ -1,6 +1,5 @@
 #include "Updater.hpp"
 
-#include "HttpFetch.hpp"
 #include "Minisign.hpp"
 
 namespace tavrix::updater {
@@ -33,6 +32,9 @@ Result<std::optional<Update>> Updater::check(std::chrono::milliseconds timeout) 
     if (m_settings.endpoint.empty()) {
         return fail("No update server is configured in this build");
     }
+    if (!m_settings.http) {
+        return fail("This build has no way to reach the update server");
+    }
     HttpLimits limits{
         .timeout = timeout,
         .connect_timeout = timeout,
@@ -42,7 +44,8 @@ Result<std::optional<Update>> Updater::check(std::chrono::milliseconds timeout) 
         .max_bytes = m_settings.max_manifest_bytes,
         .cancelled = m_settings.cancelled,
     };
-    auto body = http_get(m_settings.endpoint, limits, "the update manifest");
+    auto body = m_settings.http->get({.url = m_settings.endpoint, .headers = {}}, limits,
+                                     "the update manifest");
     if (!body) {
         return std::unexpected(body.error());
     }
@@ -79,6 +82,9 @@ Updater::download(const Update& update,
     if (!signature) {
         return std::unexpected(signature.error());
     }
+    if (!m_settings.http) {
+        return fail("This build has no way to reach the update server");
+    }
     std::vector<std::byte> bytes;
     HttpStream stream{
         .on_start =
@@ -105,7 +111,9 @@ Updater::download(const Update& update,
     limits.max_redirects = m_settings.max_redirects;
     limits.max_bytes = m_settings.max_bundle_bytes;
     limits.cancelled = m_settings.cancelled;
-    if (auto r = http_get_stream(update.bundle.url, limits, stream, "the update"); !r) {
+    if (auto r = m_settings.http->get_stream({.url = update.bundle.url, .headers = {}}, limits,
+                                             stream, "the update");
+        !r) {
         return std::unexpected(r.error());
     }
     if (on_event) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BundleExtractor.hpp"
+#include "HttpFetch.hpp"
 #include "Installer.hpp"
 #include "Manifest.hpp"
 #include "Target.hpp"
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
@@ -30,6 +32,8 @@ struct UpdaterSettings {
     ArchiveLimits archive;
     // Set by the owner when transfers must stop (the application is quitting).
     const std::atomic<bool>* cancelled = nullptr;
+    // The platform's HTTP client (the GTK backend's on Linux).
+    std::shared_ptr<HttpFetcher> http;
 };
 
 // A newer release than the running one.

@@ -5,6 +5,9 @@
 #ifndef TAVRIX_LSAN_SUPPRESSIONS
 #error "TAVRIX_LSAN_SUPPRESSIONS names the leak suppression file"
 #endif
+#ifndef TAVRIX_TSAN_SUPPRESSIONS
+#error "TAVRIX_TSAN_SUPPRESSIONS names the race suppression file"
+#endif
 
 extern "C" {
 
@@ -23,7 +26,8 @@ const char* __ubsan_default_options() {
 }
 
 const char* __tsan_default_options() {
-    return "halt_on_error=1:second_deadlock_stack=1:exitcode=66";
+    return "halt_on_error=1:second_deadlock_stack=1:exitcode=66:"
+           "suppressions=" TAVRIX_TSAN_SUPPRESSIONS ":print_suppressions=0";
 }
 // NOLINTEND(readability-identifier-naming)
 

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <algorithm>
 #include <stdexcept>
+#include <thread>
 #include <sys/time.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -70,6 +71,12 @@ std::size_t LoopbackServer::requests(const std::string& path) const {
     return it == m_counts.end() ? 0 : it->second;
 }
 
+std::string LoopbackServer::last_request(const std::string& path) const {
+    const std::lock_guard lock(m_mutex);
+    const auto it = m_heads.find(path);
+    return it == m_heads.end() ? std::string() : it->second;
+}
+
 void LoopbackServer::serve() {
     while (!m_stopping) {
         pollfd p{.fd = m_listener, .events = POLLIN, .revents = 0};
@@ -107,6 +114,7 @@ void LoopbackServer::answer(int client) {
     {
         const std::lock_guard lock(m_mutex);
         ++m_counts[path];
+        m_heads[path] = request.substr(0, request.find("\r\n\r\n"));
         const auto it = m_routes.find(path);
         if (it == m_routes.end()) {
             response.status = 404;
@@ -126,6 +134,9 @@ void LoopbackServer::answer(int client) {
     send_all(client, head.data(), head.size());
     const std::size_t step = response.chunk_size ? response.chunk_size : response.body.size();
     for (std::size_t at = 0; at < response.body.size(); at += step) {
+        if (at > 0 && response.chunk_delay.count() > 0) {
+            std::this_thread::sleep_for(response.chunk_delay);
+        }
         send_all(client, response.body.data() + at, std::min(step, response.body.size() - at));
     }
     ::shutdown(client, SHUT_WR);

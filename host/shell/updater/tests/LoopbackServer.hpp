@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <map>
 #include <mutex>
@@ -19,6 +20,8 @@ struct Response {
     bool send_length = true;
     // The body is written in pieces of this size (0: at once).
     std::size_t chunk_size = 0;
+    // A pause before each piece after the first, for transfers that must still be running.
+    std::chrono::milliseconds chunk_delay{0};
 };
 
 // An HTTP/1.0-style server on 127.0.0.1 with a free port, one connection at a time, answering
@@ -34,6 +37,8 @@ class LoopbackServer {
     std::string url(const std::string& path) const;
     int port() const { return m_port; }
     std::size_t requests(const std::string& path) const;
+    // The request line and headers of the last request for `path`.
+    std::string last_request(const std::string& path) const;
 
   private:
     void serve();
@@ -45,6 +50,7 @@ class LoopbackServer {
     mutable std::mutex m_mutex;
     std::map<std::string, Response> m_routes;
     std::map<std::string, std::size_t> m_counts;
+    std::map<std::string, std::string> m_heads;
     std::thread m_thread;
 };
 

@@ -12,6 +12,7 @@
 #include "plugins/push/PushService.hpp"
 #include "plugins/web-auth/WebAuthService.hpp"
 #include "shell/ApplicationBuilder.hpp"
+#include "shell/gtk/HttpFetchGtk.hpp"
 
 #include <gtest/gtest.h>
 #include <thread>
@@ -58,6 +59,7 @@ class UpdaterServiceTest : public ::testing::Test {
         config.settings.endpoint = m_server.url("/latest.json");
         config.settings.public_key = m_key.setting();
         config.settings.current_version = "0.1.20";
+        config.settings.http = shell::gtk::make_http_fetcher();
         config.running_executable = running_executable;
         m_restart = std::make_shared<RestartTarget>(config.running_executable);
         ASSERT_TRUE(m_app->add_service(make_updater_service(config, m_restart)));

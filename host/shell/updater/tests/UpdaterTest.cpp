@@ -1,10 +1,14 @@
 #include "Updater.hpp"
 
 #include "LoopbackServer.hpp"
+#include "shell/gtk/HttpFetchGtk.hpp"
 #include "TarWriter.hpp"
 #include "TestKeys.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
 
 namespace tavrix::updater {
 namespace {
@@ -38,7 +42,8 @@ class UpdaterFlow : public ::testing::Test {
         return Updater(UpdaterSettings{.endpoint = m_server.url(manifest_path),
                                        .public_key = key_setting,
                                        .current_version = "0.1.20",
-                                       .target = "linux-x86_64"});
+                                       .target = "linux-x86_64",
+                                       .http = shell::gtk::make_http_fetcher()});
     }
 
     // Publishes a release: the bundle and its signature by `signer`, and the manifest.
@@ -139,7 +144,8 @@ TEST_F(UpdaterFlow, AnUnreachableServerIsAFailure) {
     const Updater unreachable(UpdaterSettings{
         .endpoint = "http://127.0.0.1:" + std::to_string(closed_port()) + manifest_path,
         .public_key = s_key->setting(),
-        .current_version = "0.1.20"});
+        .current_version = "0.1.20",
+        .http = shell::gtk::make_http_fetcher()});
     const auto update = unreachable.check(milliseconds(15000));
     ASSERT_FALSE(update);
     EXPECT_NE(update.error().message.find("Could not reach the update server"), std::string::npos)
@@ -219,6 +225,40 @@ TEST_F(UpdaterFlow, DownloadFailuresAreReported) {
     const auto capped = Updater(capped_settings).download(update, {});
     ASSERT_FALSE(capped);
     EXPECT_NE(capped.error().message.find("larger than"), std::string::npos);
+    EXPECT_EQ(installed_version(), "0.1.20");
+}
+
+TEST_F(UpdaterFlow, QuittingDuringADownloadStopsItAndLeavesNothingBehind) {
+    // Slow pieces (about a second in all): the transfer is still running when the quit flag is
+    // raised.
+    publish("0.1.21", *s_key, {.chunk_size = 16, .chunk_delay = milliseconds(40)});
+    const auto update = checked(s_key->setting());
+    const auto listing = [this] {
+        std::vector<fs::path> names;
+        for (const auto& entry : fs::recursive_directory_iterator(m_root.path())) {
+            names.push_back(entry.path());
+        }
+        std::ranges::sort(names);
+        return names;
+    };
+    const auto before = listing();
+
+    std::atomic<bool> quitting{false};
+    auto settings = updater(s_key->setting()).settings();
+    settings.cancelled = &quitting;
+    std::uint64_t received = 0;
+    std::uint64_t length = 0;
+    const auto bundle = Updater(settings).download(update, [&](const DownloadEvent& event) {
+        received += event.chunk_length;
+        length = event.content_length.value_or(length);
+        if (event.kind == DownloadEvent::Kind::Progress) {
+            quitting = true;
+        }
+    });
+    ASSERT_FALSE(bundle);
+    EXPECT_EQ(bundle.error().message, "The download of the update was abandoned");
+    EXPECT_LT(received, length) << "the download ran on after the quit";
+    EXPECT_EQ(listing(), before);
     EXPECT_EQ(installed_version(), "0.1.20");
 }
 
