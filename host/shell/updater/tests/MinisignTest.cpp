@@ -46,7 +46,9 @@ TestKey* Minisign::s_other = nullptr;
 
 TEST_F(Minisign, TheBuildSettingIsBase64OfThePublicKeyFile) {
     const auto setting = s_key->setting();
-    EXPECT_EQ(setting.size(), 152U);
+    // Base64 of the whole file, whose comment line is shorter when the key id has leading zeros
+    // (one key in 256 loses a whole Base64 group): the length follows the file, not a constant.
+    EXPECT_EQ(setting.size(), 4 * ((read_file(s_key->public_file).size() + 2) / 3));
     const auto from_setting = decode_public_key_setting(setting);
     const auto from_file = parse_public_key_file(read_file(s_key->public_file));
     ASSERT_TRUE(from_setting && from_file);
