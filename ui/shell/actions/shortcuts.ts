@@ -46,7 +46,7 @@ export function commandFor(event: KeyboardEvent, list: AppAction[] = listActions
   const activates = target instanceof Element && !!target.closest(ACTIVATES);
   const found: Array<{ action: AppAction; scoped: Element | null }> = [];
   for (const action of list) {
-    if (!action.run || !action.keys?.some((k) => keyMatches(event, k))) continue;
+    if (!action.run || action.ownKeys || !action.keys?.some((k) => keyMatches(event, k))) continue;
     if ((typing || owned) && !action.whileTyping) continue;
     if (activates && (event.key === 'Enter' || event.key === ' ') && !action.whileTyping) continue;
     const scoped = action.within ? action.within() : null;
