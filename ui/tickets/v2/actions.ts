@@ -97,7 +97,7 @@ export function commandForKey(e: KeyPress): Command | undefined {
   return COMMANDS.find((c) => c.keys.some((k) => keyMatches(e as KeyboardEvent, k)));
 }
 
-export const REGISTRY_PREFIX = 'tickets-v2.';
+const REGISTRY_PREFIX = 'tickets-v2.';
 
 /**
  * The commands as the application's action registry lists them while the screen is shown:
@@ -118,7 +118,6 @@ export function registryEntries(run: (id: CommandId) => void): AppAction[] {
     ownKeys: true,
   }));
 }
-
 
 function isTyping(target: EventTarget | null): boolean {
   if (!(target instanceof HTMLElement)) return false;
