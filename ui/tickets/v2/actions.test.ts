@@ -24,6 +24,8 @@ describe('keys', () => {
     [['o'], 'openFull'],
     [['4'], 'viewKanban'],
     [['N', { shiftKey: true }], 'prevPage'],
+    // Caps Lock prints "X" without Shift: neither x nor Shift+X.
+    [['X'], undefined],
     [['x', { altKey: true }], undefined],
     [['k', { ctrlKey: true, shiftKey: true }], undefined],
     [['q'], undefined],
