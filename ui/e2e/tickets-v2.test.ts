@@ -180,8 +180,59 @@ test('keys typed into the search box are text, not commands, and the search narr
   await page.keyboard.press('Enter');
   await expect(page.getByRole('combobox', { name: 'Search' })).toBeFocused();
   await page.keyboard.type('Board view');
-  await expect(page.getByRole('option', { name: /Board view/ })).toBeVisible();
+  await expect(page.getByRole('option', { name: /Board view/ }).locator('kbd')).toHaveText('4');
   await page.keyboard.press('Enter');
   await expect(page.getByRole('button', { name: 'Board', pressed: true })).toBeVisible();
   await expect(page).toHaveURL(/tickets-v2$/);
+});
+
+test('the shortcuts dialog lists the workspace keys only while it is shown, and the ticket list keys do nothing here', async ({ page }) => {
+  const { org, token } = await open(page);
+  const title = `Keys ${tag()}`;
+  const created = await call(org, token, 'POST', '/api/tickets', { title, priority: 1 });
+  const before = await call(org, token, 'GET', `/api/tickets/${String(created.id)}`);
+  await page.goto(`/${org.nick_name}/tickets-v2`);
+  await expect(row(page, title)).toBeVisible();
+
+  const help = page.getByRole('dialog', { name: 'Keyboard shortcuts' });
+  const workspaceKeys = help.getByRole('region', { name: 'Ticket workspace' });
+  const keysOf = (title: string) => workspaceKeys.getByRole('listitem').filter({ hasText: title }).locator('kbd');
+  await page.keyboard.press('?');
+  await expect(keysOf('Next ticket')).toHaveText(['J', '↓']);
+  await expect(keysOf('Bulk select')).toHaveText(['Shift+X']);
+  await page.keyboard.press('Escape');
+  await expect(help).toHaveCount(0);
+
+  // On the ticket list the workspace's keys are gone.
+  await page.getByRole('navigation', { name: 'Main navigation' }).getByRole('link', { name: 'Tickets', exact: true }).click();
+  await expect(page).toHaveURL(/\/tickets(\?|$)/);
+  await expect(page.getByRole('region', { name: 'Ticket list' }).locator('tr[data-ticket-id]').first()).toBeVisible();
+  await page.keyboard.press('?');
+  await expect(help.getByRole('region', { name: 'Ticket list' })).toBeVisible();
+  await expect(workspaceKeys).toHaveCount(0);
+  await page.keyboard.press('Escape');
+
+  // Back on the workspace the list's "a" (assign to me) does not act: with nothing selected the
+  // workspace's "a" has nothing to do. "x" selects the focused ticket, once (twice would undo it).
+  await page.goBack();
+  await expect(row(page, title)).toBeVisible();
+  await page.keyboard.press('j');
+  await expect(row(page, title)).toBeFocused();
+  await page.keyboard.press('a');
+  await expect(page.getByRole('menu')).toHaveCount(0);
+  await page.keyboard.press('x');
+  await expect(page.getByRole('region', { name: 'Bulk selection' })).toContainText('1 selected');
+  const after = await call(org, token, 'GET', `/api/tickets/${String(created.id)}`);
+  expect([after.assigned_agent_id, after.ticket_status_id]).toEqual([before.assigned_agent_id, before.ticket_status_id]);
+  await page.keyboard.press('?');
+  await expect(keysOf('Next ticket')).toHaveText(['J', '↓']);
+  await page.keyboard.press('Escape');
+  await expect(help).toHaveCount(0);
+
+  // The workspace's own palette lists the same commands with the same keys.
+  await page.keyboard.press('Control+k');
+  const own = page.getByRole('combobox', { name: 'Search tickets, customers, agents…' });
+  await expect(own).toBeFocused();
+  await own.fill('snooze 30');
+  await expect(page.getByRole('option', { name: /Snooze 30 min/ }).locator('kbd')).toHaveText('S');
 });

@@ -6,6 +6,7 @@ const GROUPS: Array<{ scope: ActionScope; label: string }> = [
   { scope: 'global', label: 'Everywhere' },
   { scope: 'ticket-list', label: 'Ticket list' },
   { scope: 'ticket', label: 'In a ticket' },
+  { scope: 'tickets-v2', label: 'Ticket workspace' },
 ];
 
 /** Every action that has keys, by where it works, with its keys as people read them. */

@@ -51,5 +51,6 @@ describe('action registry', () => {
     ['Enter', 'Enter'],
     ['Escape', 'Esc'],
     ['Mod+K', 'Ctrl+K'],
+    ['Shift+X', 'Shift+X'],
   ])('reads %s as %s', (key, label) => expect(keyLabel(key)).toBe(label));
 });

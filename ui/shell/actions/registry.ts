@@ -3,8 +3,8 @@
 // dispatcher runs commands by their keys; the shortcuts dialog and the menus
 // read their titles and keys from here.
 
-/** Where a command works: everywhere, on the ticket list, or on one open ticket. */
-export type ActionScope = 'global' | 'ticket-list' | 'ticket';
+/** Where a command works: everywhere, on the ticket list, on one open ticket, or in the ticket workspace. */
+export type ActionScope = 'global' | 'ticket-list' | 'ticket' | 'tickets-v2';
 
 export interface AppAction {
   id: string;
@@ -13,7 +13,7 @@ export interface AppAction {
   keywords: string[];
   /** The workspace path it goes to, relative to "/{nick}/"; empty for a command. */
   path: string;
-  /** Keys that run it, as `keyLabel` reads them: "j", "ArrowDown", "Enter", "?", "Mod+K". */
+  /** Keys that run it, as `keyLabel` reads them: "j", "ArrowDown", "Enter", "?", "Mod+K", "Shift+X". */
   keys?: string[];
   /** Where it works; global when absent. */
   scope?: ActionScope;
@@ -25,6 +25,8 @@ export interface AppAction {
   when?: (event: KeyboardEvent) => boolean;
   /** Its keys work while typing in a text box too (keys with Ctrl or ⌘). */
   whileTyping?: boolean;
+  /** The screen that registered it listens for its keys itself; the dispatcher leaves them alone. */
+  ownKeys?: boolean;
 }
 
 // Each id keeps every registration, the latest on top: a screen that binds a command
@@ -97,11 +99,12 @@ const mac = () => typeof navigator !== 'undefined' && /Mac|iPhone|iPad/.test(nav
 
 const NAMED: Record<string, string> = { ArrowDown: '↓', ArrowUp: '↑', ArrowLeft: '←', ArrowRight: '→', Enter: 'Enter', Escape: 'Esc', ' ': 'Space' };
 
-/** A key as people read it: "↓", "Ctrl+K" (⌘K on a Mac), "J" for j. */
+/** A key as people read it: "↓", "Ctrl+K" (⌘K on a Mac), "J" for j, "Shift+X" beside x. */
 export function keyLabel(key: string): string {
   const parts = key.split('+');
   const last = parts.pop() ?? '';
-  const base = NAMED[last] ?? (last.length === 1 ? last.toUpperCase() : last);
+  const named = NAMED[last] ?? (last.length === 1 ? last.toUpperCase() : last);
+  const base = parts.includes('Shift') ? `Shift+${named}` : named;
   if (!parts.includes('Mod')) return base;
   return mac() ? `⌘${base}` : `Ctrl+${base}`;
 }

@@ -20,7 +20,7 @@ const OWN_KEYS = '[role="dialog"], [role="alertdialog"], [role="menu"], [role="m
 // Enter on these does what the element does.
 const ACTIVATES = 'button, a[href], summary, input, select, textarea, [role="button"], [role="link"], [role="tab"], [role="option"], [role="menuitem"], [role="switch"], [role="checkbox"]';
 
-/** Whether a key press is this key: "j", "?", "Enter", "ArrowDown", "Mod+K" (Ctrl or ⌘). */
+/** Whether a key press is this key: "j", "?", "Enter", "ArrowDown", "Shift+X", "Mod+K" (Ctrl or ⌘). */
 export function keyMatches(event: KeyboardEvent, key: string): boolean {
   const parts = key.split('+');
   const base = parts[parts.length - 1];
@@ -28,6 +28,8 @@ export function keyMatches(event: KeyboardEvent, key: string): boolean {
     return (event.ctrlKey || event.metaKey) && !event.altKey && !event.shiftKey && event.key.toLowerCase() === base.toLowerCase();
   }
   if (event.ctrlKey || event.metaKey || event.altKey) return false;
+  // "Shift+X" is held Shift, not Caps Lock, which prints "X" too.
+  if (parts.includes('Shift') && !event.shiftKey) return false;
   // A printed character carries its own Shift ("?" and "J" differ from "/" and "j").
   if (base.length === 1) return event.key === base;
   return !event.shiftKey && event.key === base;
@@ -46,7 +48,7 @@ export function commandFor(event: KeyboardEvent, list: AppAction[] = listActions
   const activates = target instanceof Element && !!target.closest(ACTIVATES);
   const found: Array<{ action: AppAction; scoped: Element | null }> = [];
   for (const action of list) {
-    if (!action.run || !action.keys?.some((k) => keyMatches(event, k))) continue;
+    if (!action.run || action.ownKeys || !action.keys?.some((k) => keyMatches(event, k))) continue;
     if ((typing || owned) && !action.whileTyping) continue;
     if (activates && (event.key === 'Enter' || event.key === ' ') && !action.whileTyping) continue;
     const scoped = action.within ? action.within() : null;

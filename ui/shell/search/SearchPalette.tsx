@@ -10,7 +10,7 @@ import { Keys } from '../actions/ShortcutsDialog';
 
 export const SEARCH_DELAY_MS = 300;
 
-const WHERE: Record<ActionScope, string> = { global: '', 'ticket-list': 'Ticket list', ticket: 'In a ticket' };
+const WHERE: Record<ActionScope, string> = { global: '', 'ticket-list': 'Ticket list', ticket: 'In a ticket', 'tickets-v2': 'Ticket workspace' };
 
 export interface SearchPaletteProps {
   open: boolean;

@@ -8,7 +8,7 @@ import type { Ticket } from '../ticket';
 import type { Choice } from '../list/lookups';
 import { agentName } from '../list/model';
 import { applyBulk, type BulkChange, type BulkResult } from './bulk';
-import { keyLabel } from './actions';
+import { keyLabel } from '../../shell/actions/registry';
 
 interface Agent {
   id: string;

@@ -9,7 +9,8 @@ import { participants as participantsApi } from '../detail/detailService';
 import { participantsOf, type Participant } from '../detail/model';
 import { AddParticipantDialog, ParticipantList } from '../detail/Participants';
 import { priorityClasses, priorityLabel, ticketTitle, type Ticket } from '../ticket';
-import { COMMANDS, keyLabel } from './actions';
+import { keyLabel } from '../../shell/actions/registry';
+import { COMMANDS } from './actions';
 import { customerText, detailsText, mediumDateTime, normalizeRow, progressSteps, type HistoryRow, type StatusStep } from './model';
 import { SlaChipV2, StatusBadge } from './pieces';
 
@@ -72,7 +73,7 @@ export function TicketPane({ nick, row, reloadKey, userId, onEdit, onOpenFull, o
           {COMMANDS.filter((c) => ['next', 'open', 'openFull', 'select', 'closeTab', 'palette'].includes(c.id)).map((c) => (
             <div key={c.id} className="contents">
               <dt>
-                <kbd className="rounded border border-line px-1 font-sans">{c.keys.map((k) => keyLabel(k)).join(' / ')}</kbd>
+                <kbd className="rounded border border-line px-1 font-sans">{c.keys.map(keyLabel).join(' / ')}</kbd>
               </dt>
               <dd>{c.title}</dd>
             </div>

@@ -1,15 +1,14 @@
 import { lazy, Suspense, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
-import { useLocation, useNavigate, useParams } from 'react-router';
+import { useNavigate, useParams } from 'react-router';
 import { ChevronLeft, ChevronRight, Inbox, MoreHorizontal, PanelLeftClose, PanelLeftOpen, Pin, Search, SlidersHorizontal, Star, X } from 'lucide-react';
 import { Button, Dialog, Input, LazyMenu, MenuItem, MenuSeparator, cx } from '../../kit';
-import { registerActions } from '../../shell/actions/registry';
+import { keyLabel, listActions, registerActions, type AppAction } from '../../shell/actions/registry';
 import { accessTokenClaims, claimsUserId, getUser } from '../../session';
 import { ticketTitle, PRIORITY_LABELS, type Ticket } from '../ticket';
 import { useLookups } from '../list/lookups';
 import { AdvancedFilterDialog } from '../list/AdvancedFilterDialog';
 import { EditTicketDialog } from '../list/EditTicketDialog';
 import { SplitHandle } from '../list/SplitHandle';
-import { paletteShortcutHint } from '../../shell/workspace/shortcut';
 import { TicketsV2Controller, type V2State } from './controller';
 import {
   SNOOZE_CHOICES,
@@ -25,7 +24,7 @@ import {
   type Grouping,
   type V2FilterKey,
 } from './model';
-import { COMMANDS, commandForKey, isCommandId, keyLabel, registryEntries, type Command, type CommandId } from './actions';
+import { COMMANDS, listenForKeys, registryEntries, type CommandId } from './actions';
 import { TicketPane } from './TicketPane';
 import { BulkBar } from './BulkBar';
 import { Avatar, PriorityBadge, SlaChipV2, StatusBadge } from './pieces';
@@ -41,14 +40,6 @@ const VIEW_LABELS: Record<View, string> = { list: 'List', compact: 'Compact', sp
 const VIEW_COMMANDS: Record<View, CommandId> = { list: 'viewList', compact: 'viewCompact', split: 'viewSplit', kanban: 'viewKanban', activity: 'viewActivity' };
 const GROUP_LABELS: Record<Grouping, string> = { none: 'No grouping', priority: 'Group by priority', status: 'Group by status' };
 const GROUP_ORDER: Grouping[] = ['none', 'priority', 'status'];
-const APPLE = typeof navigator !== 'undefined' && paletteShortcutHint() === '⌘K';
-
-function isTyping(target: EventTarget | null): boolean {
-  if (!(target instanceof HTMLElement)) return false;
-  if (target.isContentEditable) return true;
-  const tag = target.tagName;
-  return tag === 'INPUT' || tag === 'TEXTAREA' || tag === 'SELECT';
-}
 
 function currentUserId(): string {
   const stored = getUser()?.id;
@@ -81,7 +72,6 @@ interface Preview {
 
 function Workspace({ ctl, s, nick }: { ctl: TicketsV2Controller; s: V2State; nick: string }) {
   const navigate = useNavigate();
-  const location = useLocation();
   const lookups = useLookups(nick);
   const [userId] = useState(currentUserId);
   const [editing, setEditing] = useState<string | null>(null);
@@ -311,49 +301,18 @@ function Workspace({ ctl, s, nick }: { ctl: TicketsV2Controller; s: V2State; nic
     runRef.current = run;
   }, [run]);
 
-  // The screen's keys. Captured on the window so that this screen's Ctrl+K wins over the
-  // workspace's palette while it is shown.
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (e.defaultPrevented || e.isComposing) return;
-      const cmd = commandForKey(e);
-      if (!cmd) return;
-      const typing = isTyping(e.target);
-      if (typing && !cmd.whileTyping) return;
-      // Inside dialogs and menus their own keys rule; only the palette's toggle and Escape reach here.
-      // An open dialog or menu (also one still taking the focus) keeps every other key to itself.
-      const inLayer =
-        (e.target instanceof HTMLElement && e.target.closest('[role="dialog"], [role="menu"], [role="listbox"]')) ||
-        document.querySelector('[role="dialog"][data-state="open"], [role="menu"][data-state="open"]');
-      if (inLayer && cmd.id !== 'palette') return;
-      // Arrow keys and Enter keep their own meaning on other controls (tabs, buttons, the board).
-      const el = e.target instanceof HTMLElement ? e.target : null;
-      const onRow = !!el?.closest('[data-row-id]');
-      if ((cmd.id === 'open' || e.key === 'ArrowDown' || e.key === 'ArrowUp') && !onRow && el !== document.body) return;
-      // The board moves its cards with its own arrows, Enter, Space and Escape.
-      if (el?.closest('[data-board]') && ['open', 'next', 'prev', 'escape'].includes(cmd.id)) return;
-      acted.current = true;
-      if (runRef.current(cmd.id)) {
-        e.preventDefault();
-        e.stopPropagation();
-      }
-    };
-    window.addEventListener('keydown', onKey, true);
-    return () => window.removeEventListener('keydown', onKey, true);
-  }, []);
+  // The screen's keys; its commands in the registry say so, and the application's dispatcher leaves them alone.
+  useEffect(
+    () =>
+      listenForKeys((id) => {
+        acted.current = true;
+        return runRef.current(id);
+      }),
+    [],
+  );
 
-  // While the screen is shown its commands are in the application's registry; the palette runs
-  // them through the address.
-  useEffect(() => registerActions(registryEntries()), []);
-  useEffect(() => {
-    const q = new URLSearchParams(location.search);
-    const id = q.get('run');
-    if (!isCommandId(id)) return;
-    q.delete('run');
-    void navigate({ search: q.toString() ? `?${q.toString()}` : '' }, { replace: true });
-    // The palette hands the focus back first.
-    requestAnimationFrame(() => runRef.current(id));
-  }, [location.search, navigate]);
+  // While the screen is shown its commands are in the application's registry, run on this screen.
+  useEffect(() => registerActions(registryEntries((id) => void runRef.current(id))), []);
 
   const hover = (t: Ticket, el: HTMLElement) => {
     clearTimeout(hoverTimer.current);
@@ -556,7 +515,7 @@ function Workspace({ ctl, s, nick }: { ctl: TicketsV2Controller; s: V2State; nic
             </Button>
           ) : null}
           <span className="ml-auto text-xs text-fg-muted">
-            <kbd className="font-sans">{keyLabel('Ctrl+K', APPLE)}</kbd> quick search
+            <kbd className="font-sans">{keyLabel('Mod+K')}</kbd> quick search
           </span>
         </div>
         {s.selecting ? (
@@ -601,9 +560,10 @@ function Workspace({ ctl, s, nick }: { ctl: TicketsV2Controller; s: V2State; nic
           setPaletteOpen(false);
           openTicket(t);
         }}
-        onCommand={(c) => {
+        onCommand={(a) => {
           setPaletteOpen(false);
-          requestAnimationFrame(() => runRef.current(c.id));
+          // After the palette has given the focus back, so the command acts where the user was.
+          requestAnimationFrame(() => a.run?.());
         }}
       />
       {preview ? (
@@ -814,7 +774,7 @@ function Hint({ id }: { id: CommandId }) {
   const c = COMMANDS.find((x) => x.id === id)!;
   return (
     <kbd aria-hidden="true" className="ml-auto pl-4 font-sans text-xs text-fg-muted">
-      {keyLabel(c.keys[0], APPLE)}
+      {keyLabel(c.keys[0])}
     </kbd>
   );
 }
@@ -928,7 +888,7 @@ function Palette({
   onOpenChange: (o: boolean) => void;
   rows: Ticket[];
   onTicket: (t: Ticket) => void;
-  onCommand: (c: Command) => void;
+  onCommand: (a: AppAction) => void;
 }) {
   return (
     <Dialog open={open} onOpenChange={onOpenChange} title="Quick search" hideTitle hideClose className="top-[15%] max-w-xl translate-y-0 p-0">
@@ -937,15 +897,21 @@ function Palette({
   );
 }
 
-type PaletteItem = { kind: 'ticket'; t: Ticket } | { kind: 'command'; c: Command };
+type PaletteItem = { kind: 'ticket'; t: Ticket } | { kind: 'command'; c: AppAction };
 
-function PaletteBody({ rows, onTicket, onCommand }: { rows: Ticket[]; onTicket: (t: Ticket) => void; onCommand: (c: Command) => void }) {
+// Its own toggle is never offered; Escape only when asked for.
+const NOT_OFFERED = new Set(['tickets-v2.palette']);
+const NOT_LISTED = new Set(['tickets-v2.palette', 'tickets-v2.escape']);
+
+function PaletteBody({ rows, onTicket, onCommand }: { rows: Ticket[]; onTicket: (t: Ticket) => void; onCommand: (a: AppAction) => void }) {
+  // The screen's entries in the application's registry, registered while it is shown.
+  const [commands] = useState(() => listActions().filter((a) => a.scope === 'tickets-v2'));
   const [text, setText] = useState('');
   const [active, setActive] = useState(0);
   const q = text.trim().toLowerCase();
   const items: PaletteItem[] = [
     ...paletteRows(rows, text).map((t) => ({ kind: 'ticket' as const, t })),
-    ...(q ? COMMANDS.filter((c) => c.id !== 'palette' && [c.title, ...c.keywords].join(' ').toLowerCase().includes(q)) : COMMANDS.filter((c) => c.id !== 'palette' && c.id !== 'escape')).map((c) => ({
+    ...(q ? commands.filter((c) => !NOT_OFFERED.has(c.id) && [c.title, ...c.keywords].join(' ').toLowerCase().includes(q)) : commands.filter((c) => !NOT_LISTED.has(c.id))).map((c) => ({
       kind: 'command' as const,
       c,
     })),
@@ -1009,7 +975,7 @@ function PaletteBody({ rows, onTicket, onCommand }: { rows: Ticket[]; onTicket: 
             ) : (
               <>
                 <span className="min-w-0 flex-1 truncate">{item.c.title}</span>
-                <kbd className="font-sans text-xs">{item.c.keys.map((k) => keyLabel(k, APPLE)).join(' / ')}</kbd>
+                <kbd className="font-sans text-xs">{(item.c.keys ?? []).map(keyLabel).join(' / ')}</kbd>
               </>
             )}
           </div>
