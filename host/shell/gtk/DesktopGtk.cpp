@@ -1,5 +1,6 @@
 // Desktop services of the Linux backend: the default URL handler, the file manager, monitors,
 // the pointer and the per-user directories.
+#include "shell/gtk/GLibPtr.hpp"
 #include "shell/gtk/PlatformGtk.hpp"
 
 #include <memory>
@@ -12,11 +13,9 @@ using Done = std::function<void(Result<void>)>;
 
 void on_launched(GObject* /*source*/, GAsyncResult* result, gpointer data) {
     std::unique_ptr<Done> done(static_cast<Done*>(data));
-    GError* error = nullptr;
-    if (g_app_info_launch_default_for_uri_finish(result, &error) == FALSE) {
-        const std::string message = error != nullptr ? error->message : "cannot open the address";
-        g_clear_error(&error);
-        (*done)(fail(message));
+    ErrorOut error;
+    if (g_app_info_launch_default_for_uri_finish(result, error.out()) == FALSE) {
+        (*done)(fail(error.message("cannot open the address")));
         return;
     }
     (*done)({});
@@ -29,32 +28,23 @@ struct RevealCall {
 
 void on_revealed(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<RevealCall> call(static_cast<RevealCall*>(data));
-    GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-    if (reply != nullptr) {
-        g_variant_unref(reply);
+    if (adopt(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr))) {
         call->done({});
         return;
     }
-    g_clear_error(&error);
     // No file manager speaks the interface: open the containing folder instead.
-    gchar* folder = g_path_get_dirname(call->path.c_str());
-    gchar* uri = g_filename_to_uri(folder, nullptr, nullptr);
-    g_free(folder);
-    if (uri == nullptr) {
+    const auto folder = adopt(g_path_get_dirname(call->path.c_str()));
+    const auto uri = adopt(g_filename_to_uri(folder.get(), nullptr, nullptr));
+    if (!uri) {
         call->done(fail("cannot show the file"));
         return;
     }
-    g_app_info_launch_default_for_uri_async(uri, nullptr, nullptr, on_launched,
+    g_app_info_launch_default_for_uri_async(uri.get(), nullptr, nullptr, on_launched,
                                             new Done(std::move(call->done)));
-    g_free(uri);
 }
 
 std::string joined(const char* base, const std::string& child) {
-    gchar* path = g_build_filename(base, child.c_str(), nullptr);
-    std::string result{path};
-    g_free(path);
-    return result;
+    return take_string(g_build_filename(base, child.c_str(), nullptr));
 }
 
 std::optional<std::string> special(GUserDirectory directory) {
@@ -74,17 +64,15 @@ void PlatformGtk::open_uri_impl(const std::string& uri, std::function<void(Resul
 
 void PlatformGtk::reveal_item_impl(const std::string& path,
                                    std::function<void(Result<void>)> done) {
-    GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(m_app));
-    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-    if (bus == nullptr || uri == nullptr) {
-        g_free(uri);
+    GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(m_app.get()));
+    const auto uri = adopt(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+    if (bus == nullptr || !uri) {
         done(fail("cannot show the file"));
         return;
     }
     GVariantBuilder uris;
     g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
-    g_variant_builder_add(&uris, "s", uri);
-    g_free(uri);
+    g_variant_builder_add(&uris, "s", uri.get());
     g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                            "org.freedesktop.FileManager1", "ShowItems",
                            g_variant_new("(ass)", &uris, ""), nullptr,

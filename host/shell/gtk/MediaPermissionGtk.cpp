@@ -14,10 +14,10 @@ std::filesystem::path store_path(WebKitWebView* view) {
     if (data != nullptr) {
         g_object_get(data, "base-data-directory", &base, nullptr);
     }
+    const auto owned = adopt(base);
     std::filesystem::path dir =
-        base != nullptr ? std::filesystem::path{base}
-                        : std::filesystem::path{g_get_user_data_dir()} / g_get_prgname();
-    g_free(base);
+        owned ? std::filesystem::path{owned.get()}
+              : std::filesystem::path{g_get_user_data_dir()} / g_get_prgname();
     return dir / "media-permission";
 }
 
@@ -34,9 +34,8 @@ MediaPermissionGtk::~MediaPermissionGtk() {
         g_signal_handlers_disconnect_by_data(m_dialog, this);
         gtk_widget_destroy(m_dialog);
     }
-    for (WebKitPermissionRequest* request : m_waiting) {
-        webkit_permission_request_deny(request);
-        g_object_unref(request);
+    for (const auto& request : m_waiting) {
+        webkit_permission_request_deny(request.get());
     }
 }
 
@@ -56,7 +55,8 @@ gboolean MediaPermissionGtk::on_permission_request(WebKitWebView* view,
     case MediaDecision::Deny: webkit_permission_request_deny(request); return TRUE;
     case MediaDecision::Ask: break;
     }
-    media->m_waiting.push_back(WEBKIT_PERMISSION_REQUEST(g_object_ref(request)));
+    // The request is only lent to the handler; it waits for the answer with a reference of its own.
+    media->m_waiting.push_back(retain(request));
     if (media->m_dialog == nullptr) {
         media->ask();
     }
@@ -93,15 +93,14 @@ void MediaPermissionGtk::on_dialog_response(GtkDialog* dialog, gint response, gp
 }
 
 void MediaPermissionGtk::settle(bool allow) {
-    std::vector<WebKitPermissionRequest*> waiting;
+    std::vector<GObjectPtr<WebKitPermissionRequest>> waiting;
     waiting.swap(m_waiting);
-    for (WebKitPermissionRequest* request : waiting) {
+    for (const auto& request : waiting) {
         if (allow) {
-            webkit_permission_request_allow(request);
+            webkit_permission_request_allow(request.get());
         } else {
-            webkit_permission_request_deny(request);
+            webkit_permission_request_deny(request.get());
         }
-        g_object_unref(request);
     }
 }
 

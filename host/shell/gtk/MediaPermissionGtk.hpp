@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/MediaPermission.hpp"
+#include "shell/gtk/GLibPtr.hpp"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -31,8 +32,8 @@ private:
     WebKitWebView* m_view;
     MediaPermission m_permission;
     GtkWidget* m_dialog = nullptr;
-    // Requests waiting for the open dialog, each holding a reference.
-    std::vector<WebKitPermissionRequest*> m_waiting;
+    // Requests waiting for the open dialog.
+    std::vector<GObjectPtr<WebKitPermissionRequest>> m_waiting;
 };
 
 } // namespace tavrix::shell::gtk

@@ -2,6 +2,7 @@
 
 #include "shell/Platform.hpp"
 #include "shell/WebViewHost.hpp"
+#include "shell/gtk/GLibPtr.hpp"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -24,7 +25,7 @@ public:
     PlatformGtk(PlatformGtk&&) = delete;
     PlatformGtk& operator=(PlatformGtk&&) = delete;
 
-    [[nodiscard]] GtkApplication* native() const { return m_app; }
+    [[nodiscard]] GtkApplication* native() const { return m_app.get(); }
 
 protected:
     int run_impl(const AppConfig& config, PlatformCallbacks callbacks) override;
@@ -57,8 +58,8 @@ private:
 
     int m_argc;
     char** m_argv;
-    GtkApplication* m_app = nullptr;
-    WebKitWebContext* m_context = nullptr;
+    GObjectPtr<GtkApplication> m_app;
+    GObjectPtr<WebKitWebContext> m_context;
     WebViewHost* m_host = nullptr;
     PlatformCallbacks m_callbacks;
     bool m_ready = false;

@@ -2,6 +2,7 @@
 
 #include "shell/WebView.hpp"
 #include "shell/WebViewHost.hpp"
+#include "shell/gtk/GLibPtr.hpp"
 #include "shell/gtk/MediaPermissionGtk.hpp"
 
 #include <webkit2/webkit2.h>
@@ -21,7 +22,7 @@ public:
     WebViewGtk(WebViewGtk&&) = delete;
     WebViewGtk& operator=(WebViewGtk&&) = delete;
 
-    [[nodiscard]] WebKitWebView* native() const { return m_view; }
+    [[nodiscard]] WebKitWebView* native() const { return m_view.get(); }
     void load(const std::string& url);
 
 protected:
@@ -35,8 +36,9 @@ private:
     static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
 
     WebViewHost& m_host;
-    WebKitUserContentManager* m_content_manager = nullptr;
-    WebKitWebView* m_view = nullptr;
+    GObjectPtr<WebKitUserContentManager> m_content_manager;
+    // Sunk: the window holds the view as its child, and the view outlives that.
+    GObjectPtr<WebKitWebView> m_view;
     std::unique_ptr<MediaPermissionGtk> m_media;
 };
 

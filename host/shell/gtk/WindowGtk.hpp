@@ -2,6 +2,7 @@
 
 #include "shell/Config.hpp"
 #include "shell/Window.hpp"
+#include "shell/gtk/GLibPtr.hpp"
 #include "shell/gtk/WebViewGtk.hpp"
 
 #include <gtk/gtk.h>
@@ -21,7 +22,7 @@ public:
     WindowGtk(WindowGtk&&) = delete;
     WindowGtk& operator=(WindowGtk&&) = delete;
 
-    [[nodiscard]] GtkWindow* native() const { return m_window; }
+    [[nodiscard]] GtkWindow* native() const { return m_window.get(); }
     [[nodiscard]] WebViewGtk& gtk_web_view() { return *m_web_view; }
     // Wall-clock time (µs since the epoch) at which the window was first mapped, 0 before.
     [[nodiscard]] std::int64_t first_mapped_at() const { return m_first_mapped_at; }
@@ -45,8 +46,10 @@ private:
     // desktop lets it come to the front.
     void take_activation_token();
 
-    GtkWindow* m_window = nullptr;
     std::unique_ptr<WebViewGtk> m_web_view;
+    // A reference of ours beside GTK's own list of toplevels; empty once the window is destroyed.
+    // Declared after the view, so it is released before the view goes.
+    GObjectPtr<GtkWindow> m_window;
     std::int64_t m_first_mapped_at = 0;
 };
 
