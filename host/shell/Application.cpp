@@ -27,8 +27,8 @@ Application::Application(AppConfig config, AssetServer assets, std::unique_ptr<P
 Result<void> Application::start_services() {
     for (const auto& service : m_router.services()) {
         if (auto started = service->start(*this); !started) {
-            return fail("the " + service->name() + " service failed to start: " +
-                        started.error().message);
+            return fail("the " + service->name() +
+                        " service failed to start: " + started.error().message);
         }
     }
     return {};
@@ -86,9 +86,13 @@ std::vector<Window*> Application::windows() {
     return all;
 }
 
-void Application::exit(int code) { m_platform->exit(code); }
+void Application::exit(int code) {
+    m_platform->exit(code);
+}
 
-void Application::post(std::function<void()> task) { m_platform->post(std::move(task)); }
+void Application::post(std::function<void()> task) {
+    m_platform->post(std::move(task));
+}
 
 Result<void> Application::add_service(std::unique_ptr<Service> service) {
     const Service* added = service.get();
@@ -174,12 +178,14 @@ void Application::new_window_requested(WebView& view, const std::string& url) {
         allowed = allowed || glob_match(pattern, url);
     }
     if (!allowed) {
-        std::cerr << "[opener] a new window was refused for an address outside the allowed schemes\n";
+        std::cerr
+            << "[opener] a new window was refused for an address outside the allowed schemes\n";
         return;
     }
     m_platform->open_uri(url, [](const Result<void>& opened) {
         if (!opened) {
-            std::cerr << "[opener] the address could not be opened: " << opened.error().message << '\n';
+            std::cerr << "[opener] the address could not be opened: " << opened.error().message
+                      << '\n';
         }
     });
 }

@@ -38,7 +38,7 @@ struct PlatformCallbacks {
 // A desktop backend: event loop, windows and the operating-system services. Public calls forward
 // to per-backend `*_impl` hooks.
 class Platform {
-public:
+  public:
     Platform() = default;
     virtual ~Platform() = default;
     Platform(const Platform&) = delete;
@@ -90,13 +90,12 @@ public:
         return user_directory_impl(kind, identifier);
     }
 
-protected:
+  protected:
     virtual int run_impl(const AppConfig& config, PlatformCallbacks callbacks) = 0;
     virtual void post_impl(std::function<void()> task) = 0;
     virtual void exit_impl(int code) = 0;
-    virtual Result<std::unique_ptr<Window>> create_window_impl(const AppConfig& config,
-                                                               const WindowConfig& window,
-                                                               WebViewHost& host) = 0;
+    virtual Result<std::unique_ptr<Window>>
+    create_window_impl(const AppConfig& config, const WindowConfig& window, WebViewHost& host) = 0;
     virtual void open_uri_impl(const std::string& uri, std::function<void(Result<void>)> done) = 0;
     virtual void reveal_item_impl(const std::string& path,
                                   std::function<void(Result<void>)> done) = 0;
@@ -104,8 +103,9 @@ protected:
     virtual void notifications_available_impl(std::function<void(bool)> done) = 0;
     virtual void notify_impl(const std::string& title, const std::string& body) = 0;
     // A backend without native file dialogs refuses.
-    virtual void choose_save_path_impl(const SaveDialogOptions& /*options*/,
-                                       std::function<void(Result<std::optional<std::string>>)> done) {
+    virtual void
+    choose_save_path_impl(const SaveDialogOptions& /*options*/,
+                          std::function<void(Result<std::optional<std::string>>)> done) {
         done(fail("not supported on this platform"));
     }
     [[nodiscard]] virtual std::vector<Monitor> monitors_impl() const = 0;

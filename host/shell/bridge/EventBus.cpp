@@ -45,9 +45,9 @@ void EventBus::forget(WebView& view) {
 }
 
 std::size_t EventBus::listener_count(const std::string& event) const {
-    return static_cast<std::size_t>(std::count_if(
-        m_listeners.begin(), m_listeners.end(),
-        [&](const Listener& listener) { return listener.event == event; }));
+    return static_cast<std::size_t>(
+        std::count_if(m_listeners.begin(), m_listeners.end(),
+                      [&](const Listener& listener) { return listener.event == event; }));
 }
 
 bool EventBus::valid_name(const std::string& event) {

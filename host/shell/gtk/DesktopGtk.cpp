@@ -75,9 +75,8 @@ void PlatformGtk::reveal_item_impl(const std::string& path,
     g_variant_builder_add(&uris, "s", uri.get());
     g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                            "org.freedesktop.FileManager1", "ShowItems",
-                           g_variant_new("(ass)", &uris, ""), nullptr,
-                           G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, on_revealed,
-                           new RevealCall{path, std::move(done)});
+                           g_variant_new("(ass)", &uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000,
+                           nullptr, on_revealed, new RevealCall{path, std::move(done)});
 }
 
 std::vector<Monitor> PlatformGtk::monitors_impl() const {
@@ -122,29 +121,48 @@ std::optional<Position> PlatformGtk::cursor_position_impl() const {
 }
 
 std::optional<std::string> PlatformGtk::user_directory_impl(UserDirectory kind,
-                                                           const std::string& identifier) const {
+                                                            const std::string& identifier) const {
     switch (kind) {
-    case UserDirectory::Audio: return special(G_USER_DIRECTORY_MUSIC);
-    case UserDirectory::Desktop: return special(G_USER_DIRECTORY_DESKTOP);
-    case UserDirectory::Document: return special(G_USER_DIRECTORY_DOCUMENTS);
-    case UserDirectory::Download: return special(G_USER_DIRECTORY_DOWNLOAD);
-    case UserDirectory::Picture: return special(G_USER_DIRECTORY_PICTURES);
-    case UserDirectory::Public: return special(G_USER_DIRECTORY_PUBLIC_SHARE);
-    case UserDirectory::Template: return special(G_USER_DIRECTORY_TEMPLATES);
-    case UserDirectory::Video: return special(G_USER_DIRECTORY_VIDEOS);
-    case UserDirectory::Cache: return std::string{g_get_user_cache_dir()};
-    case UserDirectory::Config: return std::string{g_get_user_config_dir()};
+    case UserDirectory::Audio:
+        return special(G_USER_DIRECTORY_MUSIC);
+    case UserDirectory::Desktop:
+        return special(G_USER_DIRECTORY_DESKTOP);
+    case UserDirectory::Document:
+        return special(G_USER_DIRECTORY_DOCUMENTS);
+    case UserDirectory::Download:
+        return special(G_USER_DIRECTORY_DOWNLOAD);
+    case UserDirectory::Picture:
+        return special(G_USER_DIRECTORY_PICTURES);
+    case UserDirectory::Public:
+        return special(G_USER_DIRECTORY_PUBLIC_SHARE);
+    case UserDirectory::Template:
+        return special(G_USER_DIRECTORY_TEMPLATES);
+    case UserDirectory::Video:
+        return special(G_USER_DIRECTORY_VIDEOS);
+    case UserDirectory::Cache:
+        return std::string{g_get_user_cache_dir()};
+    case UserDirectory::Config:
+        return std::string{g_get_user_config_dir()};
     case UserDirectory::Data:
-    case UserDirectory::LocalData: return std::string{g_get_user_data_dir()};
-    case UserDirectory::Font: return joined(g_get_user_data_dir(), "fonts");
-    case UserDirectory::Home: return std::string{g_get_home_dir()};
-    case UserDirectory::Runtime: return std::string{g_get_user_runtime_dir()};
-    case UserDirectory::Temp: return std::string{g_get_tmp_dir()};
-    case UserDirectory::AppConfig: return joined(g_get_user_config_dir(), identifier);
+    case UserDirectory::LocalData:
+        return std::string{g_get_user_data_dir()};
+    case UserDirectory::Font:
+        return joined(g_get_user_data_dir(), "fonts");
+    case UserDirectory::Home:
+        return std::string{g_get_home_dir()};
+    case UserDirectory::Runtime:
+        return std::string{g_get_user_runtime_dir()};
+    case UserDirectory::Temp:
+        return std::string{g_get_tmp_dir()};
+    case UserDirectory::AppConfig:
+        return joined(g_get_user_config_dir(), identifier);
     case UserDirectory::AppData:
-    case UserDirectory::AppLocalData: return joined(g_get_user_data_dir(), identifier);
-    case UserDirectory::AppCache: return joined(g_get_user_cache_dir(), identifier);
-    case UserDirectory::AppLog: return joined(joined(g_get_user_data_dir(), identifier).c_str(), "logs");
+    case UserDirectory::AppLocalData:
+        return joined(g_get_user_data_dir(), identifier);
+    case UserDirectory::AppCache:
+        return joined(g_get_user_cache_dir(), identifier);
+    case UserDirectory::AppLog:
+        return joined(joined(g_get_user_data_dir(), identifier).c_str(), "logs");
     }
     return std::nullopt;
 }

@@ -12,7 +12,6 @@
 #include <gio/gio.h>
 #include <glib-object.h>
 #include <glib.h>
-
 #include <memory>
 #include <string>
 
@@ -117,7 +116,7 @@ inline std::string take_string(gchar* text) {
 //   ErrorOut error;
 //   if (!g_file_load_contents(file, nullptr, &data, &size, nullptr, error.out())) { ... }
 class ErrorOut {
-public:
+  public:
     ErrorOut() = default;
     ~ErrorOut() { g_clear_error(&m_error); }
     ErrorOut(const ErrorOut&) = delete;
@@ -136,7 +135,7 @@ public:
         return m_error != nullptr ? m_error->message : fallback;
     }
 
-private:
+  private:
     GError* m_error = nullptr;
 };
 

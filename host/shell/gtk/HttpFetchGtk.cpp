@@ -2,9 +2,8 @@
 
 #include "shell/gtk/GLibPtr.hpp"
 
-#include <libsoup/soup.h>
-
 #include <array>
+#include <libsoup/soup.h>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -90,8 +89,8 @@ class Transfer {
                          this);
         m_sent = false;
         m_hop_started = Clock::now();
-        soup_session_send_async(m_session.get(), m_message.get(), G_PRIORITY_DEFAULT, m_cancellable.get(),
-                                &Transfer::on_sent, this);
+        soup_session_send_async(m_session.get(), m_message.get(), G_PRIORITY_DEFAULT,
+                                m_cancellable.get(), &Transfer::on_sent, this);
     }
 
     static void on_wrote_headers(SoupMessage*, gpointer self) {
@@ -124,7 +123,8 @@ class Transfer {
         }
         std::optional<std::uint64_t> announced;
         if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH) {
-            announced = static_cast<std::uint64_t>(soup_message_headers_get_content_length(headers));
+            announced =
+                static_cast<std::uint64_t>(soup_message_headers_get_content_length(headers));
             if (m_limits.max_bytes != 0 && *announced > m_limits.max_bytes) {
                 finish(updater::announced_too_large(m_limits.max_bytes, m_what));
                 return;
@@ -176,8 +176,9 @@ class Transfer {
     }
 
     void read_next() {
-        g_input_stream_read_async(m_body.get(), m_buffer.data(), m_buffer.size(), G_PRIORITY_DEFAULT,
-                                  m_cancellable.get(), &Transfer::on_read, this);
+        g_input_stream_read_async(m_body.get(), m_buffer.data(), m_buffer.size(),
+                                  G_PRIORITY_DEFAULT, m_cancellable.get(), &Transfer::on_read,
+                                  this);
     }
 
     static void on_read(GObject* source, GAsyncResult* result, gpointer self) {
@@ -212,8 +213,8 @@ class Transfer {
             return;
         }
         if (m_stream.on_chunk) {
-            m_stream.on_chunk(
-                std::span(reinterpret_cast<const std::byte*>(m_buffer.data()), static_cast<std::size_t>(n)));
+            m_stream.on_chunk(std::span(reinterpret_cast<const std::byte*>(m_buffer.data()),
+                                        static_cast<std::size_t>(n)));
         }
         read_next();
     }

@@ -3,7 +3,6 @@
 #include "shell/gtk/GLibPtr.hpp"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
-
 #include <string>
 
 namespace tavrix::shell::gtk {

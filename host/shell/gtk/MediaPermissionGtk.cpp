@@ -49,11 +49,17 @@ gboolean MediaPermissionGtk::on_permission_request(WebKitWebView* view,
     auto* user_media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
     const char* uri = webkit_web_view_get_uri(view);
     const auto decision = media->m_permission.decide(
-        uri == nullptr ? "" : uri, webkit_user_media_permission_is_for_video_device(user_media) != 0);
+        uri == nullptr ? "" : uri,
+        webkit_user_media_permission_is_for_video_device(user_media) != 0);
     switch (decision) {
-    case MediaDecision::Allow: webkit_permission_request_allow(request); return TRUE;
-    case MediaDecision::Deny: webkit_permission_request_deny(request); return TRUE;
-    case MediaDecision::Ask: break;
+    case MediaDecision::Allow:
+        webkit_permission_request_allow(request);
+        return TRUE;
+    case MediaDecision::Deny:
+        webkit_permission_request_deny(request);
+        return TRUE;
+    case MediaDecision::Ask:
+        break;
     }
     // The request is only lent to the handler; it waits for the answer with a reference of its own.
     media->m_waiting.push_back(retain(request));
@@ -66,9 +72,9 @@ gboolean MediaPermissionGtk::on_permission_request(WebKitWebView* view,
 void MediaPermissionGtk::ask() {
     GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(m_view));
     GtkWindow* parent = gtk_widget_is_toplevel(top) ? GTK_WINDOW(top) : nullptr;
-    m_dialog = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                      GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
-                                      "Allow Tavrix to use your microphone?");
+    m_dialog = gtk_message_dialog_new(
+        parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+        GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", "Allow Tavrix to use your microphone?");
     gtk_message_dialog_format_secondary_text(
         GTK_MESSAGE_DIALOG(m_dialog), "%s",
         "Voice messages are recorded with the microphone. Your answer is remembered.");

@@ -4,17 +4,16 @@
 #include "shell/gtk/GLibPtr.hpp"
 
 #include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
-
 #include <string>
 #include <vector>
+#include <webkit2/webkit2.h>
 
 namespace tavrix::shell::gtk {
 
 // Answers a web view's microphone requests: refused for any other origin, otherwise from the
 // remembered answer, or by asking the user once with a native dialog.
 class MediaPermissionGtk {
-public:
+  public:
     MediaPermissionGtk(WebKitWebView* view, std::string app_origin);
     ~MediaPermissionGtk();
     MediaPermissionGtk(const MediaPermissionGtk&) = delete;
@@ -22,7 +21,7 @@ public:
     MediaPermissionGtk(MediaPermissionGtk&&) = delete;
     MediaPermissionGtk& operator=(MediaPermissionGtk&&) = delete;
 
-private:
+  private:
     static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
                                           gpointer self);
     static void on_dialog_response(GtkDialog* dialog, gint response, gpointer self);

@@ -51,8 +51,8 @@ void on_has_owner(GObject* source, GAsyncResult* result, gpointer data) {
     GDBusConnection* bus = check->bus;
     g_dbus_connection_call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                            "org.freedesktop.DBus", "ListActivatableNames", nullptr,
-                           G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, call_timeout_ms,
-                           nullptr, on_activatable, check.release());
+                           G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, call_timeout_ms, nullptr,
+                           on_activatable, check.release());
 }
 
 void on_notified(GObject* source, GAsyncResult* result, gpointer /*data*/) {
@@ -101,14 +101,14 @@ void on_capabilities(GObject* source, GAsyncResult* result, gpointer data) {
     g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
     GVariantBuilder hints;
     g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
-    g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(note->identifier.c_str()));
-    g_dbus_connection_call(note->bus.get(), service_name, "/org/freedesktop/Notifications", service_name,
-                           "Notify",
-                           g_variant_new("(susssasa{sv}i)", note->app_name.c_str(), 0U,
-                                         note->identifier.c_str(), title.c_str(), body.c_str(), &actions,
-                                         &hints, -1),
-                           G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, call_timeout_ms, nullptr,
-                           on_notified, nullptr);
+    g_variant_builder_add(&hints, "{sv}", "desktop-entry",
+                          g_variant_new_string(note->identifier.c_str()));
+    g_dbus_connection_call(
+        note->bus.get(), service_name, "/org/freedesktop/Notifications", service_name, "Notify",
+        g_variant_new("(susssasa{sv}i)", note->app_name.c_str(), 0U, note->identifier.c_str(),
+                      title.c_str(), body.c_str(), &actions, &hints, -1),
+        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, call_timeout_ms, nullptr, on_notified,
+        nullptr);
 }
 
 } // namespace
@@ -121,9 +121,10 @@ void PlatformGtk::notifications_available_impl(std::function<void(bool)> done) {
         return;
     }
     g_dbus_connection_call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                           "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", service_name),
-                           G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, call_timeout_ms, nullptr,
-                           on_has_owner, new AvailabilityCheck{std::move(done), bus});
+                           "org.freedesktop.DBus", "NameHasOwner",
+                           g_variant_new("(s)", service_name), G_VARIANT_TYPE("(b)"),
+                           G_DBUS_CALL_FLAGS_NONE, call_timeout_ms, nullptr, on_has_owner,
+                           new AvailabilityCheck{std::move(done), bus});
 }
 
 void PlatformGtk::notify_impl(const std::string& title, const std::string& body) {
@@ -136,8 +137,8 @@ void PlatformGtk::notify_impl(const std::string& title, const std::string& body)
     // The connection is only lent; the pending call keeps a reference of its own.
     auto* note = new PendingNotification{retain(bus), m_product_name, m_identifier, title, body};
     g_dbus_connection_call(bus, service_name, "/org/freedesktop/Notifications", service_name,
-                           "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE,
-                           call_timeout_ms, nullptr, on_capabilities, note);
+                           "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"),
+                           G_DBUS_CALL_FLAGS_NONE, call_timeout_ms, nullptr, on_capabilities, note);
 }
 
 } // namespace tavrix::shell::gtk

@@ -20,7 +20,9 @@ gboolean run_task(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-void delete_task(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+void delete_task(gpointer data) {
+    delete static_cast<std::function<void()>*>(data);
+}
 
 void quit_action(GSimpleAction* /*action*/, GVariant* /*parameter*/, gpointer self) {
     static_cast<Platform*>(self)->exit(0);
@@ -60,17 +62,18 @@ GType application_type() {
     static const GType type = [] {
         GTypeQuery query{};
         g_type_query(GTK_TYPE_APPLICATION, &query);
-        return g_type_register_static_simple(GTK_TYPE_APPLICATION, "TavrixGtkApplication",
-                                             query.class_size, application_class_init,
-                                             query.instance_size, nullptr,
-                                             static_cast<GTypeFlags>(0));
+        return g_type_register_static_simple(
+            GTK_TYPE_APPLICATION, "TavrixGtkApplication", query.class_size, application_class_init,
+            query.instance_size, nullptr, static_cast<GTypeFlags>(0));
     }();
     return type;
 }
 
 } // namespace
 
-std::string current_activation_token() { return g_activation_token; }
+std::string current_activation_token() {
+    return g_activation_token;
+}
 
 std::unique_ptr<Platform> make_platform(int argc, char** argv) {
     return std::make_unique<PlatformGtk>(argc, argv);
@@ -96,7 +99,8 @@ int PlatformGtk::run_impl(const AppConfig& config, PlatformCallbacks callbacks) 
     // over even if the bus has not yet noticed the old process is gone.
     m_app = adopt(GTK_APPLICATION(g_object_new(
         application_type(), "application-id", config.identity.identifier.c_str(), "flags",
-        static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_OPEN | G_APPLICATION_ALLOW_REPLACEMENT),
+        static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_OPEN |
+                                       G_APPLICATION_ALLOW_REPLACEMENT),
         nullptr)));
     GtkApplication* app = m_app.get();
     g_signal_connect(app, "activate", G_CALLBACK(on_activate), this);
@@ -179,9 +183,9 @@ WebKitWebContext* PlatformGtk::web_context(const AppConfig& config, WebViewHost&
     const std::string& id = config.identity.identifier;
     const std::string data_dir = user_dir(g_get_user_data_dir(), id);
     const std::string cache_dir = user_dir(g_get_user_cache_dir(), id);
-    const auto data = adopt(webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
-                                                            "base-cache-directory",
-                                                            cache_dir.c_str(), nullptr));
+    const auto data =
+        adopt(webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
+                                              "base-cache-directory", cache_dir.c_str(), nullptr));
     const std::string cookies = data_dir + "/cookies.sqlite";
     webkit_cookie_manager_set_persistent_storage(
         webkit_website_data_manager_get_cookie_manager(data.get()), cookies.c_str(),
@@ -235,7 +239,8 @@ Result<std::unique_ptr<Window>> PlatformGtk::create_window_impl(const AppConfig&
     if (!m_app) {
         return fail("the event loop is not running");
     }
-    return std::make_unique<WindowGtk>(m_app.get(), web_context(config, host), config, window, host);
+    return std::make_unique<WindowGtk>(m_app.get(), web_context(config, host), config, window,
+                                       host);
 }
 
 } // namespace tavrix::shell::gtk

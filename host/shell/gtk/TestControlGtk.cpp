@@ -8,12 +8,11 @@
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
 #endif
-#include <nlohmann/json.hpp>
-#include <unistd.h>
-
 #include <iostream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <unistd.h>
 
 namespace tavrix::shell::gtk {
 
@@ -49,7 +48,9 @@ struct Session {
 
 void read_next(Session* session);
 
-void close_session(Session* session) { delete session; }
+void close_session(Session* session) {
+    delete session;
+}
 
 void send(Session* session, const json& reply) {
     const std::string line = reply.dump() + "\n";
@@ -110,7 +111,8 @@ void handle(Session* session, const std::string& line) {
                       {"url", window->web_view().url()},
                       {"mapped_at_us", window->first_mapped_at()}};
         if (GdkPixbuf* icon = gtk_window_get_icon(window->native())) {
-            value["icon"] = {{"width", gdk_pixbuf_get_width(icon)}, {"height", gdk_pixbuf_get_height(icon)}};
+            value["icon"] = {{"width", gdk_pixbuf_get_width(icon)},
+                             {"height", gdk_pixbuf_get_height(icon)}};
         } else {
             value["icon"] = nullptr;
         }
@@ -177,8 +179,8 @@ gboolean on_incoming(GSocketService* /*service*/, GSocketConnection* connection,
                      GObject* /*source*/, gpointer data) {
     // The connection is lent to the handler; the session keeps it open.
     auto* session = new Session{static_cast<Control*>(data), retain(connection), nullptr};
-    session->input = adopt(
-        g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(connection))));
+    session->input =
+        adopt(g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(connection))));
     read_next(session);
     return TRUE;
 }

@@ -88,18 +88,20 @@ Result<void> TrayGtk::start() {
         dbusmenu_menuitem_property_set_bool(item, DBUSMENU_MENUITEM_PROP_ENABLED, TRUE);
         dbusmenu_menuitem_property_set_bool(item, DBUSMENU_MENUITEM_PROP_VISIBLE, TRUE);
         g_object_set_data_full(G_OBJECT(item), "tavrix-id", g_strdup(entry.id.c_str()), g_free);
-        g_signal_connect(item, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED, G_CALLBACK(on_item_activated), this);
+        g_signal_connect(item, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED,
+                         G_CALLBACK(on_item_activated), this);
         dbusmenu_menuitem_child_append(m_menu_root.get(), item);
     }
     m_menu_server = adopt(dbusmenu_server_new(menu_path));
     dbusmenu_server_set_root(m_menu_server.get(), m_menu_root.get());
 
     m_bus_name = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1";
-    m_name_id = g_bus_own_name_on_connection(m_bus.get(), m_bus_name.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
-                                             nullptr, nullptr, nullptr, nullptr);
-    m_watch_id = g_bus_watch_name_on_connection(m_bus.get(), watcher_name, G_BUS_NAME_WATCHER_FLAGS_NONE,
-                                                on_watcher_appeared, on_watcher_vanished, this,
-                                                nullptr);
+    m_name_id =
+        g_bus_own_name_on_connection(m_bus.get(), m_bus_name.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
+                                     nullptr, nullptr, nullptr, nullptr);
+    m_watch_id =
+        g_bus_watch_name_on_connection(m_bus.get(), watcher_name, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                       on_watcher_appeared, on_watcher_vanished, this, nullptr);
     return {};
 }
 
@@ -128,7 +130,8 @@ GVariant* TrayGtk::pixmaps() const {
                 q[3] = static_cast<char>(p[2]);
             }
         }
-        GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, argb.data(), argb.size(), 1);
+        GVariant* bytes =
+            g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, argb.data(), argb.size(), 1);
         g_variant_builder_add(&builder, "(ii@ay)", width, height, bytes);
     }
     return g_variant_builder_end(&builder);
@@ -187,13 +190,14 @@ GVariant* TrayGtk::on_property(GDBusConnection* /*bus*/, const gchar* /*sender*/
     return g_variant_new_string("");
 }
 
-void TrayGtk::on_watcher_appeared(GDBusConnection* bus, const gchar* /*name*/, const gchar* /*owner*/,
-                                  gpointer self) {
+void TrayGtk::on_watcher_appeared(GDBusConnection* bus, const gchar* /*name*/,
+                                  const gchar* /*owner*/, gpointer self) {
     auto* tray = static_cast<TrayGtk*>(self);
     tray->show_status_icon(false);
     g_dbus_connection_call(bus, watcher_name, "/StatusNotifierWatcher", watcher_name,
-                           "RegisterStatusNotifierItem", g_variant_new("(s)", tray->m_bus_name.c_str()),
-                           nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, tray->m_cancel.get(), on_registered, tray);
+                           "RegisterStatusNotifierItem",
+                           g_variant_new("(s)", tray->m_bus_name.c_str()), nullptr,
+                           G_DBUS_CALL_FLAGS_NONE, 5000, tray->m_cancel.get(), on_registered, tray);
 }
 
 void TrayGtk::on_registered(GObject* source, GAsyncResult* result, gpointer self) {
@@ -211,8 +215,8 @@ void TrayGtk::on_registered(GObject* source, GAsyncResult* result, gpointer self
     g_dbus_connection_call(tray->m_bus.get(), watcher_name, "/StatusNotifierWatcher",
                            "org.freedesktop.DBus.Properties", "Get",
                            g_variant_new("(ss)", watcher_name, "IsStatusNotifierHostRegistered"),
-                           G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 5000, tray->m_cancel.get(),
-                           on_host_state, tray);
+                           G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 5000,
+                           tray->m_cancel.get(), on_host_state, tray);
 }
 
 void TrayGtk::on_host_state(GObject* source, GAsyncResult* result, gpointer self) {
@@ -273,13 +277,13 @@ void TrayGtk::show_status_icon(bool shown) {
         gtk_status_icon_set_title(m_status_icon.get(), m_config.tooltip.c_str());
         g_signal_connect(m_status_icon.get(), "activate", G_CALLBACK(on_status_icon_activate),
                          this);
-        g_signal_connect(m_status_icon.get(), "popup-menu", G_CALLBACK(on_status_icon_popup),
-                         this);
+        g_signal_connect(m_status_icon.get(), "popup-menu", G_CALLBACK(on_status_icon_popup), this);
         m_status_menu = sink(gtk_menu_new());
         for (const auto& entry : m_config.menu) {
             GtkWidget* item = gtk_menu_item_new_with_label(entry.text.c_str());
             g_object_set_data_full(G_OBJECT(item), "tavrix-id", g_strdup(entry.id.c_str()), g_free);
-            g_signal_connect(item, "activate", G_CALLBACK(+[](GtkMenuItem* menu_item, gpointer data) {
+            g_signal_connect(item, "activate",
+                             G_CALLBACK(+[](GtkMenuItem* menu_item, gpointer data) {
                                  const auto* id = static_cast<const char*>(
                                      g_object_get_data(G_OBJECT(menu_item), "tavrix-id"));
                                  static_cast<TrayGtk*>(data)->menu_chosen(id);
@@ -294,13 +298,14 @@ void TrayGtk::show_status_icon(bool shown) {
 }
 
 void TrayGtk::on_status_icon_activate(GtkStatusIcon* /*icon*/, gpointer self) {
-    static_cast<TrayGtk*>(self)->tray_event({TrayEvent::Kind::Click, MouseButton::Left, ButtonState::Up});
+    static_cast<TrayGtk*>(self)->tray_event(
+        {TrayEvent::Kind::Click, MouseButton::Left, ButtonState::Up});
 }
 
 void TrayGtk::on_status_icon_popup(GtkStatusIcon* icon, guint button, guint time, gpointer self) {
     auto* tray = static_cast<TrayGtk*>(self);
-    gtk_menu_popup(GTK_MENU(tray->m_status_menu.get()), nullptr, nullptr, gtk_status_icon_position_menu,
-                   icon, button, time);
+    gtk_menu_popup(GTK_MENU(tray->m_status_menu.get()), nullptr, nullptr,
+                   gtk_status_icon_position_menu, icon, button, time);
 }
 G_GNUC_END_IGNORE_DEPRECATIONS
 

@@ -6,7 +6,6 @@
 
 #include <gtk/gtk.h>
 #include <libdbusmenu-glib/server.h>
-
 #include <string>
 
 namespace tavrix::shell::gtk {
@@ -15,7 +14,7 @@ namespace tavrix::shell::gtk {
 // menu exported through dbusmenu; with no StatusNotifierWatcher on the bus it shows an XEmbed
 // status icon instead.
 class TrayGtk final : public Tray {
-public:
+  public:
     explicit TrayGtk(const TrayConfig& config);
     ~TrayGtk() override;
     TrayGtk(const TrayGtk&) = delete;
@@ -26,10 +25,10 @@ public:
     // Exports the item and its menu; an error when there is no session bus or it refuses.
     Result<void> start();
 
-protected:
+  protected:
     [[nodiscard]] bool shown_impl() const override;
 
-private:
+  private:
     static void on_method(GDBusConnection* bus, const gchar* sender, const gchar* path,
                           const gchar* interface, const gchar* method, GVariant* parameters,
                           GDBusMethodInvocation* invocation, gpointer self);

@@ -54,11 +54,14 @@ WebViewGtk::~WebViewGtk() {
     g_signal_handlers_disconnect_by_data(m_view.get(), this);
 }
 
-void WebViewGtk::load(const std::string& url) { webkit_web_view_load_uri(m_view.get(), url.c_str()); }
+void WebViewGtk::load(const std::string& url) {
+    webkit_web_view_load_uri(m_view.get(), url.c_str());
+}
 
 void WebViewGtk::evaluate_script_impl(const std::string& script) {
-    webkit_web_view_evaluate_javascript(m_view.get(), script.c_str(), static_cast<gssize>(script.size()),
-                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(m_view.get(), script.c_str(),
+                                        static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
 }
 
 std::string WebViewGtk::url_impl() const {

@@ -5,15 +5,14 @@
 #include "shell/gtk/GLibPtr.hpp"
 #include "shell/gtk/MediaPermissionGtk.hpp"
 
-#include <webkit2/webkit2.h>
-
 #include <memory>
 #include <string>
+#include <webkit2/webkit2.h>
 
 namespace tavrix::shell::gtk {
 
 class WebViewGtk final : public WebView {
-public:
+  public:
     WebViewGtk(std::string window_label, WebKitWebContext* context, WebViewHost& host,
                const std::string& origin);
     ~WebViewGtk() override;
@@ -25,11 +24,11 @@ public:
     [[nodiscard]] WebKitWebView* native() const { return m_view.get(); }
     void load(const std::string& url);
 
-protected:
+  protected:
     void evaluate_script_impl(const std::string& script) override;
     [[nodiscard]] std::string url_impl() const override;
 
-private:
+  private:
     static gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* value,
                                       WebKitScriptMessageReply* reply, gpointer self);
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);

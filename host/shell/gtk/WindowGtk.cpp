@@ -7,7 +7,9 @@ namespace tavrix::shell::gtk {
 
 namespace {
 
-Error window_gone() { return Error{"the window no longer exists"}; }
+Error window_gone() {
+    return Error{"the window no longer exists"};
+}
 
 } // namespace
 

@@ -5,15 +5,14 @@
 #include "shell/gtk/GLibPtr.hpp"
 #include "shell/gtk/WebViewGtk.hpp"
 
-#include <gtk/gtk.h>
-
 #include <cstdint>
+#include <gtk/gtk.h>
 #include <memory>
 
 namespace tavrix::shell::gtk {
 
 class WindowGtk final : public Window {
-public:
+  public:
     WindowGtk(GtkApplication* app, WebKitWebContext* context, const AppConfig& config,
               const WindowConfig& window, WebViewHost& host);
     ~WindowGtk() override;
@@ -27,7 +26,7 @@ public:
     // Wall-clock time (µs since the epoch) at which the window was first mapped, 0 before.
     [[nodiscard]] std::int64_t first_mapped_at() const { return m_first_mapped_at; }
 
-protected:
+  protected:
     Result<void> show_impl() override;
     Result<void> unminimize_impl() override;
     Result<void> focus_impl() override;
@@ -36,7 +35,7 @@ protected:
     [[nodiscard]] WindowState state_impl() const override;
     WebView& web_view_impl() override { return *m_web_view; }
 
-private:
+  private:
     static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
     static void on_destroy(GtkWidget* widget, gpointer self);
     static gboolean on_map(GtkWidget* widget, GdkEvent* event, gpointer self);

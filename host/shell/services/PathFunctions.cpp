@@ -13,7 +13,9 @@ std::string_view trim_trailing_slashes(std::string_view path) {
 
 } // namespace
 
-bool is_absolute(std::string_view path) { return !path.empty() && path.front() == '/'; }
+bool is_absolute(std::string_view path) {
+    return !path.empty() && path.front() == '/';
+}
 
 std::string normalize(std::string_view path) {
     if (path.empty()) {

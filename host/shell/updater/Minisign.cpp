@@ -152,9 +152,8 @@ Result<void> verify_signature(const PublicKey& key, const MinisignSignature& sig
         return fail("The signature library could not be initialised");
     }
     if (signature.key_id != key.key_id) {
-        return fail("The update was signed with another key (key " +
-                    key_id_text(signature.key_id) + ", expected " + key_id_text(key.key_id) +
-                    ")");
+        return fail("The update was signed with another key (key " + key_id_text(signature.key_id) +
+                    ", expected " + key_id_text(key.key_id) + ")");
     }
     const auto* data = reinterpret_cast<const unsigned char*>(message.data());
     int verified = -1;
@@ -171,10 +170,9 @@ Result<void> verify_signature(const PublicKey& key, const MinisignSignature& sig
         return fail("The update's signature does not match the downloaded file");
     }
     std::vector<unsigned char> global(signature.signature.begin(), signature.signature.end());
-    global.insert(global.end(), signature.trusted_comment.begin(),
-                  signature.trusted_comment.end());
-    if (crypto_sign_verify_detached(signature.global_signature.data(), global.data(),
-                                    global.size(), key.key.data()) != 0) {
+    global.insert(global.end(), signature.trusted_comment.begin(), signature.trusted_comment.end());
+    if (crypto_sign_verify_detached(signature.global_signature.data(), global.data(), global.size(),
+                                    key.key.data()) != 0) {
         return fail("The update signature's trusted comment has been altered");
     }
     return {};

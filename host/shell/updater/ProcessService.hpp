@@ -1,7 +1,6 @@
 #pragma once
 
 #include "RestartTarget.hpp"
-
 #include "shell/bridge/Service.hpp"
 
 #include <memory>

@@ -114,7 +114,8 @@ Result<std::vector<std::byte>> gunzip(std::span<const std::byte> data, std::uint
             inflateReset(&z);
             continue;
         }
-        const bool stalled = rc == Z_BUF_ERROR || (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0);
+        const bool stalled =
+            rc == Z_BUF_ERROR || (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0);
         if (stalled && z.avail_in == 0) {
             inflateEnd(&z);
             return fail("The update bundle is truncated");
@@ -187,7 +188,8 @@ Result<void> read_tar(std::span<const std::byte> archive,
                 }
             }
         }
-        entry.link_target = long_link ? std::move(*long_link) : std::string(field(header, 157, 100));
+        entry.link_target =
+            long_link ? std::move(*long_link) : std::string(field(header, 157, 100));
         long_path.reset();
         long_link.reset();
         entry.mode = static_cast<std::uint32_t>(octal(field(header, 100, 8)).value_or(0644));

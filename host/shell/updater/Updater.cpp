@@ -38,8 +38,8 @@ Result<std::optional<Update>> Updater::check(std::chrono::milliseconds timeout) 
     HttpLimits limits{
         .timeout = timeout,
         .connect_timeout = timeout,
-        .stall_after = std::chrono::duration_cast<std::chrono::seconds>(timeout) +
-                       std::chrono::seconds(1),
+        .stall_after =
+            std::chrono::duration_cast<std::chrono::seconds>(timeout) + std::chrono::seconds(1),
         .max_redirects = m_settings.max_redirects,
         .max_bytes = m_settings.max_manifest_bytes,
         .cancelled = m_settings.cancelled,
@@ -93,7 +93,9 @@ Updater::download(const Update& update,
                     bytes.reserve(*length);
                 }
                 if (on_event) {
-                    on_event({.kind = DownloadEvent::Kind::Started, .content_length = length, .chunk_length = 0});
+                    on_event({.kind = DownloadEvent::Kind::Started,
+                              .content_length = length,
+                              .chunk_length = 0});
                 }
             },
         .on_chunk =
@@ -117,7 +119,9 @@ Updater::download(const Update& update,
         return std::unexpected(r.error());
     }
     if (on_event) {
-        on_event({.kind = DownloadEvent::Kind::Finished, .content_length = std::nullopt, .chunk_length = 0});
+        on_event({.kind = DownloadEvent::Kind::Finished,
+                  .content_length = std::nullopt,
+                  .chunk_length = 0});
     }
     if (auto r = verify_signature(*key, *signature, bytes); !r) {
         return std::unexpected(r.error());
