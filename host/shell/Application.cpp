@@ -18,9 +18,9 @@ std::string callback_script(std::uint32_t callback, const nlohmann::json& payloa
 
 Application::Application(AppConfig config, AssetServer assets, std::unique_ptr<Platform> platform,
                          Router router, SetupHook setup)
-    : m_config(std::move(config)), m_assets(assets), m_platform(std::move(platform)),
+    : m_config(std::move(config)), m_assets(std::move(assets)), m_platform(std::move(platform)),
       m_router(std::move(router)), m_setup(std::move(setup)),
-      m_events([this](WebView& view, std::uint32_t handler, const nlohmann::json& event) {
+      m_events([](WebView& view, std::uint32_t handler, const nlohmann::json& event) {
           view.evaluate_script(callback_script(handler, event));
       }) {}
 
@@ -80,6 +80,7 @@ Window* Application::window(std::string_view label) {
 
 std::vector<Window*> Application::windows() {
     std::vector<Window*> all;
+    all.reserve(m_windows.size());
     for (auto& [label, window] : m_windows) {
         all.push_back(window.get());
     }

@@ -19,7 +19,7 @@ enum class MediaDecision { Allow, Deny, Ask };
 // said yes once. The answer is remembered in one small file under the host's data directory.
 class MediaPermission {
   public:
-    MediaPermission(std::string app_origin, std::filesystem::path store);
+    MediaPermission(const std::string& app_origin, std::filesystem::path store);
 
     // What to do with a request from the page at `page_url`; `wants_video` marks a camera request,
     // which the application never makes.

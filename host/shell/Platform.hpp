@@ -102,12 +102,15 @@ class Platform {
     virtual Result<std::unique_ptr<Tray>> create_tray_impl(const TrayConfig& config) = 0;
     virtual void notifications_available_impl(std::function<void(bool)> done) = 0;
     virtual void notify_impl(const std::string& title, const std::string& body) = 0;
-    // A backend without native file dialogs refuses.
+    // A backend without native file dialogs refuses. (Overrides keep the callback, so it is
+    // taken by value although this one only calls it.)
+    // NOLINTBEGIN(performance-unnecessary-value-param)
     virtual void
     choose_save_path_impl(const SaveDialogOptions& /*options*/,
                           std::function<void(Result<std::optional<std::string>>)> done) {
         done(fail("not supported on this platform"));
     }
+    // NOLINTEND(performance-unnecessary-value-param)
     [[nodiscard]] virtual std::vector<Monitor> monitors_impl() const = 0;
     [[nodiscard]] virtual std::optional<Position> cursor_position_impl() const = 0;
     [[nodiscard]] virtual std::optional<std::string>

@@ -51,11 +51,10 @@ std::size_t EventBus::listener_count(const std::string& event) const {
 }
 
 bool EventBus::valid_name(const std::string& event) {
-    return !event.empty() && event.size() <= 256 &&
-           std::all_of(event.begin(), event.end(), [](char c) {
-               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                      c == '-' || c == '/' || c == ':' || c == '_';
-           });
+    return !event.empty() && event.size() <= 256 && std::ranges::all_of(event, [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '-' || c == '/' || c == ':' || c == '_';
+    });
 }
 
 } // namespace tavrix::shell

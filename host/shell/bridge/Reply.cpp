@@ -51,11 +51,11 @@ void Reply::State::withhold() {
 Reply::Reply(ScriptReply reply, Poster post)
     : m_state(std::make_shared<State>(std::move(reply), std::move(post))) {}
 
-void Reply::resolve(nlohmann::json value) const {
+void Reply::resolve(const nlohmann::json& value) const {
     m_state->finish(ok_envelope(value));
 }
 
-void Reply::reject(nlohmann::json error) const {
+void Reply::reject(const nlohmann::json& error) const {
     m_state->finish(error_envelope(error));
 }
 

@@ -19,8 +19,8 @@ class Reply {
 
     Reply(ScriptReply reply, Poster post);
 
-    void resolve(nlohmann::json value) const;
-    void reject(nlohmann::json error) const;
+    void resolve(const nlohmann::json& value) const;
+    void reject(const nlohmann::json& error) const;
     // Settles nothing, ever: the page's promise stays pending. For a command that ends the page
     // together with the process (a restart), where any answer would reach a page that is going.
     void withhold() const;

@@ -18,7 +18,7 @@ Service& Service::simple(std::string name, std::vector<Param> params, SimpleHand
         [handler = std::move(handler)](CommandCall& call, const Reply& reply) {
             auto result = handler(call);
             if (result) {
-                reply.resolve(std::move(*result));
+                reply.resolve(*result);
             } else {
                 reply.reject(result.error().message);
             }

@@ -22,7 +22,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto http_uri_flags = static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS);
 
 // More of a redirect's body than anyone sends; beyond it the connection is abandoned instead.
-constexpr std::uint64_t max_redirect_body = 64 * 1024;
+constexpr std::uint64_t max_redirect_body = std::uint64_t{64} * 1024;
 
 bool is_redirect(guint status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -251,7 +251,7 @@ class Transfer {
 
     void finish_with_error(const ErrorOut& error) {
         if (m_abort_reason) {
-            finish(*m_abort_reason);
+            finish(m_abort_reason);
         } else {
             finish(updater::unreachable(error.message()));
         }
@@ -272,7 +272,7 @@ class Transfer {
     GObjectPtr<SoupMessage> m_message;
     GObjectPtr<GInputStream> m_body;
     std::vector<std::pair<GObjectPtr<SoupMessage>, GObjectPtr<GInputStream>>> m_earlier;
-    std::array<char, 64 * 1024> m_buffer{};
+    std::array<char, std::size_t{64} * 1024> m_buffer{};
     Clock::time_point m_started;
     Clock::time_point m_hop_started;
     Clock::time_point m_last_activity;

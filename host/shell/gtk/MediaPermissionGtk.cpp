@@ -23,8 +23,8 @@ std::filesystem::path store_path(WebKitWebView* view) {
 
 } // namespace
 
-MediaPermissionGtk::MediaPermissionGtk(WebKitWebView* view, std::string app_origin)
-    : m_view(view), m_permission(std::move(app_origin), store_path(view)) {
+MediaPermissionGtk::MediaPermissionGtk(WebKitWebView* view, const std::string& app_origin)
+    : m_view(view), m_permission(app_origin, store_path(view)) {
     g_signal_connect(m_view, "permission-request", G_CALLBACK(on_permission_request), this);
 }
 

@@ -14,7 +14,7 @@ namespace tavrix::shell::gtk {
 // remembered answer, or by asking the user once with a native dialog.
 class MediaPermissionGtk {
   public:
-    MediaPermissionGtk(WebKitWebView* view, std::string app_origin);
+    MediaPermissionGtk(WebKitWebView* view, const std::string& app_origin);
     ~MediaPermissionGtk();
     MediaPermissionGtk(const MediaPermissionGtk&) = delete;
     MediaPermissionGtk& operator=(const MediaPermissionGtk&) = delete;

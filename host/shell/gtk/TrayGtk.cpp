@@ -122,7 +122,8 @@ GVariant* TrayGtk::pixmaps() const {
         std::string argb(static_cast<std::size_t>(width * height * 4), '\0');
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
-                const guchar* p = pixels + y * stride + x * 4;
+                const guchar* p = pixels + (static_cast<std::ptrdiff_t>(y) * stride) +
+                                  (static_cast<std::ptrdiff_t>(x) * 4);
                 char* q = argb.data() + static_cast<std::ptrdiff_t>((y * width + x) * 4);
                 q[0] = static_cast<char>(p[3]);
                 q[1] = static_cast<char>(p[0]);

@@ -1,5 +1,7 @@
 #include "shell/services/PathFunctions.hpp"
 
+#include <ranges>
+
 namespace tavrix::shell::path {
 
 namespace {
@@ -73,12 +75,12 @@ std::string join(const std::vector<std::string>& parts) {
 
 std::string resolve(const std::vector<std::string>& parts, const std::string& cwd) {
     std::string resolved;
-    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
-        if (it->empty()) {
+    for (const auto& part : std::views::reverse(parts)) {
+        if (part.empty()) {
             continue;
         }
-        resolved = resolved.empty() ? *it : *it + "/" + resolved;
-        if (is_absolute(*it)) {
+        resolved = resolved.empty() ? part : part + "/" + resolved;
+        if (is_absolute(part)) {
             break;
         }
     }

@@ -77,7 +77,7 @@ Result<void> check_address(std::string_view url, const std::string& refusal) {
 }
 
 std::string mib(std::uint64_t bytes) {
-    return std::to_string(bytes / (1024 * 1024)) + " MiB";
+    return std::to_string(bytes / (std::uint64_t{1024} * 1024)) + " MiB";
 }
 
 } // namespace

@@ -47,6 +47,8 @@ class StagingDir {
     explicit StagingDir(fs::path path) : m_path(std::move(path)) {}
     StagingDir(const StagingDir&) = delete;
     StagingDir& operator=(const StagingDir&) = delete;
+    StagingDir(StagingDir&&) = delete;
+    StagingDir& operator=(StagingDir&&) = delete;
     ~StagingDir() {
         std::error_code ec;
         fs::remove_all(m_path, ec);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <ranges>
 #include <sodium.h>
 #include <vector>
 
@@ -70,9 +71,9 @@ std::string key_id_text(const KeyId& id) {
     // leading zeros, so that is how our messages name it too.
     static constexpr char digits[] = "0123456789ABCDEF";
     std::string out;
-    for (auto it = id.rbegin(); it != id.rend(); ++it) {
-        out += digits[*it >> 4U];
-        out += digits[*it & 0xFU];
+    for (const auto byte : std::views::reverse(id)) {
+        out += digits[byte >> 4U];
+        out += digits[byte & 0xFU];
     }
     const auto first = out.find_first_not_of('0');
     return first == std::string::npos ? std::string("0") : out.substr(first);

@@ -33,7 +33,8 @@ void exec_restart_target() {
 
 } // namespace
 
-std::unique_ptr<shell::Service> make_process_service(std::shared_ptr<RestartTarget> restart) {
+std::unique_ptr<shell::Service>
+make_process_service(const std::shared_ptr<RestartTarget>& restart) {
     auto service = std::make_unique<shell::Service>("process");
     service
         ->command("restart", {},

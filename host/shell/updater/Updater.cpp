@@ -53,20 +53,21 @@ Result<std::optional<Update>> Updater::check(std::chrono::milliseconds timeout) 
     if (!manifest) {
         return std::unexpected(manifest.error());
     }
-    if (compare_versions(manifest->version, *running) <= 0) {
+    ReleaseManifest& offered = *manifest;
+    if (compare_versions(offered.version, *running) <= 0) {
         return std::nullopt;
     }
-    if (!manifest->bundle) {
-        return fail("The update manifest offers " + manifest->version_text + " but no bundle for " +
+    if (!offered.bundle) {
+        return fail("The update manifest offers " + offered.version_text + " but no bundle for " +
                     m_settings.target);
     }
     return Update{
         .current_version = m_settings.current_version,
-        .version = manifest->version_text,
-        .date = manifest->pub_date,
-        .body = manifest->notes,
-        .raw_json = std::move(manifest->raw),
-        .bundle = std::move(*manifest->bundle),
+        .version = offered.version_text,
+        .date = offered.pub_date,
+        .body = offered.notes,
+        .raw_json = std::move(offered.raw),
+        .bundle = std::move(*offered.bundle),
     };
 }
 

@@ -43,6 +43,8 @@ struct UpdaterState {
 
     UpdaterState(const UpdaterState&) = delete;
     UpdaterState& operator=(const UpdaterState&) = delete;
+    UpdaterState(UpdaterState&&) = delete;
+    UpdaterState& operator=(UpdaterState&&) = delete;
 
     ~UpdaterState() {
         cancelled = true;
