@@ -16,7 +16,7 @@ DEVSERVER_ARGS ?=
 PORT_BASE ?= 4800
 DEV_URL := http://127.0.0.1:$(PORT_BASE)
 
-.PHONY: all bootstrap ui host host-asan host-tsan tsan run web test test-at bench fuzz fuzz-check install-desktop release deb clean
+.PHONY: all bootstrap ui host host-asan host-tsan tsan run web test test-at lint bench fuzz fuzz-check install-desktop release deb clean
 
 all: host
 
@@ -79,6 +79,11 @@ test: bootstrap
 
 test-at: host host-asan
 	@E2E_PORT_BASE=$(PORT_BASE) node scripts/test-all.mjs
+
+# The format and clang-tidy checks of the host's C++ (clang-tidy reads build/host's compile
+# commands) and ESLint over the interface, devserver and the benchmarks; `make test` runs it too.
+lint: host
+	@scripts/lint
 
 bench: host
 	@scripts/bench-all

@@ -19,8 +19,8 @@ function run(name, cmd, args, opts = {}) {
   return { code: r.status ?? 1, stdout: r.stdout ?? '' };
 }
 
-function check(name, cmd, args) {
-  const { code } = run(name, cmd, args);
+function check(name, cmd, args, opts = {}) {
+  const { code } = run(name, cmd, args, opts);
   if (code === 0) passed += 1;
   else { failed += 1; failures.push(name); }
 }
@@ -70,6 +70,9 @@ function ctest(name, dir, extra = []) {
 
 check('ui type check', 'npm', ['run', '-s', '-w', 'ui', 'typecheck']);
 check('ui lint', 'npm', ['run', '-s', '-w', 'ui', 'lint']);
+// The host's format and clang-tidy checks and ESLint over devserver and the benchmarks (`make
+// lint`); the interface's ESLint is the layer above.
+check('lint', 'scripts/lint', [], { env: { LINT_SKIP_UI: '1' } });
 vitest('ui unit tests', 'ui');
 if (existsSync(join(root, 'devserver/tsconfig.json'))) {
   check('devserver type check', 'npm', ['run', '-s', '-w', 'devserver', 'typecheck']);

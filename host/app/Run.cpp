@@ -8,8 +8,8 @@
 #include "plugins/push/PushService.hpp"
 #include "plugins/web-auth/WebAuthService.hpp"
 #include "shell/ApplicationBuilder.hpp"
-#include "shell/services/ShellServices.hpp"
 #include "shell/gtk/GtkBackend.hpp"
+#include "shell/services/ShellServices.hpp"
 
 #include <cstdlib>
 #include <iostream>

@@ -37,17 +37,19 @@ shell::Result<void> setup_tray(shell::Application& app) {
     });
 
     if (shell::Window* window = app.window(main_window_label)) {
-        window->on_close_requested([&installed](shell::Window& closing, shell::CloseRequest& request) {
-            // The window is never destroyed: the page keeps running while it is out of the way.
-            request.prevent();
-            if (installed.shown()) {
-                (void)closing.hide();
-            } else {
-                // No tray to bring a hidden window back from (a desktop without a status area):
-                // minimising keeps it in the task switcher instead of leaving an invisible process.
-                (void)closing.minimize();
-            }
-        });
+        window->on_close_requested(
+            [&installed](shell::Window& closing, shell::CloseRequest& request) {
+                // The window is never destroyed: the page keeps running while it is out of the way.
+                request.prevent();
+                if (installed.shown()) {
+                    (void)closing.hide();
+                } else {
+                    // No tray to bring a hidden window back from (a desktop without a status area):
+                    // minimising keeps it in the task switcher instead of leaving an invisible
+                    // process.
+                    (void)closing.minimize();
+                }
+            });
     }
     return {};
 }

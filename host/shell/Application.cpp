@@ -18,17 +18,17 @@ std::string callback_script(std::uint32_t callback, const nlohmann::json& payloa
 
 Application::Application(AppConfig config, AssetServer assets, std::unique_ptr<Platform> platform,
                          Router router, SetupHook setup)
-    : m_config(std::move(config)), m_assets(assets), m_platform(std::move(platform)),
+    : m_config(std::move(config)), m_assets(std::move(assets)), m_platform(std::move(platform)),
       m_router(std::move(router)), m_setup(std::move(setup)),
-      m_events([this](WebView& view, std::uint32_t handler, const nlohmann::json& event) {
+      m_events([](WebView& view, std::uint32_t handler, const nlohmann::json& event) {
           view.evaluate_script(callback_script(handler, event));
       }) {}
 
 Result<void> Application::start_services() {
     for (const auto& service : m_router.services()) {
         if (auto started = service->start(*this); !started) {
-            return fail("the " + service->name() + " service failed to start: " +
-                        started.error().message);
+            return fail("the " + service->name() +
+                        " service failed to start: " + started.error().message);
         }
     }
     return {};
@@ -80,15 +80,20 @@ Window* Application::window(std::string_view label) {
 
 std::vector<Window*> Application::windows() {
     std::vector<Window*> all;
+    all.reserve(m_windows.size());
     for (auto& [label, window] : m_windows) {
         all.push_back(window.get());
     }
     return all;
 }
 
-void Application::exit(int code) { m_platform->exit(code); }
+void Application::exit(int code) {
+    m_platform->exit(code);
+}
 
-void Application::post(std::function<void()> task) { m_platform->post(std::move(task)); }
+void Application::post(std::function<void()> task) {
+    m_platform->post(std::move(task));
+}
 
 Result<void> Application::add_service(std::unique_ptr<Service> service) {
     const Service* added = service.get();
@@ -174,12 +179,14 @@ void Application::new_window_requested(WebView& view, const std::string& url) {
         allowed = allowed || glob_match(pattern, url);
     }
     if (!allowed) {
-        std::cerr << "[opener] a new window was refused for an address outside the allowed schemes\n";
+        std::cerr
+            << "[opener] a new window was refused for an address outside the allowed schemes\n";
         return;
     }
     m_platform->open_uri(url, [](const Result<void>& opened) {
         if (!opened) {
-            std::cerr << "[opener] the address could not be opened: " << opened.error().message << '\n';
+            std::cerr << "[opener] the address could not be opened: " << opened.error().message
+                      << '\n';
         }
     });
 }

@@ -13,12 +13,11 @@
 #include "shell/bridge/ResourceTable.hpp"
 #include "shell/bridge/Router.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,7 +26,7 @@ namespace tavrix::shell {
 
 // The running application: its configuration, windows, asset server, bridge and event loop.
 class Application final : public WebViewHost {
-public:
+  public:
     using SetupHook = std::function<Result<void>(Application&)>;
     using ReadyHook = std::function<void(Application&)>;
     using RunEventHandler = std::function<void(Application&, const RunEvent&)>;
@@ -84,7 +83,7 @@ public:
     // Starts the services in registration order (done while building).
     Result<void> start_services();
 
-private:
+  private:
     void become_ready(std::vector<std::string> launch_urls);
     [[nodiscard]] std::uint64_t generation(WebView& view) const;
     void deliver(WebView& view, std::uint64_t generation, std::uint32_t callback,

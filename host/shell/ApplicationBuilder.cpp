@@ -26,8 +26,7 @@ ApplicationBuilder& ApplicationBuilder::setup(Application::SetupHook hook) {
     return *this;
 }
 
-Result<std::unique_ptr<Application>> ApplicationBuilder::build(AppConfig config,
-                                                               AssetTable assets,
+Result<std::unique_ptr<Application>> ApplicationBuilder::build(AppConfig config, AssetTable assets,
                                                                std::unique_ptr<Platform> platform) {
     if (platform == nullptr) {
         return fail("no desktop backend");
@@ -60,14 +59,30 @@ Result<std::unique_ptr<Application>> ApplicationBuilder::build(AppConfig config,
     services.push_back(make_path_service());
     services.push_back(make_window_service());
     services.push_back(make_webview_service());
-    services.push_back(make_unsupported_service(
-        "image", {"new", "from_bytes", "from_path", "rgba", "size"}));
-    services.push_back(make_unsupported_service(
-        "menu", {"append", "create_default", "get", "insert", "is_checked", "is_enabled", "items",
-                 "new", "popup", "prepend", "remove", "remove_at", "set_accelerator",
-                 "set_as_app_menu", "set_as_help_menu_for_nsapp", "set_as_window_menu",
-                 "set_as_windows_menu_for_nsapp", "set_checked", "set_enabled", "set_icon",
-                 "set_text", "text"}));
+    services.push_back(
+        make_unsupported_service("image", {"new", "from_bytes", "from_path", "rgba", "size"}));
+    services.push_back(make_unsupported_service("menu", {"append",
+                                                         "create_default",
+                                                         "get",
+                                                         "insert",
+                                                         "is_checked",
+                                                         "is_enabled",
+                                                         "items",
+                                                         "new",
+                                                         "popup",
+                                                         "prepend",
+                                                         "remove",
+                                                         "remove_at",
+                                                         "set_accelerator",
+                                                         "set_as_app_menu",
+                                                         "set_as_help_menu_for_nsapp",
+                                                         "set_as_window_menu",
+                                                         "set_as_windows_menu_for_nsapp",
+                                                         "set_checked",
+                                                         "set_enabled",
+                                                         "set_icon",
+                                                         "set_text",
+                                                         "text"}));
     services.push_back(make_unsupported_service(
         "tray", {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template",
                  "set_icon_with_as_template", "set_menu", "set_show_menu_on_left_click",
@@ -82,9 +97,9 @@ Result<std::unique_ptr<Application>> ApplicationBuilder::build(AppConfig config,
         }
     }
 
-    auto app = std::make_unique<Application>(std::move(config), AssetServer(assets),
-                                             std::move(platform), std::move(router),
-                                             std::move(m_setup));
+    auto app =
+        std::make_unique<Application>(std::move(config), AssetServer(assets), std::move(platform),
+                                      std::move(router), std::move(m_setup));
     if (auto started = app->start_services(); !started) {
         return std::unexpected(started.error());
     }

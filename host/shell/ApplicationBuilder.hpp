@@ -15,7 +15,7 @@ namespace tavrix::shell {
 
 // Collects what the application is made of and builds it from the compiled configuration.
 class ApplicationBuilder {
-public:
+  public:
     // Services are initialised in the order they are registered, after the shell's own.
     ApplicationBuilder& service(std::unique_ptr<Service> service);
     // A permission manifest of an application-owned service (JSON).
@@ -29,7 +29,7 @@ public:
     Result<std::unique_ptr<Application>> build(AppConfig config, AssetTable assets,
                                                std::unique_ptr<Platform> platform);
 
-private:
+  private:
     std::vector<std::unique_ptr<Service>> m_services;
     std::vector<std::string_view> m_manifests;
     std::vector<std::string_view> m_capabilities;

@@ -60,7 +60,7 @@ std::string origin_of(std::string_view url) {
     return lower(scheme) + "://" + lower(authority);
 }
 
-MediaPermission::MediaPermission(std::string app_origin, std::filesystem::path store)
+MediaPermission::MediaPermission(const std::string& app_origin, std::filesystem::path store)
     : m_app_origin(lower(app_origin)), m_store(std::move(store)), m_answer(read_answer(m_store)) {}
 
 MediaDecision MediaPermission::decide(std::string_view page_url, bool wants_video) const {

@@ -18,8 +18,8 @@ enum class MediaDecision { Allow, Deny, Ask };
 // Who may use the microphone: only pages of the application's own origin, and only after the user
 // said yes once. The answer is remembered in one small file under the host's data directory.
 class MediaPermission {
-public:
-    MediaPermission(std::string app_origin, std::filesystem::path store);
+  public:
+    MediaPermission(const std::string& app_origin, std::filesystem::path store);
 
     // What to do with a request from the page at `page_url`; `wants_video` marks a camera request,
     // which the application never makes.
@@ -30,7 +30,7 @@ public:
     // Keeps the user's answer; a failed write leaves it remembered for this run only.
     void remember(MediaAnswer answer);
 
-private:
+  private:
     std::string m_app_origin;
     std::filesystem::path m_store;
     std::optional<MediaAnswer> m_answer;

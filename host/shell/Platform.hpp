@@ -38,7 +38,7 @@ struct PlatformCallbacks {
 // A desktop backend: event loop, windows and the operating-system services. Public calls forward
 // to per-backend `*_impl` hooks.
 class Platform {
-public:
+  public:
     Platform() = default;
     virtual ~Platform() = default;
     Platform(const Platform&) = delete;
@@ -90,24 +90,27 @@ public:
         return user_directory_impl(kind, identifier);
     }
 
-protected:
+  protected:
     virtual int run_impl(const AppConfig& config, PlatformCallbacks callbacks) = 0;
     virtual void post_impl(std::function<void()> task) = 0;
     virtual void exit_impl(int code) = 0;
-    virtual Result<std::unique_ptr<Window>> create_window_impl(const AppConfig& config,
-                                                               const WindowConfig& window,
-                                                               WebViewHost& host) = 0;
+    virtual Result<std::unique_ptr<Window>>
+    create_window_impl(const AppConfig& config, const WindowConfig& window, WebViewHost& host) = 0;
     virtual void open_uri_impl(const std::string& uri, std::function<void(Result<void>)> done) = 0;
     virtual void reveal_item_impl(const std::string& path,
                                   std::function<void(Result<void>)> done) = 0;
     virtual Result<std::unique_ptr<Tray>> create_tray_impl(const TrayConfig& config) = 0;
     virtual void notifications_available_impl(std::function<void(bool)> done) = 0;
     virtual void notify_impl(const std::string& title, const std::string& body) = 0;
-    // A backend without native file dialogs refuses.
-    virtual void choose_save_path_impl(const SaveDialogOptions& /*options*/,
-                                       std::function<void(Result<std::optional<std::string>>)> done) {
+    // A backend without native file dialogs refuses. (Overrides keep the callback, so it is
+    // taken by value although this one only calls it.)
+    // NOLINTBEGIN(performance-unnecessary-value-param)
+    virtual void
+    choose_save_path_impl(const SaveDialogOptions& /*options*/,
+                          std::function<void(Result<std::optional<std::string>>)> done) {
         done(fail("not supported on this platform"));
     }
+    // NOLINTEND(performance-unnecessary-value-param)
     [[nodiscard]] virtual std::vector<Monitor> monitors_impl() const = 0;
     [[nodiscard]] virtual std::optional<Position> cursor_position_impl() const = 0;
     [[nodiscard]] virtual std::optional<std::string>

@@ -18,8 +18,27 @@ struct Monitor {
 
 // The per-user directories the path service can resolve.
 enum class UserDirectory {
-    Audio, Cache, Config, Data, LocalData, Desktop, Document, Download, Font, Home, Picture,
-    Public, Runtime, Template, Video, AppConfig, AppData, AppLocalData, AppCache, AppLog, Temp,
+    Audio,
+    Cache,
+    Config,
+    Data,
+    LocalData,
+    Desktop,
+    Document,
+    Download,
+    Font,
+    Home,
+    Picture,
+    Public,
+    Runtime,
+    Template,
+    Video,
+    AppConfig,
+    AppData,
+    AppLocalData,
+    AppCache,
+    AppLog,
+    Temp,
 };
 
 } // namespace tavrix::shell

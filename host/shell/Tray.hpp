@@ -34,7 +34,7 @@ struct TrayEvent {
 
 // A status-area icon with a menu. Handlers run on the main thread.
 class Tray {
-public:
+  public:
     using MenuHandler = std::function<void(const std::string& id)>;
     using EventHandler = std::function<void(const TrayEvent& event)>;
 
@@ -52,7 +52,7 @@ public:
     // brought back, so callers keep the window reachable another way.
     [[nodiscard]] bool shown() const { return shown_impl(); }
 
-protected:
+  protected:
     [[nodiscard]] virtual bool shown_impl() const { return true; }
 
     void menu_chosen(const std::string& id) const {
@@ -66,7 +66,7 @@ protected:
         }
     }
 
-private:
+  private:
     MenuHandler m_menu_handler;
     EventHandler m_event_handler;
 };

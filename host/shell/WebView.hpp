@@ -8,7 +8,7 @@ namespace tavrix::shell {
 // The web view inside a window. Public calls run on the main thread and forward to the
 // backend's hooks.
 class WebView {
-public:
+  public:
     explicit WebView(std::string window_label) : m_window_label(std::move(window_label)) {}
     virtual ~WebView() = default;
     WebView(const WebView&) = delete;
@@ -21,11 +21,11 @@ public:
     void evaluate_script(const std::string& script) { evaluate_script_impl(script); }
     [[nodiscard]] std::string url() const { return url_impl(); }
 
-protected:
+  protected:
     virtual void evaluate_script_impl(const std::string& script) = 0;
     [[nodiscard]] virtual std::string url_impl() const = 0;
 
-private:
+  private:
     std::string m_window_label;
 };
 

@@ -17,7 +17,7 @@ using ScriptReply = std::move_only_function<void(std::string)>;
 
 // What a backend's web view asks of the core.
 class WebViewHost {
-public:
+  public:
     virtual ~WebViewHost() = default;
     WebViewHost() = default;
     WebViewHost(const WebViewHost&) = delete;

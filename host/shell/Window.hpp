@@ -12,18 +12,18 @@ namespace tavrix::shell {
 
 // A close request of the window; a handler may cancel it.
 class CloseRequest {
-public:
+  public:
     void prevent() { m_prevented = true; }
     [[nodiscard]] bool prevented() const { return m_prevented; }
 
-private:
+  private:
     bool m_prevented = false;
 };
 
 // A native window holding one web view. Public calls are made on the main thread; each forwards
 // to the backend's `*_impl` hook.
 class Window {
-public:
+  public:
     using CloseHandler = std::function<void(Window&, CloseRequest&)>;
 
     explicit Window(std::string label) : m_label(std::move(label)) {}
@@ -46,7 +46,7 @@ public:
 
     void on_close_requested(CloseHandler handler) { m_close_handler = std::move(handler); }
 
-protected:
+  protected:
     // Called by the backend when the user asks to close the window; true means "keep it".
     bool close_prevented() {
         CloseRequest request;
@@ -64,7 +64,7 @@ protected:
     [[nodiscard]] virtual WindowState state_impl() const = 0;
     virtual WebView& web_view_impl() = 0;
 
-private:
+  private:
     std::string m_label;
     CloseHandler m_close_handler;
 };

@@ -12,7 +12,7 @@ namespace tavrix::shell {
 // The shell's worker threads for asynchronous commands. Tasks never touch windows directly:
 // they post to the main loop.
 class WorkerPool {
-public:
+  public:
     explicit WorkerPool(unsigned threads);
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
@@ -22,7 +22,7 @@ public:
 
     void submit(std::function<void()> task);
 
-private:
+  private:
     void work(const std::stop_token& stop);
 
     std::mutex m_mutex;

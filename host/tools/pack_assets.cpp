@@ -1,9 +1,8 @@
 // Build-time generator: compresses every file of the interface's build output with brotli into
 // one blob and writes the index that the executable links against. The blob is pulled in by an
 // assembler `.incbin`, so no C++ source ever holds the bytes and rebuilds stay quick.
-#include <brotli/encode.h>
-
 #include <algorithm>
+#include <brotli/encode.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -31,7 +30,8 @@ std::string read_file(const fs::path& path) {
 }
 
 bool is_text(const std::string& name) {
-    for (const char* ext : {".html", ".js", ".mjs", ".css", ".json", ".svg", ".txt", ".map", ".xml"}) {
+    for (const char* ext :
+         {".html", ".js", ".mjs", ".css", ".json", ".svg", ".txt", ".map", ".xml"}) {
         if (name.ends_with(ext)) {
             return true;
         }

@@ -26,7 +26,8 @@ std::optional<std::string> AssetServer::decompress(const AssetEntry& entry) cons
     std::size_t decoded_size = body.size();
     if (compressed.empty() ||
         BrotliDecoderDecompress(compressed.size(), compressed.data(), &decoded_size,
-                                reinterpret_cast<uint8_t*>(body.data())) != BROTLI_DECODER_RESULT_SUCCESS ||
+                                reinterpret_cast<uint8_t*>(body.data())) !=
+            BROTLI_DECODER_RESULT_SUCCESS ||
         decoded_size != entry.size) {
         return std::nullopt;
     }

@@ -21,7 +21,7 @@ inline constexpr std::string_view policy_file = "content-security-policy.txt";
 
 // Answers requests of the application origin from the embedded table.
 class AssetServer {
-public:
+  public:
     explicit AssetServer(AssetTable table);
 
     // `path` is the raw (still percent-encoded) path of the request URL. nullopt means
@@ -31,7 +31,7 @@ public:
     // The policy pages are served with (from the build); empty when the build left none.
     [[nodiscard]] const std::string& content_security_policy() const { return m_policy; }
 
-private:
+  private:
     [[nodiscard]] std::optional<std::string> decompress(const AssetEntry& entry) const;
 
     AssetTable m_table;

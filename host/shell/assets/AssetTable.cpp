@@ -5,9 +5,7 @@
 namespace tavrix::shell {
 
 const AssetEntry* AssetTable::find(std::string_view path) const {
-    const auto it = std::lower_bound(
-        m_entries.begin(), m_entries.end(), path,
-        [](const AssetEntry& entry, std::string_view key) { return entry.path < key; });
+    const auto it = std::ranges::lower_bound(m_entries, path, {}, &AssetEntry::path);
     if (it == m_entries.end() || it->path != path) {
         return nullptr;
     }

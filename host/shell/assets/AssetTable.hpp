@@ -17,9 +17,10 @@ struct AssetEntry {
 
 // The read-only table of embedded files, sorted by path.
 class AssetTable {
-public:
+  public:
     AssetTable() = default;
-    AssetTable(std::span<const AssetEntry> entries, const unsigned char* blob, std::size_t blob_size)
+    AssetTable(std::span<const AssetEntry> entries, const unsigned char* blob,
+               std::size_t blob_size)
         : m_entries(entries), m_blob(blob), m_blob_size(blob_size) {}
 
     [[nodiscard]] const AssetEntry* find(std::string_view path) const;
@@ -28,7 +29,7 @@ public:
     [[nodiscard]] std::span<const unsigned char> compressed(const AssetEntry& entry) const;
     [[nodiscard]] std::span<const AssetEntry> entries() const { return m_entries; }
 
-private:
+  private:
     std::span<const AssetEntry> m_entries;
     const unsigned char* m_blob = nullptr;
     std::size_t m_blob_size = 0;

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 
 namespace tavrix::shell {
 
@@ -13,7 +12,7 @@ namespace tavrix::shell {
 // handed to `deliver` in that order; `close` sends the end marker, whose index is the one after
 // the last message. Safe to use from any thread.
 class Channel {
-public:
+  public:
     using Deliver = std::function<void(const nlohmann::json& item)>;
 
     Channel(std::uint32_t id, Deliver deliver) : m_id(id), m_deliver(std::move(deliver)) {}
@@ -23,7 +22,7 @@ public:
     void close();
     [[nodiscard]] bool closed() const;
 
-private:
+  private:
     std::uint32_t m_id;
     Deliver m_deliver;
     mutable std::mutex m_mutex;

@@ -45,17 +45,16 @@ void EventBus::forget(WebView& view) {
 }
 
 std::size_t EventBus::listener_count(const std::string& event) const {
-    return static_cast<std::size_t>(std::count_if(
-        m_listeners.begin(), m_listeners.end(),
-        [&](const Listener& listener) { return listener.event == event; }));
+    return static_cast<std::size_t>(
+        std::count_if(m_listeners.begin(), m_listeners.end(),
+                      [&](const Listener& listener) { return listener.event == event; }));
 }
 
 bool EventBus::valid_name(const std::string& event) {
-    return !event.empty() && event.size() <= 256 &&
-           std::all_of(event.begin(), event.end(), [](char c) {
-               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                      c == '-' || c == '/' || c == ':' || c == '_';
-           });
+    return !event.empty() && event.size() <= 256 && std::ranges::all_of(event, [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '-' || c == '/' || c == ':' || c == '_';
+    });
 }
 
 } // namespace tavrix::shell

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -13,9 +12,10 @@ class WebView;
 
 // Page listeners of named events. Main thread only.
 class EventBus {
-public:
+  public:
     // Hands a delivery script to a view.
-    using Deliver = std::function<void(WebView& view, std::uint32_t handler, const nlohmann::json& event)>;
+    using Deliver =
+        std::function<void(WebView& view, std::uint32_t handler, const nlohmann::json& event)>;
 
     explicit EventBus(Deliver deliver) : m_deliver(std::move(deliver)) {}
 
@@ -24,7 +24,8 @@ public:
     // To every listener of `event`, in every window.
     void emit(const std::string& event, const nlohmann::json& payload);
     // To the listeners of `event` in the window labelled `window`.
-    void emit_to(const std::string& window, const std::string& event, const nlohmann::json& payload);
+    void emit_to(const std::string& window, const std::string& event,
+                 const nlohmann::json& payload);
     // Drops everything a view's old document registered.
     void forget(WebView& view);
     [[nodiscard]] std::size_t listener_count(const std::string& event) const;
@@ -32,7 +33,7 @@ public:
     // Event names are letters, digits and "-", "/", ":", "_".
     static bool valid_name(const std::string& event);
 
-private:
+  private:
     struct Listener {
         WebView* view;
         std::string event;

@@ -12,7 +12,7 @@ bool valid_part(std::string_view part, bool allow_dash) {
     if (part.empty() || part.size() > max_name_length) {
         return false;
     }
-    return std::all_of(part.begin(), part.end(), [allow_dash](char c) {
+    return std::ranges::all_of(part, [allow_dash](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                c == '_' || (allow_dash && c == '-');
     });

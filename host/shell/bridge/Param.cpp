@@ -8,28 +8,44 @@ namespace {
 
 const char* type_name(ParamType type) {
     switch (type) {
-    case ParamType::Any: return "a value";
-    case ParamType::String: return "a string";
-    case ParamType::Number: return "a number";
-    case ParamType::Integer: return "an integer";
-    case ParamType::Boolean: return "a boolean";
-    case ParamType::Object: return "an object";
-    case ParamType::Array: return "an array";
-    case ParamType::StringArray: return "an array of strings";
-    case ParamType::Channel: return "a channel";
+    case ParamType::Any:
+        return "a value";
+    case ParamType::String:
+        return "a string";
+    case ParamType::Number:
+        return "a number";
+    case ParamType::Integer:
+        return "an integer";
+    case ParamType::Boolean:
+        return "a boolean";
+    case ParamType::Object:
+        return "an object";
+    case ParamType::Array:
+        return "an array";
+    case ParamType::StringArray:
+        return "an array of strings";
+    case ParamType::Channel:
+        return "a channel";
     }
     return "a value";
 }
 
 bool fits(const nlohmann::json& value, ParamType type) {
     switch (type) {
-    case ParamType::Any: return true;
-    case ParamType::String: return value.is_string();
-    case ParamType::Number: return value.is_number();
-    case ParamType::Integer: return value.is_number_integer();
-    case ParamType::Boolean: return value.is_boolean();
-    case ParamType::Object: return value.is_object();
-    case ParamType::Array: return value.is_array();
+    case ParamType::Any:
+        return true;
+    case ParamType::String:
+        return value.is_string();
+    case ParamType::Number:
+        return value.is_number();
+    case ParamType::Integer:
+        return value.is_number_integer();
+    case ParamType::Boolean:
+        return value.is_boolean();
+    case ParamType::Object:
+        return value.is_object();
+    case ParamType::Array:
+        return value.is_array();
     case ParamType::StringArray:
         if (!value.is_array()) {
             return false;
@@ -40,7 +56,8 @@ bool fits(const nlohmann::json& value, ParamType type) {
             }
         }
         return true;
-    case ParamType::Channel: return channel_id_of(value).has_value();
+    case ParamType::Channel:
+        return channel_id_of(value).has_value();
     }
     return false;
 }

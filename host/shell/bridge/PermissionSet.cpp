@@ -28,7 +28,8 @@ std::string kebab(const std::string& command) {
     return out;
 }
 
-Result<std::map<std::string, Manifest>> parse_manifests(const std::vector<std::string_view>& texts) {
+Result<std::map<std::string, Manifest>>
+parse_manifests(const std::vector<std::string_view>& texts) {
     std::map<std::string, Manifest> manifests;
     std::vector<json> docs;
     for (const auto text : texts) {

@@ -14,7 +14,7 @@ namespace tavrix::shell {
 // windows get which permissions) and the services' permission manifests (what each permission
 // allows or denies).
 class PermissionSet {
-public:
+  public:
     static Result<PermissionSet> build(const std::vector<std::string_view>& capabilities,
                                        const std::vector<std::string_view>& manifests);
 
@@ -26,7 +26,7 @@ public:
     // Every "service|command" a window may call, for listings and tests.
     [[nodiscard]] std::set<std::string> allowed_commands(std::string_view window) const;
 
-private:
+  private:
     struct Grant {
         std::vector<std::string> windows;
         std::set<std::string> allowed;

@@ -9,7 +9,9 @@ Reply::State::~State() {
     if (!done && reply) {
         // A command that dropped its answer must still settle the page's promise.
         auto pending = std::make_shared<ScriptReply>(std::move(reply));
-        auto deliver = [pending] { (*pending)(error_envelope("the command ended without an answer")); };
+        auto deliver = [pending] {
+            (*pending)(error_envelope("the command ended without an answer"));
+        };
         if (std::this_thread::get_id() == main_thread || !post) {
             deliver();
         } else {
@@ -49,20 +51,26 @@ void Reply::State::withhold() {
 Reply::Reply(ScriptReply reply, Poster post)
     : m_state(std::make_shared<State>(std::move(reply), std::move(post))) {}
 
-void Reply::resolve(nlohmann::json value) const { m_state->finish(ok_envelope(value)); }
+void Reply::resolve(const nlohmann::json& value) const {
+    m_state->finish(ok_envelope(value));
+}
 
-void Reply::reject(nlohmann::json error) const { m_state->finish(error_envelope(error)); }
+void Reply::reject(const nlohmann::json& error) const {
+    m_state->finish(error_envelope(error));
+}
 
-void Reply::withhold() const { m_state->withhold(); }
+void Reply::withhold() const {
+    m_state->withhold();
+}
 
 std::string Reply::ok_envelope(const nlohmann::json& value) {
-    return nlohmann::json{{"ok", true}, {"value", value}}.dump(-1, ' ', false,
-                                                               nlohmann::json::error_handler_t::replace);
+    return nlohmann::json{{"ok", true}, {"value", value}}.dump(
+        -1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 std::string Reply::error_envelope(const nlohmann::json& error) {
-    return nlohmann::json{{"ok", false}, {"error", error}}.dump(-1, ' ', false,
-                                                                nlohmann::json::error_handler_t::replace);
+    return nlohmann::json{{"ok", false}, {"error", error}}.dump(
+        -1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 } // namespace tavrix::shell

@@ -2,11 +2,10 @@
 
 #include "shell/WebViewHost.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 namespace tavrix::shell {
@@ -15,13 +14,13 @@ namespace tavrix::shell {
 // later ones are ignored. Safe to use from any thread: the answer is handed to the page on the
 // main thread.
 class Reply {
-public:
+  public:
     using Poster = std::function<void(std::function<void()>)>;
 
     Reply(ScriptReply reply, Poster post);
 
-    void resolve(nlohmann::json value) const;
-    void reject(nlohmann::json error) const;
+    void resolve(const nlohmann::json& value) const;
+    void reject(const nlohmann::json& error) const;
     // Settles nothing, ever: the page's promise stays pending. For a command that ends the page
     // together with the process (a restart), where any answer would reach a page that is going.
     void withhold() const;
@@ -30,7 +29,7 @@ public:
     static std::string ok_envelope(const nlohmann::json& value);
     static std::string error_envelope(const nlohmann::json& error);
 
-private:
+  private:
     struct State {
         State(ScriptReply answer, Poster poster);
         ~State();

@@ -24,9 +24,8 @@ const Service* Router::service(std::string_view name) const {
     return nullptr;
 }
 
-std::expected<RoutedCall, std::string> Router::route(std::string_view window,
-                                                     std::string_view page_url,
-                                                     std::string_view message) const {
+std::expected<RoutedCall, std::string>
+Router::route(std::string_view window, std::string_view page_url, std::string_view message) const {
     if (origin_of(page_url) != m_origin) {
         return std::unexpected(
             std::string("bridge calls are accepted only from the application's own origin"));

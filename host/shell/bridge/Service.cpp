@@ -18,7 +18,7 @@ Service& Service::simple(std::string name, std::vector<Param> params, SimpleHand
         [handler = std::move(handler)](CommandCall& call, const Reply& reply) {
             auto result = handler(call);
             if (result) {
-                reply.resolve(std::move(*result));
+                reply.resolve(*result);
             } else {
                 reply.reject(result.error().message);
             }
@@ -28,16 +28,14 @@ Service& Service::simple(std::string name, std::vector<Param> params, SimpleHand
 
 Service& Service::with_listeners() {
     auto listeners = m_listeners;
-    simple("register_listener",
-           {{"event", ParamType::String}, {"handler", ParamType::Channel}},
+    simple("register_listener", {{"event", ParamType::String}, {"handler", ParamType::Channel}},
            [listeners](CommandCall& call) -> Result<nlohmann::json> {
                auto channel = call.app.channel(call.view, *channel_id_of(call.args["handler"]));
                std::lock_guard lock(listeners->mutex);
                listeners->entries.push_back({call.args["event"].get<std::string>(), channel});
                return nullptr;
            });
-    simple("remove_listener",
-           {{"event", ParamType::String}, {"channelId", ParamType::Integer}},
+    simple("remove_listener", {{"event", ParamType::String}, {"channelId", ParamType::Integer}},
            [listeners](CommandCall& call) -> Result<nlohmann::json> {
                const auto event = call.args["event"].get<std::string>();
                const auto id = call.args["channelId"].get<std::int64_t>();

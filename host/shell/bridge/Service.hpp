@@ -5,12 +5,11 @@
 #include "shell/bridge/Param.hpp"
 #include "shell/bridge/Reply.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -46,7 +45,7 @@ struct Command {
 
 // A named bridge service: its commands and the listeners pages registered with it.
 class Service {
-public:
+  public:
     using StartHook = std::function<Result<void>(Application&)>;
 
     explicit Service(std::string name) : m_name(std::move(name)) {}
@@ -66,7 +65,7 @@ public:
     // Sends `payload` to every channel registered for `event`; safe from any thread.
     void emit_to_listeners(const std::string& event, const nlohmann::json& payload) const;
 
-private:
+  private:
     struct Listener {
         std::string event;
         std::shared_ptr<Channel> channel;

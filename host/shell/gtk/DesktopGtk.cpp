@@ -1,5 +1,6 @@
 // Desktop services of the Linux backend: the default URL handler, the file manager, monitors,
 // the pointer and the per-user directories.
+#include "shell/gtk/GLibPtr.hpp"
 #include "shell/gtk/PlatformGtk.hpp"
 
 #include <memory>
@@ -12,11 +13,9 @@ using Done = std::function<void(Result<void>)>;
 
 void on_launched(GObject* /*source*/, GAsyncResult* result, gpointer data) {
     std::unique_ptr<Done> done(static_cast<Done*>(data));
-    GError* error = nullptr;
-    if (g_app_info_launch_default_for_uri_finish(result, &error) == FALSE) {
-        const std::string message = error != nullptr ? error->message : "cannot open the address";
-        g_clear_error(&error);
-        (*done)(fail(message));
+    ErrorOut error;
+    if (g_app_info_launch_default_for_uri_finish(result, error.out()) == FALSE) {
+        (*done)(fail(error.message("cannot open the address")));
         return;
     }
     (*done)({});
@@ -29,32 +28,23 @@ struct RevealCall {
 
 void on_revealed(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<RevealCall> call(static_cast<RevealCall*>(data));
-    GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-    if (reply != nullptr) {
-        g_variant_unref(reply);
+    if (adopt(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr))) {
         call->done({});
         return;
     }
-    g_clear_error(&error);
     // No file manager speaks the interface: open the containing folder instead.
-    gchar* folder = g_path_get_dirname(call->path.c_str());
-    gchar* uri = g_filename_to_uri(folder, nullptr, nullptr);
-    g_free(folder);
-    if (uri == nullptr) {
+    const auto folder = adopt(g_path_get_dirname(call->path.c_str()));
+    const auto uri = adopt(g_filename_to_uri(folder.get(), nullptr, nullptr));
+    if (!uri) {
         call->done(fail("cannot show the file"));
         return;
     }
-    g_app_info_launch_default_for_uri_async(uri, nullptr, nullptr, on_launched,
+    g_app_info_launch_default_for_uri_async(uri.get(), nullptr, nullptr, on_launched,
                                             new Done(std::move(call->done)));
-    g_free(uri);
 }
 
 std::string joined(const char* base, const std::string& child) {
-    gchar* path = g_build_filename(base, child.c_str(), nullptr);
-    std::string result{path};
-    g_free(path);
-    return result;
+    return take_string(g_build_filename(base, child.c_str(), nullptr));
 }
 
 std::optional<std::string> special(GUserDirectory directory) {
@@ -74,22 +64,19 @@ void PlatformGtk::open_uri_impl(const std::string& uri, std::function<void(Resul
 
 void PlatformGtk::reveal_item_impl(const std::string& path,
                                    std::function<void(Result<void>)> done) {
-    GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(m_app));
-    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-    if (bus == nullptr || uri == nullptr) {
-        g_free(uri);
+    GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(m_app.get()));
+    const auto uri = adopt(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+    if (bus == nullptr || !uri) {
         done(fail("cannot show the file"));
         return;
     }
     GVariantBuilder uris;
     g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
-    g_variant_builder_add(&uris, "s", uri);
-    g_free(uri);
+    g_variant_builder_add(&uris, "s", uri.get());
     g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                            "org.freedesktop.FileManager1", "ShowItems",
-                           g_variant_new("(ass)", &uris, ""), nullptr,
-                           G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, on_revealed,
-                           new RevealCall{path, std::move(done)});
+                           g_variant_new("(ass)", &uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000,
+                           nullptr, on_revealed, new RevealCall{path, std::move(done)});
 }
 
 std::vector<Monitor> PlatformGtk::monitors_impl() const {
@@ -134,29 +121,48 @@ std::optional<Position> PlatformGtk::cursor_position_impl() const {
 }
 
 std::optional<std::string> PlatformGtk::user_directory_impl(UserDirectory kind,
-                                                           const std::string& identifier) const {
+                                                            const std::string& identifier) const {
     switch (kind) {
-    case UserDirectory::Audio: return special(G_USER_DIRECTORY_MUSIC);
-    case UserDirectory::Desktop: return special(G_USER_DIRECTORY_DESKTOP);
-    case UserDirectory::Document: return special(G_USER_DIRECTORY_DOCUMENTS);
-    case UserDirectory::Download: return special(G_USER_DIRECTORY_DOWNLOAD);
-    case UserDirectory::Picture: return special(G_USER_DIRECTORY_PICTURES);
-    case UserDirectory::Public: return special(G_USER_DIRECTORY_PUBLIC_SHARE);
-    case UserDirectory::Template: return special(G_USER_DIRECTORY_TEMPLATES);
-    case UserDirectory::Video: return special(G_USER_DIRECTORY_VIDEOS);
-    case UserDirectory::Cache: return std::string{g_get_user_cache_dir()};
-    case UserDirectory::Config: return std::string{g_get_user_config_dir()};
+    case UserDirectory::Audio:
+        return special(G_USER_DIRECTORY_MUSIC);
+    case UserDirectory::Desktop:
+        return special(G_USER_DIRECTORY_DESKTOP);
+    case UserDirectory::Document:
+        return special(G_USER_DIRECTORY_DOCUMENTS);
+    case UserDirectory::Download:
+        return special(G_USER_DIRECTORY_DOWNLOAD);
+    case UserDirectory::Picture:
+        return special(G_USER_DIRECTORY_PICTURES);
+    case UserDirectory::Public:
+        return special(G_USER_DIRECTORY_PUBLIC_SHARE);
+    case UserDirectory::Template:
+        return special(G_USER_DIRECTORY_TEMPLATES);
+    case UserDirectory::Video:
+        return special(G_USER_DIRECTORY_VIDEOS);
+    case UserDirectory::Cache:
+        return std::string{g_get_user_cache_dir()};
+    case UserDirectory::Config:
+        return std::string{g_get_user_config_dir()};
     case UserDirectory::Data:
-    case UserDirectory::LocalData: return std::string{g_get_user_data_dir()};
-    case UserDirectory::Font: return joined(g_get_user_data_dir(), "fonts");
-    case UserDirectory::Home: return std::string{g_get_home_dir()};
-    case UserDirectory::Runtime: return std::string{g_get_user_runtime_dir()};
-    case UserDirectory::Temp: return std::string{g_get_tmp_dir()};
-    case UserDirectory::AppConfig: return joined(g_get_user_config_dir(), identifier);
+    case UserDirectory::LocalData:
+        return std::string{g_get_user_data_dir()};
+    case UserDirectory::Font:
+        return joined(g_get_user_data_dir(), "fonts");
+    case UserDirectory::Home:
+        return std::string{g_get_home_dir()};
+    case UserDirectory::Runtime:
+        return std::string{g_get_user_runtime_dir()};
+    case UserDirectory::Temp:
+        return std::string{g_get_tmp_dir()};
+    case UserDirectory::AppConfig:
+        return joined(g_get_user_config_dir(), identifier);
     case UserDirectory::AppData:
-    case UserDirectory::AppLocalData: return joined(g_get_user_data_dir(), identifier);
-    case UserDirectory::AppCache: return joined(g_get_user_cache_dir(), identifier);
-    case UserDirectory::AppLog: return joined(joined(g_get_user_data_dir(), identifier).c_str(), "logs");
+    case UserDirectory::AppLocalData:
+        return joined(g_get_user_data_dir(), identifier);
+    case UserDirectory::AppCache:
+        return joined(g_get_user_cache_dir(), identifier);
+    case UserDirectory::AppLog:
+        return joined(joined(g_get_user_data_dir(), identifier).c_str(), "logs");
     }
     return std::nullopt;
 }

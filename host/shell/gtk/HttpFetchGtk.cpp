@@ -1,8 +1,9 @@
 #include "shell/gtk/HttpFetchGtk.hpp"
 
-#include <libsoup/soup.h>
+#include "shell/gtk/GLibPtr.hpp"
 
 #include <array>
+#include <libsoup/soup.h>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -17,16 +18,11 @@ using updater::Result;
 using updater::UpdateError;
 using Clock = std::chrono::steady_clock;
 
-template <typename T> struct GObjectDeleter {
-    void operator()(T* object) const { g_object_unref(object); }
-};
-template <typename T> using GObjectPtr = std::unique_ptr<T, GObjectDeleter<T>>;
-
 // The macro is an int expression in C++.
 constexpr auto http_uri_flags = static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS);
 
 // More of a redirect's body than anyone sends; beyond it the connection is abandoned instead.
-constexpr std::uint64_t max_redirect_body = 64 * 1024;
+constexpr std::uint64_t max_redirect_body = std::uint64_t{64} * 1024;
 
 bool is_redirect(guint status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -42,43 +38,38 @@ class Transfer {
           m_started(Clock::now()) {}
 
     Result<void> run() {
-        GError* error = nullptr;
-        GUri* uri = g_uri_parse(m_request.url.c_str(), http_uri_flags, &error);
-        if (uri == nullptr) {
-            auto failure = updater::unreachable(error->message);
-            g_error_free(error);
-            return std::unexpected(failure);
+        ErrorOut error;
+        const auto uri = adopt(g_uri_parse(m_request.url.c_str(), http_uri_flags, error.out()));
+        if (!uri) {
+            return std::unexpected(updater::unreachable(error.message()));
         }
-        m_context = g_main_context_new();
-        g_main_context_push_thread_default(m_context);
+        const auto context = adopt(g_main_context_new());
+        g_main_context_push_thread_default(context.get());
         // Created with the private context as the thread's default: the session belongs to it.
-        m_session = soup_session_new_with_options("user-agent", "Tavrix-Updater", nullptr);
-        soup_session_remove_feature_by_type(m_session, SOUP_TYPE_CONTENT_DECODER);
-        m_cancellable = g_cancellable_new();
-        GSource* watchdog = g_timeout_source_new(100);
-        g_source_set_callback(watchdog, &Transfer::on_watchdog, this, nullptr);
-        g_source_attach(watchdog, m_context);
+        m_session = adopt(soup_session_new_with_options("user-agent", "Tavrix-Updater", nullptr));
+        soup_session_remove_feature_by_type(m_session.get(), SOUP_TYPE_CONTENT_DECODER);
+        m_cancellable = adopt(g_cancellable_new());
+        const auto watchdog = adopt(g_timeout_source_new(100));
+        g_source_set_callback(watchdog.get(), &Transfer::on_watchdog, this, nullptr);
+        g_source_attach(watchdog.get(), context.get());
 
-        send(uri);
-        g_uri_unref(uri);
+        send(uri.get());
         while (!m_done) {
-            g_main_context_iteration(m_context, TRUE);
+            g_main_context_iteration(context.get(), TRUE);
         }
 
-        g_source_destroy(watchdog);
-        g_source_unref(watchdog);
+        g_source_destroy(watchdog.get());
         // Aborting first: closing a body stream that is not at its end would read the rest.
-        soup_session_abort(m_session);
+        soup_session_abort(m_session.get());
         m_body.reset();
         m_message.reset();
         m_earlier.clear();
-        g_object_unref(m_cancellable);
-        g_object_unref(m_session);
+        m_cancellable.reset();
+        m_session.reset();
         // Let the session's closing connections finish their callbacks on this context.
-        while (g_main_context_iteration(m_context, FALSE)) {
+        while (g_main_context_iteration(context.get(), FALSE)) {
         }
-        g_main_context_pop_thread_default(m_context);
-        g_main_context_unref(m_context);
+        g_main_context_pop_thread_default(context.get());
         if (m_failure) {
             return std::unexpected(*m_failure);
         }
@@ -98,8 +89,8 @@ class Transfer {
                          this);
         m_sent = false;
         m_hop_started = Clock::now();
-        soup_session_send_async(m_session, m_message.get(), G_PRIORITY_DEFAULT, m_cancellable,
-                                &Transfer::on_sent, this);
+        soup_session_send_async(m_session.get(), m_message.get(), G_PRIORITY_DEFAULT,
+                                m_cancellable.get(), &Transfer::on_sent, this);
     }
 
     static void on_wrote_headers(SoupMessage*, gpointer self) {
@@ -113,13 +104,12 @@ class Transfer {
     }
 
     void sent(GAsyncResult* result) {
-        GError* error = nullptr;
-        GInputStream* body = soup_session_send_finish(m_session, result, &error);
-        if (body == nullptr) {
+        ErrorOut error;
+        m_body = adopt(soup_session_send_finish(m_session.get(), result, error.out()));
+        if (!m_body) {
             finish_with_error(error);
             return;
         }
-        m_body.reset(body);
         const guint status = soup_message_get_status(m_message.get());
         SoupMessageHeaders* headers = soup_message_get_response_headers(m_message.get());
         const char* location = soup_message_headers_get_one(headers, "Location");
@@ -133,7 +123,8 @@ class Transfer {
         }
         std::optional<std::uint64_t> announced;
         if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH) {
-            announced = static_cast<std::uint64_t>(soup_message_headers_get_content_length(headers));
+            announced =
+                static_cast<std::uint64_t>(soup_message_headers_get_content_length(headers));
             if (m_limits.max_bytes != 0 && *announced > m_limits.max_bytes) {
                 finish(updater::announced_too_large(m_limits.max_bytes, m_what));
                 return;
@@ -151,33 +142,28 @@ class Transfer {
             return;
         }
         ++m_redirects;
-        GError* error = nullptr;
-        GUri* target = g_uri_parse_relative(soup_message_get_uri(m_message.get()), location,
-                                            http_uri_flags, &error);
-        if (target == nullptr) {
-            auto failure = updater::unreachable(error->message);
-            g_error_free(error);
-            finish(std::move(failure));
+        ErrorOut error;
+        auto target = adopt(g_uri_parse_relative(soup_message_get_uri(m_message.get()), location,
+                                                 http_uri_flags, error.out()));
+        if (!target) {
+            finish(updater::unreachable(error.message()));
             return;
         }
-        char* text = g_uri_to_string(target);
-        auto allowed = updater::check_redirect_address(text, m_what);
-        g_free(text);
+        auto allowed =
+            updater::check_redirect_address(take_string(g_uri_to_string(target.get())), m_what);
         if (!allowed) {
-            g_uri_unref(target);
             finish(allowed.error());
             return;
         }
         // The redirect's own body is read and dropped so its connection ends cleanly.
-        m_redirect_target = target;
+        m_redirect_target = std::move(target);
         m_redirect_body = 0;
         read_next();
     }
 
     // The end of a redirect's body, or enough of it: on to the next address.
     void redirect_body_done(bool at_end) {
-        GUri* target = m_redirect_target;
-        m_redirect_target = nullptr;
+        const GUriPtr target = std::move(m_redirect_target);
         if (at_end) {
             m_body.reset();
             m_message.reset();
@@ -186,13 +172,13 @@ class Transfer {
             // session's abort, which stops it where it is.
             m_earlier.emplace_back(std::move(m_message), std::move(m_body));
         }
-        send(target);
-        g_uri_unref(target);
+        send(target.get());
     }
 
     void read_next() {
-        g_input_stream_read_async(m_body.get(), m_buffer.data(), m_buffer.size(), G_PRIORITY_DEFAULT,
-                                  m_cancellable, &Transfer::on_read, this);
+        g_input_stream_read_async(m_body.get(), m_buffer.data(), m_buffer.size(),
+                                  G_PRIORITY_DEFAULT, m_cancellable.get(), &Transfer::on_read,
+                                  this);
     }
 
     static void on_read(GObject* source, GAsyncResult* result, gpointer self) {
@@ -200,13 +186,13 @@ class Transfer {
     }
 
     void read(GInputStream* source, GAsyncResult* result) {
-        GError* error = nullptr;
-        const gssize n = g_input_stream_read_finish(source, result, &error);
+        ErrorOut error;
+        const gssize n = g_input_stream_read_finish(source, result, error.out());
         if (n < 0) {
             finish_with_error(error);
             return;
         }
-        if (m_redirect_target != nullptr) {
+        if (m_redirect_target) {
             m_last_activity = Clock::now();
             m_redirect_body += static_cast<std::uint64_t>(n);
             if (n == 0 || m_redirect_body > max_redirect_body) {
@@ -227,8 +213,8 @@ class Transfer {
             return;
         }
         if (m_stream.on_chunk) {
-            m_stream.on_chunk(
-                std::span(reinterpret_cast<const std::byte*>(m_buffer.data()), static_cast<std::size_t>(n)));
+            m_stream.on_chunk(std::span(reinterpret_cast<const std::byte*>(m_buffer.data()),
+                                        static_cast<std::size_t>(n)));
         }
         read_next();
     }
@@ -240,7 +226,7 @@ class Transfer {
         if (!t->m_abort_reason) {
             t->m_abort_reason = t->limit_reached();
             if (t->m_abort_reason) {
-                g_cancellable_cancel(t->m_cancellable);
+                g_cancellable_cancel(t->m_cancellable.get());
             }
         }
         return G_SOURCE_CONTINUE;
@@ -263,20 +249,16 @@ class Transfer {
         return std::nullopt;
     }
 
-    void finish_with_error(GError* error) {
+    void finish_with_error(const ErrorOut& error) {
         if (m_abort_reason) {
-            finish(*m_abort_reason);
+            finish(m_abort_reason);
         } else {
-            finish(updater::unreachable(error->message));
+            finish(updater::unreachable(error.message()));
         }
-        g_error_free(error);
     }
 
     void finish(std::optional<UpdateError> failure) {
-        if (m_redirect_target != nullptr) {
-            g_uri_unref(m_redirect_target);
-            m_redirect_target = nullptr;
-        }
+        m_redirect_target.reset();
         m_failure = std::move(failure);
         m_done = true;
     }
@@ -285,18 +267,17 @@ class Transfer {
     const HttpLimits& m_limits;
     const HttpStream& m_stream;
     const std::string& m_what;
-    GMainContext* m_context = nullptr;
-    SoupSession* m_session = nullptr;
-    GCancellable* m_cancellable = nullptr;
+    GObjectPtr<SoupSession> m_session;
+    GObjectPtr<GCancellable> m_cancellable;
     GObjectPtr<SoupMessage> m_message;
     GObjectPtr<GInputStream> m_body;
     std::vector<std::pair<GObjectPtr<SoupMessage>, GObjectPtr<GInputStream>>> m_earlier;
-    std::array<char, 64 * 1024> m_buffer{};
+    std::array<char, std::size_t{64} * 1024> m_buffer{};
     Clock::time_point m_started;
     Clock::time_point m_hop_started;
     Clock::time_point m_last_activity;
     bool m_sent = false;
-    GUri* m_redirect_target = nullptr;
+    GUriPtr m_redirect_target;
     std::uint64_t m_redirect_body = 0;
     long m_redirects = 0;
     std::uint64_t m_received = 0;

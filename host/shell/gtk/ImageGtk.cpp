@@ -2,24 +2,21 @@
 
 namespace tavrix::shell::gtk {
 
-GdkPixbuf* pixbuf_from_bytes(const std::string& bytes) {
+GObjectPtr<GdkPixbuf> pixbuf_from_bytes(const std::string& bytes) {
     if (bytes.empty()) {
         return nullptr;
     }
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    GdkPixbuf* pixbuf = nullptr;
-    if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(),
-                                nullptr) != FALSE &&
-        gdk_pixbuf_loader_close(loader, nullptr) != FALSE) {
-        pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
-        if (pixbuf != nullptr) {
-            g_object_ref(pixbuf);
-        }
-    } else {
-        gdk_pixbuf_loader_close(loader, nullptr);
+    const auto loader = adopt(gdk_pixbuf_loader_new());
+    if (gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data()),
+                                bytes.size(), nullptr) == FALSE) {
+        gdk_pixbuf_loader_close(loader.get(), nullptr);
+        return nullptr;
     }
-    g_object_unref(loader);
-    return pixbuf;
+    if (gdk_pixbuf_loader_close(loader.get(), nullptr) == FALSE) {
+        return nullptr;
+    }
+    // The loader only lends its image.
+    return retain(gdk_pixbuf_loader_get_pixbuf(loader.get()));
 }
 
 } // namespace tavrix::shell::gtk

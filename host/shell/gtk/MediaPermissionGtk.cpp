@@ -14,17 +14,17 @@ std::filesystem::path store_path(WebKitWebView* view) {
     if (data != nullptr) {
         g_object_get(data, "base-data-directory", &base, nullptr);
     }
+    const auto owned = adopt(base);
     std::filesystem::path dir =
-        base != nullptr ? std::filesystem::path{base}
-                        : std::filesystem::path{g_get_user_data_dir()} / g_get_prgname();
-    g_free(base);
+        owned ? std::filesystem::path{owned.get()}
+              : std::filesystem::path{g_get_user_data_dir()} / g_get_prgname();
     return dir / "media-permission";
 }
 
 } // namespace
 
-MediaPermissionGtk::MediaPermissionGtk(WebKitWebView* view, std::string app_origin)
-    : m_view(view), m_permission(std::move(app_origin), store_path(view)) {
+MediaPermissionGtk::MediaPermissionGtk(WebKitWebView* view, const std::string& app_origin)
+    : m_view(view), m_permission(app_origin, store_path(view)) {
     g_signal_connect(m_view, "permission-request", G_CALLBACK(on_permission_request), this);
 }
 
@@ -34,9 +34,8 @@ MediaPermissionGtk::~MediaPermissionGtk() {
         g_signal_handlers_disconnect_by_data(m_dialog, this);
         gtk_widget_destroy(m_dialog);
     }
-    for (WebKitPermissionRequest* request : m_waiting) {
-        webkit_permission_request_deny(request);
-        g_object_unref(request);
+    for (const auto& request : m_waiting) {
+        webkit_permission_request_deny(request.get());
     }
 }
 
@@ -50,13 +49,20 @@ gboolean MediaPermissionGtk::on_permission_request(WebKitWebView* view,
     auto* user_media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
     const char* uri = webkit_web_view_get_uri(view);
     const auto decision = media->m_permission.decide(
-        uri == nullptr ? "" : uri, webkit_user_media_permission_is_for_video_device(user_media) != 0);
+        uri == nullptr ? "" : uri,
+        webkit_user_media_permission_is_for_video_device(user_media) != 0);
     switch (decision) {
-    case MediaDecision::Allow: webkit_permission_request_allow(request); return TRUE;
-    case MediaDecision::Deny: webkit_permission_request_deny(request); return TRUE;
-    case MediaDecision::Ask: break;
+    case MediaDecision::Allow:
+        webkit_permission_request_allow(request);
+        return TRUE;
+    case MediaDecision::Deny:
+        webkit_permission_request_deny(request);
+        return TRUE;
+    case MediaDecision::Ask:
+        break;
     }
-    media->m_waiting.push_back(WEBKIT_PERMISSION_REQUEST(g_object_ref(request)));
+    // The request is only lent to the handler; it waits for the answer with a reference of its own.
+    media->m_waiting.push_back(retain(request));
     if (media->m_dialog == nullptr) {
         media->ask();
     }
@@ -66,9 +72,9 @@ gboolean MediaPermissionGtk::on_permission_request(WebKitWebView* view,
 void MediaPermissionGtk::ask() {
     GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(m_view));
     GtkWindow* parent = gtk_widget_is_toplevel(top) ? GTK_WINDOW(top) : nullptr;
-    m_dialog = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                      GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
-                                      "Allow Tavrix to use your microphone?");
+    m_dialog = gtk_message_dialog_new(
+        parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+        GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", "Allow Tavrix to use your microphone?");
     gtk_message_dialog_format_secondary_text(
         GTK_MESSAGE_DIALOG(m_dialog), "%s",
         "Voice messages are recorded with the microphone. Your answer is remembered.");
@@ -93,15 +99,14 @@ void MediaPermissionGtk::on_dialog_response(GtkDialog* dialog, gint response, gp
 }
 
 void MediaPermissionGtk::settle(bool allow) {
-    std::vector<WebKitPermissionRequest*> waiting;
+    std::vector<GObjectPtr<WebKitPermissionRequest>> waiting;
     waiting.swap(m_waiting);
-    for (WebKitPermissionRequest* request : waiting) {
+    for (const auto& request : waiting) {
         if (allow) {
-            webkit_permission_request_allow(request);
+            webkit_permission_request_allow(request.get());
         } else {
-            webkit_permission_request_deny(request);
+            webkit_permission_request_deny(request.get());
         }
-        g_object_unref(request);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "shell/gtk/PlatformGtk.hpp"
 
+#include "shell/gtk/GLibPtr.hpp"
 #include "shell/gtk/GtkBackend.hpp"
 #include "shell/gtk/TerminationGtk.hpp"
 #include "shell/gtk/WindowGtk.hpp"
@@ -11,10 +12,7 @@ namespace tavrix::shell::gtk {
 namespace {
 
 std::string user_dir(const char* base, const std::string& identifier) {
-    gchar* path = g_build_filename(base, identifier.c_str(), nullptr);
-    std::string result{path};
-    g_free(path);
-    return result;
+    return take_string(g_build_filename(base, identifier.c_str(), nullptr));
 }
 
 gboolean run_task(gpointer data) {
@@ -22,7 +20,9 @@ gboolean run_task(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-void delete_task(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+void delete_task(gpointer data) {
+    delete static_cast<std::function<void()>*>(data);
+}
 
 void quit_action(GSimpleAction* /*action*/, GVariant* /*parameter*/, gpointer self) {
     static_cast<Platform*>(self)->exit(0);
@@ -62,30 +62,24 @@ GType application_type() {
     static const GType type = [] {
         GTypeQuery query{};
         g_type_query(GTK_TYPE_APPLICATION, &query);
-        return g_type_register_static_simple(GTK_TYPE_APPLICATION, "TavrixGtkApplication",
-                                             query.class_size, application_class_init,
-                                             query.instance_size, nullptr,
-                                             static_cast<GTypeFlags>(0));
+        return g_type_register_static_simple(
+            GTK_TYPE_APPLICATION, "TavrixGtkApplication", query.class_size, application_class_init,
+            query.instance_size, nullptr, static_cast<GTypeFlags>(0));
     }();
     return type;
 }
 
 } // namespace
 
-std::string current_activation_token() { return g_activation_token; }
+std::string current_activation_token() {
+    return g_activation_token;
+}
 
 std::unique_ptr<Platform> make_platform(int argc, char** argv) {
     return std::make_unique<PlatformGtk>(argc, argv);
 }
 
-PlatformGtk::~PlatformGtk() {
-    if (m_context != nullptr) {
-        g_object_unref(m_context);
-    }
-    if (m_app != nullptr) {
-        g_object_unref(m_app);
-    }
-}
+PlatformGtk::~PlatformGtk() = default;
 
 int PlatformGtk::run_impl(const AppConfig& config, PlatformCallbacks callbacks) {
     m_callbacks = std::move(callbacks);
@@ -103,26 +97,27 @@ int PlatformGtk::run_impl(const AppConfig& config, PlatformCallbacks callbacks) 
     // One instance per user session: a second launch hands its URLs (or a plain activation) to
     // the first over D-Bus and exits. Replacement lets the restart after an update take the name
     // over even if the bus has not yet noticed the old process is gone.
-    m_app = GTK_APPLICATION(g_object_new(
+    m_app = adopt(GTK_APPLICATION(g_object_new(
         application_type(), "application-id", config.identity.identifier.c_str(), "flags",
-        static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_OPEN | G_APPLICATION_ALLOW_REPLACEMENT),
-        nullptr));
-    g_signal_connect(m_app, "activate", G_CALLBACK(on_activate), this);
-    g_signal_connect(m_app, "open", G_CALLBACK(on_open), this);
+        static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_OPEN |
+                                       G_APPLICATION_ALLOW_REPLACEMENT),
+        nullptr)));
+    GtkApplication* app = m_app.get();
+    g_signal_connect(app, "activate", G_CALLBACK(on_activate), this);
+    g_signal_connect(app, "open", G_CALLBACK(on_open), this);
 
     // The application menu's Quit (Ctrl+Q) ends the process like the tray's Quit item.
-    GSimpleAction* quit = g_simple_action_new("quit", nullptr);
-    g_signal_connect(quit, "activate", G_CALLBACK(quit_action), static_cast<Platform*>(this));
-    g_action_map_add_action(G_ACTION_MAP(m_app), G_ACTION(quit));
-    g_object_unref(quit);
+    const auto quit = adopt(g_simple_action_new("quit", nullptr));
+    g_signal_connect(quit.get(), "activate", G_CALLBACK(quit_action), static_cast<Platform*>(this));
+    g_action_map_add_action(G_ACTION_MAP(app), G_ACTION(quit.get()));
     const char* quit_accels[] = {"<Control>q", nullptr};
-    gtk_application_set_accels_for_action(m_app, "app.quit", quit_accels);
+    gtk_application_set_accels_for_action(app, "app.quit", quit_accels);
     // Ctrl+W closes the window the way its close button does.
     const char* close_accels[] = {"<Control>w", nullptr};
-    gtk_application_set_accels_for_action(m_app, "win.close", close_accels);
+    gtk_application_set_accels_for_action(app, "win.close", close_accels);
 
     watch_termination_signals(*this);
-    const int status = g_application_run(G_APPLICATION(m_app), m_argc, m_argv);
+    const int status = g_application_run(G_APPLICATION(app), m_argc, m_argv);
     if (m_exit_requested) {
         return m_exit_code;
     }
@@ -133,7 +128,7 @@ void PlatformGtk::arrive(std::vector<std::string> urls, bool reopen) {
     if (!m_ready) {
         m_ready = true;
         // Windows stay alive while hidden; the process ends only on an explicit exit.
-        g_application_hold(G_APPLICATION(m_app));
+        g_application_hold(G_APPLICATION(m_app.get()));
         if (m_callbacks.ready) {
             m_callbacks.ready(std::move(urls));
         }
@@ -157,10 +152,8 @@ void PlatformGtk::on_open(GApplication* /*app*/, GFile** files, gint count, cons
                           gpointer self) {
     std::vector<std::string> urls;
     for (gint i = 0; i < count; ++i) {
-        gchar* uri = g_file_get_uri(files[i]);
-        if (uri != nullptr) {
-            urls.emplace_back(uri);
-            g_free(uri);
+        if (const auto uri = adopt(g_file_get_uri(files[i]))) {
+            urls.emplace_back(uri.get());
         }
     }
     static_cast<PlatformGtk*>(self)->arrive(std::move(urls), false);
@@ -177,36 +170,36 @@ void PlatformGtk::exit_impl(int code) {
     if (m_callbacks.run_event) {
         m_callbacks.run_event(RunEvent{ExitEvent{code}});
     }
-    if (m_app != nullptr) {
-        g_application_quit(G_APPLICATION(m_app));
+    if (m_app) {
+        g_application_quit(G_APPLICATION(m_app.get()));
     }
 }
 
 WebKitWebContext* PlatformGtk::web_context(const AppConfig& config, WebViewHost& host) {
-    if (m_context != nullptr) {
-        return m_context;
+    if (m_context) {
+        return m_context.get();
     }
     m_host = &host;
     const std::string& id = config.identity.identifier;
     const std::string data_dir = user_dir(g_get_user_data_dir(), id);
     const std::string cache_dir = user_dir(g_get_user_cache_dir(), id);
-    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-        "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(),
-        nullptr);
+    const auto data =
+        adopt(webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
+                                              "base-cache-directory", cache_dir.c_str(), nullptr));
     const std::string cookies = data_dir + "/cookies.sqlite";
-    webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data),
-                                                 cookies.c_str(),
-                                                 WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-    m_context = webkit_web_context_new_with_website_data_manager(data);
-    g_object_unref(data);
-    webkit_web_context_set_cache_model(m_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    webkit_cookie_manager_set_persistent_storage(
+        webkit_website_data_manager_get_cookie_manager(data.get()), cookies.c_str(),
+        WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    m_context = adopt(webkit_web_context_new_with_website_data_manager(data.get()));
+    WebKitWebContext* context = m_context.get();
+    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
     const char* scheme = config.asset_scheme.c_str();
-    webkit_web_context_register_uri_scheme(m_context, scheme, on_scheme_request, this, nullptr);
-    WebKitSecurityManager* security = webkit_web_context_get_security_manager(m_context);
+    webkit_web_context_register_uri_scheme(context, scheme, on_scheme_request, this, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme);
-    return m_context;
+    return context;
 }
 
 void PlatformGtk::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
@@ -219,14 +212,15 @@ void PlatformGtk::on_scheme_request(WebKitURISchemeRequest* request, gpointer se
         answer = AssetResponse{"not found", "text/plain", {}};
     }
     auto* body = new std::string(std::move(answer->body));
-    GBytes* bytes = g_bytes_new_with_free_func(
+    const auto bytes = adopt(g_bytes_new_with_free_func(
         body->data(), body->size(), [](gpointer data) { delete static_cast<std::string*>(data); },
-        body);
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response =
-        webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-    webkit_uri_scheme_response_set_status(response, status, status == 200 ? "OK" : "Not Found");
-    webkit_uri_scheme_response_set_content_type(response, answer->content_type.c_str());
+        body));
+    const auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
+    const auto response = adopt(webkit_uri_scheme_response_new(
+        stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
+    webkit_uri_scheme_response_set_status(response.get(), status,
+                                          status == 200 ? "OK" : "Not Found");
+    webkit_uri_scheme_response_set_content_type(response.get(), answer->content_type.c_str());
     // Pages read the type from the headers too (fetch), not only the loader.
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Content-Type", answer->content_type.c_str());
@@ -234,20 +228,19 @@ void PlatformGtk::on_scheme_request(WebKitURISchemeRequest* request, gpointer se
         soup_message_headers_append(headers, "Content-Security-Policy",
                                     answer->content_security_policy.c_str());
     }
-    webkit_uri_scheme_response_set_http_headers(response, headers);
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
-    g_bytes_unref(bytes);
+    // The response takes over the headers.
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 Result<std::unique_ptr<Window>> PlatformGtk::create_window_impl(const AppConfig& config,
                                                                 const WindowConfig& window,
                                                                 WebViewHost& host) {
-    if (m_app == nullptr) {
+    if (!m_app) {
         return fail("the event loop is not running");
     }
-    return std::make_unique<WindowGtk>(m_app, web_context(config, host), config, window, host);
+    return std::make_unique<WindowGtk>(m_app.get(), web_context(config, host), config, window,
+                                       host);
 }
 
 } // namespace tavrix::shell::gtk

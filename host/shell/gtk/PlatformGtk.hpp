@@ -2,11 +2,11 @@
 
 #include "shell/Platform.hpp"
 #include "shell/WebViewHost.hpp"
+#include "shell/gtk/GLibPtr.hpp"
 
 #include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
-
 #include <string>
+#include <webkit2/webkit2.h>
 
 namespace tavrix::shell::gtk {
 
@@ -16,7 +16,7 @@ namespace tavrix::shell::gtk {
 std::string current_activation_token();
 
 class PlatformGtk final : public Platform {
-public:
+  public:
     PlatformGtk(int argc, char** argv) : m_argc(argc), m_argv(argv) {}
     ~PlatformGtk() override;
     PlatformGtk(const PlatformGtk&) = delete;
@@ -24,9 +24,9 @@ public:
     PlatformGtk(PlatformGtk&&) = delete;
     PlatformGtk& operator=(PlatformGtk&&) = delete;
 
-    [[nodiscard]] GtkApplication* native() const { return m_app; }
+    [[nodiscard]] GtkApplication* native() const { return m_app.get(); }
 
-protected:
+  protected:
     int run_impl(const AppConfig& config, PlatformCallbacks callbacks) override;
     void post_impl(std::function<void()> task) override;
     void exit_impl(int code) override;
@@ -34,19 +34,19 @@ protected:
                                                        const WindowConfig& window,
                                                        WebViewHost& host) override;
     void open_uri_impl(const std::string& uri, std::function<void(Result<void>)> done) override;
-    void reveal_item_impl(const std::string& path,
-                          std::function<void(Result<void>)> done) override;
+    void reveal_item_impl(const std::string& path, std::function<void(Result<void>)> done) override;
     Result<std::unique_ptr<Tray>> create_tray_impl(const TrayConfig& config) override;
     void notifications_available_impl(std::function<void(bool)> done) override;
     void notify_impl(const std::string& title, const std::string& body) override;
-    void choose_save_path_impl(const SaveDialogOptions& options,
-                               std::function<void(Result<std::optional<std::string>>)> done) override;
+    void
+    choose_save_path_impl(const SaveDialogOptions& options,
+                          std::function<void(Result<std::optional<std::string>>)> done) override;
     [[nodiscard]] std::vector<Monitor> monitors_impl() const override;
     [[nodiscard]] std::optional<Position> cursor_position_impl() const override;
     [[nodiscard]] std::optional<std::string>
     user_directory_impl(UserDirectory kind, const std::string& identifier) const override;
 
-private:
+  private:
     WebKitWebContext* web_context(const AppConfig& config, WebViewHost& host);
     void arrive(std::vector<std::string> urls, bool reopen);
 
@@ -57,8 +57,8 @@ private:
 
     int m_argc;
     char** m_argv;
-    GtkApplication* m_app = nullptr;
-    WebKitWebContext* m_context = nullptr;
+    GObjectPtr<GtkApplication> m_app;
+    GObjectPtr<WebKitWebContext> m_context;
     WebViewHost* m_host = nullptr;
     PlatformCallbacks m_callbacks;
     bool m_ready = false;

@@ -1,5 +1,6 @@
 // The native save dialog of the Linux backend. GtkFileChooserNative goes through the desktop
 // portal where there is one, so sandboxed and non-GNOME desktops show their own dialog.
+#include "shell/gtk/GLibPtr.hpp"
 #include "shell/gtk/PlatformGtk.hpp"
 
 #include <memory>
@@ -12,15 +13,14 @@ using Done = std::function<void(Result<std::optional<std::string>>)>;
 
 void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
     std::unique_ptr<Done> done(static_cast<Done*>(data));
+    // The reference the dialog was made with ends with its answer.
+    const auto owned = adopt(dialog);
     std::optional<std::string> path;
     if (response == GTK_RESPONSE_ACCEPT) {
-        gchar* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
-        if (chosen != nullptr) {
-            path = std::string{chosen};
-            g_free(chosen);
+        if (const auto chosen = adopt(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)))) {
+            path = std::string{chosen.get()};
         }
     }
-    g_object_unref(dialog);
     (*done)(std::move(path));
 }
 
@@ -29,7 +29,7 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
 void PlatformGtk::choose_save_path_impl(
     const SaveDialogOptions& options,
     std::function<void(Result<std::optional<std::string>>)> done) {
-    GtkWindow* parent = m_app != nullptr ? gtk_application_get_active_window(m_app) : nullptr;
+    GtkWindow* parent = m_app ? gtk_application_get_active_window(m_app.get()) : nullptr;
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
         options.title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);

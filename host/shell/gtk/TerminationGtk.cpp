@@ -104,7 +104,7 @@ void watch_termination_signals(Platform& platform, std::chrono::milliseconds gra
             return;
         }
         std::thread(deadline).detach();
-        struct sigaction action {};
+        struct sigaction action{};
         action.sa_handler = on_signal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;

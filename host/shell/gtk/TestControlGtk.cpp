@@ -1,5 +1,6 @@
 #include "shell/gtk/TestControlGtk.hpp"
 
+#include "shell/gtk/GLibPtr.hpp"
 #include "shell/gtk/WindowGtk.hpp"
 
 #include <gio/gio.h>
@@ -7,12 +8,11 @@
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
 #endif
-#include <nlohmann/json.hpp>
-#include <unistd.h>
-
 #include <iostream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <unistd.h>
 
 namespace tavrix::shell::gtk {
 
@@ -42,21 +42,19 @@ void close_listener(Control* control) {
 
 struct Session {
     Control* control = nullptr;
-    GSocketConnection* connection = nullptr;
-    GDataInputStream* input = nullptr;
+    GObjectPtr<GSocketConnection> connection;
+    GObjectPtr<GDataInputStream> input;
 };
 
 void read_next(Session* session);
 
 void close_session(Session* session) {
-    g_object_unref(session->input);
-    g_object_unref(session->connection);
     delete session;
 }
 
 void send(Session* session, const json& reply) {
     const std::string line = reply.dump() + "\n";
-    GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(session->connection));
+    GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(session->connection.get()));
     g_output_stream_write_all(out, line.data(), line.size(), nullptr, nullptr, nullptr);
     read_next(session);
 }
@@ -71,23 +69,19 @@ struct EvalCall {
 
 void on_eval_done(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<EvalCall> call(static_cast<EvalCall*>(data));
-    GError* error = nullptr;
-    JSCValue* value =
-        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
-    if (value == nullptr) {
-        send(call->session, {{"ok", false}, {"error", error != nullptr ? error->message : "failed"}});
-        g_clear_error(&error);
+    ErrorOut error;
+    const auto value = adopt(webkit_web_view_call_async_javascript_function_finish(
+        WEBKIT_WEB_VIEW(source), result, error.out()));
+    if (!value) {
+        send(call->session, {{"ok", false}, {"error", error.message("failed")}});
         return;
     }
     json answer = nullptr;
-    if (!jsc_value_is_undefined(value)) {
-        gchar* text = jsc_value_to_json(value, 0);
-        if (text != nullptr) {
-            answer = json::parse(text, nullptr, false);
-            g_free(text);
+    if (!jsc_value_is_undefined(value.get())) {
+        if (const auto text = adopt(jsc_value_to_json(value.get(), 0))) {
+            answer = json::parse(text.get(), nullptr, false);
         }
     }
-    g_object_unref(value);
     send(call->session, {{"ok", true}, {"value", answer}});
 }
 
@@ -117,7 +111,8 @@ void handle(Session* session, const std::string& line) {
                       {"url", window->web_view().url()},
                       {"mapped_at_us", window->first_mapped_at()}};
         if (GdkPixbuf* icon = gtk_window_get_icon(window->native())) {
-            value["icon"] = {{"width", gdk_pixbuf_get_width(icon)}, {"height", gdk_pixbuf_get_height(icon)}};
+            value["icon"] = {{"width", gdk_pixbuf_get_width(icon)},
+                             {"height", gdk_pixbuf_get_height(icon)}};
         } else {
             value["icon"] = nullptr;
         }
@@ -166,25 +161,26 @@ void handle(Session* session, const std::string& line) {
 void on_line(GObject* /*source*/, GAsyncResult* result, gpointer data) {
     auto* session = static_cast<Session*>(data);
     gsize length = 0;
-    gchar* line = g_data_input_stream_read_line_finish_utf8(session->input, result, &length, nullptr);
-    if (line == nullptr) {
+    const auto line = adopt(
+        g_data_input_stream_read_line_finish_utf8(session->input.get(), result, &length, nullptr));
+    if (!line) {
         close_session(session);
         return;
     }
-    const std::string text{line, length};
-    g_free(line);
-    handle(session, text);
+    handle(session, std::string{line.get(), length});
 }
 
 void read_next(Session* session) {
-    g_data_input_stream_read_line_async(session->input, G_PRIORITY_DEFAULT, nullptr, on_line,
+    g_data_input_stream_read_line_async(session->input.get(), G_PRIORITY_DEFAULT, nullptr, on_line,
                                         session);
 }
 
 gboolean on_incoming(GSocketService* /*service*/, GSocketConnection* connection,
                      GObject* /*source*/, gpointer data) {
-    auto* session = new Session{static_cast<Control*>(data), G_SOCKET_CONNECTION(g_object_ref(connection)), nullptr};
-    session->input = g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(connection)));
+    // The connection is lent to the handler; the session keeps it open.
+    auto* session = new Session{static_cast<Control*>(data), retain(connection), nullptr};
+    session->input =
+        adopt(g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(connection))));
     read_next(session);
     return TRUE;
 }
@@ -198,15 +194,13 @@ void install_test_control(Application& app) {
     }
     auto* control = new Control{&app, g_socket_service_new(), path};
     unlink(path);
-    GSocketAddress* address = g_unix_socket_address_new(path);
-    GError* error = nullptr;
-    if (g_socket_listener_add_address(G_SOCKET_LISTENER(control->service), address,
+    const auto address = adopt(g_unix_socket_address_new(path));
+    ErrorOut error;
+    if (g_socket_listener_add_address(G_SOCKET_LISTENER(control->service), address.get(),
                                       G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_DEFAULT, nullptr,
-                                      nullptr, &error) == FALSE) {
-        std::cerr << "test control: " << error->message << '\n';
-        g_clear_error(&error);
+                                      nullptr, error.out()) == FALSE) {
+        std::cerr << "test control: " << error.message() << '\n';
     }
-    g_object_unref(address);
     g_signal_connect(control->service, "incoming", G_CALLBACK(on_incoming), control);
     g_socket_service_start(control->service);
     app.add_run_event_listener([control](Application&, const RunEvent& event) {

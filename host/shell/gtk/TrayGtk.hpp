@@ -1,10 +1,11 @@
 #pragma once
 
+#include "shell/Result.hpp"
 #include "shell/Tray.hpp"
+#include "shell/gtk/GLibPtr.hpp"
 
 #include <gtk/gtk.h>
 #include <libdbusmenu-glib/server.h>
-
 #include <string>
 
 namespace tavrix::shell::gtk {
@@ -13,7 +14,7 @@ namespace tavrix::shell::gtk {
 // menu exported through dbusmenu; with no StatusNotifierWatcher on the bus it shows an XEmbed
 // status icon instead.
 class TrayGtk final : public Tray {
-public:
+  public:
     explicit TrayGtk(const TrayConfig& config);
     ~TrayGtk() override;
     TrayGtk(const TrayGtk&) = delete;
@@ -21,13 +22,13 @@ public:
     TrayGtk(TrayGtk&&) = delete;
     TrayGtk& operator=(TrayGtk&&) = delete;
 
-    // Exports the item and its menu; false with `error` set when the bus refuses.
-    bool start(std::string& error);
+    // Exports the item and its menu; an error when there is no session bus or it refuses.
+    Result<void> start();
 
-protected:
+  protected:
     [[nodiscard]] bool shown_impl() const override;
 
-private:
+  private:
     static void on_method(GDBusConnection* bus, const gchar* sender, const gchar* path,
                           const gchar* interface, const gchar* method, GVariant* parameters,
                           GDBusMethodInvocation* invocation, gpointer self);
@@ -48,19 +49,21 @@ private:
 
     TrayConfig m_config;
     // Cancelled when the tray goes, so no bus answer reaches a destroyed tray.
-    GCancellable* m_cancel = nullptr;
+    GObjectPtr<GCancellable> m_cancel;
     // A watcher took the item and a host draws it.
     bool m_item_shown = false;
-    GDBusConnection* m_bus = nullptr;
-    GdkPixbuf* m_pixbuf = nullptr;
+    GObjectPtr<GDBusConnection> m_bus;
+    GObjectPtr<GdkPixbuf> m_pixbuf;
     std::string m_bus_name;
     guint m_object_id = 0;
     guint m_name_id = 0;
     guint m_watch_id = 0;
-    DbusmenuServer* m_menu_server = nullptr;
-    DbusmenuMenuitem* m_menu_root = nullptr;
-    GtkStatusIcon* m_status_icon = nullptr;
-    GtkWidget* m_status_menu = nullptr;
+    GObjectPtr<DbusmenuServer> m_menu_server;
+    GObjectPtr<DbusmenuMenuitem> m_menu_root;
+    GObjectPtr<GtkStatusIcon> m_status_icon;
+    // A reference of ours beside the one the menu's own popup window holds: the tray destroys
+    // the menu (which lets the popup go) and then releases it.
+    GObjectPtr<GtkWidget> m_status_menu;
 };
 
 } // namespace tavrix::shell::gtk

@@ -7,7 +7,9 @@ namespace tavrix::shell::gtk {
 
 namespace {
 
-Error window_gone() { return Error{"the window no longer exists"}; }
+Error window_gone() {
+    return Error{"the window no longer exists"};
+}
 
 } // namespace
 
@@ -17,35 +19,33 @@ WindowGtk::WindowGtk(GtkApplication* app, WebKitWebContext* context, const AppCo
     const std::string origin = config.asset_scheme + "://localhost";
     m_web_view = std::make_unique<WebViewGtk>(window.label, context, host, origin);
 
-    m_window = GTK_WINDOW(gtk_application_window_new(app));
-    g_object_ref(m_window);
-    gtk_window_set_title(m_window, window.title.c_str());
-    gtk_window_set_default_size(m_window, window.width, window.height);
+    m_window = retain(GTK_WINDOW(gtk_application_window_new(app)));
+    GtkWindow* native = m_window.get();
+    gtk_window_set_title(native, window.title.c_str());
+    gtk_window_set_default_size(native, window.width, window.height);
     if (window.min_width > 0 || window.min_height > 0) {
         GdkGeometry hints{};
         hints.min_width = window.min_width;
         hints.min_height = window.min_height;
-        gtk_window_set_geometry_hints(m_window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+        gtk_window_set_geometry_hints(native, nullptr, &hints, GDK_HINT_MIN_SIZE);
     }
     // The icon comes from the executable's own assets, so the window has it even where no
     // desktop entry or icon theme is installed.
     if (!config.icon_asset.empty()) {
         if (auto icon = host.serve_asset(origin + "/" + config.icon_asset)) {
-            if (GdkPixbuf* pixbuf = pixbuf_from_bytes(icon->body)) {
-                gtk_window_set_icon(m_window, pixbuf);
-                g_object_unref(pixbuf);
+            if (const auto pixbuf = pixbuf_from_bytes(icon->body)) {
+                gtk_window_set_icon(native, pixbuf.get());
             }
         }
     }
     // Ctrl+W closes the window like its close button (the close request decides what happens).
-    GSimpleAction* close = g_simple_action_new("close", nullptr);
-    g_signal_connect(close, "activate", G_CALLBACK(on_close_action), this);
-    g_action_map_add_action(G_ACTION_MAP(m_window), G_ACTION(close));
-    g_object_unref(close);
-    gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_web_view->native()));
-    g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
-    g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
-    g_signal_connect(m_window, "map-event", G_CALLBACK(on_map), this);
+    const auto close = adopt(g_simple_action_new("close", nullptr));
+    g_signal_connect(close.get(), "activate", G_CALLBACK(on_close_action), this);
+    g_action_map_add_action(G_ACTION_MAP(native), G_ACTION(close.get()));
+    gtk_container_add(GTK_CONTAINER(native), GTK_WIDGET(m_web_view->native()));
+    g_signal_connect(native, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(native, "destroy", G_CALLBACK(on_destroy), this);
+    g_signal_connect(native, "map-event", G_CALLBACK(on_map), this);
     g_signal_connect(m_web_view->native(), "notify::title", G_CALLBACK(on_title), this);
 
     // "index.html" is the origin's root: the interface's router must see "/".
@@ -53,16 +53,15 @@ WindowGtk::WindowGtk(GtkApplication* app, WebKitWebContext* context, const AppCo
     m_web_view->load(origin + "/" + path);
     gtk_widget_show(GTK_WIDGET(m_web_view->native()));
     if (window.visible) {
-        gtk_widget_show(GTK_WIDGET(m_window));
+        gtk_widget_show(GTK_WIDGET(native));
     }
 }
 
 WindowGtk::~WindowGtk() {
     if (m_window != nullptr) {
-        g_signal_handlers_disconnect_by_data(m_window, this);
+        g_signal_handlers_disconnect_by_data(m_window.get(), this);
         g_signal_handlers_disconnect_by_data(m_web_view->native(), this);
-        gtk_widget_destroy(GTK_WIDGET(m_window));
-        g_object_unref(m_window);
+        gtk_widget_destroy(GTK_WIDGET(m_window.get()));
     }
 }
 
@@ -70,10 +69,10 @@ Result<void> WindowGtk::show_impl() {
     if (m_window == nullptr) {
         return std::unexpected(window_gone());
     }
-    if (gtk_widget_get_visible(GTK_WIDGET(m_window)) == FALSE) {
+    if (gtk_widget_get_visible(GTK_WIDGET(m_window.get())) == FALSE) {
         take_activation_token();
     }
-    gtk_widget_show(GTK_WIDGET(m_window));
+    gtk_widget_show(GTK_WIDGET(m_window.get()));
     return {};
 }
 
@@ -81,7 +80,7 @@ Result<void> WindowGtk::unminimize_impl() {
     if (m_window == nullptr) {
         return std::unexpected(window_gone());
     }
-    gtk_window_deiconify(m_window);
+    gtk_window_deiconify(m_window.get());
     return {};
 }
 
@@ -90,7 +89,7 @@ Result<void> WindowGtk::focus_impl() {
         return std::unexpected(window_gone());
     }
     take_activation_token();
-    gtk_window_present_with_time(m_window, GDK_CURRENT_TIME);
+    gtk_window_present_with_time(m_window.get(), GDK_CURRENT_TIME);
     return {};
 }
 
@@ -98,7 +97,7 @@ Result<void> WindowGtk::minimize_impl() {
     if (m_window == nullptr) {
         return std::unexpected(window_gone());
     }
-    gtk_window_iconify(m_window);
+    gtk_window_iconify(m_window.get());
     return {};
 }
 
@@ -107,14 +106,14 @@ void WindowGtk::take_activation_token() {
     if (!token.empty()) {
         // Startup notification on X11, XDG activation on Wayland: the token carries the user's
         // action to the window manager, whose focus-stealing prevention then lets the window up.
-        gtk_window_set_startup_id(m_window, token.c_str());
+        gtk_window_set_startup_id(m_window.get(), token.c_str());
     }
 }
 
 void WindowGtk::on_close_action(GSimpleAction* /*action*/, GVariant* /*parameter*/, gpointer self) {
     auto* window = static_cast<WindowGtk*>(self);
     if (window->m_window != nullptr) {
-        gtk_window_close(window->m_window);
+        gtk_window_close(window->m_window.get());
     }
 }
 
@@ -122,7 +121,7 @@ Result<void> WindowGtk::hide_impl() {
     if (m_window == nullptr) {
         return std::unexpected(window_gone());
     }
-    gtk_widget_hide(GTK_WIDGET(m_window));
+    gtk_widget_hide(GTK_WIDGET(m_window.get()));
     return {};
 }
 
@@ -132,10 +131,10 @@ WindowState WindowGtk::state_impl() const {
         state.visible = false;
         return state;
     }
-    const char* title = gtk_window_get_title(m_window);
+    const char* title = gtk_window_get_title(m_window.get());
     state.title = title == nullptr ? "" : title;
-    state.visible = gtk_widget_get_visible(GTK_WIDGET(m_window)) != FALSE;
-    if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(m_window))) {
+    state.visible = gtk_widget_get_visible(GTK_WIDGET(m_window.get())) != FALSE;
+    if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(m_window.get()))) {
         const GdkWindowState flags = gdk_window_get_state(gdk_window);
         state.minimized = (flags & GDK_WINDOW_STATE_ICONIFIED) != 0;
         state.maximized = (flags & GDK_WINDOW_STATE_MAXIMIZED) != 0;
@@ -150,15 +149,15 @@ WindowState WindowGtk::state_impl() const {
         gdk_window_get_origin(gdk_window, &x, &y);
         state.inner_position = {x, y};
     }
-    state.focused = gtk_window_is_active(m_window) != FALSE;
-    state.decorated = gtk_window_get_decorated(m_window) != FALSE;
-    state.resizable = gtk_window_get_resizable(m_window) != FALSE;
-    state.closable = gtk_window_get_deletable(m_window) != FALSE;
+    state.focused = gtk_window_is_active(m_window.get()) != FALSE;
+    state.decorated = gtk_window_get_decorated(m_window.get()) != FALSE;
+    state.resizable = gtk_window_get_resizable(m_window.get()) != FALSE;
+    state.closable = gtk_window_get_deletable(m_window.get()) != FALSE;
     int width = 0;
     int height = 0;
-    gtk_window_get_size(m_window, &width, &height);
+    gtk_window_get_size(m_window.get(), &width, &height);
     state.inner_size = {width, height};
-    state.scale_factor = gtk_widget_get_scale_factor(GTK_WIDGET(m_window));
+    state.scale_factor = gtk_widget_get_scale_factor(GTK_WIDGET(m_window.get()));
     GtkSettings* settings = gtk_settings_get_default();
     gboolean dark = FALSE;
     if (settings != nullptr) {
@@ -175,8 +174,7 @@ gboolean WindowGtk::on_delete(GtkWidget* /*widget*/, GdkEvent* /*event*/, gpoint
 void WindowGtk::on_destroy(GtkWidget* /*widget*/, gpointer self) {
     auto* window = static_cast<WindowGtk*>(self);
     g_signal_handlers_disconnect_by_data(window->m_web_view->native(), window);
-    g_object_unref(window->m_window);
-    window->m_window = nullptr;
+    window->m_window.reset();
 }
 
 gboolean WindowGtk::on_map(GtkWidget* /*widget*/, GdkEvent* /*event*/, gpointer self) {
@@ -191,7 +189,7 @@ void WindowGtk::on_title(GObject* view, GParamSpec* /*spec*/, gpointer self) {
     auto* window = static_cast<WindowGtk*>(self);
     const char* title = webkit_web_view_get_title(WEBKIT_WEB_VIEW(view));
     if (window->m_window != nullptr && title != nullptr && *title != '\0') {
-        gtk_window_set_title(window->m_window, title);
+        gtk_window_set_title(window->m_window.get(), title);
     }
 }
 

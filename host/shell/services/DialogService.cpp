@@ -17,7 +17,7 @@ namespace {
 
 // Generous for any export the interface makes, small enough to keep a bad page from filling
 // the disk or the memory of the host.
-constexpr std::size_t max_file_bytes = 64U * 1024U * 1024U;
+constexpr std::size_t max_file_bytes = std::size_t{64} * 1024 * 1024;
 constexpr std::size_t max_name_bytes = 255;
 
 std::optional<std::string> decode_base64(const std::string& text) {
@@ -155,7 +155,7 @@ std::unique_ptr<Service> make_dialog_service() {
                 reply.reject("the suggested name must be a file name without a folder");
                 return;
             }
-            const std::string& encoded = call.args["contents"].get_ref<const std::string&>();
+            const auto& encoded = call.args["contents"].get_ref<const std::string&>();
             if (encoded.size() / 4 * 3 > max_file_bytes) {
                 reply.reject("the file is too large to save");
                 return;

@@ -52,7 +52,7 @@ std::unique_ptr<Service> make_event_service() {
                          return fail("invalid handler id");
                      }
                      return call.app.events().listen(call.view, call.args["event"],
-                                                      static_cast<std::uint32_t>(handler));
+                                                     static_cast<std::uint32_t>(handler));
                  })
         .simple("unlisten", {{"event", ParamType::String}, {"eventId", ParamType::Integer}},
                 [](CommandCall& call) -> Result<nlohmann::json> {
@@ -68,7 +68,8 @@ std::unique_ptr<Service> make_event_service() {
                     if (auto valid = check_event_name(call.args); !valid) {
                         return std::unexpected(valid.error());
                     }
-                    call.app.events().emit(call.args["event"], call.args.value("payload", nlohmann::json()));
+                    call.app.events().emit(call.args["event"],
+                                           call.args.value("payload", nlohmann::json()));
                     return nullptr;
                 })
         .simple("emit_to",

@@ -46,9 +46,9 @@ std::unique_ptr<Service> make_notification_service() {
                      reply.resolve(nullptr);
                  })
         .with_listeners();
-    for (const char* name : {"batch", "cancel", "check_permissions", "create_channel", "delete_channel",
-                             "get_active", "get_pending", "list_channels", "register_action_types",
-                             "remove_active", "show"}) {
+    for (const char* name :
+         {"batch", "cancel", "check_permissions", "create_channel", "delete_channel", "get_active",
+          "get_pending", "list_channels", "register_action_types", "remove_active", "show"}) {
         service->simple(name, {}, [](CommandCall& /*call*/) -> Result<nlohmann::json> {
             return fail(unsupported_text);
         });

@@ -34,34 +34,37 @@ std::unique_ptr<Service> make_opener_service() {
                           return;
                       }
                       if (call.args.contains("with") && !call.args["with"].is_null()) {
-                          reply.reject("opening with a chosen program is not supported on this platform");
+                          reply.reject(
+                              "opening with a chosen program is not supported on this platform");
                           return;
                       }
                       // Handed to the desktop as one argument; no shell is involved.
                       call.app.platform().open_uri(
                           url, [reply](const Result<void>& result) { settle(reply, result); });
                   })
-        .command("reveal_item_in_dir", {{"path", ParamType::Any}},
-                 [](CommandCall& call, const Reply& reply) {
-                     const auto& arg = call.args["path"];
-                     std::string path;
-                     if (arg.is_string()) {
-                         path = arg.get<std::string>();
-                     } else if (arg.is_array() && arg.size() == 1 && arg[0].is_string()) {
-                         path = arg[0].get<std::string>();
-                     } else {
-                         reply.reject("invalid args `path` for command `reveal_item_in_dir`: expected a string");
-                         return;
-                     }
-                     std::error_code error;
-                     if (!std::filesystem::path(path).is_absolute() ||
-                         !std::filesystem::exists(path, error)) {
-                         reply.reject("the path must be an absolute path of an existing file");
-                         return;
-                     }
-                     call.app.platform().reveal_item(
-                         path, [reply](const Result<void>& result) { settle(reply, result); });
-                 });
+        .command(
+            "reveal_item_in_dir", {{"path", ParamType::Any}},
+            [](CommandCall& call, const Reply& reply) {
+                const auto& arg = call.args["path"];
+                std::string path;
+                if (arg.is_string()) {
+                    path = arg.get<std::string>();
+                } else if (arg.is_array() && arg.size() == 1 && arg[0].is_string()) {
+                    path = arg[0].get<std::string>();
+                } else {
+                    reply.reject(
+                        "invalid args `path` for command `reveal_item_in_dir`: expected a string");
+                    return;
+                }
+                std::error_code error;
+                if (!std::filesystem::path(path).is_absolute() ||
+                    !std::filesystem::exists(path, error)) {
+                    reply.reject("the path must be an absolute path of an existing file");
+                    return;
+                }
+                call.app.platform().reveal_item(
+                    path, [reply](const Result<void>& result) { settle(reply, result); });
+            });
     return service;
 }
 

@@ -1,5 +1,7 @@
 #include "shell/services/PathFunctions.hpp"
 
+#include <ranges>
+
 namespace tavrix::shell::path {
 
 namespace {
@@ -13,7 +15,9 @@ std::string_view trim_trailing_slashes(std::string_view path) {
 
 } // namespace
 
-bool is_absolute(std::string_view path) { return !path.empty() && path.front() == '/'; }
+bool is_absolute(std::string_view path) {
+    return !path.empty() && path.front() == '/';
+}
 
 std::string normalize(std::string_view path) {
     if (path.empty()) {
@@ -71,12 +75,12 @@ std::string join(const std::vector<std::string>& parts) {
 
 std::string resolve(const std::vector<std::string>& parts, const std::string& cwd) {
     std::string resolved;
-    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
-        if (it->empty()) {
+    for (const auto& part : std::views::reverse(parts)) {
+        if (part.empty()) {
             continue;
         }
-        resolved = resolved.empty() ? *it : *it + "/" + resolved;
-        if (is_absolute(*it)) {
+        resolved = resolved.empty() ? part : part + "/" + resolved;
+        if (is_absolute(part)) {
             break;
         }
     }

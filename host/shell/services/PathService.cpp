@@ -11,17 +11,13 @@ namespace {
 
 // The numbers the page uses for the base directories.
 constexpr std::array<std::pair<int, UserDirectory>, 21> directories{{
-    {1, UserDirectory::Audio},        {2, UserDirectory::Cache},
-    {3, UserDirectory::Config},       {4, UserDirectory::Data},
-    {5, UserDirectory::LocalData},    {6, UserDirectory::Document},
-    {7, UserDirectory::Download},     {8, UserDirectory::Picture},
-    {9, UserDirectory::Public},       {10, UserDirectory::Video},
-    {12, UserDirectory::Temp},        {13, UserDirectory::AppConfig},
-    {14, UserDirectory::AppData},     {15, UserDirectory::AppLocalData},
-    {16, UserDirectory::AppCache},    {17, UserDirectory::AppLog},
-    {18, UserDirectory::Desktop},     {20, UserDirectory::Font},
-    {21, UserDirectory::Home},        {22, UserDirectory::Runtime},
-    {23, UserDirectory::Template},
+    {1, UserDirectory::Audio},    {2, UserDirectory::Cache},         {3, UserDirectory::Config},
+    {4, UserDirectory::Data},     {5, UserDirectory::LocalData},     {6, UserDirectory::Document},
+    {7, UserDirectory::Download}, {8, UserDirectory::Picture},       {9, UserDirectory::Public},
+    {10, UserDirectory::Video},   {12, UserDirectory::Temp},         {13, UserDirectory::AppConfig},
+    {14, UserDirectory::AppData}, {15, UserDirectory::AppLocalData}, {16, UserDirectory::AppCache},
+    {17, UserDirectory::AppLog},  {18, UserDirectory::Desktop},      {20, UserDirectory::Font},
+    {21, UserDirectory::Home},    {22, UserDirectory::Runtime},      {23, UserDirectory::Template},
 }};
 
 std::vector<std::string> strings(const nlohmann::json& array) {

@@ -40,7 +40,9 @@ class Fd {
     int m_fd;
 };
 
-std::string errno_text() { return std::strerror(errno); }
+std::string errno_text() {
+    return std::strerror(errno);
+}
 
 std::string joined(const std::vector<std::string>& parts, std::size_t count) {
     std::string out;
@@ -150,8 +152,7 @@ Result<void> check_links_resolve_inside(const std::filesystem::path& root) {
         }
         const auto resolved = std::filesystem::weakly_canonical(it->path(), ec);
         if (ec) {
-            return fail("Could not resolve the link " + it->path().string() + ": " +
-                        ec.message());
+            return fail("Could not resolve the link " + it->path().string() + ": " + ec.message());
         }
         const auto rel = resolved.lexically_relative(base);
         if (rel.empty() || *rel.begin() == "..") {

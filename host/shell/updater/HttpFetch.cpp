@@ -32,7 +32,8 @@ std::optional<Address> split_address(std::string_view url) {
     }
     if (authority.starts_with('[')) {
         const auto close = authority.find(']');
-        address.host = lower(authority.substr(0, close == std::string_view::npos ? close : close + 1));
+        address.host =
+            lower(authority.substr(0, close == std::string_view::npos ? close : close + 1));
     } else {
         address.host = lower(authority.substr(0, authority.find(':')));
     }
@@ -65,7 +66,8 @@ bool is_loopback(const std::string& host) {
 
 Result<void> check_address(std::string_view url, const std::string& refusal) {
     const auto address = split_address(url);
-    if (!address || address->host.empty() || (address->scheme != "https" && address->scheme != "http")) {
+    if (!address || address->host.empty() ||
+        (address->scheme != "https" && address->scheme != "http")) {
         return fail(refusal + " is not an http or https address; refused");
     }
     if (address->scheme == "http" && !is_loopback(address->host)) {
@@ -75,7 +77,7 @@ Result<void> check_address(std::string_view url, const std::string& refusal) {
 }
 
 std::string mib(std::uint64_t bytes) {
-    return std::to_string(bytes / (1024 * 1024)) + " MiB";
+    return std::to_string(bytes / (std::uint64_t{1024} * 1024)) + " MiB";
 }
 
 } // namespace

@@ -58,6 +58,8 @@ class HttpFetcher {
     virtual ~HttpFetcher() = default;
     HttpFetcher(const HttpFetcher&) = delete;
     HttpFetcher& operator=(const HttpFetcher&) = delete;
+    HttpFetcher(HttpFetcher&&) = delete;
+    HttpFetcher& operator=(HttpFetcher&&) = delete;
 
     Result<void> get_stream(const HttpRequest& request, const HttpLimits& limits,
                             const HttpStream& stream, const std::string& what);

@@ -13,7 +13,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string errno_text() { return std::strerror(errno); }
+std::string errno_text() {
+    return std::strerror(errno);
+}
 
 bool is_installation(const fs::path& dir, const InstallLayout& layout) {
     std::error_code ec;
@@ -45,6 +47,8 @@ class StagingDir {
     explicit StagingDir(fs::path path) : m_path(std::move(path)) {}
     StagingDir(const StagingDir&) = delete;
     StagingDir& operator=(const StagingDir&) = delete;
+    StagingDir(StagingDir&&) = delete;
+    StagingDir& operator=(StagingDir&&) = delete;
     ~StagingDir() {
         std::error_code ec;
         fs::remove_all(m_path, ec);
@@ -56,7 +60,7 @@ class StagingDir {
 };
 
 Result<void> check_staged(const fs::path& staged, const InstallLayout& layout) {
-    struct stat st {};
+    struct stat st{};
     if (::lstat((staged / layout.marker).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return fail("The update bundle is not an installation of the application (no " +
                     layout.marker + ")");

@@ -27,16 +27,19 @@ Result<std::optional<BundleLocation>> location_in(const json& object, const std:
     if (!signature) {
         return std::unexpected(signature.error());
     }
-    if (!*url && !*signature) {
+    // Named, so the checks below are seen to guard the accesses.
+    std::optional<std::string>& url_text = *url;
+    std::optional<std::string>& signature_text = *signature;
+    if (!url_text && !signature_text) {
         return std::nullopt;
     }
-    if (!*url || url->value().empty()) {
+    if (!url_text || url_text->empty()) {
         return fail("The update manifest gives no download address for " + where);
     }
-    if (!*signature || signature->value().empty()) {
+    if (!signature_text || signature_text->empty()) {
         return fail("The update manifest gives no signature for " + where);
     }
-    return BundleLocation{std::move(**url), std::move(**signature)};
+    return BundleLocation{std::move(*url_text), std::move(*signature_text)};
 }
 
 } // namespace
@@ -64,16 +67,17 @@ Result<ReleaseManifest> parse_manifest(std::string_view body, std::string_view t
             return std::unexpected(version.error());
         }
     }
-    if (!*version) {
+    const std::optional<std::string>& version_text = *version;
+    if (!version_text) {
         return fail("The update manifest names no version");
     }
-    const auto parsed = parse_version(**version);
+    const auto parsed = parse_version(*version_text);
     if (!parsed) {
-        return fail("The update manifest's version \"" + **version +
+        return fail("The update manifest's version \"" + *version_text +
                     "\" is not a semantic version");
     }
     manifest.version = *parsed;
-    manifest.version_text = **version;
+    manifest.version_text = *version_text;
 
     auto notes = optional_string(raw, "notes");
     if (!notes) {

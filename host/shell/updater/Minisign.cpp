@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <ranges>
 #include <sodium.h>
 #include <vector>
 
@@ -70,9 +71,9 @@ std::string key_id_text(const KeyId& id) {
     // leading zeros, so that is how our messages name it too.
     static constexpr char digits[] = "0123456789ABCDEF";
     std::string out;
-    for (auto it = id.rbegin(); it != id.rend(); ++it) {
-        out += digits[*it >> 4U];
-        out += digits[*it & 0xFU];
+    for (const auto byte : std::views::reverse(id)) {
+        out += digits[byte >> 4U];
+        out += digits[byte & 0xFU];
     }
     const auto first = out.find_first_not_of('0');
     return first == std::string::npos ? std::string("0") : out.substr(first);
@@ -152,9 +153,8 @@ Result<void> verify_signature(const PublicKey& key, const MinisignSignature& sig
         return fail("The signature library could not be initialised");
     }
     if (signature.key_id != key.key_id) {
-        return fail("The update was signed with another key (key " +
-                    key_id_text(signature.key_id) + ", expected " + key_id_text(key.key_id) +
-                    ")");
+        return fail("The update was signed with another key (key " + key_id_text(signature.key_id) +
+                    ", expected " + key_id_text(key.key_id) + ")");
     }
     const auto* data = reinterpret_cast<const unsigned char*>(message.data());
     int verified = -1;
@@ -171,10 +171,9 @@ Result<void> verify_signature(const PublicKey& key, const MinisignSignature& sig
         return fail("The update's signature does not match the downloaded file");
     }
     std::vector<unsigned char> global(signature.signature.begin(), signature.signature.end());
-    global.insert(global.end(), signature.trusted_comment.begin(),
-                  signature.trusted_comment.end());
-    if (crypto_sign_verify_detached(signature.global_signature.data(), global.data(),
-                                    global.size(), key.key.data()) != 0) {
+    global.insert(global.end(), signature.trusted_comment.begin(), signature.trusted_comment.end());
+    if (crypto_sign_verify_detached(signature.global_signature.data(), global.data(), global.size(),
+                                    key.key.data()) != 0) {
         return fail("The update signature's trusted comment has been altered");
     }
     return {};

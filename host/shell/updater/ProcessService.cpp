@@ -33,22 +33,22 @@ void exec_restart_target() {
 
 } // namespace
 
-std::unique_ptr<shell::Service> make_process_service(std::shared_ptr<RestartTarget> restart) {
+std::unique_ptr<shell::Service>
+make_process_service(const std::shared_ptr<RestartTarget>& restart) {
     auto service = std::make_unique<shell::Service>("process");
     service
         ->command("restart", {},
                   [restart](shell::CommandCall& call, const shell::Reply& reply) {
                       const auto target = restart->path();
                       if (target.empty() || ::access(target.c_str(), X_OK) != 0) {
-                          reply.reject("The new version could not be started: " +
-                                       target.string() + " cannot be run");
+                          reply.reject("The new version could not be started: " + target.string() +
+                                       " cannot be run");
                           return;
                       }
                       static std::once_flag registered;
                       bool handler_ok = true;
-                      std::call_once(registered, [&] {
-                          handler_ok = std::atexit(exec_restart_target) == 0;
-                      });
+                      std::call_once(registered,
+                                     [&] { handler_ok = std::atexit(exec_restart_target) == 0; });
                       if (!handler_ok) {
                           reply.reject("The application could not arrange its restart");
                           return;

@@ -60,6 +60,8 @@ Result<void> read_pax(std::string_view data, std::optional<std::string>& path,
         const auto space = data.find(' ');
         std::size_t length = 0;
         if (space == std::string_view::npos ||
+            // The end is given: nothing here relies on a terminator.
+            // NOLINTNEXTLINE(bugprone-suspicious-stringview-data-usage)
             std::from_chars(data.data(), data.data() + space, length).ec != std::errc{} ||
             length <= space + 1 || length > data.size() || data[length - 1] != '\n') {
             return fail("The update bundle has a malformed extended header");
@@ -93,9 +95,11 @@ Result<std::vector<std::byte>> gunzip(std::span<const std::byte> data, std::uint
         return fail("Could not start decompressing the update bundle");
     }
     std::vector<std::byte> out;
+    // zlib's input pointer is not const, but inflate only reads through it.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast)
     z.next_in = reinterpret_cast<Bytef*>(const_cast<std::byte*>(data.data()));
     z.avail_in = static_cast<uInt>(data.size());
-    std::array<std::byte, 64 * 1024> buffer{};
+    std::array<std::byte, std::size_t{64} * 1024> buffer{};
     int rc = Z_OK;
     while (true) {
         z.next_out = reinterpret_cast<Bytef*>(buffer.data());
@@ -114,7 +118,8 @@ Result<std::vector<std::byte>> gunzip(std::span<const std::byte> data, std::uint
             inflateReset(&z);
             continue;
         }
-        const bool stalled = rc == Z_BUF_ERROR || (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0);
+        const bool stalled =
+            rc == Z_BUF_ERROR || (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0);
         if (stalled && z.avail_in == 0) {
             inflateEnd(&z);
             return fail("The update bundle is truncated");
@@ -187,7 +192,8 @@ Result<void> read_tar(std::span<const std::byte> archive,
                 }
             }
         }
-        entry.link_target = long_link ? std::move(*long_link) : std::string(field(header, 157, 100));
+        entry.link_target =
+            long_link ? std::move(*long_link) : std::string(field(header, 157, 100));
         long_path.reset();
         long_link.reset();
         entry.mode = static_cast<std::uint32_t>(octal(field(header, 100, 8)).value_or(0644));

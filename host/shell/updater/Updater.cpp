@@ -38,8 +38,8 @@ Result<std::optional<Update>> Updater::check(std::chrono::milliseconds timeout) 
     HttpLimits limits{
         .timeout = timeout,
         .connect_timeout = timeout,
-        .stall_after = std::chrono::duration_cast<std::chrono::seconds>(timeout) +
-                       std::chrono::seconds(1),
+        .stall_after =
+            std::chrono::duration_cast<std::chrono::seconds>(timeout) + std::chrono::seconds(1),
         .max_redirects = m_settings.max_redirects,
         .max_bytes = m_settings.max_manifest_bytes,
         .cancelled = m_settings.cancelled,
@@ -53,20 +53,21 @@ Result<std::optional<Update>> Updater::check(std::chrono::milliseconds timeout) 
     if (!manifest) {
         return std::unexpected(manifest.error());
     }
-    if (compare_versions(manifest->version, *running) <= 0) {
+    ReleaseManifest& offered = *manifest;
+    if (compare_versions(offered.version, *running) <= 0) {
         return std::nullopt;
     }
-    if (!manifest->bundle) {
-        return fail("The update manifest offers " + manifest->version_text + " but no bundle for " +
+    if (!offered.bundle) {
+        return fail("The update manifest offers " + offered.version_text + " but no bundle for " +
                     m_settings.target);
     }
     return Update{
         .current_version = m_settings.current_version,
-        .version = manifest->version_text,
-        .date = manifest->pub_date,
-        .body = manifest->notes,
-        .raw_json = std::move(manifest->raw),
-        .bundle = std::move(*manifest->bundle),
+        .version = offered.version_text,
+        .date = offered.pub_date,
+        .body = offered.notes,
+        .raw_json = std::move(offered.raw),
+        .bundle = std::move(*offered.bundle),
     };
 }
 
@@ -93,7 +94,9 @@ Updater::download(const Update& update,
                     bytes.reserve(*length);
                 }
                 if (on_event) {
-                    on_event({.kind = DownloadEvent::Kind::Started, .content_length = length, .chunk_length = 0});
+                    on_event({.kind = DownloadEvent::Kind::Started,
+                              .content_length = length,
+                              .chunk_length = 0});
                 }
             },
         .on_chunk =
@@ -117,7 +120,9 @@ Updater::download(const Update& update,
         return std::unexpected(r.error());
     }
     if (on_event) {
-        on_event({.kind = DownloadEvent::Kind::Finished, .content_length = std::nullopt, .chunk_length = 0});
+        on_event({.kind = DownloadEvent::Kind::Finished,
+                  .content_length = std::nullopt,
+                  .chunk_length = 0});
     }
     if (auto r = verify_signature(*key, *signature, bytes); !r) {
         return std::unexpected(r.error());

@@ -81,8 +81,8 @@ class Updater {
     Result<std::optional<Update>> check(std::chrono::milliseconds timeout) const;
 
     // Downloads the bundle, reporting progress, and verifies its signature.
-    Result<VerifiedBundle> download(const Update& update,
-                                    const std::function<void(const DownloadEvent&)>& on_event) const;
+    Result<VerifiedBundle>
+    download(const Update& update, const std::function<void(const DownloadEvent&)>& on_event) const;
 
     // Replaces the installation with a verified bundle; answers the new executable's path.
     Result<std::filesystem::path> install(const VerifiedBundle& bundle,

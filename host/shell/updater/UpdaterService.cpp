@@ -34,8 +34,7 @@ struct PendingUpdate {
 struct UpdaterState {
     explicit UpdaterState(UpdaterServiceConfig service_config,
                           std::shared_ptr<RestartTarget> target)
-        : config(std::move(service_config)), restart(std::move(target)),
-          updater([this] {
+        : config(std::move(service_config)), restart(std::move(target)), updater([this] {
               auto settings = config.settings;
               settings.cancelled = &cancelled;
               return settings;
@@ -44,6 +43,8 @@ struct UpdaterState {
 
     UpdaterState(const UpdaterState&) = delete;
     UpdaterState& operator=(const UpdaterState&) = delete;
+    UpdaterState(UpdaterState&&) = delete;
+    UpdaterState& operator=(UpdaterState&&) = delete;
 
     ~UpdaterState() {
         cancelled = true;
@@ -258,8 +259,7 @@ std::unique_ptr<shell::Service> make_updater_service(UpdaterServiceConfig config
     service->command("download", with_events, steps_handler(state, Steps::Download, true));
     service->command("install", {{"rid", ParamType::Integer}},
                      steps_handler(state, Steps::Install, false));
-    service->command("download_and_install", with_events,
-                     steps_handler(state, Steps::Both, true));
+    service->command("download_and_install", with_events, steps_handler(state, Steps::Both, true));
     return service;
 }
 

@@ -2,7 +2,6 @@
 
 #include "RestartTarget.hpp"
 #include "Updater.hpp"
-
 #include "shell/bridge/Service.hpp"
 
 #include <filesystem>

@@ -18,7 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         using tavrix::shell::Param;
         using tavrix::shell::ParamType;
         const std::vector<Param> params{
-            {"payload", ParamType::Object, true,
+            {"payload",
+             ParamType::Object,
+             true,
              {{"url", ParamType::String}, {"callbackScheme", ParamType::String}}},
             {"handler", ParamType::Channel, false},
             {"paths", ParamType::StringArray, false}};

@@ -3,7 +3,6 @@
 #include "shell/assets/AssetTable.hpp"
 
 #include <brotli/encode.h>
-
 #include <map>
 #include <string>
 #include <vector>
@@ -12,7 +11,7 @@ namespace tavrix::test {
 
 // An asset table built in memory from (path, content) pairs, compressed like the real one.
 class AssetFixture {
-public:
+  public:
     explicit AssetFixture(const std::map<std::string, std::string>& files) {
         for (const auto& [path, content] : files) {
             std::size_t size = BrotliEncoderMaxCompressedSize(content.size()) + 16;
@@ -34,7 +33,7 @@ public:
         return {m_entries, reinterpret_cast<const unsigned char*>(m_blob.data()), m_blob.size()};
     }
 
-private:
+  private:
     std::vector<std::string> m_paths;
     std::vector<shell::AssetEntry> m_entries;
     std::string m_blob;

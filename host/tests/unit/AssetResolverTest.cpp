@@ -1,5 +1,6 @@
-#include "AssetFixture.hpp"
 #include "shell/assets/AssetResolver.hpp"
+
+#include "AssetFixture.hpp"
 #include "shell/assets/AssetServer.hpp"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,9 @@ struct Case {
 };
 
 // Names each case by its request, so test names stay readable and stable.
-void PrintTo(const Case& c, std::ostream* os) { *os << '"' << c.request << '"'; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << '"' << c.request << '"';
+}
 
 class ResolveTest : public ::testing::TestWithParam<Case> {};
 
@@ -42,25 +45,23 @@ TEST_P(ResolveTest, ResolvesAsDescribed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, ResolveTest,
-    ::testing::Values(Case{"", "index.html"}, Case{"/", "index.html"},
-                      Case{"/index.html", "index.html"}, Case{"/tavrix.png", "tavrix.png"},
-                      Case{"/_app/immutable/x.js", "_app/immutable/x.js"},
-                      // Directory paths get their own index.html when one exists.
-                      Case{"/_app/", "_app/index.html"}, Case{"/_app", "_app/index.html"},
-                      Case{"/docs/", "docs/index.html"},
-                      // ... else the entry page.
-                      Case{"/_app/immutable/", "index.html"},
-                      Case{"/about", "about.html"}, Case{"/about/", "about.html"},
-                      // Routes of the interface are answered with the entry page.
-                      Case{"/acme/tickets/42", "index.html"}, Case{"/acme/tickets", "index.html"},
-                      Case{"/space%20name.txt", "space name.txt"},
-                      Case{"/%5fapp/index.html", "_app/index.html"},
-                      // Only one trailing "/" is stripped.
-                      Case{"/_app//", "index.html"},
-                      // Nothing outside the table is ever reachable.
-                      Case{"/../index.html", "index.html"}, Case{"/..%2f..%2fetc%2fpasswd", "index.html"},
-                      Case{"/%00", "index.html"}, Case{"/%zz%4", "index.html"},
-                      Case{"/%C3%28", "index.html"}));
+    ::testing::Values(
+        Case{"", "index.html"}, Case{"/", "index.html"}, Case{"/index.html", "index.html"},
+        Case{"/tavrix.png", "tavrix.png"}, Case{"/_app/immutable/x.js", "_app/immutable/x.js"},
+        // Directory paths get their own index.html when one exists.
+        Case{"/_app/", "_app/index.html"}, Case{"/_app", "_app/index.html"},
+        Case{"/docs/", "docs/index.html"},
+        // ... else the entry page.
+        Case{"/_app/immutable/", "index.html"}, Case{"/about", "about.html"},
+        Case{"/about/", "about.html"},
+        // Routes of the interface are answered with the entry page.
+        Case{"/acme/tickets/42", "index.html"}, Case{"/acme/tickets", "index.html"},
+        Case{"/space%20name.txt", "space name.txt"}, Case{"/%5fapp/index.html", "_app/index.html"},
+        // Only one trailing "/" is stripped.
+        Case{"/_app//", "index.html"},
+        // Nothing outside the table is ever reachable.
+        Case{"/../index.html", "index.html"}, Case{"/..%2f..%2fetc%2fpasswd", "index.html"},
+        Case{"/%00", "index.html"}, Case{"/%zz%4", "index.html"}, Case{"/%C3%28", "index.html"}));
 
 TEST(ResolveTest, NothingMatchesWithoutEntryPage) {
     const AssetFixture files(std::map<std::string, std::string>{{"a.js", "x"}});
@@ -97,7 +98,8 @@ TEST(AssetServerTest, PagesCarryTheBuiltPolicyAndOtherFilesDoNot) {
     const AssetServer server(files.table());
     EXPECT_EQ(server.content_security_policy(), "default-src 'none'; script-src 'self'");
     for (const char* route : {"/", "/acme/tickets/42", "/index.html"}) {
-        EXPECT_EQ(server.serve(route)->content_security_policy, "default-src 'none'; script-src 'self'")
+        EXPECT_EQ(server.serve(route)->content_security_policy,
+                  "default-src 'none'; script-src 'self'")
             << route;
     }
     EXPECT_EQ(server.serve("/app.js")->content_security_policy, "");

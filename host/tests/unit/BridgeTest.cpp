@@ -9,10 +9,9 @@
 #include "shell/ApplicationBuilder.hpp"
 #include "shell/services/ShellServices.hpp"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
-#include <chrono>
 #include <set>
 #include <thread>
 
@@ -29,7 +28,7 @@ struct Answer {
 };
 
 class BridgeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         auto platform = std::make_unique<FakePlatform>();
         m_platform = platform.get();
@@ -43,7 +42,8 @@ protected:
             .capability(tavrix::app::main_capability())
             .manifest(tavrix::plugins::web_auth_permissions())
             .manifest(tavrix::plugins::push_permissions());
-        auto built = builder.build(tavrix::app::configuration(), m_assets.table(), std::move(platform));
+        auto built =
+            builder.build(tavrix::app::configuration(), m_assets.table(), std::move(platform));
         ASSERT_TRUE(built.has_value()) << built.error().message;
         m_app = std::move(*built);
     }
@@ -52,13 +52,14 @@ protected:
                 FakeWebView* view = nullptr) {
         auto answer = std::make_shared<Answer>();
         FakeWebView& target = view != nullptr ? *view : m_view;
-        m_app->handle_script_message(target, target.page_url, json{{"cmd", cmd}, {"args", args}}.dump(),
-                                     [answer](std::string envelope) {
-                                         const json reply = json::parse(envelope);
-                                         answer->settled = true;
-                                         answer->ok = reply["ok"];
-                                         answer->value = reply["ok"] ? reply["value"] : reply["error"];
-                                     });
+        m_app->handle_script_message(
+            target, target.page_url, json{{"cmd", cmd}, {"args", args}}.dump(),
+            [answer](std::string envelope) {
+                const json reply = json::parse(envelope);
+                answer->settled = true;
+                answer->ok = reply["ok"];
+                answer->value = reply["ok"] ? reply["value"] : reply["error"];
+            });
         // Worker commands answer through the main loop.
         for (int i = 0; i < 500 && !answer->settled; ++i) {
             m_platform->drain();
@@ -82,34 +83,78 @@ const std::set<std::string>& granted() {
     static const std::set<std::string> commands = [] {
         std::set<std::string> all;
         const std::map<std::string, std::vector<std::string>> table{
-            {"app", {"bundle_type", "identifier", "name", "register_listener", "remove_listener",
-                     "supports_multiple_windows", "version", "shell_version"}},
+            {"app",
+             {"bundle_type", "identifier", "name", "register_listener", "remove_listener",
+              "supports_multiple_windows", "version", "shell_version"}},
             {"event", {"emit", "emit_to", "listen", "unlisten"}},
             {"image", {"from_bytes", "from_path", "new", "rgba", "size"}},
-            {"menu", {"append", "create_default", "get", "insert", "is_checked", "is_enabled", "items",
-                      "new", "popup", "prepend", "remove", "remove_at", "set_accelerator",
-                      "set_as_app_menu", "set_as_help_menu_for_nsapp", "set_as_window_menu",
-                      "set_as_windows_menu_for_nsapp", "set_checked", "set_enabled", "set_icon",
-                      "set_text", "text"}},
-            {"path", {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve",
-                      "resolve_directory"}},
+            {"menu",
+             {"append",
+              "create_default",
+              "get",
+              "insert",
+              "is_checked",
+              "is_enabled",
+              "items",
+              "new",
+              "popup",
+              "prepend",
+              "remove",
+              "remove_at",
+              "set_accelerator",
+              "set_as_app_menu",
+              "set_as_help_menu_for_nsapp",
+              "set_as_window_menu",
+              "set_as_windows_menu_for_nsapp",
+              "set_checked",
+              "set_enabled",
+              "set_icon",
+              "set_text",
+              "text"}},
+            {"path",
+             {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve",
+              "resolve_directory"}},
             {"resources", {"close"}},
-            {"tray", {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template",
-                      "set_icon_with_as_template", "set_menu", "set_show_menu_on_left_click",
-                      "set_temp_dir_path", "set_title", "set_tooltip", "set_visible"}},
-            {"webview", {"get_all_webviews", "internal_toggle_devtools", "webview_position", "webview_size"}},
-            {"window", {"activity_name", "available_monitors", "current_monitor", "cursor_position",
-                        "get_all_windows", "inner_position", "inner_size", "internal_toggle_maximize",
-                        "is_always_on_top", "is_closable", "is_decorated", "is_enabled", "is_focused",
-                        "is_fullscreen", "is_maximizable", "is_maximized", "is_minimizable",
-                        "is_minimized", "is_resizable", "is_visible", "monitor_from_point",
-                        "outer_position", "outer_size", "primary_monitor", "scale_factor",
-                        "scene_identifier", "theme", "title"}},
+            {"tray",
+             {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template",
+              "set_icon_with_as_template", "set_menu", "set_show_menu_on_left_click",
+              "set_temp_dir_path", "set_title", "set_tooltip", "set_visible"}},
+            {"webview",
+             {"get_all_webviews", "internal_toggle_devtools", "webview_position", "webview_size"}},
+            {"window", {"activity_name",
+                        "available_monitors",
+                        "current_monitor",
+                        "cursor_position",
+                        "get_all_windows",
+                        "inner_position",
+                        "inner_size",
+                        "internal_toggle_maximize",
+                        "is_always_on_top",
+                        "is_closable",
+                        "is_decorated",
+                        "is_enabled",
+                        "is_focused",
+                        "is_fullscreen",
+                        "is_maximizable",
+                        "is_maximized",
+                        "is_minimizable",
+                        "is_minimized",
+                        "is_resizable",
+                        "is_visible",
+                        "monitor_from_point",
+                        "outer_position",
+                        "outer_size",
+                        "primary_monitor",
+                        "scale_factor",
+                        "scene_identifier",
+                        "theme",
+                        "title"}},
             {"deep-link", {"get_current"}},
-            {"notification", {"batch", "cancel", "check_permissions", "create_channel", "delete_channel",
-                              "get_active", "get_pending", "is_permission_granted", "list_channels",
-                              "notify", "permission_state", "register_action_types",
-                              "register_listener", "remove_active", "request_permission", "show"}},
+            {"notification",
+             {"batch", "cancel", "check_permissions", "create_channel", "delete_channel",
+              "get_active", "get_pending", "is_permission_granted", "list_channels", "notify",
+              "permission_state", "register_action_types", "register_listener", "remove_active",
+              "request_permission", "show"}},
             {"opener", {"open_url", "reveal_item_in_dir"}},
             {"process", {"exit", "restart"}},
             {"updater", {"check", "download", "download_and_install", "install"}},
@@ -133,7 +178,8 @@ TEST_F(BridgeTest, TheWindowMainHoldsExactlyTheGrantedSet) {
     for (const auto& key : granted()) {
         const auto bar = key.find('|');
         EXPECT_TRUE(permissions.allows("main", key.substr(0, bar), key.substr(bar + 1))) << key;
-        EXPECT_FALSE(permissions.allows("settings", key.substr(0, bar), key.substr(bar + 1))) << key;
+        EXPECT_FALSE(permissions.allows("settings", key.substr(0, bar), key.substr(bar + 1)))
+            << key;
     }
 }
 
@@ -150,7 +196,8 @@ TEST_F(BridgeTest, EveryGrantedShellCommandReachesItsService) {
         }
         const Answer answer = call("plugin:" + key, json::object());
         if (!answer.ok) {
-            const std::string text = answer.value.is_string() ? answer.value.get<std::string>() : "";
+            const std::string text =
+                answer.value.is_string() ? answer.value.get<std::string>() : "";
             EXPECT_EQ(text.find("not allowed"), std::string::npos) << key << ": " << text;
             EXPECT_EQ(text.find("unknown command"), std::string::npos) << key << ": " << text;
         }
@@ -163,7 +210,9 @@ struct Refusal {
     const char* text;
 };
 
-void PrintTo(const Refusal& r, std::ostream* os) { *os << r.cmd << ' ' << r.args; }
+void PrintTo(const Refusal& r, std::ostream* os) {
+    *os << r.cmd << ' ' << r.args;
+}
 
 class RefusalTest : public BridgeTest, public ::testing::WithParamInterface<Refusal> {};
 
@@ -181,14 +230,17 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"plugin:window|close", "{}", "plugin:window|close not allowed on window \"main\""},
         Refusal{"plugin:shell|execute", R"({"program":"sh"})",
                 "plugin:shell|execute not allowed on window \"main\""},
-        Refusal{"plugin:push|register_listener", R"({"event":"notificationTapped","handler":"__CHANNEL__:1"})",
+        Refusal{"plugin:push|register_listener",
+                R"({"event":"notificationTapped","handler":"__CHANNEL__:1"})",
                 "plugin:push|register_listener not allowed on window \"main\""},
-        Refusal{"plugin:push|deny_everything", "{}", "plugin:push|deny_everything not allowed on window \"main\""},
+        Refusal{"plugin:push|deny_everything", "{}",
+                "plugin:push|deny_everything not allowed on window \"main\""},
         Refusal{"version", "{}", "unknown command name form: expected plugin:{service}|{command}"},
         Refusal{"plugin:window|title", R"({"label":"settings"})",
                 "a window may only make requests about itself"},
-        Refusal{"plugin:web-auth|authenticate", R"({"payload":{"url":"https://a"}})",
-                "invalid args `payload` for command `authenticate`: missing field `callbackScheme`"},
+        Refusal{
+            "plugin:web-auth|authenticate", R"({"payload":{"url":"https://a"}})",
+            "invalid args `payload` for command `authenticate`: missing field `callbackScheme`"},
         Refusal{"plugin:web-auth|authenticate", "{}",
                 "invalid args `payload` for command `authenticate`: missing field `payload`"},
         Refusal{"plugin:web-auth|authenticate", R"({"payload":{"url":1,"callbackScheme":"x"}})",
@@ -232,10 +284,10 @@ TEST_F(BridgeTest, AppServiceAnswersTheIdentity) {
 
 TEST_F(BridgeTest, WebAuthRefusesEveryWellFormedCallWithItsText) {
     for (const char* scheme : {"io.omberly.tavrix", "other"}) {
-        const Answer answer = call("plugin:web-auth|authenticate",
-                                   {{"payload", {{"url", "https://auth/authorize?x=1"},
-                                                 {"callbackScheme", scheme},
-                                                 {"extra", 1}}}});
+        const Answer answer = call(
+            "plugin:web-auth|authenticate",
+            {{"payload",
+              {{"url", "https://auth/authorize?x=1"}, {"callbackScheme", scheme}, {"extra", 1}}}});
         EXPECT_FALSE(answer.ok);
         EXPECT_EQ(answer.value, "the native sign-in sheet is not available on this platform");
     }
@@ -265,7 +317,8 @@ TEST_F(BridgeTest, ANewWindowOfAnAllowedAddressOpensOutsideOnly) {
         bool opened;
     };
     const std::vector<Case> cases = {
-        {"io.omberly.tavrix://localhost/login", "https://auth.example.com/oauth/authorize?x=1", true},
+        {"io.omberly.tavrix://localhost/login", "https://auth.example.com/oauth/authorize?x=1",
+         true},
         {"io.omberly.tavrix://localhost/", "mailto:help@example.com", true},
         {"io.omberly.tavrix://localhost/", "file:///etc/passwd", false},
         {"io.omberly.tavrix://localhost/", "ftp://files.example.com/a", false},
@@ -277,8 +330,8 @@ TEST_F(BridgeTest, ANewWindowOfAnAllowedAddressOpensOutsideOnly) {
         FakeWebView view{"main"};
         view.page_url = c.page;
         m_app->new_window_requested(view, c.url);
-        EXPECT_EQ(m_platform->opened, c.opened ? std::vector<std::string>{c.url}
-                                               : std::vector<std::string>{})
+        EXPECT_EQ(m_platform->opened,
+                  c.opened ? std::vector<std::string>{c.url} : std::vector<std::string>{})
             << c.page << " -> " << c.url;
     }
 }
@@ -286,13 +339,16 @@ TEST_F(BridgeTest, ANewWindowOfAnAllowedAddressOpensOutsideOnly) {
 TEST(ReplyTest, ADroppedReplyRejectsAndAWithheldOneNeverAnswers) {
     std::vector<std::string> answers;
     {
-        const tavrix::shell::Reply dropped([&](std::string envelope) { answers.push_back(envelope); }, nullptr);
+        const tavrix::shell::Reply dropped(
+            [&](std::string envelope) { answers.push_back(envelope); }, nullptr);
     }
     ASSERT_EQ(answers.size(), 1U);
-    EXPECT_EQ(json::parse(answers[0]), json({{"ok", false}, {"error", "the command ended without an answer"}}));
+    EXPECT_EQ(json::parse(answers[0]),
+              json({{"ok", false}, {"error", "the command ended without an answer"}}));
     answers.clear();
     {
-        const tavrix::shell::Reply withheld([&](std::string envelope) { answers.push_back(envelope); }, nullptr);
+        const tavrix::shell::Reply withheld(
+            [&](std::string envelope) { answers.push_back(envelope); }, nullptr);
         withheld.withhold();
         withheld.resolve(nullptr);
     }
@@ -300,8 +356,8 @@ TEST(ReplyTest, ADroppedReplyRejectsAndAWithheldOneNeverAnswers) {
 }
 
 TEST_F(BridgeTest, EventsReachListenersUntilUnlistened) {
-    const Answer listened = call("plugin:event|listen",
-                                 {{"event", "ping"}, {"target", {{"kind", "Any"}}}, {"handler", 7}});
+    const Answer listened = call(
+        "plugin:event|listen", {{"event", "ping"}, {"target", {{"kind", "Any"}}}, {"handler", 7}});
     ASSERT_TRUE(listened.ok);
     ASSERT_TRUE(call("plugin:event|emit", {{"event", "ping"}, {"payload", {{"n", 1}}}}).ok);
     ASSERT_EQ(m_view.scripts.size(), 1U);
@@ -311,19 +367,22 @@ TEST_F(BridgeTest, EventsReachListenersUntilUnlistened) {
     ASSERT_TRUE(call("plugin:event|emit", {{"event", "ping"}}).ok);
     EXPECT_EQ(m_view.scripts.size(), 1U);
     EXPECT_FALSE(call("plugin:event|listen",
-                      {{"event", "bad name)"}, {"target", {{"kind", "Any"}}}, {"handler", 1}}).ok);
+                      {{"event", "bad name)"}, {"target", {{"kind", "Any"}}}, {"handler", 1}})
+                     .ok);
 }
 
 TEST_F(BridgeTest, ListenersOfAReplacedDocumentAreDropped) {
     ASSERT_TRUE(call("plugin:event|listen",
-                     {{"event", "ping"}, {"target", {{"kind", "Any"}}}, {"handler", 3}}).ok);
+                     {{"event", "ping"}, {"target", {{"kind", "Any"}}}, {"handler", 3}})
+                    .ok);
     m_app->document_changed(m_view);
     m_app->events().emit("ping", nullptr);
     EXPECT_TRUE(m_view.scripts.empty());
 }
 
 TEST_F(BridgeTest, ServiceListenersRegisterAndRemoveByChannel) {
-    ASSERT_TRUE(call("plugin:app|register_listener", {{"event", "x"}, {"handler", "__CHANNEL__:12"}}).ok);
+    ASSERT_TRUE(
+        call("plugin:app|register_listener", {{"event", "x"}, {"handler", "__CHANNEL__:12"}}).ok);
     EXPECT_TRUE(call("plugin:app|remove_listener", {{"event", "x"}, {"channelId", 12}}).ok);
     EXPECT_FALSE(call("plugin:app|remove_listener", {{"event", "x"}, {"channelId", 12}}).ok);
     EXPECT_EQ(call("plugin:app|register_listener", {{"event", "x"}, {"handler", "nope"}}).value,

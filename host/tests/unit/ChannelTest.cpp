@@ -1,7 +1,6 @@
 #include "shell/bridge/Channel.hpp"
 
 #include <gtest/gtest.h>
-
 #include <mutex>
 #include <thread>
 #include <vector>

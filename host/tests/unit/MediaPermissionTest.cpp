@@ -1,9 +1,8 @@
 #include "shell/MediaPermission.hpp"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace {
@@ -16,7 +15,7 @@ using tavrix::shell::origin_of;
 constexpr const char* app = "tavrix://localhost";
 
 class MediaPermissionTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m_dir = std::filesystem::temp_directory_path() /
                 ("tavrix-media-" + std::to_string(::getpid()) + "-" +
@@ -24,7 +23,9 @@ protected:
         std::filesystem::remove_all(m_dir);
     }
     void TearDown() override { std::filesystem::remove_all(m_dir); }
-    [[nodiscard]] std::filesystem::path store() const { return m_dir / "data" / "media-permission"; }
+    [[nodiscard]] std::filesystem::path store() const {
+        return m_dir / "data" / "media-permission";
+    }
 
     std::filesystem::path m_dir;
 };
@@ -67,7 +68,8 @@ TEST_F(MediaPermissionTest, RemembersEachAnswerAcrossRuns) {
         }
         MediaPermission next(app, store());
         EXPECT_EQ(next.remembered(), answer);
-        const auto expected = answer == MediaAnswer::Granted ? MediaDecision::Allow : MediaDecision::Deny;
+        const auto expected =
+            answer == MediaAnswer::Granted ? MediaDecision::Allow : MediaDecision::Deny;
         EXPECT_EQ(next.decide("tavrix://localhost/", false), expected);
         // A granted answer is the application's alone.
         EXPECT_EQ(next.decide("https://example.com/", false), MediaDecision::Deny);

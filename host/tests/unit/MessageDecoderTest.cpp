@@ -1,5 +1,6 @@
-#include "shell/bridge/GlobMatch.hpp"
 #include "shell/bridge/MessageDecoder.hpp"
+
+#include "shell/bridge/GlobMatch.hpp"
 #include "shell/bridge/Param.hpp"
 
 #include <gtest/gtest.h>
@@ -24,8 +25,8 @@ TEST(MessageDecoderTest, RefusesEveryOtherShape) {
          {"", "null", "[]", "{", R"({"cmd":1})", R"({"args":{}})", R"({"cmd":"app|version"})",
           R"({"cmd":"plugin:|version"})", R"({"cmd":"plugin:app|"})", R"({"cmd":"plugin:app"})",
           R"({"cmd":"plugin:a b|c"})", R"({"cmd":"plugin:app|ver-sion"})",
-          R"({"cmd":"plugin:app|version","args":[1]})", R"({"cmd":"plugin:app|version","args":"x"})",
-          R"({"cmd":"plugin:app|a|b"})"}) {
+          R"({"cmd":"plugin:app|version","args":[1]})",
+          R"({"cmd":"plugin:app|version","args":"x"})", R"({"cmd":"plugin:app|a|b"})"}) {
         const auto decoded = decode_message(text);
         EXPECT_FALSE(decoded.invocation.has_value()) << text;
         EXPECT_FALSE(decoded.error.empty()) << text;

@@ -85,7 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::error_code ec;
     fs::remove_all(into, ec);
     fs::create_directory(into);
-    { std::ofstream(beside, std::ios::binary | std::ios::trunc) << "untouched"; }
+    {
+        std::ofstream(beside, std::ios::binary | std::ios::trunc) << "untouched";
+    }
 
     const ArchiveLimits limits{.max_unpacked_bytes = 4U * 1024 * 1024, .max_entries = 256};
     const bool extracted = extract_bundle(input, into, limits).has_value();
@@ -102,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fs::path real_into = fs::canonical(into);
     for (auto it = fs::recursive_directory_iterator(into, fs::directory_options::none);
          it != fs::recursive_directory_iterator(); ++it) {
-        struct stat st {};
+        struct stat st{};
         require(::lstat(it->path().c_str(), &st) == 0);
         require((st.st_mode & (S_ISUID | S_ISGID)) == 0);
         require((st.st_mode & (S_IWGRP | S_IWOTH)) == 0 || S_ISLNK(st.st_mode));

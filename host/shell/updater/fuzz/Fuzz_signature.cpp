@@ -11,8 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)parse_public_key_file(text);
     if (const auto sig = parse_signature(text)) {
         const PublicKey fixed{.key_id = sig->key_id, .key = {}};
-        (void)verify_signature(key ? *key : fixed, *sig,
-                               std::as_bytes(std::span(data, size)));
+        (void)verify_signature(key ? *key : fixed, *sig, std::as_bytes(std::span(data, size)));
     }
     return 0;
 }

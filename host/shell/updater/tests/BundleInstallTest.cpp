@@ -1,10 +1,9 @@
 #include "Installer.hpp"
-
 #include "TarWriter.hpp"
 #include "TestKeys.hpp"
 
-#include <gtest/gtest.h>
 #include <atomic>
+#include <gtest/gtest.h>
 #include <set>
 #include <sys/stat.h>
 
@@ -58,7 +57,7 @@ TEST_F(BundleInstall, ReplacesTheWholeInstallation) {
     EXPECT_FALSE(fs::exists(m_layout.directory / "share/only-in-old"));
     EXPECT_EQ(fs::status(*exe).permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
     // Set-id bits never survive unpacking.
-    struct stat st {};
+    struct stat st{};
     ASSERT_EQ(::stat((m_layout.directory / "lib/deep/dir/plugin.so").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0755U);
     // Nothing is left beside the installation.

@@ -82,7 +82,9 @@ TEST_F(SoupFetch, FailuresSayWhatWentWrong) {
     };
     const std::string big(4096, 'x');
     const Case cases[] = {
-        {"error status", {.status = 503, .body = "busy"}, "The update server answered 503 for the update"},
+        {"error status",
+         {.status = 503, .body = "busy"},
+         "The update server answered 503 for the update"},
         {"redirect loop",
          {.status = 302, .headers = {{"Location", "/f"}}},
          "The update server redirected too many times while fetching the update"},
@@ -104,7 +106,9 @@ TEST_F(SoupFetch, FailuresSayWhatWentWrong) {
          {},
          "Could not reach the update server: ",
          "http://127.0.0.1:" + std::to_string(closed_port()) + "/f"},
-        {"not https on the wire", {.body = "plain"}, "Could not reach the update server: ",
+        {"not https on the wire",
+         {.body = "plain"},
+         "Could not reach the update server: ",
          "https://127.0.0.1:" + std::to_string(m_server.port()) + "/f"},
     };
     for (const auto& c : cases) {

@@ -1,13 +1,13 @@
 #include "LoopbackServer.hpp"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <algorithm>
 #include <stdexcept>
-#include <thread>
-#include <sys/time.h>
 #include <sys/socket.h>
+#include <sys/time.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tavrix::updater::testing {

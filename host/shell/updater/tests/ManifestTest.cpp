@@ -61,8 +61,7 @@ TEST(Manifest, RefusesBrokenManifests) {
         {R"({"version": "1.0.0", "notes": 5})", "\"notes\" is not a string"},
         {R"({"version": "1.0.0", "platforms": []})", "\"platforms\" is not an object"},
         {R"({"version": "1.0.0", "platforms": {"linux-x86_64": "u"}})", "is not an object"},
-        {R"({"version": "1.0.0", "platforms": {"linux-x86_64": {"url": "u"}}})",
-         "no signature"},
+        {R"({"version": "1.0.0", "platforms": {"linux-x86_64": {"url": "u"}}})", "no signature"},
         {R"({"version": "1.0.0", "signature": "s"})", "no download address"},
     };
     for (const auto& c : cases) {

@@ -11,7 +11,9 @@ namespace tavrix::updater::testing {
 namespace fs = std::filesystem;
 
 namespace {
-std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string quoted(const fs::path& p) {
+    return "'" + p.string() + "'";
+}
 
 void run(const std::string& command) {
     if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) {
@@ -33,7 +35,9 @@ TempDir::~TempDir() {
     fs::remove_all(m_path, ec);
 }
 
-std::string TestKey::setting() const { return base64(read_file(public_file)); }
+std::string TestKey::setting() const {
+    return base64(read_file(public_file));
+}
 
 TestKey make_key(const fs::path& dir, const std::string& name) {
     TestKey key{dir / (name + ".pub"), dir / (name + ".key")};

@@ -1,12 +1,13 @@
 // The update service as the page meets it through the bridge: the record as a resource, progress
 // on the channel, the install of a verified bundle only, and the restart target it leaves.
+#include "UpdaterService.hpp"
+
 #include "AssetFixture.hpp"
 #include "FakePlatform.hpp"
 #include "LoopbackServer.hpp"
 #include "ProcessService.hpp"
 #include "TarWriter.hpp"
 #include "TestKeys.hpp"
-#include "UpdaterService.hpp"
 #include "app/Capabilities.hpp"
 #include "app/Configuration.hpp"
 #include "plugins/push/PushService.hpp"
@@ -76,25 +77,25 @@ class UpdaterServiceTest : public ::testing::Test {
             bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 1);
         }
         m_server.route("/bundle.tar.gz", {.body = bytes, .chunk_size = 256});
-        m_server.route("/latest.json",
-                       {.body = json{{"version", version},
-                                     {"platforms",
-                                      {{"linux-x86_64",
-                                        {{"url", m_server.url("/bundle.tar.gz")},
-                                         {"signature", signature}}}}}}
-                                    .dump()});
+        m_server.route(
+            "/latest.json",
+            {.body = json{{"version", version},
+                          {"platforms",
+                           {{"linux-x86_64",
+                             {{"url", m_server.url("/bundle.tar.gz")}, {"signature", signature}}}}}}
+                         .dump()});
     }
 
     Answer call(const std::string& cmd, const json& args = json::object()) {
         auto answer = std::make_shared<Answer>();
-        m_app->handle_script_message(m_view, m_view.page_url,
-                                     json{{"cmd", cmd}, {"args", args}}.dump(),
-                                     [answer](std::string envelope) {
-                                         const json reply = json::parse(envelope);
-                                         answer->settled = true;
-                                         answer->ok = reply["ok"];
-                                         answer->value = reply["ok"] ? reply["value"] : reply["error"];
-                                     });
+        m_app->handle_script_message(
+            m_view, m_view.page_url, json{{"cmd", cmd}, {"args", args}}.dump(),
+            [answer](std::string envelope) {
+                const json reply = json::parse(envelope);
+                answer->settled = true;
+                answer->ok = reply["ok"];
+                answer->value = reply["ok"] ? reply["value"] : reply["error"];
+            });
         for (int i = 0; i < 2500 && !answer->settled; ++i) {
             m_platform->drain();
             if (!answer->settled) {
@@ -169,7 +170,8 @@ TEST_F(UpdaterServiceTest, ATamperedBundleFailsAndLeavesTheInstallation) {
 
 TEST_F(UpdaterServiceTest, RefusesUnknownAndClosedUpdates) {
     publish("0.1.21");
-    EXPECT_EQ(call("plugin:updater|install", {{"rid", 4242}}).value, "There is no pending update 4242");
+    EXPECT_EQ(call("plugin:updater|install", {{"rid", 4242}}).value,
+              "There is no pending update 4242");
     const auto check = call("plugin:updater|check", {{"timeout", 15000}});
     ASSERT_TRUE(check.ok);
     ASSERT_TRUE(call("plugin:resources|close", {{"rid", check.value["rid"]}}).ok);
@@ -223,8 +225,8 @@ TEST_F(UpdaterServiceTest, AFailedInstallReleasesTheVerifiedBundle) {
     // The verified bundle went with the failure; a retry downloads again.
     EXPECT_EQ(call("plugin:updater|install", {{"rid", rid}}).value,
               "The update has not been downloaded yet");
-    const auto retry = call("plugin:updater|download_and_install",
-                            {{"rid", rid}, {"onEvent", "__CHANNEL__:3"}});
+    const auto retry =
+        call("plugin:updater|download_and_install", {{"rid", rid}, {"onEvent", "__CHANNEL__:3"}});
     ASSERT_TRUE(retry.ok) << retry.value;
     EXPECT_EQ(installed_version(), "0.1.21");
 }

@@ -1,14 +1,13 @@
 #include "Updater.hpp"
 
 #include "LoopbackServer.hpp"
-#include "shell/gtk/HttpFetchGtk.hpp"
 #include "TarWriter.hpp"
 #include "TestKeys.hpp"
-
-#include <gtest/gtest.h>
+#include "shell/gtk/HttpFetchGtk.hpp"
 
 #include <algorithm>
 #include <atomic>
+#include <gtest/gtest.h>
 
 namespace tavrix::updater {
 namespace {
@@ -64,7 +63,8 @@ class UpdaterFlow : public ::testing::Test {
             {"notes", "Notes of " + version},
             {"pub_date", "2025-03-01T10:00:00Z"},
             {"platforms",
-             {{"linux-x86_64", {{"url", m_server.url("/bundle.tar.gz")}, {"signature", signature}}}}},
+             {{"linux-x86_64",
+               {{"url", m_server.url("/bundle.tar.gz")}, {"signature", signature}}}}},
         };
         m_server.route(manifest_path, {.body = manifest.dump()});
     }
@@ -128,7 +128,9 @@ TEST_F(UpdaterFlow, CheckFailuresSayWhatWentWrong) {
         {"redirect loop",
          {.status = 302, .headers = {{"Location", manifest_path}}},
          "redirected too many times"},
-        {"newer without a bundle", {.body = R"({"version": "0.2.0"})"}, "no bundle for linux-x86_64"},
+        {"newer without a bundle",
+         {.body = R"({"version": "0.2.0"})"},
+         "no bundle for linux-x86_64"},
     };
     for (const auto& c : cases) {
         m_server.route(manifest_path, c.response);
@@ -159,14 +161,15 @@ TEST_F(UpdaterFlow, DownloadsReportProgressThenInstall) {
         const auto update = checked(s_key->setting());
         std::vector<nlohmann::json> events;
         const auto u = updater(s_key->setting());
-        const auto bundle =
-            u.download(update, [&](const DownloadEvent& e) { events.push_back(download_event_json(e)); });
+        const auto bundle = u.download(
+            update, [&](const DownloadEvent& e) { events.push_back(download_event_json(e)); });
         ASSERT_TRUE(bundle) << bundle.error().message;
 
         ASSERT_GE(events.size(), 3U);
         EXPECT_EQ(events.front()["event"], "Started");
         EXPECT_EQ(events.front()["data"].contains("contentLength"), with_length);
-        EXPECT_EQ(events.back(), nlohmann::json({{"event", "Finished"}, {"data", nlohmann::json::object()}}));
+        EXPECT_EQ(events.back(),
+                  nlohmann::json({{"event", "Finished"}, {"data", nlohmann::json::object()}}));
         std::uint64_t total = 0;
         for (std::size_t i = 1; i + 1 < events.size(); ++i) {
             EXPECT_EQ(events[i]["event"], "Progress");
