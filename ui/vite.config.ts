@@ -6,6 +6,7 @@ import { defineConfig, loadEnv, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
 import { contentSecurityPolicy, policySettingsFrom } from './contentSecurityPolicy';
+import { precompiledCatalogues } from './shell/i18n/compile';
 
 // The service worker at "/sw.js": served as written in development, and
 // written into the build with the build's own fingerprint so that browsers
@@ -32,6 +33,7 @@ function serviceWorker(): Plugin {
 // and the sign-in redirect URIs can name them.
 export default defineConfig(({ mode }) => ({
   plugins: [
+    precompiledCatalogues((file) => readFileSync(file, 'utf8')),
     react(),
     tailwindcss(),
     serviceWorker(),
