@@ -1,7 +1,7 @@
 import { useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { Popover } from 'radix-ui';
 import { Check, ChevronDown } from 'lucide-react';
-import { cx } from '../kit';
+import { cx } from '../kit/cx';
 import type { PhoneCountry } from './accountApi';
 
 /** A searchable list of countries; choosing one closes the list and returns focus to its trigger. */

@@ -2,7 +2,8 @@ import { useEffect, useId, useRef, useState, type FormEvent, type KeyboardEvent 
 import { useNavigate } from 'react-router';
 import { Tooltip } from 'radix-ui';
 import { ArrowLeft, Info } from 'lucide-react';
-import { Button, Input } from '../kit';
+import { Button } from '../kit/Button';
+import { Input } from '../kit/Input';
 import { LANGUAGE_KEY, setLanguage, useTranslate } from '../shell/i18n';
 import { accountApi, answerText, errorsOf, type PhoneCountry } from './accountApi';
 import { CountryPicker } from './CountryPicker';

@@ -3,7 +3,7 @@ import { Link } from 'react-router';
 import { BarChart3, Download, Inbox, Timer, Users } from 'lucide-react';
 import { isNative, openExternal } from '../bridge';
 import { config } from '../config';
-import { Button } from '../kit';
+import { Button } from '../kit/Button';
 import { isSignedIn } from '../session';
 import { goToSignIn, openDashboard, refreshProfile, userSummary, type UserSummary } from './directory';
 

@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { Popover } from 'radix-ui';
 import { Check, ChevronDown } from 'lucide-react';
-import { cx } from '../kit';
+import { cx } from '../kit/cx';
 import { pickerLabel, type Contact } from './contact';
 import { isAbort } from './format';
 

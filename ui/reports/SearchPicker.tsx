@@ -3,7 +3,8 @@
 // click on an entry still lands.
 import { useEffect, useId, useRef, useState, type KeyboardEvent } from 'react';
 import { X } from 'lucide-react';
-import { cx, Input } from '../kit';
+import { cx } from '../kit/cx';
+import { Input } from '../kit/Input';
 
 export interface Choice {
   value: string;

@@ -1,6 +1,6 @@
 import { create } from 'zustand';
-import { AlertDialog } from 'radix-ui';
 import { Button } from '../kit/Button';
+import { usePrimitives } from '../kit/primitives';
 
 export interface ConfirmOptions {
   title?: string;
@@ -57,9 +57,12 @@ function settle(confirmed: boolean): void {
   resolve?.(confirmed);
 }
 
-/** Mounted once by the workspace layout. */
+/** Mounted once by the workspace layout; its primitives load with the first request. */
 export function ConfirmDialog() {
   const state = confirmState();
+  const parts = usePrimitives(state.open);
+  if (!parts) return null;
+  const { AlertDialog } = parts;
   return (
     <AlertDialog.Root open={state.open} onOpenChange={(open) => !open && settle(false)}>
       <AlertDialog.Portal>

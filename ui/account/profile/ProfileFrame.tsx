@@ -1,7 +1,7 @@
 import type { ReactNode } from 'react';
 import { Link, useParams } from 'react-router';
 import { ArrowLeft, ChevronRight, type LucideIcon } from 'lucide-react';
-import { cx } from '../../kit';
+import { cx } from '../../kit/cx';
 
 export function useNick(): string {
   return useParams().organization_nickname ?? '';

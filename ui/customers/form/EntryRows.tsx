@@ -1,6 +1,8 @@
 import { useEffect, useRef, type ReactNode } from 'react';
 import { MapPin, Plus, Trash2, X } from 'lucide-react';
-import { Button, Input, cx } from '../../kit';
+import { Button } from '../../kit/Button';
+import { Input } from '../../kit/Input';
+import { cx } from '../../kit/cx';
 import type { AttributeLabel } from '../contact';
 import {
   chooseAddressCountry,

@@ -1,7 +1,12 @@
 import { useEffect, useState, useSyncExternalStore } from 'react';
 import { Link, useLocation, useNavigate, useParams, useSearchParams } from 'react-router';
 import { Building2, Download, Eye, Pencil, Plus, Trash2 } from 'lucide-react';
-import { Button, ListError, LoadingRows, Menu, MenuItem, pageFromParam, Pagination, SearchInput, Table, Td, Th } from '../../kit';
+import { Button } from '../../kit/Button';
+import { ListError, LoadingRows } from '../../kit/ListStates';
+import { Menu, MenuItem } from '../../kit/Menu';
+import { pageFromParam, Pagination } from '../../kit/Pagination';
+import { SearchInput } from '../../kit/SearchInput';
+import { Table, Td, Th } from '../../kit/Table';
 import { askConfirm } from '../../shell/confirm';
 import { PermissionGate } from '../../shell/PermissionGate';
 import { showToast } from '../../shell/notifications/centre';

@@ -1,7 +1,10 @@
 import { useCallback, useEffect, useMemo, useState, type KeyboardEvent, type ReactNode } from 'react';
 import { Link, useNavigate, useParams } from 'react-router';
 import { Check, ChevronsUpDown, Plus, RefreshCw, Search } from 'lucide-react';
-import { Button, cx, Input, Menu, MenuItem, MenuLabel, MenuSeparator } from '../../kit';
+import { Button } from '../../kit/Button';
+import { cx } from '../../kit/cx';
+import { Input } from '../../kit/Input';
+import { Menu, MenuItem, MenuLabel, MenuSeparator } from '../../kit/Menu';
 import { accessTokenClaims, getOrganization } from '../../session';
 import type { OrganizationRecord } from '../../session';
 import { readOrganizationDirectory, switchOrganization } from '../../shell/organizations';

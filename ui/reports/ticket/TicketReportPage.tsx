@@ -1,7 +1,11 @@
 import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
 import { useLocation, useNavigate, useParams } from 'react-router';
 import { AlertTriangle, Download, RefreshCw, RotateCcw, X } from 'lucide-react';
-import { Badge, Button, cx, SearchInput, Spinner } from '../../kit';
+import { Badge } from '../../kit/Badge';
+import { Button } from '../../kit/Button';
+import { cx } from '../../kit/cx';
+import { SearchInput } from '../../kit/SearchInput';
+import { Spinner } from '../../kit/Spinner';
 import { PermissionGate } from '../../shell/PermissionGate';
 import { pageGates } from '../../shell/permissions';
 import { showToast } from '../../shell/notifications/centre';

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
 import { Check, Copy } from 'lucide-react';
-import { Button } from '../../kit';
+import { Button } from '../../kit/Button';
 import { showToast } from '../../shell/notifications/centre';
 
 const TICK_MS = 1500;

@@ -1,7 +1,9 @@
 import { useId, useState, type FormEvent } from 'react';
 import { Link, useParams } from 'react-router';
 import { Building2, CheckCircle2, Clock, Globe, Mail, ShoppingBag } from 'lucide-react';
-import { Button, Input, cx } from '../../kit';
+import { Button } from '../../kit/Button';
+import { Input } from '../../kit/Input';
+import { cx } from '../../kit/cx';
 import { openExternal } from '../../bridge/external';
 import { config } from '../../config';
 import { mailto } from '../../account/profile/appInfo';

@@ -1,5 +1,5 @@
 import { Clock, Globe, Info, Mail, Monitor, Hash, LifeBuoy } from 'lucide-react';
-import { Button } from '../../kit';
+import { Button } from '../../kit/Button';
 import { openExternal } from '../../bridge/external';
 import { config } from '../../config';
 import { mailto, platformInfo, useAppVersion } from '../../account/profile/appInfo';

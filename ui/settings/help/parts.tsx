@@ -1,7 +1,7 @@
 import { useState, type ReactNode } from 'react';
 import { ChevronDown, ExternalLink, type LucideIcon } from 'lucide-react';
 import { openExternal } from '../../bridge/external';
-import { cx } from '../../kit';
+import { cx } from '../../kit/cx';
 import type { Entry } from './helpContent';
 
 export const card = 'rounded-lg border border-line bg-surface';

@@ -1,8 +1,9 @@
 import { Bell as BellIcon } from 'lucide-react';
-import { Popover } from 'radix-ui';
 import { useEffect, useState } from 'react';
 import { useLocation } from 'react-router';
-import { countLabel, Sheet } from '../../kit';
+import { countLabel } from '../../kit/Badge';
+import { Sheet } from '../../kit/Dialog';
+import { usePrimitives } from '../../kit/primitives';
 import { loadNotifications } from './centre';
 import { currentNickname } from './nickname';
 import { NotificationList } from './NotificationList';
@@ -43,6 +44,16 @@ export function NotificationBell() {
     if (next) void loadNotifications(nick);
   };
 
+  // The popover's primitives load on the first press; the button looks and reads the same before.
+  const parts = usePrimitives(open);
+  if (!parts) {
+    return (
+      <button type="button" aria-label={bellLabel(unread)} aria-haspopup="dialog" aria-expanded={false} data-state="closed" className={bellButton} onClick={() => change(true)}>
+        <BellFace unread={unread} />
+      </button>
+    );
+  }
+  const { Popover } = parts;
   return (
     <Popover.Root open={open} onOpenChange={change}>
       <Popover.Trigger asChild>

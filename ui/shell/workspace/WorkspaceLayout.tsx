@@ -1,6 +1,5 @@
 import { memo, useCallback, useEffect, useRef, useState } from 'react';
 import { Outlet, useLoaderData, useLocation, useNavigate, useParams, type LoaderFunctionArgs, type ShouldRevalidateFunctionArgs } from 'react-router';
-import { Tooltip } from 'radix-ui';
 import { waitForCatalogue } from '../i18n';
 import { ConfirmDialog } from '../confirm';
 import type { Stop } from '../extensions';
@@ -129,7 +128,6 @@ function Workspace({ nick }: { nick: string }) {
   useWorkspaceServices(nick, () => setPaletteOpen((open) => !open));
   return (
     <WorkspaceNavigate.Provider value={navigate}>
-      <Tooltip.Provider delayDuration={300}>
         <div className="flex h-full min-h-0 flex-1 bg-canvas">
           <a
             href="#content"
@@ -156,7 +154,6 @@ function Workspace({ nick }: { nick: string }) {
         {overlays.map(({ name, Overlay }) => (
           <Overlay key={name} />
         ))}
-      </Tooltip.Provider>
     </WorkspaceNavigate.Provider>
   );
 }

@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import { ChevronDown, ChevronRight } from 'lucide-react';
-import { Switch } from '../../kit';
+import { Switch } from '../../kit/Switch';
 import { groupAllSelected, groupSelected, permissionCaption, setGroup, setOne, type PermissionGroup } from './role';
 
 export interface PermissionEditorProps {

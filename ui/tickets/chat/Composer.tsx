@@ -4,7 +4,8 @@
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { MessageSquareText, Mic, Paperclip, Smile } from 'lucide-react';
 import { askConfirm } from '../../shell/confirm';
-import { Button, cx } from '../../kit';
+import { Button } from '../../kit/Button';
+import { cx } from '../../kit/cx';
 import { decideSend, fileSize, inlineFormat, mentionMatches, mentionQuery, participantName, quotePreview, textFileName, captionFor, type Quote } from './compose';
 import { clearDraft, loadDraft, saveDraft, type ComposerMode } from './drafts';
 import { applyFormat, caretText, insertLines, insertMention, insertText, replaceBeforeCaret, serialize } from './editor';

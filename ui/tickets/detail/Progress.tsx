@@ -1,5 +1,5 @@
 import { Check, ChevronRight } from 'lucide-react';
-import { cx } from '../../kit';
+import { cx } from '../../kit/cx';
 import { shortDate, type Step } from './model';
 
 /** The steps as small chips joined by chevrons (collapsed progress). */

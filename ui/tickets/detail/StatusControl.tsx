@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
 import { Check, ChevronDown, Lock } from 'lucide-react';
-import { cx } from '../../kit';
+import { cx } from '../../kit/cx';
 import { TONE_CLASSES, statusTone, type Link, type StatusOption } from './model';
 
 export interface StatusControlProps {

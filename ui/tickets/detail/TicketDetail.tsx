@@ -1,7 +1,10 @@
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { useNavigate, useParams, useSearchParams } from 'react-router';
 import { ArrowLeft, ChevronDown, ChevronUp, Copy, Forward, Maximize2, Minimize2, MoreHorizontal, X } from 'lucide-react';
-import { Badge, Button, Dialog, Menu, MenuItem, Sheet } from '../../kit';
+import { Badge } from '../../kit/Badge';
+import { Button } from '../../kit/Button';
+import { Dialog, Sheet } from '../../kit/Dialog';
+import { Menu, MenuItem } from '../../kit/Menu';
 import { accessTokenClaims, currentBearer, getUser } from '../../session';
 import { ChatComponent } from '../chat';
 import { firstNameOf } from '../saved-replies/savedReplies';

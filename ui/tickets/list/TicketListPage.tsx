@@ -1,7 +1,10 @@
 import { memo, useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type KeyboardEvent } from 'react';
 import { useLocation, useNavigate, useParams, type NavigateFunction } from 'react-router';
 import { ChevronLeft, ChevronRight, Inbox, MoreHorizontal, Plus, SlidersHorizontal, X } from 'lucide-react';
-import { Button, Input, LazyMenu, Menu, MenuItem, MenuSeparator, MenuSub, cx } from '../../kit';
+import { Button } from '../../kit/Button';
+import { Input } from '../../kit/Input';
+import { LazyMenu, Menu, MenuItem, MenuSeparator, MenuSub } from '../../kit/Menu';
+import { cx } from '../../kit/cx';
 import { countBadge, ticketFilter, visibleTicketFilters, type TicketFilterKey } from '../filters';
 import { priorityClasses, priorityLabel, ticketTitle, type Ticket } from '../ticket';
 import { statusFamilyClasses } from '../statusColors';

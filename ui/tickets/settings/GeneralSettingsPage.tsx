@@ -1,7 +1,9 @@
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { useParams } from 'react-router';
 import { ChevronDown, X } from 'lucide-react';
-import { Button, Menu, MenuItem, Switch } from '../../kit';
+import { Button } from '../../kit/Button';
+import { Menu, MenuItem } from '../../kit/Menu';
+import { Switch } from '../../kit/Switch';
 import { DEFAULT_TICKET_SETTINGS, agentOptions, readTicketSettings, statusOptions, type ChoiceOption, type TicketSettings } from './ticketSettings';
 import { ticketSettings } from './ticketSettingsService';
 

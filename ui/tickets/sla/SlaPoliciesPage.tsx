@@ -1,7 +1,10 @@
 import { useCallback, useEffect, useState } from 'react';
 import { useParams } from 'react-router';
 import { Pencil, Plus, Trash2 } from 'lucide-react';
-import { Button, LoadingRows, SearchInput, Table, Td, Th } from '../../kit';
+import { Button } from '../../kit/Button';
+import { LoadingRows } from '../../kit/ListStates';
+import { SearchInput } from '../../kit/SearchInput';
+import { Table, Td, Th } from '../../kit/Table';
 import { answerMessage, errorText, isAbort } from '../api';
 import { askConfirm } from '../ui';
 import { SlaPolicyDialog } from './SlaPolicyDialog';
