@@ -4,7 +4,7 @@ import { waitForCatalogue } from '../i18n';
 import { ConfirmDialog } from '../confirm';
 import type { Stop } from '../extensions';
 import { workspacePlugins } from '../plugins/workspace';
-import { SearchPalette } from '../search/SearchPalette';
+import { lazyModule } from '../../kit/lazyModule';
 import { Sidebar } from './Sidebar';
 import { Header } from './Header';
 import { BottomBar } from './BottomBar';
@@ -103,12 +103,20 @@ function useWorkspaceServices(nick: string, togglePalette: () => void): void {
   }, [nick]);
 }
 
+// The palette is not on screen until it is opened (the header's button or ⌘K); its code comes then.
+const palette = lazyModule(() => import('../search/SearchPalette'), 'the search palette');
+
+function LazySearchPalette({ open, onOpenChange }: { open: boolean; onOpenChange: (open: boolean) => void }) {
+  const loaded = palette.use(open);
+  return loaded ? <loaded.SearchPalette open={open} onOpenChange={onOpenChange} /> : null;
+}
+
 // The surroundings take the path as a prop and render again only when it (or their own state)
 // changes, not on every change of the query.
 const MemoSidebar = memo(Sidebar);
 const MemoHeader = memo(Header);
 const MemoBottomBar = memo(BottomBar);
-const MemoSearchPalette = memo(SearchPalette);
+const MemoSearchPalette = memo(LazySearchPalette);
 const MemoConfirmDialog = memo(ConfirmDialog);
 const overlays = workspacePlugins.flatMap(({ name, Overlay }) => (Overlay ? [{ name, Overlay: memo(Overlay) }] : []));
 

@@ -1,4 +1,4 @@
-import { memo, useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type KeyboardEvent } from 'react';
+import { memo, useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type KeyboardEvent, type ReactNode } from 'react';
 import { useLocation, useNavigate, useParams, type NavigateFunction } from 'react-router';
 import { ChevronLeft, ChevronRight, Inbox, MoreHorizontal, Plus, SlidersHorizontal, X } from 'lucide-react';
 import { Button } from '../../kit/Button';
@@ -14,13 +14,20 @@ import { CustomFieldChips } from '../CustomFieldChips';
 import { TicketListController, type ListState } from './controller';
 import { avatarClass, cardPerson, cardPreview, cardRelativeTime, previewLine, compactRelativeTime, copyText, displayStatus, fullPagePath, initials, tableRelativeTime } from './model';
 import { useLookups } from './lookups';
-import { AdvancedFilterDialog } from './AdvancedFilterDialog';
-import { EditTicketDialog } from './EditTicketDialog';
+import { lazyModule } from '../../kit/lazyModule';
 import { TicketDetailSlot } from './TicketDetailSlot';
 import { SplitHandle } from './SplitHandle';
 import { MIN_DETAIL_WIDTH, readListWidth, storeListWidth } from './split';
 
 type Layout = 'narrow' | 'medium' | 'wide';
+
+// The list's two dialogs come with their first opening.
+const listDialogs = lazyModule(() => import('./listDialogs'), 'the ticket list dialogs');
+
+function ListDialogs({ open, children }: { open: boolean; children: (dialogs: typeof import('./listDialogs')) => ReactNode }) {
+  const loaded = listDialogs.use(open);
+  return loaded ? children(loaded) : null;
+}
 
 export function layoutFor(width: number): Layout {
   if (width < 768) return 'narrow';
@@ -141,17 +148,21 @@ const TicketList = memo(function TicketList({ ctl, nick, navigate }: { ctl: Tick
   );
 
   const dialogs = (
-    <>
-      <AdvancedFilterDialog
-        open={s.advancedOpen}
-        onOpenChange={(o) => ctl.setAdvancedOpen(o)}
-        conditions={s.conditions}
-        lookups={lookups}
-        onApply={(c) => ctl.applyConditions(c)}
-        onClear={() => ctl.clearConditions()}
-      />
-      <EditTicketDialog nick={nick} ticketId={editing} onClose={() => setEditing(null)} onSaved={() => ctl.edited()} />
-    </>
+    <ListDialogs open={s.advancedOpen || editing !== null}>
+      {({ AdvancedFilterDialog, EditTicketDialog }) => (
+        <>
+          <AdvancedFilterDialog
+            open={s.advancedOpen}
+            onOpenChange={(o) => ctl.setAdvancedOpen(o)}
+            conditions={s.conditions}
+            lookups={lookups}
+            onApply={(c) => ctl.applyConditions(c)}
+            onClear={() => ctl.clearConditions()}
+          />
+          <EditTicketDialog nick={nick} ticketId={editing} onClose={() => setEditing(null)} onSaved={() => ctl.edited()} />
+        </>
+      )}
+    </ListDialogs>
   );
 
   const pager = <Pager page={s.page} pages={s.totalPages} onPrev={() => ctl.prev()} onNext={() => ctl.next()} />;
