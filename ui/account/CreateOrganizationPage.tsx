@@ -1,5 +1,5 @@
 import { useEffect, useId, useState, type FormEvent, type ReactNode } from 'react';
-import { ArrowLeft } from 'lucide-react';
+import ArrowLeft from 'lucide-react/icons/arrow-left';
 import { Button } from '../kit/Button';
 import { Input } from '../kit/Input';
 import { Spinner } from '../kit/Spinner';

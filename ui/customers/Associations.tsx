@@ -1,5 +1,7 @@
 import { useState, type FormEvent } from 'react';
-import { Pencil, Plus, Trash2 } from 'lucide-react';
+import Pencil from 'lucide-react/icons/pencil';
+import Plus from 'lucide-react/icons/plus';
+import Trash2 from 'lucide-react/icons/trash';
 import { Badge } from '../kit/Badge';
 import { Button } from '../kit/Button';
 import { Dialog } from '../kit/Dialog';

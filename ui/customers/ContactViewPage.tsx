@@ -1,7 +1,15 @@
 import { useEffect, useMemo, useState } from 'react';
 import { Link, useLocation, useNavigate, useParams, useSearchParams } from 'react-router';
 import { Tabs } from 'radix-ui';
-import { ArrowLeft, Mail, Phone, Building2, Pencil, PhoneCall, Video, Plus, X } from 'lucide-react';
+import ArrowLeft from 'lucide-react/icons/arrow-left';
+import Mail from 'lucide-react/icons/mail';
+import Phone from 'lucide-react/icons/phone';
+import Building2 from 'lucide-react/icons/building-complex';
+import Pencil from 'lucide-react/icons/pencil';
+import PhoneCall from 'lucide-react/icons/phone-call';
+import Video from 'lucide-react/icons/video';
+import Plus from 'lucide-react/icons/plus';
+import X from 'lucide-react/icons/x';
 import { Badge } from '../kit/Badge';
 import { Button } from '../kit/Button';
 import { Input } from '../kit/Input';

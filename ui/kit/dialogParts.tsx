@@ -1,6 +1,6 @@
 import { useLayoutEffect, useRef } from 'react';
 import { Dialog as D } from 'radix-ui';
-import { X } from 'lucide-react';
+import X from 'lucide-react/icons/x';
 import { cx } from './cx';
 import type { DialogProps, SheetProps } from './Dialog';
 

@@ -1,6 +1,6 @@
 import { useState, type ReactNode, type Ref } from 'react';
 import { DropdownMenu as M } from 'radix-ui';
-import { ChevronRight } from 'lucide-react';
+import ChevronRight from 'lucide-react/icons/chevron-right';
 import { cx } from './cx';
 import type { MenuProps } from './Menu';
 

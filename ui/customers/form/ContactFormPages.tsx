@@ -1,6 +1,6 @@
 import type { ReactNode } from 'react';
 import { useNavigate, useParams } from 'react-router';
-import { ArrowLeft } from 'lucide-react';
+import ArrowLeft from 'lucide-react/icons/arrow-left';
 import { Button } from '../../kit/Button';
 import { PermissionGate } from '../../shell/PermissionGate';
 import { showToast } from '../custom-fields/ui';

@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { Plus } from 'lucide-react';
+import Plus from 'lucide-react/icons/plus';
 import { Button } from '../../kit/Button';
 import { Dialog } from '../../kit/Dialog';
 import { ContactForm, type CreatedContact } from './ContactForm';

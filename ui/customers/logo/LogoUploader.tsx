@@ -1,5 +1,5 @@
 import { useEffect, useId, useRef, useState, type ChangeEvent } from 'react';
-import { ImageIcon } from 'lucide-react';
+import ImageIcon from 'lucide-react/icons/image';
 import { Button } from '../../kit/Button';
 import { DOWNSCALE_DEFAULTS, downscaleImage } from '../../account/profile/downscaleImage';
 

@@ -1,6 +1,11 @@
 import { useEffect, useState, useSyncExternalStore } from 'react';
 import { Link, useLocation, useNavigate, useParams, useSearchParams } from 'react-router';
-import { Building2, Download, Eye, Pencil, Plus, Trash2 } from 'lucide-react';
+import Building2 from 'lucide-react/icons/building-complex';
+import Download from 'lucide-react/icons/download';
+import Eye from 'lucide-react/icons/eye';
+import Pencil from 'lucide-react/icons/pencil';
+import Plus from 'lucide-react/icons/plus';
+import Trash2 from 'lucide-react/icons/trash';
 import { Button } from '../../kit/Button';
 import { ListError, LoadingRows } from '../../kit/ListStates';
 import { Menu, MenuItem } from '../../kit/Menu';

@@ -2,7 +2,8 @@
 import { useEffect, useMemo, useState, useSyncExternalStore } from 'react';
 import { useParams } from 'react-router';
 import { Tabs } from 'radix-ui';
-import { Check, ChevronDown } from 'lucide-react';
+import Check from 'lucide-react/icons/check';
+import ChevronDown from 'lucide-react/icons/chevron-down';
 import { cx } from '../../kit/cx';
 import { Input } from '../../kit/Input';
 import { Menu, MenuItem } from '../../kit/Menu';

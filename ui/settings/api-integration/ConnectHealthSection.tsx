@@ -1,5 +1,6 @@
 import { useEffect, useState } from 'react';
-import { AlertTriangle, CheckCircle2 } from 'lucide-react';
+import AlertTriangle from 'lucide-react/icons/triangle-exclamation-point';
+import CheckCircle2 from 'lucide-react/icons/circle-check';
 import { Badge } from '../../kit/Badge';
 import { cx } from '../../kit/cx';
 import { Table, Td, Th } from '../../kit/Table';

@@ -1,4 +1,10 @@
-import { Clock, Globe, Info, Mail, Monitor, Hash, LifeBuoy } from 'lucide-react';
+import Clock from 'lucide-react/icons/clock';
+import Globe from 'lucide-react/icons/globe';
+import Info from 'lucide-react/icons/info';
+import Mail from 'lucide-react/icons/mail';
+import Monitor from 'lucide-react/icons/monitor';
+import Hash from 'lucide-react/icons/hash';
+import LifeBuoy from 'lucide-react/icons/life-buoy';
 import { Button } from '../../kit/Button';
 import { openExternal } from '../../bridge/external';
 import { config } from '../../config';

@@ -1,6 +1,10 @@
 import { useEffect, useId, useRef, useState } from 'react';
 import { useParams, useSearchParams } from 'react-router';
-import { BookOpen, ExternalLink, Pencil, Plus, Trash2 } from 'lucide-react';
+import BookOpen from 'lucide-react/icons/book-open';
+import ExternalLink from 'lucide-react/icons/external-link';
+import Pencil from 'lucide-react/icons/pencil';
+import Plus from 'lucide-react/icons/plus';
+import Trash2 from 'lucide-react/icons/trash';
 import { config } from '../../config';
 import { openExternal } from '../../bridge/external';
 import { Badge } from '../../kit/Badge';

@@ -1,6 +1,8 @@
 import { useEffect, useMemo, useSyncExternalStore } from 'react';
 import { useParams } from 'react-router';
-import { AlertTriangle, CheckCircle2, RefreshCw } from 'lucide-react';
+import AlertTriangle from 'lucide-react/icons/triangle-exclamation-point';
+import CheckCircle2 from 'lucide-react/icons/circle-check';
+import RefreshCw from 'lucide-react/icons/refresh-cw';
 import { Badge } from '../../kit/Badge';
 import { Button } from '../../kit/Button';
 import { Spinner } from '../../kit/Spinner';

@@ -1,4 +1,4 @@
-import { Bell as BellIcon } from 'lucide-react';
+import BellIcon from 'lucide-react/icons/bell';
 import { useEffect, useState } from 'react';
 import { useLocation } from 'react-router';
 import { countLabel } from '../../kit/Badge';

@@ -1,4 +1,5 @@
-import { CheckCheck, Trash2 } from 'lucide-react';
+import CheckCheck from 'lucide-react/icons/check-check';
+import Trash2 from 'lucide-react/icons/trash';
 import type { ReactNode } from 'react';
 import { useLocation, useNavigate } from 'react-router';
 import { countLabel } from '../../kit/Badge';

@@ -1,4 +1,4 @@
-import { X } from 'lucide-react';
+import X from 'lucide-react/icons/x';
 import type { KeyboardEvent } from 'react';
 import { cx } from '../../kit/cx';
 import { dismissToast } from './centre';

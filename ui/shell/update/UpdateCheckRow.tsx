@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { RefreshCw } from 'lucide-react';
+import RefreshCw from 'lucide-react/icons/refresh-cw';
 import { Button } from '../../kit/Button';
 import { cx } from '../../kit/cx';
 import { config } from '../../config';

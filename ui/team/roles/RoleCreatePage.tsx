@@ -1,6 +1,6 @@
 import { useId, useMemo, useState, type FormEvent } from 'react';
 import { useNavigate, useParams } from 'react-router';
-import { X } from 'lucide-react';
+import X from 'lucide-react/icons/x';
 import { Button } from '../../kit/Button';
 import { Input } from '../../kit/Input';
 import { dataOf, messageOf } from '../../session';

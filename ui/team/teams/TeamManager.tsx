@@ -1,5 +1,9 @@
 import { useCallback, useEffect, useMemo, useState, type FormEvent } from 'react';
-import { Check, Pencil, Trash2, Users, X } from 'lucide-react';
+import Check from 'lucide-react/icons/check';
+import Pencil from 'lucide-react/icons/pencil';
+import Trash2 from 'lucide-react/icons/trash';
+import Users from 'lucide-react/icons/users';
+import X from 'lucide-react/icons/x';
 import { Button } from '../../kit/Button';
 import { Input } from '../../kit/Input';
 import { cx } from '../../kit/cx';

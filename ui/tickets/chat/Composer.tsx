@@ -2,7 +2,10 @@
 // formatting, emoji, the quote, a file or voice message, and the send rules.
 // What is typed is kept as the ticket's draft until it is sent.
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
-import { MessageSquareText, Mic, Paperclip, Smile } from 'lucide-react';
+import MessageSquareText from 'lucide-react/icons/message-square-text';
+import Mic from 'lucide-react/icons/mic';
+import Paperclip from 'lucide-react/icons/paperclip';
+import Smile from 'lucide-react/icons/face-slightly-smiling';
 import { askConfirm } from '../../shell/confirm';
 import { Button } from '../../kit/Button';
 import { cx } from '../../kit/cx';

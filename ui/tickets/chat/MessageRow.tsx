@@ -4,7 +4,7 @@ import { memo } from 'react';
 import { Button } from '../../kit/Button';
 import { Spinner } from '../../kit/Spinner';
 import { cx } from '../../kit/cx';
-import { Paperclip } from 'lucide-react';
+import Paperclip from 'lucide-react/icons/paperclip';
 import { absoluteUrl, fileSize, sentTime } from './compose';
 import { Markup } from './markup';
 import { FILE_GONE, type OutboxEntry } from './outbox';

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
 import { Popover } from 'radix-ui';
-import { ChevronDown } from 'lucide-react';
+import ChevronDown from 'lucide-react/icons/chevron-down';
 import { cx } from '../../kit/cx';
 import { participants } from '../detail/detailService';
 import { peopleOf, type Person } from './form';

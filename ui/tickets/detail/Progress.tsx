@@ -1,4 +1,5 @@
-import { Check, ChevronRight } from 'lucide-react';
+import Check from 'lucide-react/icons/check';
+import ChevronRight from 'lucide-react/icons/chevron-right';
 import { cx } from '../../kit/cx';
 import { shortDate, type Step } from './model';
 

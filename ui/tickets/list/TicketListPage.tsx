@@ -1,6 +1,12 @@
 import { memo, useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type KeyboardEvent, type ReactNode } from 'react';
 import { useLocation, useNavigate, useParams, type NavigateFunction } from 'react-router';
-import { ChevronLeft, ChevronRight, Inbox, MoreHorizontal, Plus, SlidersHorizontal, X } from 'lucide-react';
+import ChevronLeft from 'lucide-react/icons/chevron-left';
+import ChevronRight from 'lucide-react/icons/chevron-right';
+import Inbox from 'lucide-react/icons/inbox';
+import MoreHorizontal from 'lucide-react/icons/ellipsis';
+import Plus from 'lucide-react/icons/plus';
+import SlidersHorizontal from 'lucide-react/icons/sliders-horizontal';
+import X from 'lucide-react/icons/x';
 import { Button } from '../../kit/Button';
 import { Input } from '../../kit/Input';
 import { LazyMenu, Menu, MenuItem, MenuSeparator, MenuSub } from '../../kit/Menu';

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { useParams } from 'react-router';
-import { ChevronDown, X } from 'lucide-react';
+import ChevronDown from 'lucide-react/icons/chevron-down';
+import X from 'lucide-react/icons/x';
 import { Button } from '../../kit/Button';
 import { Menu, MenuItem } from '../../kit/Menu';
 import { Switch } from '../../kit/Switch';
