@@ -1,6 +1,6 @@
 import type { Plugin } from 'vite';
 
-type ModuleInfo = { importedIds: readonly string[]; isEntry: boolean } | null;
+type ModuleInfo = { importedIds: readonly string[]; dynamicallyImportedIds: readonly string[]; isEntry: boolean } | null;
 
 /** The modules `root` imports statically, directly or through others (with `root`). */
 function staticClosure(root: string, info: (id: string) => ModuleInfo): Set<string> {
@@ -21,10 +21,12 @@ function staticClosure(root: string, info: (id: string) => ModuleInfo): Set<stri
  * - the entry keeps what it imports, plus the small modules the layout shares with the screens
  *   outside the workspace (sign-in, sign-up), which load one of them either way;
  * - one `workspace` chunk holds the rest of what the layout needs: every workspace screen opens
- *   inside the layout, so these modules always load together.
- * Screens keep their own chunks and load only with their route.
+ *   inside the layout, so these modules always load together; and with them the services and
+ *   small modules the start screen (the ticket list) shares with other screens, which a session
+ *   loads at its start anyway.
+ * Screens, with what only they use, keep their own chunks and load only with their route.
  */
-export function startChunks(layout: RegExp, outside: RegExp[]) {
+export function startChunks(layout: RegExp, startScreen: RegExp, outside: RegExp[]) {
   const entry = new Set<string>();
   const workspace = new Set<string>();
   const plugin: Plugin = {
@@ -39,7 +41,17 @@ export function startChunks(layout: RegExp, outside: RegExp[]) {
       if (!layoutId) return;
       for (const id of ids.filter((i) => info(i)?.isEntry)) for (const m of staticClosure(id, info)) entry.add(m);
       const elsewhere = new Set(ids.filter((id) => outside.some((r) => r.test(id))).flatMap((id) => [...staticClosure(id, info)]));
-      for (const id of staticClosure(layoutId, info)) {
+      // What the start screen shares with any other lazily loaded module joins the layout's.
+      const startId = ids.find((id) => startScreen.test(id));
+      const needed = staticClosure(layoutId, info);
+      if (startId) {
+        const lazyRoots = new Set(ids.flatMap((id) => info(id)?.dynamicallyImportedIds ?? []));
+        lazyRoots.delete(startId);
+        lazyRoots.delete(layoutId);
+        const usedElsewhere = new Set([...lazyRoots].flatMap((id) => [...staticClosure(id, info)]));
+        for (const id of staticClosure(startId, info)) if (id !== startId && usedElsewhere.has(id)) needed.add(id);
+      }
+      for (const id of needed) {
         if (entry.has(id)) continue;
         if (elsewhere.has(id)) {
           if (id !== layoutId) entry.add(id);

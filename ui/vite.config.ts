@@ -11,7 +11,7 @@ import { startChunks } from './chunks';
 
 // The screens outside the workspace (see account/routes.ts and shell/routes.tsx): what they share
 // with the workspace layout stays out of its chunk.
-const chunks = startChunks(/[\\/]shell[\\/]workspace[\\/]WorkspaceLayout\.tsx$/, [
+const chunks = startChunks(/[\\/]shell[\\/]workspace[\\/]WorkspaceLayout\.tsx$/, /[\\/]tickets[\\/]list[\\/]TicketListPage\.tsx$/, [
   /[\\/]account[\\/](StartPage|LoginPage|AuthCallbackPage|CreateOrganizationPage|OtpPage|ForgotPasswordPage|ResetPasswordPage|SignUpPage)\.tsx$/,
   /[\\/]shell[\\/](ContactPage|SignUpLayout)\.tsx$/,
 ]);
