@@ -25,7 +25,8 @@ class NeverConnectingSocket extends EventTarget {
 globalThis.WebSocket = NeverConnectingSocket as unknown as typeof WebSocket;
 
 // In the application the primitives' chunk loads on first use; components render the same once
-// it is in, so the tests start with it loaded (kit/primitives.test.tsx covers the loading itself).
+// it is in, so the tests start with it loaded (kit/lazyModule.test.tsx covers the loading itself,
+// the end-to-end tests the components before it is in).
 await loadPrimitives();
 
 afterEach(() => {

@@ -1,7 +1,7 @@
 import { cloneElement, useLayoutEffect, useRef, useState, type ComponentProps, type FocusEvent, type KeyboardEvent, type PointerEvent, type ReactElement, type ReactNode } from 'react';
 import type { DropdownMenu } from 'radix-ui';
 import { cx } from './cx';
-import { loadedPrimitives, usePrimitives, type Primitives } from './primitives';
+import { loadedPrimitives, usePrimitives, wantPrimitives, type Primitives } from './primitives';
 
 type TriggerProps = {
   onPointerDown?: (e: PointerEvent<HTMLElement>) => void;
@@ -35,8 +35,10 @@ function ArmedMenu({ eager, ...props }: MenuProps & { eager: boolean }) {
   }, [live, armed]);
   if (live) return <parts.MenuRoot {...props} defaultOpen={armed.open} triggerRef={triggerRef} />;
   const own = props.trigger.props;
-  const arm = (open: boolean, target: EventTarget) =>
+  const arm = (open: boolean, target: EventTarget) => {
     setArmed((was) => ({ open: open || (was?.open ?? false), focused: was?.focused || (!open && target === document.activeElement) }));
+    wantPrimitives();
+  };
   return cloneElement(props.trigger, {
     'aria-haspopup': 'menu',
     'aria-expanded': false,

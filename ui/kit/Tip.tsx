@@ -1,5 +1,5 @@
 import { cloneElement, useLayoutEffect, useRef, useState, type FocusEvent, type PointerEvent, type ReactElement, type ReactNode, type Ref } from 'react';
-import { usePrimitives } from './primitives';
+import { usePrimitives, wantPrimitives } from './primitives';
 
 type TriggerProps = {
   onPointerEnter?: (e: PointerEvent<HTMLElement>) => void;
@@ -50,11 +50,13 @@ export function Tip({ children, content, side, sideOffset, className }: TipProps
     onPointerEnter: (e: PointerEvent<HTMLElement>) => {
       own.onPointerEnter?.(e);
       setArmed((was) => was ?? { focused: false });
+      wantPrimitives();
     },
     onFocus: (e: FocusEvent<HTMLElement>) => {
       own.onFocus?.(e);
       const focused = e.currentTarget === document.activeElement;
       setArmed((was) => ({ focused: focused || (was?.focused ?? false) }));
+      wantPrimitives();
     },
   });
 }

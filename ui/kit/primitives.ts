@@ -12,3 +12,8 @@ const primitives = lazyModule<Primitives>(() => import('./parts'), 'the interfac
 export const loadPrimitives = primitives.load;
 export const loadedPrimitives = primitives.loaded;
 export const usePrimitives = primitives.use;
+
+/** Starts loading on a user's action: after a failed load, the next press or focus tries again. */
+export function wantPrimitives(): void {
+  loadPrimitives().catch((error: unknown) => console.warn('Could not load the interface primitives:', error));
+}

@@ -3,7 +3,7 @@ import { useEffect, useState } from 'react';
 import { useLocation } from 'react-router';
 import { countLabel } from '../../kit/Badge';
 import { Sheet } from '../../kit/Dialog';
-import { usePrimitives } from '../../kit/primitives';
+import { usePrimitives, wantPrimitives } from '../../kit/primitives';
 import { loadNotifications } from './centre';
 import { currentNickname } from './nickname';
 import { NotificationList } from './NotificationList';
@@ -48,7 +48,18 @@ export function NotificationBell() {
   const parts = usePrimitives(open);
   if (!parts) {
     return (
-      <button type="button" aria-label={bellLabel(unread)} aria-haspopup="dialog" aria-expanded={false} data-state="closed" className={bellButton} onClick={() => change(true)}>
+      <button
+        type="button"
+        aria-label={bellLabel(unread)}
+        aria-haspopup="dialog"
+        aria-expanded={false}
+        data-state="closed"
+        className={bellButton}
+        onClick={() => {
+          change(true);
+          wantPrimitives();
+        }}
+      >
         <BellFace unread={unread} />
       </button>
     );
