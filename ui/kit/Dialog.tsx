@@ -1,5 +1,5 @@
 import type { ReactNode } from 'react';
-import { usePrimitives } from './primitives';
+import { useMountedClosedFirst, usePrimitives } from './primitives';
 
 export interface DialogProps {
   open: boolean;
@@ -27,11 +27,13 @@ export interface SheetProps {
 /** A modal dialog: traps focus, closes on Escape and on the overlay. Its primitives load when it first opens. */
 export function Dialog(props: DialogProps) {
   const parts = usePrimitives(props.open);
-  return parts ? <parts.DialogFrame {...props} /> : null;
+  const settled = useMountedClosedFirst(parts);
+  return parts ? <parts.DialogFrame {...props} open={props.open && settled} /> : null;
 }
 
 /** A panel that slides in from the right-hand edge; its primitives load when it first opens. */
 export function Sheet(props: SheetProps) {
   const parts = usePrimitives(props.open);
-  return parts ? <parts.SheetFrame {...props} /> : null;
+  const settled = useMountedClosedFirst(parts);
+  return parts ? <parts.SheetFrame {...props} open={props.open && settled} /> : null;
 }

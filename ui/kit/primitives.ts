@@ -1,3 +1,4 @@
+import { useEffect, useState } from 'react';
 import { lazyModule } from './lazyModule';
 
 /*
@@ -12,6 +13,22 @@ const primitives = lazyModule<Primitives>(() => import('./parts'), 'the interfac
 export const loadPrimitives = primitives.load;
 export const loadedPrimitives = primitives.loaded;
 export const usePrimitives = primitives.use;
+
+/**
+ * For a dialog or popover opened before the primitives were in: false for the first render with
+ * them, true after. Mounting it closed and opening it on the next render goes the way it always
+ * does when the primitives were loaded already; mounted open, its focus handling (where focus
+ * returns to, which layer Escape closes) would start from a different state.
+ */
+export function useMountedClosedFirst(parts: Primitives | null): boolean {
+  const [settled, setSettled] = useState(parts !== null);
+  useEffect(() => {
+    // The second render is the point: the frame mounts closed in one commit and opens in the next.
+    // eslint-disable-next-line react-hooks/set-state-in-effect
+    if (parts && !settled) setSettled(true);
+  }, [parts, settled]);
+  return settled;
+}
 
 /** Starts loading on a user's action: after a failed load, the next press or focus tries again. */
 export function wantPrimitives(): void {

@@ -3,7 +3,7 @@ import { useEffect, useState } from 'react';
 import { useLocation } from 'react-router';
 import { countLabel } from '../../kit/Badge';
 import { Sheet } from '../../kit/Dialog';
-import { usePrimitives, wantPrimitives } from '../../kit/primitives';
+import { useMountedClosedFirst, usePrimitives, wantPrimitives } from '../../kit/primitives';
 import { loadNotifications } from './centre';
 import { currentNickname } from './nickname';
 import { NotificationList } from './NotificationList';
@@ -46,6 +46,7 @@ export function NotificationBell() {
 
   // The popover's primitives load on the first press; the button looks and reads the same before.
   const parts = usePrimitives(open);
+  const settled = useMountedClosedFirst(parts);
   if (!parts) {
     return (
       <button
@@ -66,7 +67,7 @@ export function NotificationBell() {
   }
   const { Popover } = parts;
   return (
-    <Popover.Root open={open} onOpenChange={change}>
+    <Popover.Root open={open && settled} onOpenChange={change}>
       <Popover.Trigger asChild>
         <button type="button" aria-label={bellLabel(unread)} className={bellButton}>
           <BellFace unread={unread} />
@@ -77,6 +78,11 @@ export function NotificationBell() {
           aria-label="Notifications"
           align="end"
           sideOffset={8}
+          // Opening focuses the list's first button, whose tooltip then takes Escape as the top
+          // layer; Escape closes the whole popover, as it does before any tooltip shows.
+          onKeyDown={(e) => {
+            if (e.key === 'Escape') change(false);
+          }}
           className="z-50 w-[380px] max-w-[calc(100vw-1rem)] overflow-hidden rounded-lg border border-line bg-surface text-fg shadow-xl focus:outline-none"
         >
           <NotificationList onClose={() => setOpen(false)} variant="popover" />
