@@ -1,5 +1,6 @@
 import { afterEach } from 'vitest';
 import { cleanup } from '@testing-library/react';
+import { loadPrimitives } from './kit/primitives';
 
 // Unit tests never reach the network: a workspace rendered in a test gets a
 // socket that stays connecting. Tests of sockets stub their own.
@@ -22,6 +23,11 @@ class NeverConnectingSocket extends EventTarget {
   }
 }
 globalThis.WebSocket = NeverConnectingSocket as unknown as typeof WebSocket;
+
+// In the application the primitives' chunk loads on first use; components render the same once
+// it is in, so the tests start with it loaded (kit/lazyModule.test.tsx covers the loading itself,
+// the end-to-end tests the components before it is in).
+await loadPrimitives();
 
 afterEach(() => {
   cleanup();

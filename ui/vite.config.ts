@@ -6,6 +6,15 @@ import { defineConfig, loadEnv, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
 import { contentSecurityPolicy, policySettingsFrom } from './contentSecurityPolicy';
+import { precompiledCatalogues } from './shell/i18n/compile';
+import { startChunks } from './chunks';
+
+// The screens outside the workspace (see account/routes.ts and shell/routes.tsx): what they share
+// with the workspace layout stays out of its chunk.
+const chunks = startChunks(/[\\/]shell[\\/]workspace[\\/]WorkspaceLayout\.tsx$/, /[\\/]tickets[\\/]list[\\/]TicketListPage\.tsx$/, [
+  /[\\/]account[\\/](StartPage|LoginPage|AuthCallbackPage|CreateOrganizationPage|OtpPage|ForgotPasswordPage|ResetPasswordPage|SignUpPage)\.tsx$/,
+  /[\\/]shell[\\/](ContactPage|SignUpLayout)\.tsx$/,
+]);
 
 // The service worker at "/sw.js": served as written in development, and
 // written into the build with the build's own fingerprint so that browsers
@@ -32,9 +41,11 @@ function serviceWorker(): Plugin {
 // and the sign-in redirect URIs can name them.
 export default defineConfig(({ mode }) => ({
   plugins: [
+    precompiledCatalogues((file) => readFileSync(file, 'utf8')),
     react(),
     tailwindcss(),
     serviceWorker(),
+    chunks.plugin,
     contentSecurityPolicy(() => policySettingsFrom(loadEnv(mode, fileURLToPath(new URL('.', import.meta.url)), 'VITE_'))),
   ],
   publicDir: 'static',
@@ -43,6 +54,7 @@ export default defineConfig(({ mode }) => ({
     assetsDir: '_app/immutable',
     sourcemap: false,
     target: 'es2022',
+    rolldownOptions: { output: { codeSplitting: { groups: chunks.groups } } },
   },
   server: { host: '127.0.0.1', port: 5173, strictPort: true },
   preview: { host: '127.0.0.1', port: 4173, strictPort: true },

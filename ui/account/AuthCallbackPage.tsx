@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
 import { Link, useSearchParams } from 'react-router';
-import { Spinner } from '../kit';
+import { Spinner } from '../kit/Spinner';
 import { completeSignIn } from '../session/oauth';
 import { AuthFrame } from './AuthFrame';
 

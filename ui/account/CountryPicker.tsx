@@ -1,7 +1,8 @@
 import { useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { Popover } from 'radix-ui';
-import { Check, ChevronDown } from 'lucide-react';
-import { cx } from '../kit';
+import Check from 'lucide-react/icons/check';
+import ChevronDown from 'lucide-react/icons/chevron-down';
+import { cx } from '../kit/cx';
 import type { PhoneCountry } from './accountApi';
 
 /** A searchable list of countries; choosing one closes the list and returns focus to its trigger. */

@@ -1,6 +1,8 @@
 import { useEffect, useId, useState, type FormEvent, type ReactNode } from 'react';
-import { ArrowLeft } from 'lucide-react';
-import { Button, Input, Spinner } from '../kit';
+import ArrowLeft from 'lucide-react/icons/arrow-left';
+import { Button } from '../kit/Button';
+import { Input } from '../kit/Input';
+import { Spinner } from '../kit/Spinner';
 import { authFetch, getUser, saveOrganization, signOut } from '../session';
 import { readOrganizationDirectory } from '../shell/organizations';
 import { navigateTo } from '../shell/navigation';

@@ -2,7 +2,8 @@ import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from '
 import { useSearchParams } from 'react-router';
 import { CALLBACK_SCHEME, classifyAuthenticateResponse, detectPlatform, openExternalOrThrow, webAuthAuthenticate } from '../bridge';
 import { config } from '../config';
-import { Button, Spinner } from '../kit';
+import { Button } from '../kit/Button';
+import { Spinner } from '../kit/Spinner';
 import { handleOAuthDeepLink, oauthCallbackError, startAuthorization } from '../session/oauth';
 import { AuthFrame } from './AuthFrame';
 

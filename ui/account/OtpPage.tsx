@@ -1,7 +1,8 @@
 import { useEffect, useId, useRef, useState, type ClipboardEvent, type FormEvent, type KeyboardEvent } from 'react';
 import { useNavigate, useSearchParams } from 'react-router';
-import { ArrowLeft } from 'lucide-react';
-import { Button, Input } from '../kit';
+import ArrowLeft from 'lucide-react/icons/arrow-left';
+import { Button } from '../kit/Button';
+import { Input } from '../kit/Input';
 import { saveOrganization, storeTokens, type OrganizationRecord } from '../session';
 import { readOrganizationDirectory } from '../shell/organizations';
 import { accountApi, answerText } from './accountApi';

@@ -1,7 +1,8 @@
 import { useId, useState, type FormEvent } from 'react';
 import { useNavigate, useSearchParams } from 'react-router';
-import { ArrowLeft } from 'lucide-react';
-import { Button, Input } from '../kit';
+import ArrowLeft from 'lucide-react/icons/arrow-left';
+import { Button } from '../kit/Button';
+import { Input } from '../kit/Input';
 import { accountApi, answerText } from './accountApi';
 import { AccountCard, Field, FormMessage, PasswordInput } from './formParts';
 

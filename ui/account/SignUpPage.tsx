@@ -1,8 +1,10 @@
 import { useEffect, useId, useRef, useState, type FormEvent, type KeyboardEvent } from 'react';
 import { useNavigate } from 'react-router';
 import { Tooltip } from 'radix-ui';
-import { ArrowLeft, Info } from 'lucide-react';
-import { Button, Input } from '../kit';
+import ArrowLeft from 'lucide-react/icons/arrow-left';
+import Info from 'lucide-react/icons/info';
+import { Button } from '../kit/Button';
+import { Input } from '../kit/Input';
 import { LANGUAGE_KEY, setLanguage, useTranslate } from '../shell/i18n';
 import { accountApi, answerText, errorsOf, type PhoneCountry } from './accountApi';
 import { CountryPicker } from './CountryPicker';

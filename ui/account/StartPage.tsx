@@ -1,9 +1,13 @@
 import { useEffect, useState, type MouseEvent } from 'react';
 import { Link } from 'react-router';
-import { BarChart3, Download, Inbox, Timer, Users } from 'lucide-react';
+import BarChart3 from 'lucide-react/icons/chart-column';
+import Download from 'lucide-react/icons/download';
+import Inbox from 'lucide-react/icons/inbox';
+import Timer from 'lucide-react/icons/timer';
+import Users from 'lucide-react/icons/users';
 import { isNative, openExternal } from '../bridge';
 import { config } from '../config';
-import { Button } from '../kit';
+import { Button } from '../kit/Button';
 import { isSignedIn } from '../session';
 import { goToSignIn, openDashboard, refreshProfile, userSummary, type UserSummary } from './directory';
 

@@ -1,6 +1,8 @@
 import { forwardRef, useState, type InputHTMLAttributes, type ReactNode } from 'react';
-import { Eye, EyeOff } from 'lucide-react';
-import { Input, cx } from '../kit';
+import Eye from 'lucide-react/icons/eye';
+import EyeOff from 'lucide-react/icons/eye-off';
+import { Input } from '../kit/Input';
+import { cx } from '../kit/cx';
 
 /** A labelled control with its hint and its message underneath. */
 export function Field({

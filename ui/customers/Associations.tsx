@@ -1,6 +1,11 @@
 import { useState, type FormEvent } from 'react';
-import { Pencil, Plus, Trash2 } from 'lucide-react';
-import { Badge, Button, Dialog, Input } from '../kit';
+import Pencil from 'lucide-react/icons/pencil';
+import Plus from 'lucide-react/icons/plus';
+import Trash2 from 'lucide-react/icons/trash';
+import { Badge } from '../kit/Badge';
+import { Button } from '../kit/Button';
+import { Dialog } from '../kit/Dialog';
+import { Input } from '../kit/Input';
 import { askConfirm } from '../shell/confirm';
 import { CONTACT_TYPES, initials, readContactPage, type Association, type Contact } from './contact';
 import { contacts } from './contactsService';

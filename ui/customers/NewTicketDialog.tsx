@@ -1,5 +1,7 @@
 import { useState, type FormEvent } from 'react';
-import { Button, Dialog, Input } from '../kit';
+import { Button } from '../kit/Button';
+import { Dialog } from '../kit/Dialog';
+import { Input } from '../kit/Input';
 import { tickets } from '../tickets/ticketsService';
 import { CONTACT_TYPES, readContactPage, type Contact } from './contact';
 import { contacts } from './contactsService';

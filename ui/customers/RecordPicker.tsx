@@ -1,7 +1,8 @@
 import { useEffect, useRef, useState } from 'react';
 import { Popover } from 'radix-ui';
-import { Check, ChevronDown } from 'lucide-react';
-import { cx } from '../kit';
+import Check from 'lucide-react/icons/check';
+import ChevronDown from 'lucide-react/icons/chevron-down';
+import { cx } from '../kit/cx';
 import { pickerLabel, type Contact } from './contact';
 import { isAbort } from './format';
 

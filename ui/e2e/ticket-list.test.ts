@@ -120,3 +120,28 @@ test("a row's actions menu opens from the pointer and from the keyboard", async 
   await expect(page.getByRole('menu')).toBeHidden();
   await expect(nextTrigger).toBeFocused();
 });
+
+// Each screen, the search palette, the list's dialogs and the overlay primitives are chunks of
+// their own, loaded with their route or on first use; the start page must not bring any of them.
+test('the start page loads no other screen and no overlay code until it is used', async ({ page }) => {
+  await page.setViewportSize({ width: 1440, height: 900 });
+  const demo = await signIn('demo');
+  const org = demo.organizations.find((o) => o.nick_name === 'northwind')!;
+  await seed(page, demo, org);
+  const chunks: string[] = [];
+  page.on('request', (r) => {
+    if (r.resourceType() === 'script') chunks.push(new URL(r.url()).pathname.split('/').pop()!.replace(/-[\w-]{8}\.js$/, ''));
+  });
+  await page.goto(`/${org.nick_name}/tickets?filter=AllTickets`);
+  await expect(page.getByRole('region', { name: 'Ticket list' }).getByRole('row').nth(1)).toBeVisible();
+  // The hub's socket and polls may keep the network busy; what the start loads is in by then.
+  await page.waitForLoadState('networkidle', { timeout: 3000 }).catch(() => undefined);
+  const notShown = (names: string[]) => names.filter((n) => n !== 'TicketListPage' && /(Page|Layout|Dialogs?|Palette|parts|TicketDetail|ChatComponent)$/.test(n));
+  expect(chunks).toContain('TicketListPage');
+  expect(notShown(chunks)).toEqual([]);
+
+  // The first use brings what it needs: the bell's popover its primitives.
+  await page.getByRole('button', { name: /^Notifications/ }).first().click();
+  await expect(page.getByRole('region', { name: 'Notifications' })).toBeVisible();
+  expect(chunks).toContain('parts');
+});

@@ -1,5 +1,5 @@
-import { Switch as S } from 'radix-ui';
 import { cx } from './cx';
+import { usePrimitives } from './primitives';
 
 export interface SwitchProps {
   checked: boolean;
@@ -10,19 +10,32 @@ export interface SwitchProps {
   className?: string;
 }
 
-export function Switch({ checked, onCheckedChange, label, disabled, className }: SwitchProps) {
+export const switchRootClass =
+  'relative inline-flex h-5 w-9 shrink-0 items-center rounded-full bg-line-strong transition-colors data-[state=checked]:bg-accent disabled:opacity-50';
+export const switchThumbClass =
+  'block h-4 w-4 translate-x-0.5 rounded-full bg-white shadow transition-transform data-[state=checked]:translate-x-[18px]';
+
+/**
+ * A switch. Until the primitives' chunk is in (a moment, the first time one is shown) it draws
+ * the same button, which already turns.
+ */
+export function Switch(props: SwitchProps) {
+  const parts = usePrimitives(true);
+  if (parts) return <parts.SwitchPart {...props} />;
+  const { checked, onCheckedChange, label, disabled, className } = props;
+  const state = checked ? 'checked' : 'unchecked';
   return (
-    <S.Root
-      checked={checked}
-      onCheckedChange={onCheckedChange}
-      disabled={disabled}
+    <button
+      type="button"
+      role="switch"
+      aria-checked={checked}
       aria-label={label}
-      className={cx(
-        'relative inline-flex h-5 w-9 shrink-0 items-center rounded-full bg-line-strong transition-colors data-[state=checked]:bg-accent disabled:opacity-50',
-        className,
-      )}
+      data-state={state}
+      disabled={disabled}
+      onClick={() => onCheckedChange(!checked)}
+      className={cx(switchRootClass, className)}
     >
-      <S.Thumb className="block h-4 w-4 translate-x-0.5 rounded-full bg-white shadow transition-transform data-[state=checked]:translate-x-[18px]" />
-    </S.Root>
+      <span data-state={state} className={switchThumbClass} />
+    </button>
   );
 }

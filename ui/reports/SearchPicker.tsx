@@ -2,8 +2,9 @@
 // stands for the one picked. The list closes a moment after focus leaves, so a
 // click on an entry still lands.
 import { useEffect, useId, useRef, useState, type KeyboardEvent } from 'react';
-import { X } from 'lucide-react';
-import { cx, Input } from '../kit';
+import X from 'lucide-react/icons/x';
+import { cx } from '../kit/cx';
+import { Input } from '../kit/Input';
 
 export interface Choice {
   value: string;

@@ -1,5 +1,6 @@
 import { Link } from 'react-router';
-import { LifeBuoy, Mail } from 'lucide-react';
+import LifeBuoy from 'lucide-react/icons/life-buoy';
+import Mail from 'lucide-react/icons/mail';
 import { config } from '../config';
 import { PublicFrame } from './PublicFrame';
 

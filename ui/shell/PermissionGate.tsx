@@ -1,6 +1,6 @@
 import { useEffect, useState, type ReactNode } from 'react';
 import { Link, useNavigate, useParams } from 'react-router';
-import { ShieldAlert } from 'lucide-react';
+import ShieldAlert from 'lucide-react/icons/shield-exclamation-point';
 import { getMyPermissions, isAllowed } from '../session/permissions';
 import { Button } from '../kit/Button';
 import { Spinner } from '../kit/Spinner';

@@ -1,6 +1,6 @@
 import { create } from 'zustand';
-import { AlertDialog } from 'radix-ui';
 import { Button } from '../kit/Button';
+import { useMountedClosedFirst, usePrimitives } from '../kit/primitives';
 
 export interface ConfirmOptions {
   title?: string;
@@ -57,11 +57,15 @@ function settle(confirmed: boolean): void {
   resolve?.(confirmed);
 }
 
-/** Mounted once by the workspace layout. */
+/** Mounted once by the workspace layout; its primitives load with the first request. */
 export function ConfirmDialog() {
   const state = confirmState();
+  const parts = usePrimitives(state.open);
+  const settled = useMountedClosedFirst(parts);
+  if (!parts) return null;
+  const { AlertDialog } = parts;
   return (
-    <AlertDialog.Root open={state.open} onOpenChange={(open) => !open && settle(false)}>
+    <AlertDialog.Root open={state.open && settled} onOpenChange={(open) => !open && settle(false)}>
       <AlertDialog.Portal>
         <AlertDialog.Overlay className="fixed inset-0 z-[60] bg-slate-900/40" />
         <AlertDialog.Content className="fixed left-1/2 top-1/2 z-[61] w-[calc(100vw-2rem)] max-w-md -translate-x-1/2 -translate-y-1/2 rounded-lg bg-surface p-5 shadow-xl focus:outline-none dark:text-slate-100">

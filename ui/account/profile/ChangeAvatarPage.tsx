@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState, type ChangeEvent } from 'react';
-import { Button } from '../../kit';
+import { Button } from '../../kit/Button';
 import { accessTokenClaims, getUser, setUser, succeeded } from '../../session';
 import { accountApi, answerText } from '../accountApi';
 import { FormMessage } from '../formParts';

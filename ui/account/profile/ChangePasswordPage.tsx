@@ -1,6 +1,6 @@
 import { useId, useState, type FormEvent } from 'react';
 import { useNavigate } from 'react-router';
-import { Button } from '../../kit';
+import { Button } from '../../kit/Button';
 import { succeeded } from '../../session';
 import { accountApi, answerText, errorsOf } from '../accountApi';
 import { Field, FormMessage, PasswordInput, describedBy } from '../formParts';

@@ -1,5 +1,6 @@
 import { useId, useState, type FormEvent } from 'react';
-import { Button, Input } from '../../kit';
+import { Button } from '../../kit/Button';
+import { Input } from '../../kit/Input';
 import { openExternal } from '../../bridge/external';
 import { config } from '../../config';
 import { accessTokenClaims, signOut, succeeded } from '../../session';

@@ -1,5 +1,6 @@
 import { useEffect, useId, useRef, useState, type FormEvent } from 'react';
-import { Button, Input } from '../../kit';
+import { Button } from '../../kit/Button';
+import { Input } from '../../kit/Input';
 import { getUser, setUser, succeeded } from '../../session';
 import { accountApi, answerText, errorsOf, type PhoneCountry } from '../accountApi';
 import { Field, FormMessage, describedBy } from '../formParts';

@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { Check } from 'lucide-react';
+import Check from 'lucide-react/icons/check';
 import { OFFERED_LANGUAGES, chooseLanguage, chosenLanguage } from './appInfo';
 import { ProfileFrame, cardClass } from './ProfileFrame';
 

@@ -1,4 +1,5 @@
-import { BellRing, Inbox } from 'lucide-react';
+import BellRing from 'lucide-react/icons/bell-ring';
+import Inbox from 'lucide-react/icons/inbox';
 import { ProfileFrame, Row, RowGroup } from './ProfileFrame';
 
 /** "/{nick}/profile/notifications": where notifications are switched, and that alerts are kept. */

@@ -1,7 +1,9 @@
 import type { ReactNode } from 'react';
 import { Link, useParams } from 'react-router';
-import { ArrowLeft, ChevronRight, type LucideIcon } from 'lucide-react';
-import { cx } from '../../kit';
+import type { LucideIcon } from 'lucide-react';
+import ArrowLeft from 'lucide-react/icons/arrow-left';
+import ChevronRight from 'lucide-react/icons/chevron-right';
+import { cx } from '../../kit/cx';
 
 export function useNick(): string {
   return useParams().organization_nickname ?? '';

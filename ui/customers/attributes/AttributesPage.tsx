@@ -1,7 +1,14 @@
 import { useEffect, useId, useState } from 'react';
 import { useParams } from 'react-router';
-import { Pencil, Plus, Trash2 } from 'lucide-react';
-import { Badge, Button, Dialog, Input, SearchInput, Table, Td, Th } from '../../kit';
+import Pencil from 'lucide-react/icons/pencil';
+import Plus from 'lucide-react/icons/plus';
+import Trash2 from 'lucide-react/icons/trash';
+import { Badge } from '../../kit/Badge';
+import { Button } from '../../kit/Button';
+import { Dialog } from '../../kit/Dialog';
+import { Input } from '../../kit/Input';
+import { SearchInput } from '../../kit/SearchInput';
+import { Table, Td, Th } from '../../kit/Table';
 import { answerMessage, errorText, isAbort } from '../../tickets/api';
 import { formatDateTime } from '../format';
 import { askConfirm, showToast } from '../custom-fields/ui';

@@ -1,5 +1,5 @@
 import { useEffect, useId, useState, type ReactNode } from 'react';
-import { cx } from '../../kit';
+import { cx } from '../../kit/cx';
 import { defaultValues, listHas, readDefinitions, toggleListValue, type EntityType, type FieldDefinition, type FieldOption, type FieldValues } from './customField';
 import { customFields } from './customFieldsService';
 

@@ -1,7 +1,14 @@
 import { useCallback, useEffect, useState, type FormEvent, type KeyboardEvent } from 'react';
 import { useParams } from 'react-router';
-import { Pencil, Plus, Trash2, X } from 'lucide-react';
-import { Badge, Button, Dialog, Input, Switch } from '../../kit';
+import Pencil from 'lucide-react/icons/pencil';
+import Plus from 'lucide-react/icons/plus';
+import Trash2 from 'lucide-react/icons/trash';
+import X from 'lucide-react/icons/x';
+import { Badge } from '../../kit/Badge';
+import { Button } from '../../kit/Button';
+import { Dialog } from '../../kit/Dialog';
+import { Input } from '../../kit/Input';
+import { Switch } from '../../kit/Switch';
 import { askConfirm, showToast } from './ui';
 import {
   DEFAULT_OPTION_COLOR, definitionBody, EMPTY_DEFINITION_FORM, formOf, isChoiceType, OFFERED_TYPES, readDefinitions,

@@ -1,5 +1,7 @@
 import { useCallback, useId, useRef, useState, type FormEvent, type ReactNode } from 'react';
-import { Button, Input, Spinner } from '../../kit';
+import { Button } from '../../kit/Button';
+import { Input } from '../../kit/Input';
+import { Spinner } from '../../kit/Spinner';
 import { answerMessage, errorText } from '../../tickets/api';
 import { contacts } from '../contactsService';
 import { CustomFieldsSection, useActiveCustomFields } from '../custom-fields/CustomFieldInputs';

@@ -1,7 +1,7 @@
 import type { ReactNode } from 'react';
 import { useNavigate, useParams } from 'react-router';
-import { ArrowLeft } from 'lucide-react';
-import { Button } from '../../kit';
+import ArrowLeft from 'lucide-react/icons/arrow-left';
+import { Button } from '../../kit/Button';
 import { PermissionGate } from '../../shell/PermissionGate';
 import { showToast } from '../custom-fields/ui';
 import { ContactForm } from './ContactForm';

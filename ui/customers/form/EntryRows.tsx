@@ -1,6 +1,11 @@
 import { useEffect, useRef, type ReactNode } from 'react';
-import { MapPin, Plus, Trash2, X } from 'lucide-react';
-import { Button, Input, cx } from '../../kit';
+import MapPin from 'lucide-react/icons/map-pin';
+import Plus from 'lucide-react/icons/plus';
+import Trash2 from 'lucide-react/icons/trash';
+import X from 'lucide-react/icons/x';
+import { Button } from '../../kit/Button';
+import { Input } from '../../kit/Input';
+import { cx } from '../../kit/cx';
 import type { AttributeLabel } from '../contact';
 import {
   chooseAddressCountry,

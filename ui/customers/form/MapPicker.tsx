@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
-import { Dialog } from '../../kit';
+import { Dialog } from '../../kit/Dialog';
 import { config } from '../../config';
 import { coordinateText } from './contactForm';
 

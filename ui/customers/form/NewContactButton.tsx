@@ -1,6 +1,7 @@
 import { useState } from 'react';
-import { Plus } from 'lucide-react';
-import { Button, Dialog } from '../../kit';
+import Plus from 'lucide-react/icons/plus';
+import { Button } from '../../kit/Button';
+import { Dialog } from '../../kit/Dialog';
 import { ContactForm, type CreatedContact } from './ContactForm';
 
 /** A "+" that creates a contact on the spot, in a dialog holding the contact create form. */

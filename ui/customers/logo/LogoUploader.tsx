@@ -1,6 +1,6 @@
 import { useEffect, useId, useRef, useState, type ChangeEvent } from 'react';
-import { ImageIcon } from 'lucide-react';
-import { Button } from '../../kit';
+import ImageIcon from 'lucide-react/icons/image';
+import { Button } from '../../kit/Button';
 import { DOWNSCALE_DEFAULTS, downscaleImage } from '../../account/profile/downscaleImage';
 
 export const LOGO_TYPES = ['image/png', 'image/jpeg', 'image/webp', 'image/gif'] as const;

@@ -1,7 +1,8 @@
 import { useId, useState, type FormEvent, type ReactNode } from 'react';
 import { useNavigate, useParams } from 'react-router';
-import { ArrowLeft } from 'lucide-react';
-import { Button, Input } from '../../kit';
+import ArrowLeft from 'lucide-react/icons/arrow-left';
+import { Button } from '../../kit/Button';
+import { Input } from '../../kit/Input';
 import { organizationOf } from '../../session';
 import { PermissionGate } from '../../shell/PermissionGate';
 import { answerMessage, errorText } from '../../tickets/api';

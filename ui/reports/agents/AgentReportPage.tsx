@@ -1,7 +1,15 @@
 import { useEffect, useMemo, useState, useSyncExternalStore, type CSSProperties, type ReactNode } from 'react';
 import { useLocation, useNavigate, useParams } from 'react-router';
-import { ArrowLeft, Download, RefreshCw, X } from 'lucide-react';
-import { Badge, Button, cx, ListError, SearchInput, Table, Td, Th } from '../../kit';
+import ArrowLeft from 'lucide-react/icons/arrow-left';
+import Download from 'lucide-react/icons/download';
+import RefreshCw from 'lucide-react/icons/refresh-cw';
+import X from 'lucide-react/icons/x';
+import { Badge } from '../../kit/Badge';
+import { Button } from '../../kit/Button';
+import { cx } from '../../kit/cx';
+import { ListError } from '../../kit/ListStates';
+import { SearchInput } from '../../kit/SearchInput';
+import { Table, Td, Th } from '../../kit/Table';
 import { PermissionGate } from '../../shell/PermissionGate';
 import { pageGates } from '../../shell/permissions';
 import { showToast } from '../../shell/notifications/centre';

@@ -1,7 +1,14 @@
 import { useCallback, useEffect, useMemo, useState, type KeyboardEvent, type ReactNode } from 'react';
 import { Link, useNavigate, useParams } from 'react-router';
-import { Check, ChevronsUpDown, Plus, RefreshCw, Search } from 'lucide-react';
-import { Button, cx, Input, Menu, MenuItem, MenuLabel, MenuSeparator } from '../../kit';
+import Check from 'lucide-react/icons/check';
+import ChevronsUpDown from 'lucide-react/icons/chevrons-up-down';
+import Plus from 'lucide-react/icons/plus';
+import RefreshCw from 'lucide-react/icons/refresh-cw';
+import Search from 'lucide-react/icons/search';
+import { Button } from '../../kit/Button';
+import { cx } from '../../kit/cx';
+import { Input } from '../../kit/Input';
+import { Menu, MenuItem, MenuLabel, MenuSeparator } from '../../kit/Menu';
 import { accessTokenClaims, getOrganization } from '../../session';
 import type { OrganizationRecord } from '../../session';
 import { readOrganizationDirectory, switchOrganization } from '../../shell/organizations';

@@ -2,7 +2,8 @@
 // with duty time, SLA compliance and the composite score.
 import { useState } from 'react';
 import { Link } from 'react-router';
-import { cx, Table, Td, Th } from '../../kit';
+import { cx } from '../../kit/cx';
+import { Table, Td, Th } from '../../kit/Table';
 import {
   agentPageItems, dutyText, hourText, hourTone, initials, pageCountOf, pctText, pctTone, scoreTone, shortName, TONE_TEXT, weightedAverage,
 } from './format';

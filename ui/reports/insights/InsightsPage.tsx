@@ -2,8 +2,12 @@
 import { useEffect, useMemo, useState, useSyncExternalStore } from 'react';
 import { useParams } from 'react-router';
 import { Tabs } from 'radix-ui';
-import { Check, ChevronDown } from 'lucide-react';
-import { cx, Input, Menu, MenuItem, Spinner } from '../../kit';
+import Check from 'lucide-react/icons/check';
+import ChevronDown from 'lucide-react/icons/chevron-down';
+import { cx } from '../../kit/cx';
+import { Input } from '../../kit/Input';
+import { Menu, MenuItem } from '../../kit/Menu';
+import { Spinner } from '../../kit/Spinner';
 import { PermissionGate } from '../../shell/PermissionGate';
 import { pageGates } from '../../shell/permissions';
 import type { Team } from '../../team/teams/team';

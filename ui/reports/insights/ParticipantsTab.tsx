@@ -1,5 +1,5 @@
 // The Participants tab: who took part in the period's tickets.
-import { cx } from '../../kit';
+import { cx } from '../../kit/cx';
 import { countSlices } from '../dashboard/ring';
 import { initials, sharePct } from './format';
 import { Empty, Figure, Legend, LineChart, MUTED, Panel, Pill, Ring } from './pieces';

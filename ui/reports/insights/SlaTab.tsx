@@ -1,7 +1,8 @@
 // The SLA tab: compliance per policy and the latest breaches, for first
 // response and for resolution.
 import { Link } from 'react-router';
-import { cx, Table, Td, Th } from '../../kit';
+import { cx } from '../../kit/cx';
+import { Table, Td, Th } from '../../kit/Table';
 import { Gauge, MUTED, Panel, Pill } from './pieces';
 import type { Breach, PolicyCompliance, SlaInsight } from './record';
 

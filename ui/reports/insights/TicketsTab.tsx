@@ -2,7 +2,8 @@
 // day, the status ring and the period's tickets.
 import { useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { Link, useNavigate } from 'react-router';
-import { cx, Table, Td, Th } from '../../kit';
+import { cx } from '../../kit/cx';
+import { Table, Td, Th } from '../../kit/Table';
 import { countSlices } from '../dashboard/ring';
 import { barLength, pageCountOf, ticketPageItems } from './format';
 import { shortDate } from './period';

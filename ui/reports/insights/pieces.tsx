@@ -2,7 +2,7 @@
 // page buttons, and the SVG charts (each with a title and its figures as text).
 import type { ReactNode } from 'react';
 import { Link } from 'react-router';
-import { cx } from '../../kit';
+import { cx } from '../../kit/cx';
 import { RING, type RingSlice } from '../dashboard/ring';
 import { barLength, TONE_TEXT, type PageItem, type Tone } from './format';
 

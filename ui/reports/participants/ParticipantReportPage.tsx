@@ -1,7 +1,11 @@
 import { useEffect, useState, type ReactNode } from 'react';
 import { useParams } from 'react-router';
-import { RefreshCw } from 'lucide-react';
-import { Button, cx, Input, ListError, LoadingRows, Table, Td, Th } from '../../kit';
+import RefreshCw from 'lucide-react/icons/refresh-cw';
+import { Button } from '../../kit/Button';
+import { cx } from '../../kit/cx';
+import { Input } from '../../kit/Input';
+import { ListError, LoadingRows } from '../../kit/ListStates';
+import { Table, Td, Th } from '../../kit/Table';
 import { PermissionGate } from '../../shell/PermissionGate';
 import { pageGates } from '../../shell/permissions';
 import { Card, StatCard } from '../ticket/parts';

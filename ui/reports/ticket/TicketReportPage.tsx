@@ -1,7 +1,15 @@
 import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
 import { useLocation, useNavigate, useParams } from 'react-router';
-import { AlertTriangle, Download, RefreshCw, RotateCcw, X } from 'lucide-react';
-import { Badge, Button, cx, SearchInput, Spinner } from '../../kit';
+import AlertTriangle from 'lucide-react/icons/triangle-exclamation-point';
+import Download from 'lucide-react/icons/download';
+import RefreshCw from 'lucide-react/icons/refresh-cw';
+import RotateCcw from 'lucide-react/icons/rotate-ccw';
+import X from 'lucide-react/icons/x';
+import { Badge } from '../../kit/Badge';
+import { Button } from '../../kit/Button';
+import { cx } from '../../kit/cx';
+import { SearchInput } from '../../kit/SearchInput';
+import { Spinner } from '../../kit/Spinner';
 import { PermissionGate } from '../../shell/PermissionGate';
 import { pageGates } from '../../shell/permissions';
 import { showToast } from '../../shell/notifications/centre';

@@ -1,7 +1,10 @@
 // The report's building blocks: cards, charts, the ticket card, the pager,
 // the agent picker and the date range.
 import type { KeyboardEvent, ReactNode } from 'react';
-import { Badge, Button, cx, Input } from '../../kit';
+import { Badge } from '../../kit/Badge';
+import { Button } from '../../kit/Button';
+import { cx } from '../../kit/cx';
+import { Input } from '../../kit/Input';
 import {
   activePreset, detectField, durationText, fieldName, groupValue, isBreached, isClosed, isUnassigned, optionColor, overText, pageNumbers, PRESETS, presetDates,
   shortDate, slaPercent, type GroupField, type Group, type GroupKind, type PresetKey, type ReportAgent, type ReportTicket,

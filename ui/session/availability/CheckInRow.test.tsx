@@ -3,7 +3,7 @@ import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ORGANIZATION_TOKEN_KEY } from '..';
 import { useNotificationCentre } from '../../shell/notifications/store';
-import { Menu as KitMenu } from '../../kit';
+import { Menu as KitMenu } from '../../kit/Menu';
 import { AvailabilityDot, CheckInMenuItem, CheckInRow, checkInExplanation } from './CheckInRow';
 import { loadAvailability } from './state';
 import { fakeAvailabilityServer, flush, NICK, signedInWorkspace } from './testing';

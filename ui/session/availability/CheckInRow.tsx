@@ -1,5 +1,6 @@
-import { DropdownMenu } from 'radix-ui';
-import { cx, Switch } from '../../kit';
+import { cx } from '../../kit/cx';
+import { Switch } from '../../kit/Switch';
+import { MenuCheckboxItem } from '../../kit/Menu';
 import { showToast } from '../../shell/notifications/centre';
 import type { AvailabilityState } from './availability';
 import { availabilityState, setAvailability, useAvailability } from './state';
@@ -87,7 +88,7 @@ export function CheckInMenuItem({ className }: { className?: string }) {
   const saving = useAvailability((s) => s.saving);
   if (!loaded || unsupported) return null;
   return (
-    <DropdownMenu.CheckboxItem
+    <MenuCheckboxItem
       checked={available}
       disabled={saving}
       aria-label={CHECK_IN_SWITCH_LABEL}
@@ -105,7 +106,7 @@ export function CheckInMenuItem({ className }: { className?: string }) {
         <span className="block text-xs text-fg-muted">{checkInExplanation({ available, reason })}</span>
       </span>
       <SwitchFace on={available} disabled={saving} />
-    </DropdownMenu.CheckboxItem>
+    </MenuCheckboxItem>
   );
 }
 

@@ -1,5 +1,10 @@
 import { useEffect, useId, useState } from 'react';
-import { Badge, Button, cx, Dialog, Input, Table, Td, Th } from '../../kit';
+import { Badge } from '../../kit/Badge';
+import { Button } from '../../kit/Button';
+import { cx } from '../../kit/cx';
+import { Dialog } from '../../kit/Dialog';
+import { Input } from '../../kit/Input';
+import { Table, Td, Th } from '../../kit/Table';
 import { askConfirm } from '../../shell/confirm';
 import { showToast } from '../../shell/notifications/centre';
 import { answerMessage } from '../../tickets/api';

@@ -1,6 +1,9 @@
 import { useEffect, useState } from 'react';
-import { AlertTriangle, CheckCircle2 } from 'lucide-react';
-import { Badge, cx, Table, Td, Th } from '../../kit';
+import AlertTriangle from 'lucide-react/icons/triangle-exclamation-point';
+import CheckCircle2 from 'lucide-react/icons/circle-check';
+import { Badge } from '../../kit/Badge';
+import { cx } from '../../kit/cx';
+import { Table, Td, Th } from '../../kit/Table';
 import { isAbort } from '../../tickets/api';
 import { readStatus, type IntegrationStatus } from './connect';
 import { integrations } from './connectService';

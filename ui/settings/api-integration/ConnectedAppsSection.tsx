@@ -1,5 +1,7 @@
 import { useEffect, useState } from 'react';
-import { Badge, Button, cx } from '../../kit';
+import { Badge } from '../../kit/Badge';
+import { Button } from '../../kit/Button';
+import { cx } from '../../kit/cx';
 import { config } from '../../config';
 import { getOrganization } from '../../session';
 import { askConfirm } from '../../shell/confirm';

@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
-import { Check, Copy } from 'lucide-react';
-import { Button } from '../../kit';
+import Check from 'lucide-react/icons/check';
+import Copy from 'lucide-react/icons/copy';
+import { Button } from '../../kit/Button';
 import { showToast } from '../../shell/notifications/centre';
 
 const TICK_MS = 1500;

@@ -1,4 +1,4 @@
-import { cx } from '../../kit';
+import { cx } from '../../kit/cx';
 import { CopyButton } from './CopyButton';
 import { ENDPOINTS, exampleHeaders, type EndpointDoc } from './publicApi';
 

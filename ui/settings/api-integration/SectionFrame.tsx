@@ -1,6 +1,7 @@
 import type { ReactNode } from 'react';
-import { RefreshCw } from 'lucide-react';
-import { Button, cx } from '../../kit';
+import RefreshCw from 'lucide-react/icons/refresh-cw';
+import { Button } from '../../kit/Button';
+import { cx } from '../../kit/cx';
 
 /** A section of the screen with its heading, line and a "Refresh" button whose icon spins while loading. */
 export function SectionFrame({ id, title, line, loading, onRefresh, children }: { id: string; title: string; line: string; loading: boolean; onRefresh: () => void; children: ReactNode }) {

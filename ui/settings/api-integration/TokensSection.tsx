@@ -1,6 +1,11 @@
 import { useEffect, useId, useState } from 'react';
-import { AlertTriangle } from 'lucide-react';
-import { Badge, Button, Dialog, Input, ListError, LoadingRows, Table, Td, Th } from '../../kit';
+import AlertTriangle from 'lucide-react/icons/triangle-exclamation-point';
+import { Badge } from '../../kit/Badge';
+import { Button } from '../../kit/Button';
+import { Dialog } from '../../kit/Dialog';
+import { Input } from '../../kit/Input';
+import { ListError, LoadingRows } from '../../kit/ListStates';
+import { Table, Td, Th } from '../../kit/Table';
 import { askConfirm } from '../../shell/confirm';
 import { showToast } from '../../shell/notifications/centre';
 import { answerMessage, errorText, isAbort } from '../../tickets/api';

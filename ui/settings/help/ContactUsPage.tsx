@@ -1,7 +1,14 @@
 import { useId, useState, type FormEvent } from 'react';
 import { Link, useParams } from 'react-router';
-import { Building2, CheckCircle2, Clock, Globe, Mail, ShoppingBag } from 'lucide-react';
-import { Button, Input, cx } from '../../kit';
+import Building2 from 'lucide-react/icons/building-complex';
+import CheckCircle2 from 'lucide-react/icons/circle-check';
+import Clock from 'lucide-react/icons/clock';
+import Globe from 'lucide-react/icons/globe';
+import Mail from 'lucide-react/icons/mail';
+import ShoppingBag from 'lucide-react/icons/shopping-bag';
+import { Button } from '../../kit/Button';
+import { Input } from '../../kit/Input';
+import { cx } from '../../kit/cx';
 import { openExternal } from '../../bridge/external';
 import { config } from '../../config';
 import { mailto } from '../../account/profile/appInfo';

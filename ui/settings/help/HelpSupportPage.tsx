@@ -1,5 +1,11 @@
-import { Clock, Globe, Info, Mail, Monitor, Hash, LifeBuoy } from 'lucide-react';
-import { Button } from '../../kit';
+import Clock from 'lucide-react/icons/clock';
+import Globe from 'lucide-react/icons/globe';
+import Info from 'lucide-react/icons/info';
+import Mail from 'lucide-react/icons/mail';
+import Monitor from 'lucide-react/icons/monitor';
+import Hash from 'lucide-react/icons/hash';
+import LifeBuoy from 'lucide-react/icons/life-buoy';
+import { Button } from '../../kit/Button';
 import { openExternal } from '../../bridge/external';
 import { config } from '../../config';
 import { mailto, platformInfo, useAppVersion } from '../../account/profile/appInfo';

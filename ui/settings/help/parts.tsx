@@ -1,7 +1,9 @@
 import { useState, type ReactNode } from 'react';
-import { ChevronDown, ExternalLink, type LucideIcon } from 'lucide-react';
+import type { LucideIcon } from 'lucide-react';
+import ChevronDown from 'lucide-react/icons/chevron-down';
+import ExternalLink from 'lucide-react/icons/external-link';
 import { openExternal } from '../../bridge/external';
-import { cx } from '../../kit';
+import { cx } from '../../kit/cx';
 import type { Entry } from './helpContent';
 
 export const card = 'rounded-lg border border-line bg-surface';

@@ -1,6 +1,6 @@
 import { useEffect, useState, useSyncExternalStore } from 'react';
 import { useParams } from 'react-router';
-import { ShieldAlert } from 'lucide-react';
+import ShieldAlert from 'lucide-react/icons/shield-exclamation-point';
 import { getMyPermissions, getOrganization, organizationSnapshot, saveOrganization, subscribeOrganizations } from '../../session';
 import { LogoUploader } from '../../customers/logo/LogoUploader';
 import { workspaceLogo, type LogoAnswer } from './workspaceLogo';

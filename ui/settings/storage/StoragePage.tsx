@@ -1,6 +1,7 @@
 import { useEffect, useState } from 'react';
 import { Link, useParams } from 'react-router';
-import { Badge, ListError } from '../../kit';
+import { Badge } from '../../kit/Badge';
+import { ListError } from '../../kit/ListStates';
 import { cx } from '../../kit/cx';
 import { getOrganization, tenantRequest } from '../../session';
 import { formatBytes } from '../../shell/format';

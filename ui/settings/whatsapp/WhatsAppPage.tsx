@@ -1,7 +1,12 @@
 import { useEffect, useMemo, useSyncExternalStore } from 'react';
 import { useParams } from 'react-router';
-import { AlertTriangle, CheckCircle2, RefreshCw } from 'lucide-react';
-import { Badge, Button, Spinner, cx } from '../../kit';
+import AlertTriangle from 'lucide-react/icons/triangle-exclamation-point';
+import CheckCircle2 from 'lucide-react/icons/circle-check';
+import RefreshCw from 'lucide-react/icons/refresh-cw';
+import { Badge } from '../../kit/Badge';
+import { Button } from '../../kit/Button';
+import { Spinner } from '../../kit/Spinner';
+import { cx } from '../../kit/cx';
 import { Table, Td, Th } from '../../kit/Table';
 import { WhatsAppController, subscribeHint, subscribeLabel, type WhatsAppState } from './controller';
 import { pointsHere, replyCaption, type IncomingMessage, type WebhookStatus } from './whatsapp';

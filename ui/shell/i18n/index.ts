@@ -1,8 +1,7 @@
-import { IntlMessageFormat } from 'intl-messageformat';
 import { useCallback } from 'react';
 import { create } from 'zustand';
 
-/** A flat map from label key to ICU message pattern. */
+/** A flat map from label key to its text (the ICU patterns are formatted when the catalogue is built). */
 export type Catalogue = Record<string, string>;
 export type Language = 'en' | 'ar';
 
@@ -24,7 +23,6 @@ interface I18nState {
 export const useI18nStore = create<I18nState>(() => ({ language: FALLBACK_LANGUAGE, catalogues: {} }));
 
 const pending = new Map<Language, Promise<Catalogue>>();
-const formatters = new Map<string, IntlMessageFormat>();
 
 /** A regional code uses its base language's catalogue; a language without one uses English. */
 export function resolveLanguage(code: string | null | undefined): Language {
@@ -80,27 +78,13 @@ export async function waitForCatalogue(): Promise<void> {
   await Promise.all([loadCatalogue(language), language === FALLBACK_LANGUAGE ? null : loadCatalogue(FALLBACK_LANGUAGE)]);
 }
 
-function format(pattern: string, language: Language): string {
-  const cacheKey = `${language}\u0000${pattern}`;
-  let formatter = formatters.get(cacheKey);
-  try {
-    if (!formatter) {
-      formatter = new IntlMessageFormat(pattern, language);
-      formatters.set(cacheKey, formatter);
-    }
-    return String(formatter.format());
-  } catch {
-    return pattern;
-  }
-}
-
 function lookup(state: I18nState, key: string): string {
-  const pattern = state.catalogues[state.language]?.[key] ?? state.catalogues[FALLBACK_LANGUAGE]?.[key];
-  if (pattern === undefined) {
+  const text = state.catalogues[state.language]?.[key] ?? state.catalogues[FALLBACK_LANGUAGE]?.[key];
+  if (text === undefined) {
     console.warn(`Missing catalogue key "${key}"`);
     return key;
   }
-  return format(pattern, state.language);
+  return text;
 }
 
 /** Looks a label up in the current catalogue, then English; an unknown key is shown as itself. */

@@ -1,8 +1,9 @@
-import { Bell as BellIcon } from 'lucide-react';
-import { Popover } from 'radix-ui';
+import BellIcon from 'lucide-react/icons/bell';
 import { useEffect, useState } from 'react';
 import { useLocation } from 'react-router';
-import { countLabel, Sheet } from '../../kit';
+import { countLabel } from '../../kit/Badge';
+import { Sheet } from '../../kit/Dialog';
+import { useMountedClosedFirst, usePrimitives, wantPrimitives } from '../../kit/primitives';
 import { loadNotifications } from './centre';
 import { currentNickname } from './nickname';
 import { NotificationList } from './NotificationList';
@@ -43,8 +44,30 @@ export function NotificationBell() {
     if (next) void loadNotifications(nick);
   };
 
+  // The popover's primitives load on the first press; the button looks and reads the same before.
+  const parts = usePrimitives(open);
+  const settled = useMountedClosedFirst(parts);
+  if (!parts) {
+    return (
+      <button
+        type="button"
+        aria-label={bellLabel(unread)}
+        aria-haspopup="dialog"
+        aria-expanded={false}
+        data-state="closed"
+        className={bellButton}
+        onClick={() => {
+          change(true);
+          wantPrimitives();
+        }}
+      >
+        <BellFace unread={unread} />
+      </button>
+    );
+  }
+  const { Popover } = parts;
   return (
-    <Popover.Root open={open} onOpenChange={change}>
+    <Popover.Root open={open && settled} onOpenChange={change}>
       <Popover.Trigger asChild>
         <button type="button" aria-label={bellLabel(unread)} className={bellButton}>
           <BellFace unread={unread} />
@@ -55,6 +78,11 @@ export function NotificationBell() {
           aria-label="Notifications"
           align="end"
           sideOffset={8}
+          // Opening focuses the list's first button, whose tooltip then takes Escape as the top
+          // layer; Escape closes the whole popover, as it does before any tooltip shows.
+          onKeyDown={(e) => {
+            if (e.key === 'Escape') change(false);
+          }}
           className="z-50 w-[380px] max-w-[calc(100vw-1rem)] overflow-hidden rounded-lg border border-line bg-surface text-fg shadow-xl focus:outline-none"
         >
           <NotificationList onClose={() => setOpen(false)} variant="popover" />

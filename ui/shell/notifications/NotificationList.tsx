@@ -1,8 +1,10 @@
-import { CheckCheck, Trash2 } from 'lucide-react';
-import { Tooltip } from 'radix-ui';
+import CheckCheck from 'lucide-react/icons/check-check';
+import Trash2 from 'lucide-react/icons/trash';
 import type { ReactNode } from 'react';
 import { useLocation, useNavigate } from 'react-router';
-import { countLabel, cx } from '../../kit';
+import { countLabel } from '../../kit/Badge';
+import { cx } from '../../kit/cx';
+import { usePrimitives, type Primitives } from '../../kit/primitives';
 import { clearNotifications, markAllNotificationsRead, markNotificationRead } from './centre';
 import { currentNickname, ticketPath } from './nickname';
 import { useNotificationCentre } from './store';
@@ -15,7 +17,8 @@ const dotColour: Record<NotificationKind, string> = {
   info: 'bg-violet-500',
 };
 
-function HeaderButton({ label, tooltip, disabled, onClick, children }: {
+function HeaderButton({ Tooltip, label, tooltip, disabled, onClick, children }: {
+  Tooltip: Primitives['Tooltip'];
   label: string;
   tooltip: string;
   disabled: boolean;
@@ -91,6 +94,10 @@ export function NotificationList({ onClose, variant = 'popover' }: NotificationL
     if (entry.ticketId && nick) void navigate(ticketPath(nick, entry.ticketId));
   };
 
+  // The list shows inside the bell's popover or the narrow layout's sheet, which bring the primitives.
+  const parts = usePrimitives(true);
+  if (!parts) return null;
+  const { Tooltip } = parts;
   return (
     <Tooltip.Provider delayDuration={300}>
       <section
@@ -107,10 +114,10 @@ export function NotificationList({ onClose, variant = 'popover' }: NotificationL
             ) : null}
           </h2>
           <div className="flex items-center gap-1">
-            <HeaderButton label="Read all" tooltip="Mark all as read" disabled={unread === 0} onClick={() => markAllNotificationsRead(nick)}>
+            <HeaderButton Tooltip={Tooltip} label="Read all" tooltip="Mark all as read" disabled={unread === 0} onClick={() => markAllNotificationsRead(nick)}>
               <CheckCheck size={14} aria-hidden />
             </HeaderButton>
-            <HeaderButton label="Clear all" tooltip="Clear all notifications" disabled={notifications.length === 0} onClick={() => clearNotifications(nick)}>
+            <HeaderButton Tooltip={Tooltip} label="Clear all" tooltip="Clear all notifications" disabled={notifications.length === 0} onClick={() => clearNotifications(nick)}>
               <Trash2 size={14} aria-hidden />
             </HeaderButton>
           </div>

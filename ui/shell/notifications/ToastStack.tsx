@@ -1,6 +1,6 @@
-import { X } from 'lucide-react';
+import X from 'lucide-react/icons/x';
 import type { KeyboardEvent } from 'react';
-import { cx } from '../../kit';
+import { cx } from '../../kit/cx';
 import { dismissToast } from './centre';
 import { currentNickname, ticketPath } from './nickname';
 import { useNotificationCentre } from './store';

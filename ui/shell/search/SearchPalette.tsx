@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { useNavigate, useParams, useRevalidator } from 'react-router';
-import { Search } from 'lucide-react';
+import Search from 'lucide-react/icons/search';
 import { Dialog } from '../../kit/Dialog';
 import { cx } from '../../kit/cx';
 import { GROUPS, runSearch, type SearchResult, type SearchSource } from './results';

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
-import { Button } from '../../kit';
+import { Button } from '../../kit/Button';
 import { detectPlatform } from '../../bridge/platform';
 import {
   CHECK_INTERVAL_MS,

@@ -1,6 +1,7 @@
 import { useState } from 'react';
-import { RefreshCw } from 'lucide-react';
-import { Button, cx } from '../../kit';
+import RefreshCw from 'lucide-react/icons/refresh-cw';
+import { Button } from '../../kit/Button';
+import { cx } from '../../kit/cx';
 import { config } from '../../config';
 import { detectPlatform } from '../../bridge/platform';
 import { checkForUpdate, installFailureText, type OfferedUpdate } from './updater';

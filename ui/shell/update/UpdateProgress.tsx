@@ -1,4 +1,4 @@
-import { cx } from '../../kit';
+import { cx } from '../../kit/cx';
 
 /** The bar's width in whole percent: full while the total is unknown. */
 export function progressPercent(fraction: number | null): number {

@@ -1,6 +1,9 @@
 import { useEffect, useState } from 'react';
 import { useStore } from 'zustand';
-import { Bell, LogOut, Moon, User as UserIcon } from 'lucide-react';
+import Bell from 'lucide-react/icons/bell';
+import LogOut from 'lucide-react/icons/log-out';
+import Moon from 'lucide-react/icons/moon';
+import UserIcon from 'lucide-react/icons/user';
 import { accessTokenClaims } from '../../session/claims';
 import { reloadUser, userStore } from '../../session/store';
 import { signOut } from '../../session/signout';

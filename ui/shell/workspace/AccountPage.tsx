@@ -1,7 +1,9 @@
 import { useState } from 'react';
 import { Link, useParams } from 'react-router';
 import { Collapsible } from 'radix-ui';
-import { ChevronDown, ChevronRight, LogOut } from 'lucide-react';
+import ChevronDown from 'lucide-react/icons/chevron-down';
+import ChevronRight from 'lucide-react/icons/chevron-right';
+import LogOut from 'lucide-react/icons/log-out';
 import { accessTokenClaims } from '../../session/claims';
 import { getOrganization } from '../../session/store';
 import { signOut } from '../../session/signout';

@@ -1,5 +1,9 @@
 import { Link } from 'react-router';
-import { Building2, LayoutDashboard, Ticket, User, Users } from 'lucide-react';
+import Building2 from 'lucide-react/icons/building-complex';
+import LayoutDashboard from 'lucide-react/icons/layout-dashboard';
+import Ticket from 'lucide-react/icons/ticket';
+import User from 'lucide-react/icons/user';
+import Users from 'lucide-react/icons/users';
 import { cx } from '../../kit/cx';
 import { pathSegments } from '../titles';
 import { bottomBarEntries, isTicketDetail } from './navigation';

@@ -1,6 +1,9 @@
 import { useState } from 'react';
 import { Link } from 'react-router';
-import { ArrowLeft, Bell, Plus, Search } from 'lucide-react';
+import ArrowLeft from 'lucide-react/icons/arrow-left';
+import Bell from 'lucide-react/icons/bell';
+import Plus from 'lucide-react/icons/plus';
+import Search from 'lucide-react/icons/search';
 import { Sheet } from '../../kit/Dialog';
 import { countLabel } from '../../kit/Badge';
 import { cx } from '../../kit/cx';

@@ -1,5 +1,7 @@
 import { useEffect, useMemo, useState, useSyncExternalStore } from 'react';
-import { Building2, Check, Plus } from 'lucide-react';
+import Building2 from 'lucide-react/icons/building-complex';
+import Check from 'lucide-react/icons/check';
+import Plus from 'lucide-react/icons/plus';
 import { getOrganization, organizationSnapshot, subscribeOrganizations } from '../../session/store';
 import type { OrganizationRecord } from '../../session/wire';
 import { Menu, MenuItem, MenuLabel, MenuSeparator } from '../../kit/Menu';

@@ -1,5 +1,5 @@
 import { useNavigate } from 'react-router';
-import { Building2 } from 'lucide-react';
+import Building2 from 'lucide-react/icons/building-complex';
 import { Button } from '../../kit/Button';
 
 /** A workspace address whose organization is not in the user's directory. */

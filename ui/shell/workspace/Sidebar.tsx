@@ -1,5 +1,10 @@
 import { Link } from 'react-router';
-import { BarChart3, Building2, LayoutDashboard, Settings, Ticket, Users } from 'lucide-react';
+import BarChart3 from 'lucide-react/icons/chart-column';
+import Building2 from 'lucide-react/icons/building-complex';
+import LayoutDashboard from 'lucide-react/icons/layout-dashboard';
+import Settings from 'lucide-react/icons/settings';
+import Ticket from 'lucide-react/icons/ticket';
+import Users from 'lucide-react/icons/users';
 import { cx } from '../../kit/cx';
 import { pathSegments } from '../titles';
 import { sidebarEntries } from './navigation';

@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { Link } from 'react-router';
-import { Tooltip } from 'radix-ui';
+import { Tip } from '../../kit/Tip';
 import { organizationOf, tenantRequest } from '../../session/family';
 import { meterState, type MeterState, type StorageUsage } from './storageMeter';
 
@@ -42,42 +42,35 @@ export function StorageMeter({ nick }: { nick: string }) {
   const radius = 15;
   const circumference = 2 * Math.PI * radius;
   return (
-    <Tooltip.Root>
-      <Tooltip.Trigger asChild>
-        <Link
-          to={`/${encodeURIComponent(nick)}/storage`}
-          aria-label={meter.label}
-          className="flex flex-col items-center gap-0.5 rounded-md px-1 py-2 text-[11px] text-fg-muted hover:bg-surface-muted"
-        >
-          <span className="relative block h-9 w-9">
-            <svg viewBox="0 0 36 36" className="h-9 w-9 -rotate-90" aria-hidden="true">
-              <circle cx="18" cy="18" r={radius} fill="none" strokeWidth="3" className="stroke-slate-200 dark:stroke-slate-700" />
-              <circle
-                cx="18"
-                cy="18"
-                r={radius}
-                fill="none"
-                strokeWidth="3"
-                strokeLinecap="round"
-                className={ringColour[meter.tone]}
-                strokeDasharray={circumference}
-                strokeDashoffset={circumference * (1 - meter.percent / 100)}
-              />
-            </svg>
-            <span className="absolute inset-0 flex items-center justify-center text-[10px] font-semibold text-fg" aria-hidden="true">
-              {meter.rounded}%
-            </span>
+    <Tip content={meter.tooltip} side="right" sideOffset={6} className="z-50 rounded bg-slate-900 px-2 py-1 text-xs text-white">
+      <Link
+        to={`/${encodeURIComponent(nick)}/storage`}
+        aria-label={meter.label}
+        className="flex flex-col items-center gap-0.5 rounded-md px-1 py-2 text-[11px] text-fg-muted hover:bg-surface-muted"
+      >
+        <span className="relative block h-9 w-9">
+          <svg viewBox="0 0 36 36" className="h-9 w-9 -rotate-90" aria-hidden="true">
+            <circle cx="18" cy="18" r={radius} fill="none" strokeWidth="3" className="stroke-slate-200 dark:stroke-slate-700" />
+            <circle
+              cx="18"
+              cy="18"
+              r={radius}
+              fill="none"
+              strokeWidth="3"
+              strokeLinecap="round"
+              className={ringColour[meter.tone]}
+              strokeDasharray={circumference}
+              strokeDashoffset={circumference * (1 - meter.percent / 100)}
+            />
+          </svg>
+          <span className="absolute inset-0 flex items-center justify-center text-[10px] font-semibold text-fg" aria-hidden="true">
+            {meter.rounded}%
           </span>
-          <span aria-hidden="true" className={meter.tone === 'red' ? 'font-semibold text-danger-fg' : undefined}>
-            {meter.caption}
-          </span>
-        </Link>
-      </Tooltip.Trigger>
-      <Tooltip.Portal>
-        <Tooltip.Content side="right" sideOffset={6} className="z-50 rounded bg-slate-900 px-2 py-1 text-xs text-white">
-          {meter.tooltip}
-        </Tooltip.Content>
-      </Tooltip.Portal>
-    </Tooltip.Root>
+        </span>
+        <span aria-hidden="true" className={meter.tone === 'red' ? 'font-semibold text-danger-fg' : undefined}>
+          {meter.caption}
+        </span>
+      </Link>
+    </Tip>
   );
 }

@@ -1,14 +1,13 @@
 import { memo, useCallback, useEffect, useRef, useState } from 'react';
 import { Outlet, useLoaderData, useLocation, useNavigate, useParams, type LoaderFunctionArgs, type ShouldRevalidateFunctionArgs } from 'react-router';
-import { Tooltip } from 'radix-ui';
 import { waitForCatalogue } from '../i18n';
 import { ConfirmDialog } from '../confirm';
 import type { Stop } from '../extensions';
 import { workspacePlugins } from '../plugins/workspace';
-import { SearchPalette } from '../search/SearchPalette';
 import { bindCommand } from '../actions/registry';
 import { startShortcuts } from '../actions/shortcuts';
 import { ShortcutsDialog } from '../actions/ShortcutsDialog';
+import { lazyModule } from '../../kit/lazyModule';
 import { Sidebar } from './Sidebar';
 import { Header } from './Header';
 import { BottomBar } from './BottomBar';
@@ -116,12 +115,20 @@ function useWorkspaceServices(nick: string, togglePalette: () => void, showShort
   }, [nick]);
 }
 
+// The palette is not on screen until it is opened (the header's button or ⌘K); its code comes then.
+const palette = lazyModule(() => import('../search/SearchPalette'), 'the search palette');
+
+function LazySearchPalette({ open, onOpenChange }: { open: boolean; onOpenChange: (open: boolean) => void }) {
+  const loaded = palette.use(open);
+  return loaded ? <loaded.SearchPalette open={open} onOpenChange={onOpenChange} /> : null;
+}
+
 // The surroundings take the path as a prop and render again only when it (or their own state)
 // changes, not on every change of the query.
 const MemoSidebar = memo(Sidebar);
 const MemoHeader = memo(Header);
 const MemoBottomBar = memo(BottomBar);
-const MemoSearchPalette = memo(SearchPalette);
+const MemoSearchPalette = memo(LazySearchPalette);
 const MemoConfirmDialog = memo(ConfirmDialog);
 const MemoShortcutsDialog = memo(ShortcutsDialog);
 const overlays = workspacePlugins.flatMap(({ name, Overlay }) => (Overlay ? [{ name, Overlay: memo(Overlay) }] : []));
@@ -147,7 +154,6 @@ function Workspace({ nick }: { nick: string }) {
   );
   return (
     <WorkspaceNavigate.Provider value={navigate}>
-      <Tooltip.Provider delayDuration={300}>
         <div className="flex h-full min-h-0 flex-1 bg-canvas">
           <a
             href="#content"
@@ -175,7 +181,6 @@ function Workspace({ nick }: { nick: string }) {
         {overlays.map(({ name, Overlay }) => (
           <Overlay key={name} />
         ))}
-      </Tooltip.Provider>
     </WorkspaceNavigate.Provider>
   );
 }

@@ -1,7 +1,16 @@
 import { useCallback, useEffect, useRef, useState, useSyncExternalStore, type FormEvent, type KeyboardEvent } from 'react';
 import { Link, useParams, useSearchParams } from 'react-router';
-import { Pencil, Plus, Trash2, Users } from 'lucide-react';
-import { Button, Dialog, Input, ListError, pageFromParam, Pagination, SearchInput, Table, Td, Th } from '../../kit';
+import Pencil from 'lucide-react/icons/pencil';
+import Plus from 'lucide-react/icons/plus';
+import Trash2 from 'lucide-react/icons/trash';
+import Users from 'lucide-react/icons/users';
+import { Button } from '../../kit/Button';
+import { Dialog } from '../../kit/Dialog';
+import { Input } from '../../kit/Input';
+import { ListError } from '../../kit/ListStates';
+import { pageFromParam, Pagination } from '../../kit/Pagination';
+import { SearchInput } from '../../kit/SearchInput';
+import { Table, Td, Th } from '../../kit/Table';
 import { getTokens, listItems, listTotal, listTotalPages, messageOf, type TenantAnswer } from '../../session';
 import { askConfirm, PermissionGate, showToast } from './ui';
 import { initialOf, participantTypeLabel, participantTypeOf, roleLabel, PARTICIPANT_AGENT, PARTICIPANT_WATCHER, type Agent } from './agent';

@@ -1,6 +1,7 @@
 import { useState } from 'react';
-import { ChevronDown, ChevronRight } from 'lucide-react';
-import { Switch } from '../../kit';
+import ChevronDown from 'lucide-react/icons/chevron-down';
+import ChevronRight from 'lucide-react/icons/chevron-right';
+import { Switch } from '../../kit/Switch';
 import { groupAllSelected, groupSelected, permissionCaption, setGroup, setOne, type PermissionGroup } from './role';
 
 export interface PermissionEditorProps {

@@ -1,7 +1,8 @@
 import { useId, useMemo, useState, type FormEvent } from 'react';
 import { useNavigate, useParams } from 'react-router';
-import { X } from 'lucide-react';
-import { Button, Input } from '../../kit';
+import X from 'lucide-react/icons/x';
+import { Button } from '../../kit/Button';
+import { Input } from '../../kit/Input';
 import { dataOf, messageOf } from '../../session';
 import { PermissionEditor } from './PermissionEditor';
 import { firstResource, groupCatalogue } from './role';

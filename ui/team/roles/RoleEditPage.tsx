@@ -1,7 +1,8 @@
 import { useEffect, useId, useMemo, useState, type FormEvent } from 'react';
 import { useNavigate, useParams } from 'react-router';
-import { ArrowLeft } from 'lucide-react';
-import { Button, Input } from '../../kit';
+import ArrowLeft from 'lucide-react/icons/arrow-left';
+import { Button } from '../../kit/Button';
+import { Input } from '../../kit/Input';
 import { dataOf, messageOf } from '../../session';
 import { PermissionEditor } from './PermissionEditor';
 import { firstResource, groupCatalogue, readRole, readRolePermissionIds } from './role';

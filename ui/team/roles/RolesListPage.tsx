@@ -1,7 +1,13 @@
 import { useCallback, useEffect, useState, type KeyboardEvent } from 'react';
 import { Link, useNavigate, useParams, useSearchParams } from 'react-router';
-import { Pencil, Plus, Trash2 } from 'lucide-react';
-import { Button, ListError, LoadingRows, pageFromParam, Pagination, SearchInput, Table, Td, Th } from '../../kit';
+import Pencil from 'lucide-react/icons/pencil';
+import Plus from 'lucide-react/icons/plus';
+import Trash2 from 'lucide-react/icons/trash';
+import { Button } from '../../kit/Button';
+import { ListError, LoadingRows } from '../../kit/ListStates';
+import { pageFromParam, Pagination } from '../../kit/Pagination';
+import { SearchInput } from '../../kit/SearchInput';
+import { Table, Td, Th } from '../../kit/Table';
 import { listItems, listTotal, listTotalPages, messageOf } from '../../session';
 import { askConfirm, PermissionGate, showToast } from './ui';
 import { readRole, roleInitial, type Role } from './role';

@@ -1,6 +1,12 @@
 import { useCallback, useEffect, useMemo, useState, type FormEvent } from 'react';
-import { Check, Pencil, Trash2, Users, X } from 'lucide-react';
-import { Button, Input, cx } from '../../kit';
+import Check from 'lucide-react/icons/check';
+import Pencil from 'lucide-react/icons/pencil';
+import Trash2 from 'lucide-react/icons/trash';
+import Users from 'lucide-react/icons/users';
+import X from 'lucide-react/icons/x';
+import { Button } from '../../kit/Button';
+import { Input } from '../../kit/Input';
+import { cx } from '../../kit/cx';
 import { dataOf, listItems, messageOf, type TenantAnswer } from '../../session';
 import { askConfirm, showToast } from '../agents/ui';
 import { agents } from '../agents/agentsService';

@@ -2,9 +2,13 @@
 // formatting, emoji, the quote, a file or voice message, and the send rules.
 // What is typed is kept as the ticket's draft until it is sent.
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
-import { MessageSquareText, Mic, Paperclip, Smile } from 'lucide-react';
+import MessageSquareText from 'lucide-react/icons/message-square-text';
+import Mic from 'lucide-react/icons/mic';
+import Paperclip from 'lucide-react/icons/paperclip';
+import Smile from 'lucide-react/icons/face-slightly-smiling';
 import { askConfirm } from '../../shell/confirm';
-import { Button, cx } from '../../kit';
+import { Button } from '../../kit/Button';
+import { cx } from '../../kit/cx';
 import { decideSend, fileSize, inlineFormat, mentionMatches, mentionQuery, participantName, quotePreview, textFileName, captionFor, type Quote } from './compose';
 import { clearDraft, loadDraft, saveDraft, type ComposerMode } from './drafts';
 import { applyFormat, caretText, insertLines, insertMention, insertText, replaceBeforeCaret, serialize } from './editor';

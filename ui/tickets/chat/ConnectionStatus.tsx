@@ -1,7 +1,7 @@
 // Whether the conversation is live, reconnecting (and when it tries next) or
 // offline, at a glance and for screen readers.
 import { useEffect, useState } from 'react';
-import { cx } from '../../kit';
+import { cx } from '../../kit/cx';
 import type { ConnectionState } from './conversation';
 
 const clock = (ms: number) => new Date(ms).toLocaleTimeString(undefined, { hour: '2-digit', minute: '2-digit', second: '2-digit' });

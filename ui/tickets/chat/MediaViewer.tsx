@@ -1,4 +1,4 @@
-import { Dialog } from '../../kit';
+import { Dialog } from '../../kit/Dialog';
 
 /** An image of the conversation over the whole window. */
 export function MediaViewer({ url, onClose }: { url: string | null; onClose(): void }) {

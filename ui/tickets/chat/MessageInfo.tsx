@@ -1,4 +1,4 @@
-import { Dialog } from '../../kit';
+import { Dialog } from '../../kit/Dialog';
 import { participantName, readers, sentTime } from './compose';
 import { Markup } from './markup';
 import type { ChatMessage, ChatParticipant } from './types';

@@ -3,7 +3,7 @@
 // rows is in the DOM however far back the reader goes; the messages held in
 // memory come back into it on the way down.
 import { useCallback, useLayoutEffect, useMemo, useRef, useState } from 'react';
-import { Button } from '../../kit';
+import { Button } from '../../kit/Button';
 import { dayKey, dayLabel, seenAt } from './compose';
 import { MessageRow, OutboxRow, type EditState, type RowActions } from './MessageRow';
 import type { OutboxEntry } from './outbox';

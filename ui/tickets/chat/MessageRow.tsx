@@ -1,8 +1,10 @@
 // One row of the conversation: a message (system, note or ordinary) with its
 // attachments and actions, or a sent message still waiting in the outbox.
 import { memo } from 'react';
-import { Button, Spinner, cx } from '../../kit';
-import { Paperclip } from 'lucide-react';
+import { Button } from '../../kit/Button';
+import { Spinner } from '../../kit/Spinner';
+import { cx } from '../../kit/cx';
+import Paperclip from 'lucide-react/icons/paperclip';
 import { absoluteUrl, fileSize, sentTime } from './compose';
 import { Markup } from './markup';
 import { FILE_GONE, type OutboxEntry } from './outbox';

@@ -1,5 +1,5 @@
 import { useRef, useState } from 'react';
-import { Button } from '../../kit';
+import { Button } from '../../kit/Button';
 import { clock } from './wav';
 
 /** The bar shown while recording: cancel, elapsed time, stop. */

@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { Popover } from 'radix-ui';
-import { ChevronDown } from 'lucide-react';
-import { cx } from '../../kit';
+import ChevronDown from 'lucide-react/icons/chevron-down';
+import { cx } from '../../kit/cx';
 import { participants } from '../detail/detailService';
 import { peopleOf, type Person } from './form';
 

@@ -1,7 +1,10 @@
 import { useEffect, useId, useRef, useState, type DragEvent, type ReactNode } from 'react';
 import { useNavigate, useParams } from 'react-router';
-import { Paperclip, X } from 'lucide-react';
-import { Button, Input, cx } from '../../kit';
+import Paperclip from 'lucide-react/icons/paperclip';
+import X from 'lucide-react/icons/x';
+import { Button } from '../../kit/Button';
+import { Input } from '../../kit/Input';
+import { cx } from '../../kit/cx';
 import { showToast } from '../../shell/notifications/centre';
 import { RecordPicker } from '../../customers/RecordPicker';
 import { normalizeContact, type Contact } from '../../customers/contact';

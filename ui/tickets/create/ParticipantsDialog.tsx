@@ -1,6 +1,9 @@
 import { useEffect, useRef, useState } from 'react';
-import { Check } from 'lucide-react';
-import { Button, Dialog, Input, cx } from '../../kit';
+import Check from 'lucide-react/icons/check';
+import { Button } from '../../kit/Button';
+import { Dialog } from '../../kit/Dialog';
+import { Input } from '../../kit/Input';
+import { cx } from '../../kit/cx';
 import { participants as participantsApi } from '../detail/detailService';
 import { peopleOf, type Person } from './form';
 

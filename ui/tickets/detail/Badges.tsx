@@ -1,5 +1,6 @@
 // The ticket's SLA clocks and status as badges, in the header and the details sheet.
-import { Badge, cx } from '../../kit';
+import { Badge } from '../../kit/Badge';
+import { cx } from '../../kit/cx';
 import { slaClocks, statusTone, TONE_CLASSES, type SlaView } from './model';
 
 const SLA_COMPACT = { breached: 'text-danger-fg', met: 'text-green-700 dark:text-green-300', running: 'text-amber-700 dark:text-amber-300', other: 'text-fg-muted' } as const;

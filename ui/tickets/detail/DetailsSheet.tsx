@@ -1,5 +1,5 @@
 // The narrow layout's "Details": customer, assignee, fields, SLA, status and progress, linked work.
-import { Sheet } from '../../kit';
+import { Sheet } from '../../kit/Dialog';
 import { CustomFieldChips, chipValues } from '../CustomFieldChips';
 import { SlaIndicators, StatusBadge } from './Badges';
 import { LinkedWork } from './LinkedWork';

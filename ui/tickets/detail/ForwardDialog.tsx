@@ -1,5 +1,8 @@
 import { useEffect, useState } from 'react';
-import { Button, Dialog, Input, cx } from '../../kit';
+import { Button } from '../../kit/Button';
+import { Dialog } from '../../kit/Dialog';
+import { Input } from '../../kit/Input';
+import { cx } from '../../kit/cx';
 import { participants as api } from './detailService';
 
 export interface AgentChoice {

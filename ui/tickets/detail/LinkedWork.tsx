@@ -1,5 +1,6 @@
 import { useEffect, useState } from 'react';
-import { Dialog, cx } from '../../kit';
+import { Dialog } from '../../kit/Dialog';
+import { cx } from '../../kit/cx';
 import { links as linksApi } from './detailService';
 import { appLabel, linkOf, linkStatusPill, liveNote, shortDate, type Link } from './model';
 

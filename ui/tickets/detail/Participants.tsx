@@ -1,6 +1,9 @@
 import { useEffect, useRef, useState } from 'react';
-import { Trash2 } from 'lucide-react';
-import { Button, Dialog, Input, cx } from '../../kit';
+import Trash2 from 'lucide-react/icons/trash';
+import { Button } from '../../kit/Button';
+import { Dialog } from '../../kit/Dialog';
+import { Input } from '../../kit/Input';
+import { cx } from '../../kit/cx';
 import { answerMessage, confirmed } from '../api';
 import { participants as participantsApi } from './detailService';
 import { isAssignedParticipant, orderParticipants, type Participant } from './model';

@@ -1,5 +1,6 @@
-import { Check, ChevronRight } from 'lucide-react';
-import { cx } from '../../kit';
+import Check from 'lucide-react/icons/check';
+import ChevronRight from 'lucide-react/icons/chevron-right';
+import { cx } from '../../kit/cx';
 import { shortDate, type Step } from './model';
 
 /** The steps as small chips joined by chevrons (collapsed progress). */

@@ -1,6 +1,8 @@
 import { useEffect, useRef, useState } from 'react';
-import { Check, ChevronDown, Lock } from 'lucide-react';
-import { cx } from '../../kit';
+import Check from 'lucide-react/icons/check';
+import ChevronDown from 'lucide-react/icons/chevron-down';
+import Lock from 'lucide-react/icons/lock';
+import { cx } from '../../kit/cx';
 import { TONE_CLASSES, statusTone, type Link, type StatusOption } from './model';
 
 export interface StatusControlProps {

@@ -1,7 +1,7 @@
 // The workspace's live-update state in a corner: a quiet dot while live, a
 // short line while reconnecting (with the next attempt) or offline.
 import { useEffect, useState, useSyncExternalStore } from 'react';
-import { cx } from '../../kit';
+import { cx } from '../../kit/cx';
 import { hubStatus, type HubStatus as Status } from './hub';
 
 export function hubStatusText(s: Status, seconds: number | null): string {

@@ -1,6 +1,9 @@
 import { useState } from 'react';
-import { Plus, X } from 'lucide-react';
-import { Button, Dialog, Input } from '../../kit';
+import Plus from 'lucide-react/icons/plus';
+import X from 'lucide-react/icons/x';
+import { Button } from '../../kit/Button';
+import { Dialog } from '../../kit/Dialog';
+import { Input } from '../../kit/Input';
 import type { FieldDefinition } from '../../customers/custom-fields/customField';
 import { emptyCfRow, type CfRow, type Conditions } from './model';
 import type { Lookups } from './lookups';

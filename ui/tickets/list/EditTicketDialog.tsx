@@ -1,5 +1,7 @@
 import { useEffect, useState } from 'react';
-import { Button, Dialog, Input } from '../../kit';
+import { Button } from '../../kit/Button';
+import { Dialog } from '../../kit/Dialog';
+import { Input } from '../../kit/Input';
 import { listItems, messageOf } from '../../session';
 import { tickets } from '../ticketsService';
 import { organizationId } from '../api';

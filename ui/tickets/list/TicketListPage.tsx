@@ -1,7 +1,16 @@
-import { memo, useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type Ref } from 'react';
+import { memo, useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode, type Ref } from 'react';
 import { useLocation, useNavigate, useParams, type NavigateFunction } from 'react-router';
-import { ChevronLeft, ChevronRight, Inbox, MoreHorizontal, Plus, SlidersHorizontal, X } from 'lucide-react';
-import { Button, Input, LazyMenu, Menu, MenuItem, MenuSeparator, MenuSub, cx } from '../../kit';
+import ChevronLeft from 'lucide-react/icons/chevron-left';
+import ChevronRight from 'lucide-react/icons/chevron-right';
+import Inbox from 'lucide-react/icons/inbox';
+import MoreHorizontal from 'lucide-react/icons/ellipsis';
+import Plus from 'lucide-react/icons/plus';
+import SlidersHorizontal from 'lucide-react/icons/sliders-horizontal';
+import X from 'lucide-react/icons/x';
+import { Button } from '../../kit/Button';
+import { Input } from '../../kit/Input';
+import { LazyMenu, Menu, MenuItem, MenuSeparator, MenuSub } from '../../kit/Menu';
+import { cx } from '../../kit/cx';
 import { countBadge, ticketFilter, visibleTicketFilters, type TicketFilterKey } from '../filters';
 import { priorityClasses, priorityLabel, ticketTitle, type Ticket } from '../ticket';
 import { statusFamilyClasses } from '../statusColors';
@@ -11,8 +20,7 @@ import { CustomFieldChips } from '../CustomFieldChips';
 import { TicketListController, type ListState } from './controller';
 import { avatarClass, cardPerson, cardPreview, cardRelativeTime, previewLine, compactRelativeTime, copyText, displayStatus, fullPagePath, initials, tableRelativeTime } from './model';
 import { useLookups } from './lookups';
-import { AdvancedFilterDialog } from './AdvancedFilterDialog';
-import { EditTicketDialog } from './EditTicketDialog';
+import { lazyModule } from '../../kit/lazyModule';
 import { TicketDetailSlot } from './TicketDetailSlot';
 import { SplitHandle } from './SplitHandle';
 import { MIN_DETAIL_WIDTH, readListWidth, storeListWidth } from './split';
@@ -21,6 +29,14 @@ import type { ComposerMode } from '../chat/drafts';
 import type { ComposeIntent } from '../chat/Composer';
 
 type Layout = 'narrow' | 'medium' | 'wide';
+
+// The list's two dialogs come with their first opening.
+const listDialogs = lazyModule(() => import('./listDialogs'), 'the ticket list dialogs');
+
+function ListDialogs({ open, children }: { open: boolean; children: (dialogs: typeof import('./listDialogs')) => ReactNode }) {
+  const loaded = listDialogs.use(open);
+  return loaded ? children(loaded) : null;
+}
 
 export function layoutFor(width: number): Layout {
   if (width < 768) return 'narrow';
@@ -166,17 +182,21 @@ const TicketList = memo(function TicketList({ ctl, nick, navigate }: { ctl: Tick
   );
 
   const dialogs = (
-    <>
-      <AdvancedFilterDialog
-        open={s.advancedOpen}
-        onOpenChange={(o) => ctl.setAdvancedOpen(o)}
-        conditions={s.conditions}
-        lookups={lookups}
-        onApply={(c) => ctl.applyConditions(c)}
-        onClear={() => ctl.clearConditions()}
-      />
-      <EditTicketDialog nick={nick} ticketId={editing} onClose={() => setEditing(null)} onSaved={() => ctl.edited()} />
-    </>
+    <ListDialogs open={s.advancedOpen || editing !== null}>
+      {({ AdvancedFilterDialog, EditTicketDialog }) => (
+        <>
+          <AdvancedFilterDialog
+            open={s.advancedOpen}
+            onOpenChange={(o) => ctl.setAdvancedOpen(o)}
+            conditions={s.conditions}
+            lookups={lookups}
+            onApply={(c) => ctl.applyConditions(c)}
+            onClear={() => ctl.clearConditions()}
+          />
+          <EditTicketDialog nick={nick} ticketId={editing} onClose={() => setEditing(null)} onSaved={() => ctl.edited()} />
+        </>
+      )}
+    </ListDialogs>
   );
 
   const pager = <Pager page={s.page} pages={s.totalPages} onPrev={() => ctl.prev()} onNext={() => ctl.next()} />;

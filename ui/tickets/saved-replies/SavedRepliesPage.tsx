@@ -2,8 +2,14 @@
 // changed and deleted here, offered in every ticket's composer.
 import { useCallback, useEffect, useState, type FormEvent } from 'react';
 import { useParams } from 'react-router';
-import { Pencil, Plus, Trash2 } from 'lucide-react';
-import { Button, Dialog, Input, ListError, LoadingRows, SearchInput } from '../../kit';
+import Pencil from 'lucide-react/icons/pencil';
+import Plus from 'lucide-react/icons/plus';
+import Trash2 from 'lucide-react/icons/trash';
+import { Button } from '../../kit/Button';
+import { Dialog } from '../../kit/Dialog';
+import { Input } from '../../kit/Input';
+import { ListError, LoadingRows } from '../../kit/ListStates';
+import { SearchInput } from '../../kit/SearchInput';
 import { PermissionGate } from '../../shell/PermissionGate';
 import { pageGates } from '../../shell/permissions';
 import { askConfirm, showToast } from '../ui';

@@ -1,6 +1,6 @@
 // The composer's saved-reply panel: a search box over the organization's replies.
 import { useState, type KeyboardEvent } from 'react';
-import { cx } from '../../kit';
+import { cx } from '../../kit/cx';
 import { matchReplies, type SavedReply } from './savedReplies';
 import type { SavedRepliesState } from './useSavedReplies';
 

@@ -1,7 +1,10 @@
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { useParams } from 'react-router';
-import { ChevronDown, X } from 'lucide-react';
-import { Button, Menu, MenuItem, Switch } from '../../kit';
+import ChevronDown from 'lucide-react/icons/chevron-down';
+import X from 'lucide-react/icons/x';
+import { Button } from '../../kit/Button';
+import { Menu, MenuItem } from '../../kit/Menu';
+import { Switch } from '../../kit/Switch';
 import { DEFAULT_TICKET_SETTINGS, agentOptions, readTicketSettings, statusOptions, type ChoiceOption, type TicketSettings } from './ticketSettings';
 import { ticketSettings } from './ticketSettingsService';
 

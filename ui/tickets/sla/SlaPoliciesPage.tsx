@@ -1,7 +1,12 @@
 import { useCallback, useEffect, useState } from 'react';
 import { useParams } from 'react-router';
-import { Pencil, Plus, Trash2 } from 'lucide-react';
-import { Button, LoadingRows, SearchInput, Table, Td, Th } from '../../kit';
+import Pencil from 'lucide-react/icons/pencil';
+import Plus from 'lucide-react/icons/plus';
+import Trash2 from 'lucide-react/icons/trash';
+import { Button } from '../../kit/Button';
+import { LoadingRows } from '../../kit/ListStates';
+import { SearchInput } from '../../kit/SearchInput';
+import { Table, Td, Th } from '../../kit/Table';
 import { answerMessage, errorText, isAbort } from '../api';
 import { askConfirm } from '../ui';
 import { SlaPolicyDialog } from './SlaPolicyDialog';

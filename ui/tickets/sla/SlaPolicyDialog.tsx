@@ -1,5 +1,8 @@
 import { useId, useState, type FormEvent } from 'react';
-import { Button, Dialog, Input, Switch } from '../../kit';
+import { Button } from '../../kit/Button';
+import { Dialog } from '../../kit/Dialog';
+import { Input } from '../../kit/Input';
+import { Switch } from '../../kit/Switch';
 import { PRIORITY_LABELS } from '../ticket';
 import { answerMessage, errorText, organizationId } from '../api';
 import { showToast } from '../ui';

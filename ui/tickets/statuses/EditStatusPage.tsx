@@ -1,6 +1,7 @@
 import { useEffect, useState, type FormEvent } from 'react';
 import { useNavigate, useParams } from 'react-router';
-import { Button, Spinner } from '../../kit';
+import { Button } from '../../kit/Button';
+import { Spinner } from '../../kit/Spinner';
 import { answerMessage, confirmed, errorText, isAbort, organizationId } from '../api';
 import { showToast } from '../ui';
 import { StatusFields } from './StatusFields';

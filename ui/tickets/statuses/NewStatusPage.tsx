@@ -1,6 +1,6 @@
 import { useState, type FormEvent } from 'react';
 import { useNavigate, useParams } from 'react-router';
-import { Button } from '../../kit';
+import { Button } from '../../kit/Button';
 import { answerMessage, confirmed, errorText, hasAccessToken, organizationId } from '../api';
 import { showToast } from '../ui';
 import { StatusFields } from './StatusFields';

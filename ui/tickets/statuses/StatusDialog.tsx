@@ -1,5 +1,7 @@
 import { useId, useState, type FormEvent } from 'react';
-import { Button, Dialog, Input } from '../../kit';
+import { Button } from '../../kit/Button';
+import { Dialog } from '../../kit/Dialog';
+import { Input } from '../../kit/Input';
 import { SYSTEM_STATES, checkStatusForm, type StatusFormValues, type TicketStatus } from './status';
 import { ticketStatuses } from './ticketStatusService';
 import { answerMessage, confirmed, errorText } from '../api';

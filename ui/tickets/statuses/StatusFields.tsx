@@ -1,5 +1,5 @@
 import { useId } from 'react';
-import { Input } from '../../kit';
+import { Input } from '../../kit/Input';
 import { SystemStateSelect } from './StatusDialog';
 
 /** The name and system state of a status, as the new-status and edit-status pages ask for them. */

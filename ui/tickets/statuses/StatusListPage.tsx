@@ -1,7 +1,13 @@
 import { useCallback, useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { Link, useParams, useSearchParams } from 'react-router';
-import { Pencil, Plus, Trash2 } from 'lucide-react';
-import { Button, ListError, LoadingRows, pageFromParam, Pagination, SearchInput, Table, Td, Th } from '../../kit';
+import Pencil from 'lucide-react/icons/pencil';
+import Plus from 'lucide-react/icons/plus';
+import Trash2 from 'lucide-react/icons/trash';
+import { Button } from '../../kit/Button';
+import { ListError, LoadingRows } from '../../kit/ListStates';
+import { pageFromParam, Pagination } from '../../kit/Pagination';
+import { SearchInput } from '../../kit/SearchInput';
+import { Table, Td, Th } from '../../kit/Table';
 import { answerMessage, errorText, isAbort } from '../api';
 import { askConfirm, PermissionGate, showToast } from '../ui';
 import { systemStatusClasses } from '../statusColors';

@@ -1,7 +1,8 @@
 import { useEffect, useRef, useState } from 'react';
 import { DropdownMenu as M } from 'radix-ui';
-import { ChevronDown } from 'lucide-react';
-import { Button, Dialog } from '../../kit';
+import ChevronDown from 'lucide-react/icons/chevron-down';
+import { Button } from '../../kit/Button';
+import { Dialog } from '../../kit/Dialog';
 import { agents as agentsApi } from '../../team/agents/agentsService';
 import { listItems } from '../../session';
 import type { Ticket } from '../ticket';

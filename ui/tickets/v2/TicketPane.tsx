@@ -1,6 +1,11 @@
 import { useEffect, useRef, useState } from 'react';
-import { Check, Copy, ExternalLink, Pencil, X } from 'lucide-react';
-import { Button, cx } from '../../kit';
+import Check from 'lucide-react/icons/check';
+import Copy from 'lucide-react/icons/copy';
+import ExternalLink from 'lucide-react/icons/external-link';
+import Pencil from 'lucide-react/icons/pencil';
+import X from 'lucide-react/icons/x';
+import { Button } from '../../kit/Button';
+import { cx } from '../../kit/cx';
 import { ChatComponent } from '../chat';
 import { currentBearer } from '../../session';
 import { tickets } from '../ticketsService';

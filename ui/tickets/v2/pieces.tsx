@@ -1,4 +1,4 @@
-import { cx } from '../../kit';
+import { cx } from '../../kit/cx';
 import { avatarClass, initials } from '../list/model';
 import { priorityClasses, priorityLabel, type Ticket } from '../ticket';
 import { slaChipV2, STATUS_BADGE, statusColor } from './model';

@@ -1,6 +1,8 @@
 // One agent's check-in periods over the selected period.
 import { useEffect, useState } from 'react';
-import { cx, Dialog, Spinner } from '../../../kit';
+import { cx } from '../../../kit/cx';
+import { Dialog } from '../../../kit/Dialog';
+import { Spinner } from '../../../kit/Spinner';
 import { messageOf } from '../../../session';
 import { agents as agentsFamily } from '../../../team/agents/agentsService';
 import { dutyText } from '../format';

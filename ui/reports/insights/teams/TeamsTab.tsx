@@ -1,6 +1,8 @@
 // The Teams tab: the team manager, who is on duty now, and the selected team's figures.
 import { useEffect, useState } from 'react';
-import { cx, Spinner, Table, Td } from '../../../kit';
+import { cx } from '../../../kit/cx';
+import { Spinner } from '../../../kit/Spinner';
+import { Table, Td } from '../../../kit/Table';
 import { agents as agentsFamily } from '../../../team/agents/agentsService';
 import { TeamManager } from '../../../team/teams/TeamManager';
 import type { Team } from '../../../team/teams/team';

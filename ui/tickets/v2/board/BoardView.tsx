@@ -3,8 +3,9 @@
 // Space or Enter drops it, Escape puts it back), each move spoken in the polite region.
 import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type DragEvent, type KeyboardEvent, type UIEvent } from 'react';
 import { useParams } from 'react-router';
-import { ExternalLink, Pencil } from 'lucide-react';
-import { cx } from '../../../kit';
+import ExternalLink from 'lucide-react/icons/external-link';
+import Pencil from 'lucide-react/icons/pencil';
+import { cx } from '../../../kit/cx';
 import { announce } from '../../../shell/notifications/store';
 import { showToast } from '../../ui';
 import { SlaChip } from '../../SlaChip';
