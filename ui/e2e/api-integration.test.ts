@@ -72,6 +72,8 @@ test('a token with only the ticket permissions creates a ticket that arrives liv
 });
 
 test('at a narrow width tokens show as cards and the screen passes the checks', async ({ page }, info) => {
+  // Two accessibility sweeps, each in both schemes: near 30 s on a loaded machine.
+  test.setTimeout(90_000);
   await page.setViewportSize({ width: 420, height: 900 });
   const demo = await signIn('demo');
   const org = organizationNamed(demo, 'northwind');
