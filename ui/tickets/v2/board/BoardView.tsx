@@ -428,7 +428,7 @@ const BoardCard = memo(function BoardCard({ ticket: t, column, grabbed, ...on }:
           <span className="font-mono font-medium">{t.ticket_number ?? ''}</span>
           <span className={cx('ml-auto rounded-full border px-2 py-0.5 text-xs font-medium', priorityClasses(t.priority))}>{priorityLabel(t.priority)}</span>
         </div>
-        <p id={titleId} className="mt-1 line-clamp-2 font-medium text-fg">
+        <p id={titleId} title={title} className="mt-1 shrink-0 truncate font-medium text-fg">
           <span className="sr-only">{t.ticket_number ?? ''} </span>
           {title}
         </p>
