@@ -1,25 +1,7 @@
-// Colours of the workspace's fixed status names, on the colour scale of app.css.
+// The board's dots, column bars and badges for the workspace's fixed status colours.
+import { statusColor, type StatusColor } from '../model';
 
-export type BoardStatusColor = 'blue' | 'green' | 'amber' | 'purple' | 'darkgreen' | 'grey';
-
-export function boardStatusColor(name: string | null | undefined): BoardStatusColor {
-  switch (name) {
-    case 'Open':
-      return 'blue';
-    case 'In Progress':
-      return 'green';
-    case 'Waiting Customer':
-      return 'amber';
-    case 'In Review':
-      return 'purple';
-    case 'Resolved':
-      return 'darkgreen';
-    default:
-      return 'grey';
-  }
-}
-
-const CLASSES: Record<BoardStatusColor, { dot: string; badge: string; bar: string }> = {
+const CLASSES: Record<StatusColor, { dot: string; badge: string; bar: string }> = {
   blue: { dot: 'bg-blue-500', bar: 'border-t-blue-500', badge: 'bg-blue-50 text-blue-700 border-blue-200 dark:bg-blue-950 dark:text-blue-300 dark:border-blue-800' },
   green: { dot: 'bg-green-500', bar: 'border-t-green-500', badge: 'bg-green-50 text-green-700 border-green-200 dark:bg-green-950 dark:text-green-300 dark:border-green-800' },
   amber: { dot: 'bg-amber-500', bar: 'border-t-amber-500', badge: 'bg-amber-50 text-amber-800 border-amber-200 dark:bg-amber-950 dark:text-amber-300 dark:border-amber-800' },
@@ -29,5 +11,5 @@ const CLASSES: Record<BoardStatusColor, { dot: string; badge: string; bar: strin
 };
 
 export function boardStatusClasses(name: string | null | undefined) {
-  return CLASSES[boardStatusColor(name)];
+  return CLASSES[statusColor(name)];
 }
