@@ -11,6 +11,8 @@ const out = mkdtempSync(join(tmpdir(), 'tavrix-test-'));
 let passed = 0;
 let failed = 0;
 const failures = [];
+// Names of the failing tests, repeated at the end: the summary is often all a CI log keeps.
+const failedTests = [];
 
 function run(name, cmd, args, opts = {}) {
   console.log(`\n=== ${name}: ${cmd} ${args.join(' ')}`);
@@ -34,6 +36,10 @@ function vitest(name, workspace) {
   failed += r.numFailedTests;
   // A suite that fails to load has no tests but must still count as a failure.
   const broken = r.testResults.filter((t) => t.status === 'failed' && t.assertionResults.length === 0).length;
+  for (const t of r.testResults) {
+    if (t.status === 'failed' && t.assertionResults.length === 0) failedTests.push(`${name}: ${t.name} (did not load)`);
+    for (const a of t.assertionResults) if (a.status === 'failed') failedTests.push(`${name}: ${a.fullName}`);
+  }
   failed += broken;
   if (r.numFailedTests || broken || code !== 0) {
     if (!r.numFailedTests && !broken) failed += 1;
@@ -45,7 +51,19 @@ function playwright(name) {
   const file = join(out, 'e2e.json');
   const { code } = run(name, 'npm', ['run', '-s', '-w', 'ui', 'e2e', '--', '--reporter=list,json'], { env: { PLAYWRIGHT_JSON_OUTPUT_NAME: file } });
   if (!existsSync(file)) { failed += 1; failures.push(`${name} (no report, exit ${code})`); return; }
-  const s = JSON.parse(readFileSync(file, 'utf8')).stats;
+  const report = JSON.parse(readFileSync(file, 'utf8'));
+  const s = report.stats;
+  const walk = (suite, titles) => {
+    for (const spec of suite.specs ?? []) {
+      for (const t of spec.tests ?? []) {
+        if (t.status === 'unexpected' || t.status === 'flaky') {
+          failedTests.push(`${name}: ${[...titles, spec.title].join(' › ')} (${spec.file}:${spec.line})${t.status === 'flaky' ? ' — flaky, passed on retry' : ''}`);
+        }
+      }
+    }
+    for (const child of suite.suites ?? []) walk(child, [...titles, child.title]);
+  };
+  for (const suite of report.suites ?? []) walk(suite, []);
   passed += s.expected + (s.flaky ?? 0);
   failed += s.unexpected;
   if (s.unexpected || code !== 0) {
@@ -59,6 +77,10 @@ function ctest(name, dir, extra = []) {
   const m = stdout.match(/(\d+) tests? failed out of (\d+)/);
   if (!m) { failed += 1; failures.push(`${name} (no summary, exit ${code})`); return; }
   const f = Number(m[1]);
+  for (const line of stdout.split('\n')) {
+    const t = line.match(/^\s*\d+ - (\S+) \((Failed|Timeout|SEGFAULT|Subprocess aborted|Exception|Not Run)[^)]*\)/);
+    if (t) failedTests.push(`${name}: ${t[1]} (${t[2]})`);
+  }
   const total = Number(m[2]);
   passed += total - f;
   failed += f;
@@ -84,6 +106,7 @@ if (existsSync(join(root, 'build/host/CTestTestfile.cmake'))) ctest('host tests'
 ctest('host tests under AddressSanitizer and UBSan', 'build/host-asan', ['-E', '^integration\\.', '-j', '4']);
 check('host fuzz targets, short run', 'make', ['-s', 'fuzz-check']);
 
+if (failedTests.length) console.log(`\nFailed tests:\n${failedTests.map((t) => `  ${t}`).join('\n')}`);
 if (failures.length) console.log(`\nFailed layers: ${failures.join(', ')}`);
 console.log(`${passed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);
