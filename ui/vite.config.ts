@@ -64,5 +64,9 @@ export default defineConfig(({ mode }) => ({
     exclude: ['node_modules/**', 'dist/**', 'e2e/**'],
     setupFiles: ['./test-setup.ts'],
     restoreMocks: true,
+    // A stuck test still fails, but a test typing through jsdom on a busy machine is not
+    // taken for one: the default 5 s ran out at load average 60.
+    testTimeout: 20_000,
+    hookTimeout: 20_000,
   },
 }));
