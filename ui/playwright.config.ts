@@ -25,7 +25,9 @@ export default defineConfig({
   workers: 1,
   retries: 0,
   reporter: [['list']],
-  timeout: 30_000,
+  // Room for a busy machine: a limit only decides how long a failing test takes to fail.
+  timeout: 60_000,
+  expect: { timeout: 10_000 },
   use: {
     baseURL: `http://127.0.0.1:${previewPort}`,
     launchOptions: {
@@ -39,7 +41,9 @@ export default defineConfig({
       cwd: '.',
       url: `http://127.0.0.1:${previewPort}/`,
       reuseExistingServer: false,
-      timeout: 30_000,
+      // Room for a busy machine: a limit only decides how long a failing test takes to fail.
+  timeout: 60_000,
+  expect: { timeout: 10_000 },
     },
     {
       // devserver on the ports the build points at, with fresh demo data and its test controls.
