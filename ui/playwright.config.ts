@@ -41,9 +41,7 @@ export default defineConfig({
       cwd: '.',
       url: `http://127.0.0.1:${previewPort}/`,
       reuseExistingServer: false,
-      // Room for a busy machine: a limit only decides how long a failing test takes to fail.
-  timeout: 60_000,
-  expect: { timeout: 10_000 },
+      timeout: 60_000,
     },
     {
       // devserver on the ports the build points at, with fresh demo data and its test controls.
