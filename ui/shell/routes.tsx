@@ -5,7 +5,7 @@ import { accountRoutes, signUpRoutes, startRoute } from '../account/routes';
 import { slaPolicyRoutes, ticketStatusRoutes } from '../tickets/routes';
 import { roleRoutes } from '../team/roles/routes';
 import { agentRoutes } from '../team/agents/routes';
-import { customFieldRoutes } from '../customers/custom-fields/routes';
+import { customFieldRoutes } from '../custom-fields/routes';
 import { contactRoutes } from '../customers/routes';
 import { dashboardRoutes } from '../reports/dashboard/routes';
 import { insightsRoutes } from '../reports/insights/routes';

@@ -11,7 +11,8 @@ import { SearchInput } from '../../kit/SearchInput';
 import { Table, Td, Th } from '../../kit/Table';
 import { answerMessage, errorText, isAbort } from '../../tickets/api';
 import { formatDateTime } from '../format';
-import { askConfirm, showToast } from '../custom-fields/ui';
+import { askConfirm } from '../../shell/confirm';
+import { showToast } from '../../shell/notifications/centre';
 import { ALL_KINDS, formOfRow, KIND_CAPTIONS, kindNumber, matchesSearch, newAttributeForm, PAGE_SIZE, readAttributePage, type AttributeForm, type AttributeRow } from './attribute';
 import { attributes } from './attributesService';
 

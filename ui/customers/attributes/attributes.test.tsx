@@ -3,10 +3,10 @@ import { screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { fakeTenant, NICK, seedSession, type FakeRequest } from '../../tickets/testing/fakeTenant';
 import { renderRoutes } from '../../tickets/testing/renderRoutes';
-import { showToast } from '../custom-fields/ui';
+import { showToast } from '../../shell/notifications/centre';
 import { Component as AttributesPage } from './AttributesPage';
 
-vi.mock('../custom-fields/ui', async (importOriginal) => ({ ...(await importOriginal<typeof import('../custom-fields/ui')>()), showToast: vi.fn() }));
+vi.mock('../../shell/notifications/centre', async (importOriginal) => ({ ...(await importOriginal<typeof import('../../shell/notifications/centre')>()), showToast: vi.fn() }));
 
 const row = (id: string, name: string, kind: string, status = 'Active', description = '') => ({
   id, name, description, attribute_type: kind, entry_type: 'Custom', entry_status: status, created_by: 'Demo User', created_at: '2026-01-02T10:00:00Z',

@@ -3,7 +3,7 @@ import { useNavigate, useParams } from 'react-router';
 import ArrowLeft from 'lucide-react/icons/arrow-left';
 import { Button } from '../../kit/Button';
 import { PermissionGate } from '../../shell/PermissionGate';
-import { showToast } from '../custom-fields/ui';
+import { showToast } from '../../shell/notifications/centre';
 import { ContactForm } from './ContactForm';
 
 function Page({ heading, line, back, children }: { heading: string; line: string; back: string; children: ReactNode }) {

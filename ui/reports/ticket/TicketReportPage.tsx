@@ -14,12 +14,13 @@ import { PermissionGate } from '../../shell/PermissionGate';
 import { pageGates } from '../../shell/permissions';
 import { showToast } from '../../shell/notifications/centre';
 import { agents as agentsService } from '../../team/agents/agentsService';
-import { customFields } from '../../customers/custom-fields/customFieldsService';
+import { customFields } from '../../custom-fields/customFieldsService';
+import { readDefinitions } from '../../custom-fields/customField';
 import { tickets as ticketsService } from '../../tickets/ticketsService';
 import { dispatchMarkAsRead, onTicketHubMessage } from '../../tickets/hub';
 import { ReportLoader } from './loader';
 import {
-  addressQuery, dateLabel, DEFAULT_FILTERS, exportFileName, fieldName, filtersFromQuery, groups, pageCount, PAGE_SIZE, readAgents, readGroupFields,
+  addressQuery, dateLabel, DEFAULT_FILTERS, exportFileName, fieldName, filtersFromQuery, groups, pageCount, PAGE_SIZE, readAgents, groupFields,
   resolveField, serverQuery, summary, TAB_TITLES, tabLists, type GroupField, type ReportAgent, type ReportFilters, type ReportTicket, type Tab,
 } from './model';
 import { AgentPicker, Card, DateRange, FieldSelect, GroupChart, Pager, StatCard, TicketCard } from './parts';
@@ -65,8 +66,7 @@ function useLookups(nick: string) {
       .then((f) => {
         if (signal.aborted) return;
         if (!f.success) errorLine('loadCustomFields', f.body.message);
-        const data = f.body.data;
-        setFields(f.success ? readGroupFields(Array.isArray(data) ? data : (data as { items?: unknown } | undefined)?.items) : []);
+        setFields(f.success ? groupFields(readDefinitions(f.body)) : []);
       })
       .catch((e: unknown) => {
         if (signal.aborted) return;

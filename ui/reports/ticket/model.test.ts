@@ -1,8 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import {
   activePreset, addressQuery, DEFAULT_FILTERS, durationText, exportFileName, filtersFromQuery, groups, groupValue, overText, pageNumbers, presetDates,
-  readReportTickets, resolveField, serverQuery, slaPercent, tabLists, type GroupField, type ReportFilters,
+  groupFields, readReportTickets, resolveField, serverQuery, slaPercent, tabLists, type GroupField, type ReportFilters,
 } from './model';
+import { readDefinitions } from '../../custom-fields/customField';
 
 const t = (o: Record<string, unknown>) => readReportTickets([{ id: String(o.id ?? Math.random()), assigned_agent_id: 'a1', ticket_status_name: 'Open', priority: 1, ...o }])[0];
 const f = (o: Partial<ReportFilters> = {}): ReportFilters => ({ ...DEFAULT_FILTERS, ...o });
@@ -47,6 +48,11 @@ describe('grouping by custom field', () => {
     { id: 'f1', label: 'Product Area', name: 'product_area', options: [{ label: 'Billing', color: '#2563eb' }] },
     { id: 'f2', label: 'Kind', name: 'ticket_kind', options: [] },
   ];
+
+  it('takes the fields from the active definitions, an option without a colour having none', () => {
+    const body = { success: true, data: [{ id: 'f1', label: 'Product Area', name: 'product_area', options: [{ label: 'Billing', value: 'billing', color: '#2563eb' }, { label: 'Other', value: 'other' }] }, { label: 'No id' }] };
+    expect(groupFields(readDefinitions(body))).toEqual([{ id: 'f1', label: 'Product Area', name: 'product_area', options: [{ label: 'Billing', color: '#2563eb' }, { label: 'Other', color: '' }] }]);
+  });
 
   it('detects the fields by label and name, or takes the chosen one', () => {
     expect(resolveField(fields, 'auto', 'product')?.id).toBe('f1');

@@ -3,6 +3,7 @@
 // presets and the address. Pure functions, so the screen only renders them.
 import type { TicketReportOptions } from '../../tickets/ticketsService';
 import { normalizeTicket, type Ticket } from '../../tickets/ticket';
+import type { FieldDefinition } from '../../custom-fields/customField';
 
 export type ReportTicket = Ticket;
 export type Tab = 'all' | 'sla_breached' | 'unassigned';
@@ -65,19 +66,11 @@ export function readAgents(items: unknown): ReportAgent[] {
     .filter((a) => a.id !== '');
 }
 
-export function readGroupFields(items: unknown): GroupField[] {
-  if (!Array.isArray(items)) return [];
-  return items
-    .filter((f): f is Record<string, unknown> => typeof f === 'object' && f !== null)
-    .map((f) => ({
-      id: str(f.id),
-      label: str(f.label),
-      name: str(f.name),
-      options: (Array.isArray(f.options) ? f.options : [])
-        .filter((o): o is Record<string, unknown> => typeof o === 'object' && o !== null)
-        .map((o) => ({ label: str(o.label), color: str(o.color) })),
-    }))
-    .filter((f) => f.id !== '');
+/** The fields a breakdown can group by: the ticket custom fields, with their options' colours. */
+export function groupFields(definitions: readonly FieldDefinition[]): GroupField[] {
+  return definitions
+    .filter((d) => d.id !== '')
+    .map((d) => ({ id: d.id, label: d.label, name: d.name, options: d.options.map((o) => ({ label: o.label, color: o.color ?? '' })) }));
 }
 
 // ── predicates ──────────────────────────────────────────────────────────────

@@ -10,7 +10,7 @@ import { RecordPicker } from '../../customers/RecordPicker';
 import { normalizeContact, type Contact } from '../../customers/contact';
 import { contacts } from '../../customers/contactsService';
 import { NewContactButton } from '../../customers/form/NewContactButton';
-import { CustomFieldsSection, useActiveCustomFields } from '../../customers/custom-fields/CustomFieldInputs';
+import { CustomFieldsSection, useActiveCustomFields } from '../../custom-fields/CustomFieldInputs';
 import { ticketStatuses } from '../statuses/ticketStatusService';
 import { tickets } from '../ticketsService';
 import { AssigneePicker } from './AssigneePicker';

@@ -1,7 +1,7 @@
 // The save of the creation form: the ticket first, then its assignment, field values,
 // participants and first message, each after the one before.
-import type { FieldValues } from '../../customers/custom-fields/customField';
-import { customFields, saveCustomFieldValues } from '../../customers/custom-fields/customFieldsService';
+import type { FieldValues } from '../../custom-fields/customField';
+import { customFields, saveCustomFieldValues } from '../../custom-fields/customFieldsService';
 import { messageOf } from '../../session';
 import { uploadFiles, type UploadResult } from '../chat';
 import { participants } from '../detail/detailService';

@@ -9,8 +9,9 @@ import { detailLookups } from './detailService';
 import { agentsOf, type AgentChoice } from './ForwardDialog';
 import { participants as peopleApi } from './detailService';
 import type { StatusOption, TicketView } from './model';
-import { CustomFieldInputs, missingRequired } from '../../customers/custom-fields/CustomFieldInputs';
-import { readDefinitions, readValues, type FieldDefinition, type FieldValues } from '../../customers/custom-fields/customField';
+import { CustomFieldInputs, missingRequired } from '../../custom-fields/CustomFieldInputs';
+import { customFields } from '../../custom-fields/customFieldsService';
+import { readValues, recordsOf, type FieldDefinition, type FieldValues } from '../../custom-fields/customField';
 
 type Raw = Record<string, unknown>;
 const rows = (data: unknown): Raw[] => {
@@ -99,9 +100,9 @@ export function EditTicketDialog({
     void loadAgents('');
     void loadCustomers('');
     void loadContacts('');
-    Promise.all([detailLookups.activeTicketFields(nick), detailLookups.ticketFieldValues(nick, view.id)])
+    Promise.all([customFields.activeDefinitions(nick, 'ticket'), customFields.values(nick, 'ticket', view.id)])
       .then(([d, v]) => {
-        setDefs(d.success ? readDefinitions(d.body) : []);
+        setDefs(d);
         setValues(v.success ? readValues(v.body) : {});
       })
       .catch((e: unknown) => console.error('Error fetching ticket details:', e))
@@ -129,7 +130,7 @@ export function EditTicketDialog({
       const a = await tickets.update(nick, view.id, body);
       if (!a.success) return setError(answerMessage(a, 'Failed to update ticket.'));
       if (defs.length > 0) {
-        const v = await detailLookups.replaceTicketFieldValues(nick, view.id, defs.map((d) => ({ field_definition_id: d.id, value: values[d.id] ?? '' })));
+        const v = await customFields.writeValues(nick, 'ticket', view.id, recordsOf(defs, values));
         if (!v.success) return setError(answerMessage(v, 'Ticket saved, but the custom fields could not be.'));
       }
       onOpenChange(false);

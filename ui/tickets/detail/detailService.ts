@@ -1,6 +1,5 @@
-// The endpoint families the ticket detail uses besides the tickets family:
-// participants, linked work, projects, ticket settings, ticket custom fields
-// and the contact pickers. Nickname first, each call abortable with `{ signal }`.
+// The endpoint families the ticket detail uses besides the tickets and custom-field
+// families: participants, linked work, projects, ticket settings and the contact pickers. Nickname first, each call abortable with `{ signal }`.
 import { organizationId, tenantRequest, type RequestOptions, type TenantAnswer } from '../api';
 
 const seg = encodeURIComponent;
@@ -66,15 +65,6 @@ export const projects = {
 export const detailLookups = {
   ticketSettings(nick: string, opts?: RequestOptions): Promise<TenantAnswer> {
     return tenantRequest(nick, '/api/ticket-settings', opts);
-  },
-  activeTicketFields(nick: string, opts?: RequestOptions): Promise<TenantAnswer> {
-    return tenantRequest(nick, '/api/custom-fields/active', { ...opts, query: { entity_type: 'ticket' } });
-  },
-  ticketFieldValues(nick: string, ticketId: string, opts?: RequestOptions): Promise<TenantAnswer> {
-    return tenantRequest(nick, `/api/custom-field-values/ticket/${seg(ticketId)}`, opts);
-  },
-  replaceTicketFieldValues(nick: string, ticketId: string, values: { field_definition_id: string; value: string }[], opts?: RequestOptions): Promise<TenantAnswer> {
-    return tenantRequest(nick, `/api/custom-field-values/ticket/${seg(ticketId)}`, { ...opts, method: 'PUT', body: values });
   },
   /** Contact persons (type 0) or customer organizations (type 1), first ten. */
   contacts(nick: string, type: 0 | 1, text: string, opts?: RequestOptions): Promise<TenantAnswer> {

@@ -4,7 +4,7 @@ import X from 'lucide-react/icons/x';
 import { Button } from '../../kit/Button';
 import { Dialog } from '../../kit/Dialog';
 import { Input } from '../../kit/Input';
-import type { FieldDefinition } from '../../customers/custom-fields/customField';
+import type { FieldDefinition } from '../../custom-fields/customField';
 import { emptyCfRow, type CfRow, type Conditions } from './model';
 import type { Lookups } from './lookups';
 

@@ -7,8 +7,9 @@ import { tickets } from '../ticketsService';
 import { organizationId } from '../api';
 import { codeAndName, normalizeTicket, PRIORITY_OPTIONS } from '../ticket';
 import { contacts } from '../../customers/contactsService';
-import { customFields } from '../../customers/custom-fields/customFieldsService';
-import { readDefinitions, readValues, type FieldDefinition, type FieldValues } from '../../customers/custom-fields/customField';
+import { CustomFieldsSection } from '../../custom-fields/CustomFieldInputs';
+import { customFields } from '../../custom-fields/customFieldsService';
+import { filledRecords, readValues, type FieldDefinition, type FieldValues } from '../../custom-fields/customField';
 
 interface Party {
   id: string;
@@ -66,8 +67,7 @@ export function EditTicketDialog({ nick, ticketId, onClose, onSaved }: EditTicke
       const t = normalizeTicket(answer.body.data);
       // Definitions belong to the workspace and change while the application runs: read them
       // each time, never from another workspace.
-      const f = await customFields.active(nick, 'ticket').catch(() => null);
-      const definitions = f && f.success ? readDefinitions(f.body) : [];
+      const definitions = await customFields.activeDefinitions(nick, 'ticket').catch((): FieldDefinition[] => []);
       let stored: FieldValues = {};
       try {
         const v = await customFields.values(nick, 'ticket', ticketId);
@@ -125,9 +125,7 @@ export function EditTicketDialog({ nick, ticketId, onClose, onSaved }: EditTicke
         return;
       }
       setUpdated(true);
-      const filled = Object.entries(values)
-        .filter(([, v]) => v.trim() !== '')
-        .map(([field_definition_id, value]) => ({ field_definition_id, value }));
+      const filled = filledRecords(values);
       if (filled.length) {
         try {
           const w = await customFields.writeValues(nick, 'ticket', ticketId, filled);
@@ -183,14 +181,7 @@ export function EditTicketDialog({ nick, ticketId, onClose, onSaved }: EditTicke
           </label>
           <PartyChoice label="Organization" search="Search organization..." options={orgs} value={form.customerId} onChange={(v) => set({ customerId: v })} onSearch={async (t) => setOrgs(await parties(nick, 1, t))} />
           <PartyChoice label="Contact" search="Search contact..." options={people} value={form.contactId} onChange={(v) => set({ contactId: v })} onSearch={async (t) => setPeople(await parties(nick, 0, t))} />
-          {fields.length ? (
-            <fieldset className="space-y-2">
-              <legend className="font-medium">Custom Fields</legend>
-              {fields.map((f) => (
-                <FieldControl key={f.id} def={f} value={values[f.id] ?? ''} onChange={(v) => setValues((s) => ({ ...s, [f.id]: v }))} />
-              ))}
-            </fieldset>
-          ) : null}
+          <CustomFieldsSection definitions={fields} values={values} variant="ticketRowEditor" onChange={(id, v) => setValues((s) => ({ ...s, [id]: v }))} />
           {error ? (
             <p role="alert" className="text-sm text-red-600 dark:text-red-400">
               {error}
@@ -241,37 +232,5 @@ function PartyChoice(p: { label: string; search: string; options: Party[]; value
         </select>
       </div>
     </div>
-  );
-}
-
-function FieldControl({ def, value, onChange }: { def: FieldDefinition; value: string; onChange: (v: string) => void }) {
-  const cls = 'h-10 w-full rounded-md border border-line-strong px-2 dark:bg-slate-900';
-  const label = def.field_label || def.label;
-  const placeholder = `Enter ${label}`;
-  const t = def.field_type;
-  let control;
-  if (t === 'select' || t === 'radio' || t === 'checkbox') {
-    const options = t === 'checkbox' ? [{ value: 'true', label: 'True' }, { value: 'false', label: 'False' }] : def.options;
-    control = (
-      <select className={cls} value={value} onChange={(e) => onChange(e.target.value)}>
-        <option value="">— None —</option>
-        {options.map((o) => (
-          <option key={o.value} value={o.value}>
-            {o.label}
-          </option>
-        ))}
-      </select>
-    );
-  } else if (t === 'textarea') {
-    control = <textarea className="min-h-16 w-full rounded-md border border-slate-300 p-2" placeholder={placeholder} value={value} onChange={(e) => onChange(e.target.value)} />;
-  } else {
-    const kind = t === 'date' ? 'date' : t === 'datetime' ? 'datetime-local' : t === 'number' ? 'number' : t === 'email' ? 'email' : t === 'url' ? 'url' : t === 'phone' ? 'tel' : 'text';
-    control = <input className={cls} type={kind} placeholder={placeholder} value={value} onChange={(e) => onChange(e.target.value)} />;
-  }
-  return (
-    <label className="block">
-      <span className="mb-1 block">{label}</span>
-      {control}
-    </label>
   );
 }

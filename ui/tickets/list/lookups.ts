@@ -4,8 +4,8 @@ import { useEffect, useState } from 'react';
 import { dataOf, listItems } from '../../session';
 import { slaPolicies } from '../sla/slaPolicyService';
 import { ticketStatuses } from '../statuses/ticketStatusService';
-import { customFields } from '../../customers/custom-fields/customFieldsService';
-import { readDefinitions, type FieldDefinition } from '../../customers/custom-fields/customField';
+import { customFields } from '../../custom-fields/customFieldsService';
+import type { FieldDefinition } from '../../custom-fields/customField';
 import { agents } from '../../team/agents/agentsService';
 import { agentName } from './model';
 
@@ -57,10 +57,7 @@ export async function loadLookups(nick: string, signal?: AbortSignal): Promise<L
       const a = await ticketStatuses.list(nick, 1, 100, o);
       return a.success ? choices(a.body, named) : [];
     }, [] as Choice[]),
-    quietly('fetchCustomFields', async () => {
-      const a = await customFields.active(nick, 'ticket', o);
-      return a.success ? readDefinitions(a.body) : [];
-    }, [] as FieldDefinition[]),
+    quietly('fetchCustomFields', () => customFields.activeDefinitions(nick, 'ticket', o), [] as FieldDefinition[]),
     quietly('fetchAgents', async () => {
       const a = await agents.list(nick, { page: 1, limit: 200 }, o);
       return a.success ? choices(a.body, agentName) : [];

@@ -4,12 +4,13 @@ import Pencil from 'lucide-react/icons/pencil';
 import Plus from 'lucide-react/icons/plus';
 import Trash2 from 'lucide-react/icons/trash';
 import X from 'lucide-react/icons/x';
-import { Badge } from '../../kit/Badge';
-import { Button } from '../../kit/Button';
-import { Dialog } from '../../kit/Dialog';
-import { Input } from '../../kit/Input';
-import { Switch } from '../../kit/Switch';
-import { askConfirm, showToast } from './ui';
+import { Badge } from '../kit/Badge';
+import { Button } from '../kit/Button';
+import { Dialog } from '../kit/Dialog';
+import { Input } from '../kit/Input';
+import { Switch } from '../kit/Switch';
+import { askConfirm } from '../shell/confirm';
+import { showToast } from '../shell/notifications/centre';
 import {
   DEFAULT_OPTION_COLOR, definitionBody, EMPTY_DEFINITION_FORM, formOf, isChoiceType, OFFERED_TYPES, readDefinitions,
   type DefinitionForm, type EntityType, type FieldDefinition,

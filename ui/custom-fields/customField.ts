@@ -1,6 +1,6 @@
 // Custom-field definitions and values: the records, how options are stored,
 // and how answers are read.
-import { dataOf, listItems } from '../../session';
+import { dataOf, listItems } from '../session';
 
 export type EntityType = 'contact' | 'organization' | 'ticket';
 export const ENTITY_TYPES: readonly EntityType[] = ['contact', 'organization', 'ticket'];
@@ -108,6 +108,18 @@ export function readValues(body: unknown): FieldValues {
     out[String(id)] = row.value === undefined || row.value === null ? '' : String(row.value);
   }
   return out;
+}
+
+/** The value records of the filled values; blank ones are left out. */
+export function filledRecords(values: FieldValues): FieldValue[] {
+  return Object.entries(values)
+    .filter(([, v]) => v !== undefined && v !== null && String(v).trim() !== '')
+    .map(([id, v]) => ({ field_definition_id: id, value: String(v) }));
+}
+
+/** One value record per definition, blank where nothing is set: a full replacement of a record's values. */
+export function recordsOf(definitions: readonly FieldDefinition[], values: FieldValues): FieldValue[] {
+  return definitions.map((d) => ({ field_definition_id: d.id, value: values[d.id] ?? '' }));
 }
 
 /** The starting map of a create form: every definition's default value. */

@@ -1,6 +1,7 @@
 // The custom-field family: definitions per entity type, and the values of a record.
-import { messageOf, tenantRequest, type RequestOptions, type TenantAnswer } from '../../session';
-import type { EntityType, FieldValue, FieldValues } from './customField';
+// Every screen that reads or writes custom fields goes through it.
+import { messageOf, tenantRequest, type RequestOptions, type TenantAnswer } from '../session';
+import { filledRecords, readDefinitions, type EntityType, type FieldDefinition, type FieldValue, type FieldValues } from './customField';
 
 const one = (id: string) => `/api/custom-fields/${encodeURIComponent(id)}`;
 const record = (entity: EntityType, id: string) => `/api/custom-field-values/${entity}/${encodeURIComponent(id)}`;
@@ -8,6 +9,11 @@ const record = (entity: EntityType, id: string) => `/api/custom-field-values/${e
 export const customFields = {
   list: (nick: string, entity: EntityType, o: RequestOptions = {}) => tenantRequest(nick, '/api/custom-fields', { ...o, query: { entity_type: entity } }),
   active: (nick: string, entity: EntityType, o: RequestOptions = {}) => tenantRequest(nick, '/api/custom-fields/active', { ...o, query: { entity_type: entity } }),
+  /** The active definitions, read; none when the server refuses. A failed request rejects. */
+  activeDefinitions: async (nick: string, entity: EntityType, o: RequestOptions = {}): Promise<FieldDefinition[]> => {
+    const answer = await customFields.active(nick, entity, o);
+    return answer.success ? readDefinitions(answer.body) : [];
+  },
   create: (nick: string, body: unknown, o: RequestOptions = {}) => tenantRequest(nick, '/api/custom-fields', { ...o, method: 'POST', body }),
   change: (nick: string, id: string, body: unknown, o: RequestOptions = {}) => tenantRequest(nick, one(id), { ...o, method: 'PUT', body }),
   remove: (nick: string, id: string, o: RequestOptions = {}) => tenantRequest(nick, one(id), { ...o, method: 'DELETE' }),
@@ -31,9 +37,7 @@ export async function saveCustomFieldValues(
   values: FieldValues,
   noun: string,
 ): Promise<SaveResult> {
-  const records: FieldValue[] = Object.entries(values)
-    .filter(([, v]) => v !== undefined && v !== null && String(v).trim() !== '')
-    .map(([id, v]) => ({ field_definition_id: id, value: String(v) }));
+  const records = filledRecords(values);
   if (records.length === 0) return { saved: true, error: '' };
   const prefix = `${noun} created, but the custom fields were not saved: `;
   try {

@@ -2,15 +2,15 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent, { type UserEvent } from '@testing-library/user-event';
 import { useState } from 'react';
-import { fakeTenant, NICK, ORG_ID, seedSession, type FakeHandler } from '../../tickets/testing/fakeTenant';
-import { renderRoutes } from '../../tickets/testing/renderRoutes';
+import { fakeTenant, NICK, ORG_ID, seedSession, type FakeHandler } from '../tickets/testing/fakeTenant';
+import { renderRoutes } from '../tickets/testing/renderRoutes';
 import { definitionBody, optionValue, readValues, type FieldDefinition, type FieldValues } from './customField';
 import { saveCustomFieldValues } from './customFieldsService';
 import { CustomFieldInputs, type RendererVariant } from './CustomFieldInputs';
 import { CustomFieldManager } from './CustomFieldManager';
-import { showToast } from './ui';
+import { showToast } from '../shell/notifications/centre';
 
-vi.mock('./ui', async (importOriginal) => ({ ...(await importOriginal<typeof import('./ui')>()), showToast: vi.fn() }));
+vi.mock('../shell/notifications/centre', async (importOriginal) => ({ ...(await importOriginal<typeof import('../shell/notifications/centre')>()), showToast: vi.fn() }));
 
 const COLOURS = { label: 'Red', value: 'red', color: '#ff0000', is_active: true };
 const CHOICES = [COLOURS, { label: 'Blue', value: 'blue', color: '#0000ff', is_active: true }, { label: 'Old', value: 'old', is_active: false }];
@@ -143,6 +143,40 @@ describe('form renderer', () => {
     expect(screen.getByRole('textbox', { name: 'Blank type' })).toBeTruthy();
     expect(screen.getByRole('textbox', { name: 'Stars' })).toBeTruthy();
     expect((screen.getByRole('textbox', { name: 'Mail' }) as HTMLInputElement).type).toBe('email');
+  });
+
+  it("row editor: each type's input inside its caption, every option, True and False for a checkbox, no marks or hints", async () => {
+    const user = userEvent.setup();
+    const changes: [string, string][] = [];
+    const defs = [
+      def('select', { id: 's', label: 'S', field_label: 'Area', options: CHOICES, is_required: true, tooltip: 'Pick one' }),
+      def('checkbox', { id: 'c', label: 'Urgent' }),
+      def('textarea', { id: 't', label: 'Notes' }),
+      def('phone', { id: 'p', label: 'Phone' }),
+      def('decimal', { id: 'd', label: 'Amount' }),
+      def('multi_select', { id: 'm', label: 'Tags', options: CHOICES }),
+      def('datetime', { id: 'w', label: 'When' }),
+    ];
+    render(<CustomFieldInputs variant="ticketRowEditor" definitions={defs} values={{ s: 'gone', c: 'false' }} onChange={(id, v) => changes.push([id, v])} />);
+    const area = screen.getByRole('combobox', { name: 'Area' }) as HTMLSelectElement;
+    expect([...area.options].map((o) => o.textContent)).toEqual(['— None —', 'Red', 'Blue', 'Old']);
+    expect(area.value).toBe('');
+    const urgent = screen.getByRole('combobox', { name: 'Urgent' }) as HTMLSelectElement;
+    expect([...urgent.options].map((o) => [o.value, o.textContent])).toEqual([['', '— None —'], ['true', 'True'], ['false', 'False']]);
+    expect(urgent.value).toBe('false');
+    const shown = (name: string) => screen.getByLabelText(name) as HTMLInputElement;
+    expect(['Notes', 'Phone', 'Amount', 'Tags', 'When'].map((n) => [n, shown(n).tagName, shown(n).type, shown(n).placeholder])).toEqual([
+      ['Notes', 'TEXTAREA', 'textarea', 'Enter Notes'],
+      ['Phone', 'INPUT', 'tel', 'Enter Phone'],
+      ['Amount', 'INPUT', 'text', 'Enter Amount'],
+      ['Tags', 'INPUT', 'text', 'Enter Tags'],
+      ['When', 'INPUT', 'datetime-local', 'Enter When'],
+    ]);
+    expect(screen.queryByText('*')).toBeNull();
+    expect(screen.queryByText('Pick one')).toBeNull();
+    await user.selectOptions(area, 'Old');
+    await user.type(shown('Tags'), 'x');
+    expect(changes).toEqual([['s', 'old'], ['m', 'x']]);
   });
 });
 

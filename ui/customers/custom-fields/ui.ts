@@ -1,3 +1,0 @@
-// Shared interface pieces the custom-field screens use, gathered in one place.
-export { askConfirm } from '../../shell/confirm';
-export { showToast } from '../../shell/notifications/centre';
