@@ -351,8 +351,8 @@ const BoardColumn = memo(function BoardColumn(p: ColumnProps) {
                 key={t.id}
                 aria-setsize={p.tickets.length}
                 aria-posinset={first + i + 1}
-                className="absolute inset-x-0"
-                style={{ top: (first + i) * ROW, height: CARD_HEIGHT }}
+                className="absolute inset-x-0 top-0"
+                style={{ transform: `translateY(${(first + i) * ROW}px)`, height: CARD_HEIGHT }}
               >
                 <BoardCard
                   ticket={t}
