@@ -290,15 +290,46 @@ interface ColumnProps {
 export const CARD_HEIGHT = 128;
 const CARD_GAP = 8;
 const ROW = CARD_HEIGHT + CARD_GAP;
+// Cards drawn beyond the view on each side: a fresh window draws OVERSCAN; a window already
+// drawn is kept while it still reaches MIN_OVERSCAN beyond the view and no more than MAX_OVERSCAN.
 const OVERSCAN = 3;
+const MIN_OVERSCAN = 1;
+const MAX_OVERSCAN = 5;
 // Until a column has been measured (and where nothing is laid out, as in tests).
 const FALLBACK_VIEW = 1200;
 
-/** The first and one past the last index to draw for a list scrolled to `top` showing `view` pixels. */
-export function visibleRange(count: number, top: number, view: number): [number, number] {
-  const first = Math.max(0, Math.floor(top / ROW) - OVERSCAN);
-  const last = Math.min(count, Math.ceil((top + (view > 0 ? view : FALLBACK_VIEW)) / ROW) + OVERSCAN);
+/** The ids of the first and last card a column drew. */
+export interface DrawnEnds {
+  first: string;
+  last: string;
+}
+
+/**
+ * The first and one past the last index to draw of `tickets` scrolled to `top` showing `view`
+ * pixels. Where the cards drawn before (`drawn`) still cover the view, their ends are kept: a
+ * card that leaves or joins the column above the window shifts the others by one, and the
+ * window shifts with them instead of mounting a card at one edge and dropping one at the other.
+ */
+export function cardWindow(tickets: readonly Ticket[], top: number, view: number, drawn?: DrawnEnds | null): [number, number] {
+  const count = tickets.length;
+  const from = Math.floor(top / ROW);
+  const to = Math.ceil((top + (view > 0 ? view : FALLBACK_VIEW)) / ROW);
+  let first = Math.max(0, from - OVERSCAN);
+  let last = Math.min(count, to + OVERSCAN);
+  if (drawn) {
+    const a = tickets.findIndex((t) => t.id === drawn.first);
+    if (a >= 0 && a <= Math.max(0, from - MIN_OVERSCAN) && a >= from - MAX_OVERSCAN) first = a;
+    const b = tickets.findIndex((t) => t.id === drawn.last) + 1;
+    if (b > 0 && b >= Math.min(count, to + MIN_OVERSCAN) && b <= to + MAX_OVERSCAN) last = b;
+  }
   return [first, Math.max(first, last)];
+}
+
+interface Drawn {
+  tickets: Ticket[];
+  view: { top: number; height: number };
+  first: number;
+  last: number;
 }
 
 const BoardColumn = memo(function BoardColumn(p: ColumnProps) {
@@ -316,7 +347,18 @@ const BoardColumn = memo(function BoardColumn(p: ColumnProps) {
     if (el) setView((v) => (v.height === el.clientHeight ? v : { top: el.scrollTop, height: el.clientHeight }));
   }, []);
   useEffect(() => () => cancelAnimationFrame(frame.current), []);
-  const [first, last] = visibleRange(p.tickets.length, view.top, view.height);
+  // The window follows the cards it drew, so it is worked out again from the last one drawn
+  // whenever the column's cards or its view change.
+  const [drawn, setDrawn] = useState<Drawn>(() => {
+    const [first, last] = cardWindow(p.tickets, view.top, view.height);
+    return { tickets: p.tickets, view, first, last };
+  });
+  let { first, last } = drawn;
+  if (drawn.tickets !== p.tickets || drawn.view !== view) {
+    const ends = drawn.last > drawn.first ? { first: drawn.tickets[drawn.first].id, last: drawn.tickets[drawn.last - 1].id } : null;
+    [first, last] = cardWindow(p.tickets, view.top, view.height, ends);
+    setDrawn({ tickets: p.tickets, view, first, last });
+  }
   return (
     <section
       aria-labelledby={headingId}
