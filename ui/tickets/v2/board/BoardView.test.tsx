@@ -103,6 +103,8 @@ describe('the board', () => {
     onPut = () => new Promise((resolve) => (answer = () => resolve({ body: { success: true, data: { ticket_status_id: 's-res', ticket_status_name: 'Resolved' } } })));
     show();
     await screen.findByRole('region', { name: named('Open', '1') });
+    // A press focuses the card; its element leaves with the drop, and the new one gets the focus back.
+    card('t1').focus();
     drag('t1', 'Resolved');
     expect(cardsIn('Resolved')).toEqual(['t1']);
     expect(cardsIn('Open')).toEqual([]);

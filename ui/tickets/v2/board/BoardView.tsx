@@ -35,6 +35,31 @@ export interface BoardViewProps {
 
 const CARD_MIME = 'application/x-tavrix-ticket';
 
+/** The card that has, or is to get back, the focus. */
+interface Focus {
+  id: string;
+  el: HTMLElement | null;
+  /** Scroll its column to it (a keyboard move). */
+  scroll?: boolean;
+  /** Give it the focus after the next frame (a pointer drop), and whether that is already asked for. */
+  later?: boolean;
+  queued?: boolean;
+}
+
+// Runs `fn` as the frame after the next one starts, so what it changes is drawn in that frame,
+// not in the next. A hidden page draws no frames: a timer runs it then.
+function afterFrame(fn: () => void) {
+  let done = false;
+  const run = () => {
+    if (done) return;
+    done = true;
+    clearTimeout(timer);
+    fn();
+  };
+  const timer = setTimeout(run, 100);
+  if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => requestAnimationFrame(run));
+}
+
 interface Grab {
   id: string;
   from: KanbanColumn;
@@ -62,7 +87,7 @@ export function BoardView(props: BoardViewProps) {
   const columns = useMemo(() => grouper.group(state.tickets, hidden), [grouper, state.tickets, hidden]);
 
   const root = useRef<HTMLDivElement>(null);
-  const focused = useRef<{ id: string; el: HTMLElement | null; scroll?: boolean } | null>(null);
+  const focused = useRef<Focus | null>(null);
   const [grab, setGrab] = useState<Grab | null>(null);
   const [dropTarget, setDropTarget] = useState<KanbanColumn | null>(null);
   const dragging = useRef<{ id: string; from: KanbanColumn } | null>(null);
@@ -76,19 +101,38 @@ export function BoardView(props: BoardViewProps) {
     const active = document.activeElement;
     return !active || active === document.body ? f : null;
   }, []);
+  // After a pointer drop the focus follows a frame later, so the frame that shows the card in
+  // its new column is not also restyled for the focus; a keyboard move keeps it at once.
+  const give = useCallback(
+    (el: HTMLElement, f: Focus) => {
+      if (!f.later) {
+        el.focus({ preventScroll: !f.scroll });
+        return;
+      }
+      if (f.queued) return;
+      f.queued = true;
+      afterFrame(() => {
+        f.later = false;
+        if (focused.current !== f || !wantsFocus(f.id)) return;
+        const now = el.isConnected ? el : root.current && cardElement(root.current, f.id);
+        now?.focus({ preventScroll: true });
+      });
+    },
+    [wantsFocus],
+  );
   const onCardMount = useCallback(
     (id: string, el: HTMLElement) => {
       const f = wantsFocus(id);
-      if (f) el.focus({ preventScroll: !f.scroll });
+      if (f) give(el, f);
     },
-    [wantsFocus],
+    [wantsFocus, give],
   );
   useLayoutEffect(() => {
     const f = focused.current;
     if (!f || !root.current || !wantsFocus(f.id)) return;
     const el = cardElement(root.current, f.id);
     // A keyboard move scrolls its column to the card; after a pointer drop the column stays where the user dropped it.
-    if (el) el.focus({ preventScroll: !f.scroll });
+    if (el) give(el, f);
     else scrollToCard(root.current, columns, f.id);
   });
 
@@ -98,7 +142,7 @@ export function BoardView(props: BoardViewProps) {
     (id: string, column: KanbanColumn, by: 'keyboard' | 'pointer') => {
       const t = byId(id);
       if (!t) return;
-      focused.current = { id, el: null, scroll: by === 'keyboard' };
+      focused.current = { id, el: null, scroll: by === 'keyboard', later: by === 'pointer' };
       void model.move(id, column);
     },
     [byId, model],
@@ -180,7 +224,8 @@ export function BoardView(props: BoardViewProps) {
       e.preventDefault();
       const t = byId(id);
       if (!t || t.ticket_status_name === column) return;
-      announce(`Moved ${t.ticket_number ?? ticketTitle(t)} to ${column}`);
+      const moved = `Moved ${t.ticket_number ?? ticketTitle(t)} to ${column}`;
+      afterFrame(() => announce(moved));
       moveTo(id, column, 'pointer');
     },
     [byId, moveTo],
