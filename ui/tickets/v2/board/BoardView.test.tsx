@@ -109,11 +109,13 @@ describe('the board', () => {
     expect(cardsIn('Resolved')).toEqual(['t1']);
     expect(cardsIn('Open')).toEqual([]);
     await waitFor(() => expect(puts()).toEqual(['/api/tickets/t1/status/s-res']));
+    // The focus and the spoken move come a frame after the drop, before the server answers.
+    await waitFor(() => expect(document.activeElement).toBe(card('t1')));
+    expect(announced()).toBe('Moved T1 to Resolved');
     await act(async () => answer());
     expect(cardsIn('Resolved')).toEqual(['t1']);
     expect(listLoads()).toHaveLength(1);
     expect(document.activeElement).toBe(card('t1'));
-    expect(announced()).toBe('Moved T1 to Resolved');
   });
 
   it.each([
