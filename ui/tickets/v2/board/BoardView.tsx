@@ -129,7 +129,8 @@ export function BoardView(props: BoardViewProps) {
   );
   useLayoutEffect(() => {
     const f = focused.current;
-    if (!f || !root.current || !wantsFocus(f.id)) return;
+    // A focus already asked for after the next frame needs no search of the board now.
+    if (!f || f.queued || !root.current || !wantsFocus(f.id)) return;
     const el = cardElement(root.current, f.id);
     // A keyboard move scrolls its column to the card; after a pointer drop the column stays where the user dropped it.
     if (el) give(el, f);
