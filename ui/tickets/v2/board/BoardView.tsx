@@ -113,6 +113,7 @@ export function BoardView(props: BoardViewProps) {
       f.queued = true;
       afterFrame(() => {
         f.later = false;
+        f.queued = false;
         if (focused.current !== f || !wantsFocus(f.id)) return;
         const now = el.isConnected ? el : root.current && cardElement(root.current, f.id);
         now?.focus({ preventScroll: true });
