@@ -42,12 +42,14 @@
 
   const nextFrame = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
   const columnEl = (name) => Array.from(document.querySelectorAll('[data-column]')).find((c) => c.dataset.column === name);
-  /** Picks up the first card of `from`, drags it over `to` (its highlight painted), then drops it there. */
+  /** Picks up the first card of `from` (focusing it, as a press does), drags it over `to` (its highlight painted), then drops it there. */
   window.__benchDrop = async (from, to) => {
     const card = columnEl(from)?.querySelector('[data-card-id]');
     const target = columnEl(to);
     if (!card || !target) return null;
     const dataTransfer = new DataTransfer();
+    // A press on a card focuses it before the drag starts, so a drop puts the focus back on the moved card.
+    card.focus({ preventScroll: true });
     card.dispatchEvent(new DragEvent('dragstart', { bubbles: true, cancelable: true, dataTransfer }));
     target.dispatchEvent(new DragEvent('dragenter', { bubbles: true, cancelable: true, dataTransfer }));
     target.dispatchEvent(new DragEvent('dragover', { bubbles: true, cancelable: true, dataTransfer }));

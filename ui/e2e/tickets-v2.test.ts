@@ -91,6 +91,27 @@ test('on the board a ticket moves to another column from the keyboard, and its d
   await expect(list(page).locator('[data-row-id]:focus')).toHaveCount(1);
 });
 
+test('a card dragged with the mouse to another column changes its status, is spoken, and keeps the focus', async ({ page }) => {
+  const { org, token } = await open(page);
+  const title = `Board drag ${tag()}`;
+  const created = await call(org, token, 'POST', '/api/tickets', { title, priority: 1 });
+  const id = String(created.id);
+  await page.goto(`/${org.nick_name}/tickets-v2`);
+  await expect(row(page, title)).toBeVisible();
+
+  await page.keyboard.press('4');
+  const board = page.locator('[data-board]');
+  const card = board.locator(`section[data-column="Open"] [data-card-id="${id}"]`);
+  await expect(card).toBeVisible();
+  // The press focuses the card; the drop puts its element in the other column, and the focus follows it there.
+  await card.dragTo(board.locator('section[data-column="In Progress"]'));
+  const moved = board.locator(`section[data-column="In Progress"] [data-card-id="${id}"]`);
+  await expect(moved).toBeVisible();
+  await expect(moved).toBeFocused();
+  await expect(page.locator('[aria-live="polite"]').getByText(`Moved ${String(created.ticket_number)} to In Progress`)).toBeAttached();
+  await expect.poll(async () => (await call(org, token, 'GET', `/api/tickets/${id}`)).ticket_status_name).toBe('In Progress');
+});
+
 test('three tickets selected with X are assigned at once', async ({ page }) => {
   const { session, org, token } = await open(page);
   const t = tag();

@@ -5,7 +5,8 @@ import { createMemoryRouter, RouterProvider } from 'react-router';
 import { fakeTenant, NICK, seedSession, type FakeReply, type FakeRequest } from '../../testing/fakeTenant';
 import { resetNotificationCentre } from '../../../shell/notifications/centre';
 import { useNotificationCentre } from '../../../shell/notifications/store';
-import { BoardView, KANBAN_COLUMNS } from './BoardView';
+import { BoardView, cardWindow, KANBAN_COLUMNS } from './BoardView';
+import type { Ticket } from '../../ticket';
 
 const row = (id: string, status: string, extra: Record<string, unknown> = {}) => ({
   id, ticket_number: id.toUpperCase(), title: `Ticket ${id}`, ticket_status_name: status, priority: 1, ...extra,
@@ -102,15 +103,19 @@ describe('the board', () => {
     onPut = () => new Promise((resolve) => (answer = () => resolve({ body: { success: true, data: { ticket_status_id: 's-res', ticket_status_name: 'Resolved' } } })));
     show();
     await screen.findByRole('region', { name: named('Open', '1') });
+    // A press focuses the card; its element leaves with the drop, and the new one gets the focus back.
+    card('t1').focus();
     drag('t1', 'Resolved');
     expect(cardsIn('Resolved')).toEqual(['t1']);
     expect(cardsIn('Open')).toEqual([]);
     await waitFor(() => expect(puts()).toEqual(['/api/tickets/t1/status/s-res']));
+    // The focus and the spoken move come a frame after the drop, before the server answers.
+    await waitFor(() => expect(document.activeElement).toBe(card('t1')));
+    expect(announced()).toBe('Moved T1 to Resolved');
     await act(async () => answer());
     expect(cardsIn('Resolved')).toEqual(['t1']);
     expect(listLoads()).toHaveLength(1);
     expect(document.activeElement).toBe(card('t1'));
-    expect(announced()).toBe('Moved T1 to Resolved');
   });
 
   it.each([
@@ -219,6 +224,26 @@ describe('the board', () => {
     expect(card('t1').parentElement!.getAttribute('aria-posinset')).toBe('41');
   });
 
+  it('mounts only the moved card on a drop: the cards around it keep their elements, none joins or leaves at the window\'s edge', async () => {
+    const many = [...Array.from({ length: 20 }, (_, i) => row(`o${i}`, 'Open')), ...Array.from({ length: 20 }, (_, i) => row(`r${i}`, 'Resolved'))];
+    server = fakeTenant((req) => {
+      if (req.path === '/api/tickets') return { body: { success: true, data: { items: many } } };
+      if (req.path === '/api/ticket-status') return { body: { success: true, data: { items: STATUSES } } };
+      return { body: { success: true, data: {} } };
+    });
+    show();
+    await screen.findByRole('region', { name: named('Resolved', '20') });
+    const articles = () => new Set(document.querySelectorAll('[data-card-id]'));
+    const before = articles();
+    const moved = card('o0');
+    drag('o0', 'Resolved');
+    const after = articles();
+    expect([...before].filter((el) => !after.has(el))).toEqual([moved]);
+    expect([...after].filter((el) => !before.has(el))).toEqual([card('o0')]);
+    expect(cardsIn('Resolved')[0]).toBe('o0');
+    await waitFor(() => expect(puts()).toEqual(['/api/tickets/o0/status/s-res']));
+  });
+
   it('leaves out hidden tickets and counts only the shown ones', async () => {
     const router = createMemoryRouter(
       [{ path: '/:organization_nickname/tickets-v2', element: <BoardView filterType="my_tickets" params={{}} reloadKey={0} hidden={(t) => t.id === 't2'} {...handlers} /> }],
@@ -227,5 +252,22 @@ describe('the board', () => {
     render(<RouterProvider router={router} />);
     await screen.findByRole('region', { name: named('In Progress', '0') });
     expect(cardsIn('In Progress')).toEqual([]);
+  });
+});
+
+describe('the cards a column draws', () => {
+  const ids = (prefix: string, n: number) => Array.from({ length: n }, (_, i) => ({ id: `${prefix}${i}` }) as Ticket);
+  const col = ids('c', 40);
+  // 136 px a card with its gap; a 1000 px view shows cards 0 to 7, three more are drawn beyond it.
+  it.each<[string, Ticket[], number, { first: string; last: string } | null, [number, number]]>([
+    ['a fresh window', col, 0, null, [0, 11]],
+    ['scrolled down, fresh', col, 136 * 10, null, [7, 21]],
+    ['a card above the window left: the same cards, one place up', col.slice(1), 0, { first: 'c0', last: 'c10' }, [0, 10]],
+    ['a card joined above the last drawn: the same cards and the new one', [{ id: 'x' } as Ticket, ...col], 0, { first: 'c0', last: 'c10' }, [0, 12]],
+    ['scrolled past the drawn cards: drawn afresh', col, 136 * 20, { first: 'c0', last: 'c10' }, [17, 31]],
+    ['a window drawn further than the largest overscan: drawn afresh', col, 0, { first: 'c0', last: 'c20' }, [0, 11]],
+    ['a short column with a card added last: it is drawn', [...ids('c', 5), { id: 'x' } as Ticket], 0, { first: 'c0', last: 'c4' }, [0, 6]],
+  ])('%s', (_what, tickets, top, drawn, range) => {
+    expect(cardWindow(tickets, top, 1000, drawn)).toEqual(range);
   });
 });

@@ -35,6 +35,31 @@ export interface BoardViewProps {
 
 const CARD_MIME = 'application/x-tavrix-ticket';
 
+/** The card that has, or is to get back, the focus. */
+interface Focus {
+  id: string;
+  el: HTMLElement | null;
+  /** Scroll its column to it (a keyboard move). */
+  scroll?: boolean;
+  /** Give it the focus after the next frame (a pointer drop), and whether that is already asked for. */
+  later?: boolean;
+  queued?: boolean;
+}
+
+// Runs `fn` as the frame after the next one starts, so what it changes is drawn in that frame,
+// not in the next. A hidden page draws no frames: a timer runs it then.
+function afterFrame(fn: () => void) {
+  let done = false;
+  const run = () => {
+    if (done) return;
+    done = true;
+    clearTimeout(timer);
+    fn();
+  };
+  const timer = setTimeout(run, 100);
+  if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => requestAnimationFrame(run));
+}
+
 interface Grab {
   id: string;
   from: KanbanColumn;
@@ -62,7 +87,7 @@ export function BoardView(props: BoardViewProps) {
   const columns = useMemo(() => grouper.group(state.tickets, hidden), [grouper, state.tickets, hidden]);
 
   const root = useRef<HTMLDivElement>(null);
-  const focused = useRef<{ id: string; el: HTMLElement | null; scroll?: boolean } | null>(null);
+  const focused = useRef<Focus | null>(null);
   const [grab, setGrab] = useState<Grab | null>(null);
   const [dropTarget, setDropTarget] = useState<KanbanColumn | null>(null);
   const dragging = useRef<{ id: string; from: KanbanColumn } | null>(null);
@@ -76,19 +101,40 @@ export function BoardView(props: BoardViewProps) {
     const active = document.activeElement;
     return !active || active === document.body ? f : null;
   }, []);
-  const onCardMount = useCallback(
-    (id: string, el: HTMLElement) => {
-      const f = wantsFocus(id);
-      if (f) el.focus({ preventScroll: !f.scroll });
+  // After a pointer drop the focus follows a frame later, so the frame that shows the card in
+  // its new column is not also restyled for the focus; a keyboard move keeps it at once.
+  const give = useCallback(
+    (el: HTMLElement, f: Focus) => {
+      if (!f.later) {
+        el.focus({ preventScroll: !f.scroll });
+        return;
+      }
+      if (f.queued) return;
+      f.queued = true;
+      afterFrame(() => {
+        f.later = false;
+        f.queued = false;
+        if (focused.current !== f || !wantsFocus(f.id)) return;
+        const now = el.isConnected ? el : root.current && cardElement(root.current, f.id);
+        now?.focus({ preventScroll: true });
+      });
     },
     [wantsFocus],
   );
+  const onCardMount = useCallback(
+    (id: string, el: HTMLElement) => {
+      const f = wantsFocus(id);
+      if (f) give(el, f);
+    },
+    [wantsFocus, give],
+  );
   useLayoutEffect(() => {
     const f = focused.current;
-    if (!f || !root.current || !wantsFocus(f.id)) return;
+    // A focus already asked for after the next frame needs no search of the board now.
+    if (!f || f.queued || !root.current || !wantsFocus(f.id)) return;
     const el = cardElement(root.current, f.id);
     // A keyboard move scrolls its column to the card; after a pointer drop the column stays where the user dropped it.
-    if (el) el.focus({ preventScroll: !f.scroll });
+    if (el) give(el, f);
     else scrollToCard(root.current, columns, f.id);
   });
 
@@ -98,7 +144,7 @@ export function BoardView(props: BoardViewProps) {
     (id: string, column: KanbanColumn, by: 'keyboard' | 'pointer') => {
       const t = byId(id);
       if (!t) return;
-      focused.current = { id, el: null, scroll: by === 'keyboard' };
+      focused.current = { id, el: null, scroll: by === 'keyboard', later: by === 'pointer' };
       void model.move(id, column);
     },
     [byId, model],
@@ -180,7 +226,8 @@ export function BoardView(props: BoardViewProps) {
       e.preventDefault();
       const t = byId(id);
       if (!t || t.ticket_status_name === column) return;
-      announce(`Moved ${t.ticket_number ?? ticketTitle(t)} to ${column}`);
+      const moved = `Moved ${t.ticket_number ?? ticketTitle(t)} to ${column}`;
+      afterFrame(() => announce(moved));
       moveTo(id, column, 'pointer');
     },
     [byId, moveTo],
@@ -290,15 +337,46 @@ interface ColumnProps {
 export const CARD_HEIGHT = 128;
 const CARD_GAP = 8;
 const ROW = CARD_HEIGHT + CARD_GAP;
+// Cards drawn beyond the view on each side: a fresh window draws OVERSCAN; a window already
+// drawn is kept while it still reaches MIN_OVERSCAN beyond the view and no more than MAX_OVERSCAN.
 const OVERSCAN = 3;
+const MIN_OVERSCAN = 1;
+const MAX_OVERSCAN = 5;
 // Until a column has been measured (and where nothing is laid out, as in tests).
 const FALLBACK_VIEW = 1200;
 
-/** The first and one past the last index to draw for a list scrolled to `top` showing `view` pixels. */
-export function visibleRange(count: number, top: number, view: number): [number, number] {
-  const first = Math.max(0, Math.floor(top / ROW) - OVERSCAN);
-  const last = Math.min(count, Math.ceil((top + (view > 0 ? view : FALLBACK_VIEW)) / ROW) + OVERSCAN);
+/** The ids of the first and last card a column drew. */
+export interface DrawnEnds {
+  first: string;
+  last: string;
+}
+
+/**
+ * The first and one past the last index to draw of `tickets` scrolled to `top` showing `view`
+ * pixels. Where the cards drawn before (`drawn`) still cover the view, their ends are kept: a
+ * card that leaves or joins the column above the window shifts the others by one, and the
+ * window shifts with them instead of mounting a card at one edge and dropping one at the other.
+ */
+export function cardWindow(tickets: readonly Ticket[], top: number, view: number, drawn?: DrawnEnds | null): [number, number] {
+  const count = tickets.length;
+  const from = Math.floor(top / ROW);
+  const to = Math.ceil((top + (view > 0 ? view : FALLBACK_VIEW)) / ROW);
+  let first = Math.max(0, from - OVERSCAN);
+  let last = Math.min(count, to + OVERSCAN);
+  if (drawn) {
+    const a = tickets.findIndex((t) => t.id === drawn.first);
+    if (a >= 0 && a <= Math.max(0, from - MIN_OVERSCAN) && a >= from - MAX_OVERSCAN) first = a;
+    const b = tickets.findIndex((t) => t.id === drawn.last) + 1;
+    if (b > 0 && b >= Math.min(count, to + MIN_OVERSCAN) && b <= to + MAX_OVERSCAN) last = b;
+  }
   return [first, Math.max(first, last)];
+}
+
+interface Drawn {
+  tickets: Ticket[];
+  view: { top: number; height: number };
+  first: number;
+  last: number;
 }
 
 const BoardColumn = memo(function BoardColumn(p: ColumnProps) {
@@ -316,7 +394,18 @@ const BoardColumn = memo(function BoardColumn(p: ColumnProps) {
     if (el) setView((v) => (v.height === el.clientHeight ? v : { top: el.scrollTop, height: el.clientHeight }));
   }, []);
   useEffect(() => () => cancelAnimationFrame(frame.current), []);
-  const [first, last] = visibleRange(p.tickets.length, view.top, view.height);
+  // The window follows the cards it drew, so it is worked out again from the last one drawn
+  // whenever the column's cards or its view change.
+  const [drawn, setDrawn] = useState<Drawn>(() => {
+    const [first, last] = cardWindow(p.tickets, view.top, view.height);
+    return { tickets: p.tickets, view, first, last };
+  });
+  let { first, last } = drawn;
+  if (drawn.tickets !== p.tickets || drawn.view !== view) {
+    const ends = drawn.last > drawn.first ? { first: drawn.tickets[drawn.first].id, last: drawn.tickets[drawn.last - 1].id } : null;
+    [first, last] = cardWindow(p.tickets, view.top, view.height, ends);
+    setDrawn({ tickets: p.tickets, view, first, last });
+  }
   return (
     <section
       aria-labelledby={headingId}
@@ -351,8 +440,8 @@ const BoardColumn = memo(function BoardColumn(p: ColumnProps) {
                 key={t.id}
                 aria-setsize={p.tickets.length}
                 aria-posinset={first + i + 1}
-                className="absolute inset-x-0"
-                style={{ top: (first + i) * ROW, height: CARD_HEIGHT }}
+                className="absolute inset-x-0 top-0"
+                style={{ transform: `translateY(${(first + i) * ROW}px)`, height: CARD_HEIGHT }}
               >
                 <BoardCard
                   ticket={t}
