@@ -5,6 +5,7 @@ import { isAbort, type TenantAnswer } from '../api';
 import { hubConnected, onTicketHubMessage, type TicketHubMessage } from '../hub';
 import { listItems, listPagination } from '../../session';
 import { coalescer } from '../../shell/coalesce';
+import { SnapshotStore } from '../../shell/store';
 import { conditionParams, emptyCfRow, emptyConditions, firstActivity, type Conditions } from '../list/model';
 import { COUNTS_DEBOUNCE_MS, LIVE_MAX_WAIT_MS, REFRESH_HUB_MS, REFRESH_TICK_MS, SEARCH_DELAY_MS, SILENT_DEBOUNCE_MS } from '../list/controller';
 import type { Ticket } from '../ticket';
@@ -57,7 +58,6 @@ export interface V2State extends Workspace {
   advancedOpen: boolean;
 }
 
-type Listener = () => void;
 type Kind = 'main' | 'silent' | 'refresh' | 'search';
 
 interface PageAnswer {
@@ -78,9 +78,7 @@ export interface V2Deps {
   now?: () => number;
 }
 
-export class TicketsV2Controller {
-  private state: V2State;
-  private listeners = new Set<Listener>();
+export class TicketsV2Controller extends SnapshotStore<V2State> {
   private controllers: Partial<Record<Kind, AbortController>> = {};
   private seq = { main: 0, silent: 0, search: 0 };
   private mainInFlight = false;
@@ -108,12 +106,11 @@ export class TicketsV2Controller {
     readonly nick: string,
     deps: V2Deps = {},
   ) {
-    this.storage = deps.storage ?? localStorage;
-    this.clock = deps.now ?? Date.now;
-    const now = this.clock();
-    const w = restoreWorkspace(this.storage, now);
-    this.state = {
-      ...w,
+    const storage = deps.storage ?? localStorage;
+    const clock = deps.now ?? Date.now;
+    const now = clock();
+    super({
+      ...restoreWorkspace(storage, now),
       rows: [],
       total: 0,
       totalPages: 1,
@@ -129,23 +126,15 @@ export class TicketsV2Controller {
       paneKey: 0,
       now,
       advancedOpen: false,
-    };
+    });
+    this.storage = storage;
+    this.clock = clock;
   }
 
-  // ---- store ----------------------------------------------------------------
-
-  get = (): V2State => this.state;
-
-  subscribe = (listener: Listener): (() => void) => {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
-  };
-
-  private set(patch: Partial<V2State>): void {
-    const before = this.state;
-    this.state = { ...this.state, ...patch };
-    if (WORKSPACE_KEYS.some((k) => before[k] !== this.state[k])) storeWorkspace(this.storage, this.state);
-    for (const l of [...this.listeners]) l();
+  // The workspace's choices are kept across restarts whenever one of them changes.
+  protected override settle(next: V2State, before: V2State): V2State {
+    if (WORKSPACE_KEYS.some((k) => before[k] !== next[k])) storeWorkspace(this.storage, next);
+    return next;
   }
 
   /** The rows on view: loaded, not snoozed, matching the quick filters. */
