@@ -16,7 +16,7 @@ import { countBadge, ticketFilter, visibleTicketFilters, type TicketFilterKey } 
 import { priorityClasses, priorityLabel, ticketTitle, type Ticket } from '../ticket';
 import { statusFamilyClasses } from '../statusColors';
 import { SlaChip } from '../SlaChip';
-import { slaChip } from '../sla';
+import { slaChip } from '../slaClock';
 import { CustomFieldChips } from '../CustomFieldChips';
 import { TicketListController, type ListState } from './controller';
 import { avatarClass, cardPerson, cardPreview, cardRelativeTime, previewLine, compactRelativeTime, copyText, displayStatus, fullPagePath, initials, tableRelativeTime } from './model';
