@@ -16,7 +16,7 @@ import { showToast } from '../../shell/notifications/centre';
 import { agents as agentsService } from '../../team/agents/agentsService';
 import { customFields } from '../../customers/custom-fields/customFieldsService';
 import { tickets as ticketsService } from '../../tickets/ticketsService';
-import { dispatchMarkAsRead, onTicketHubMessage } from '../../tickets/hub';
+import { dispatchMarkAsRead, onTicketHubMessage } from '../../tickets/hub/hub';
 import { ReportLoader } from './loader';
 import {
   addressQuery, dateLabel, DEFAULT_FILTERS, exportFileName, fieldName, filtersFromQuery, groups, pageCount, PAGE_SIZE, readAgents, readGroupFields,

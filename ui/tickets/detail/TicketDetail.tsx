@@ -15,7 +15,7 @@ import { useViewportWidth } from '../../kit/viewport';
 import { Dialog, Sheet } from '../../kit/Dialog';
 import { Menu, MenuItem } from '../../kit/Menu';
 import { accessTokenClaims, currentBearer, getUser } from '../../session';
-import { ChatComponent } from '../chat';
+import { ChatComponent } from '../chat/ChatComponent';
 import type { ComposeIntent } from '../chat/Composer';
 import { bindCommand } from '../../shell/actions/registry';
 import { firstNameOf } from '../saved-replies/savedReplies';

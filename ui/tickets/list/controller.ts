@@ -6,7 +6,7 @@ import { normalizeTickets, type Ticket } from '../ticket';
 import { tickets } from '../ticketsService';
 import { answerMessage, isAbort, type TenantAnswer } from '../api';
 import { ticketStatuses } from '../statuses/ticketStatusService';
-import { dispatchMarkAsRead, hubConnected, onTicketHubMessage, type TicketHubMessage } from '../hub';
+import { dispatchMarkAsRead, hubConnected, onTicketHubMessage, type TicketHubMessage } from '../hub/hub';
 import { getMyPermissions, isAllowed, listItems, listPagination } from '../../session';
 import { coalescer } from '../../shell/coalesce';
 import { SnapshotStore } from '../../shell/store';

@@ -2,7 +2,7 @@
 // timing rules (debounces, sequences, polling, snooze ends) run under fake timers.
 import { tickets } from '../ticketsService';
 import { isAbort, type TenantAnswer } from '../api';
-import { hubConnected, onTicketHubMessage, type TicketHubMessage } from '../hub';
+import { hubConnected, onTicketHubMessage, type TicketHubMessage } from '../hub/hub';
 import { listItems, listPagination } from '../../session';
 import { coalescer } from '../../shell/coalesce';
 import { SnapshotStore } from '../../shell/store';
