@@ -1,7 +1,7 @@
 // Test helpers for running the session against devserver in this process, on
 // loopback: the page's globals the session reads, the server itself and a real
 // sign-in.
-import { vi } from 'vitest';
+import { afterAll, beforeAll, beforeEach, vi } from 'vitest';
 import { startDevServer, type DevServer } from '../../devserver/src/server';
 import { signInTokens, type Tokens } from '../../devserver/src/testing/signIn';
 
@@ -58,4 +58,29 @@ export async function startSessionDevServer(): Promise<DevServer> {
 /** The authorization-code flow with PKCE, as the sign-in screens run it. */
 export function signIn(server: DevServer, username = 'demo'): Promise<Tokens> {
   return signInTokens(server.authUrl, { username, password: PASSWORD });
+}
+
+/**
+ * The hooks of a file of session tests against devserver: devserver started (and the session's
+ * modules loaded by `load`, after the address is set) before the file's tests, stopped after
+ * them; each test starts at "/" with empty storage, signed in as demo. Answers the server.
+ */
+export function signedInAgainstDevServer(goTo: (path: string) => void, load: () => Promise<{ storeTokens(access: string, refresh: string): void }>): () => DevServer {
+  let server: DevServer | undefined;
+  let session: { storeTokens(access: string, refresh: string): void };
+  beforeAll(async () => {
+    server = await startSessionDevServer();
+    session = await load();
+  }, 60000);
+  afterAll(async () => {
+    vi.unstubAllEnvs();
+    await server?.close();
+  });
+  beforeEach(async () => {
+    localStorage.clear();
+    goTo('/');
+    const { access, refresh } = await signIn(server!);
+    session.storeTokens(access, refresh);
+  });
+  return () => server!;
 }
