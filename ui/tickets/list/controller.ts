@@ -6,7 +6,8 @@ import { normalizeTickets, type Ticket } from '../ticket';
 import { tickets } from '../ticketsService';
 import { answerMessage, isAbort, type TenantAnswer } from '../api';
 import { ticketStatuses } from '../statuses/ticketStatusService';
-import { dispatchMarkAsRead, hubConnected, onTicketHubMessage, type TicketHubMessage } from '../hub/hub';
+import { dispatchMarkAsRead, hubConnected, type TicketHubMessage } from '../hub/hub';
+import { followLive, hubSeenNow } from '../hub/followLive';
 import { getMyPermissions, isAllowed, listItems, listPagination } from '../../session';
 import { coalescer } from '../../shell/coalesce';
 import { SnapshotStore } from '../../shell/store';
@@ -99,7 +100,7 @@ export class TicketListController extends SnapshotStore<ListState> {
   private params: URLSearchParams | null = null;
   private baseline: { total?: number; time?: string } = {};
   private lastRefresh = 0;
-  private hubWasConnected = hubConnected.get();
+  private hubSeen = hubSeenNow();
   private ownWrites = new Set<string>();
   private cleanups: Array<() => void> = [];
   private running = false;
@@ -141,18 +142,7 @@ export class TicketListController extends SnapshotStore<ListState> {
     void this.mainLoad();
     void this.loadCounts();
     void this.checkPermission();
-    this.cleanups.push(onTicketHubMessage((m) => this.onHubMessage(m)));
-    this.cleanups.push(
-      hubConnected.subscribe((connected) => {
-        if (connected && !this.hubWasConnected) void this.refresh();
-        this.hubWasConnected = connected;
-      }),
-    );
-    const onVisible = () => {
-      if (document.visibilityState === 'visible') void this.refresh();
-    };
-    document.addEventListener('visibilitychange', onVisible);
-    this.cleanups.push(() => document.removeEventListener('visibilitychange', onVisible));
+    this.cleanups.push(...followLive(this.hubSeen, (m) => this.onHubMessage(m), () => void this.refresh()));
     this.interval = setInterval(() => this.tick(), REFRESH_TICK_MS);
   }
 

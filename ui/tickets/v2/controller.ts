@@ -2,7 +2,8 @@
 // timing rules (debounces, sequences, polling, snooze ends) run under fake timers.
 import { tickets } from '../ticketsService';
 import { isAbort, type TenantAnswer } from '../api';
-import { hubConnected, onTicketHubMessage, type TicketHubMessage } from '../hub/hub';
+import { hubConnected, type TicketHubMessage } from '../hub/hub';
+import { followLive, hubSeenNow } from '../hub/followLive';
 import { listItems, listPagination } from '../../session';
 import { coalescer } from '../../shell/coalesce';
 import { SnapshotStore } from '../../shell/store';
@@ -96,7 +97,7 @@ export class TicketsV2Controller extends SnapshotStore<V2State> {
   private params: URLSearchParams | null = null;
   private baseline: { total?: number; time?: string } = {};
   private lastRefresh = 0;
-  private hubWasConnected = hubConnected.get();
+  private hubSeen = hubSeenNow();
   private cleanups: Array<() => void> = [];
   private running = false;
   private readonly storage: Pick<Storage, 'getItem' | 'setItem' | 'removeItem'>;
@@ -151,18 +152,7 @@ export class TicketsV2Controller extends SnapshotStore<V2State> {
     this.lastRefresh = this.clock();
     void this.mainLoad(this.state.page, true);
     void this.loadCounts();
-    this.cleanups.push(onTicketHubMessage((m) => this.onHubMessage(m)));
-    this.cleanups.push(
-      hubConnected.subscribe((connected) => {
-        if (connected && !this.hubWasConnected) void this.refresh();
-        this.hubWasConnected = connected;
-      }),
-    );
-    const onVisible = () => {
-      if (document.visibilityState === 'visible') void this.refresh();
-    };
-    document.addEventListener('visibilitychange', onVisible);
-    this.cleanups.push(() => document.removeEventListener('visibilitychange', onVisible));
+    this.cleanups.push(...followLive(this.hubSeen, (m) => this.onHubMessage(m), () => void this.refresh()));
     this.startRefresh();
     this.sweepTimer = setInterval(() => this.sweepSnoozes(), SNOOZE_SWEEP_MS);
   }
