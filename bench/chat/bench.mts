@@ -7,16 +7,11 @@
 // (kept from an earlier session): its first paint, and how long until the server confirms them all.
 // In the big ticket the reader then scrolls back through older pages: their renders and the rows in the DOM.
 // Prints Markdown. Run through bench/chat.sh.
-import { spawn, type ChildProcess } from 'node:child_process';
-import { createHash, randomBytes } from 'node:crypto';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import { createServer } from 'node:net';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { chromium, type Browser, type Page, type Response } from 'playwright-core';
-import { startDevServer, DEFAULT_APP_ID, DEFAULT_DEMO_PASSWORD, type DevServer } from '../../devserver/src/server';
+import { randomBytes } from 'node:crypto';
+import type { Browser, Page, Response } from 'playwright-core';
+import {
+  DEMO_PASSWORD, median, organizationNamed, run, signIn, signedInPage, staged, tenantToken, type Organization, type Session,
+} from '../support/browser';
 
 const RUNS = Number(process.env.BENCH_RUNS ?? 5);
 const BIG = Number(process.env.BENCH_MESSAGES ?? 5000);
@@ -29,72 +24,7 @@ const SWITCHES = 3;
 const PENDING = 20;
 // Older pages the reader scrolls back through in the big ticket, per run.
 const BACK = Number(process.env.BENCH_BACK_PAGES ?? 40);
-const UI_DIR = fileURLToPath(new URL('../../ui/', import.meta.url));
-const viteBin = createRequire(join(UI_DIR, 'package.json')).resolve('vite/package.json').replace(/package\.json$/, 'bin/vite.js');
-const executablePath = process.env.CHROMIUM ?? '/usr/bin/chromium';
 const FRAME = 1000 / 60;
-
-function freePort(): Promise<number> {
-  return new Promise((resolve, reject) => {
-    const s = createServer();
-    s.once('error', reject);
-    s.listen(0, '127.0.0.1', () => {
-      const { port } = s.address() as { port: number };
-      s.close(() => resolve(port));
-    });
-  });
-}
-
-function build(outDir: string, env: Record<string, string>): Promise<void> {
-  return new Promise((resolve, reject) => {
-    const p = spawn(process.execPath, [viteBin, 'build', '--outDir', outDir, '--emptyOutDir', '--logLevel', 'error'], {
-      cwd: UI_DIR, env: { ...process.env, ...env }, stdio: ['ignore', 'ignore', 'pipe'],
-    });
-    let err = '';
-    p.stderr.on('data', (d: Buffer) => (err += d.toString()));
-    p.on('error', reject);
-    p.on('exit', (code) => (code === 0 ? resolve() : reject(new Error(`vite build exited ${code}: ${err}`))));
-  });
-}
-
-async function waitFor(url: string, ms = 30_000): Promise<void> {
-  const end = Date.now() + ms;
-  for (;;) {
-    try {
-      if ((await fetch(url)).ok) return;
-    } catch {
-      // not listening yet
-    }
-    if (Date.now() > end) throw new Error(`${url} did not answer`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
-
-interface Organization { id: string; nick_name: string; server_url: string; [member: string]: unknown }
-interface Session { access: string; refresh: string; organizations: Organization[] }
-
-async function signIn(auth: string, redirect: string, username: string): Promise<Session> {
-  const verifier = randomBytes(32).toString('base64url');
-  const authorize = await fetch(`${auth}/oauth/authorize`, {
-    method: 'POST',
-    body: new URLSearchParams({
-      response_type: 'code', client_id: 'tavrix-front', redirect_uri: redirect, state: randomBytes(8).toString('hex'), scope: 'openid profile',
-      code_challenge: createHash('sha256').update(verifier).digest('base64url'), code_challenge_method: 'S256',
-      username, password: process.env.DEVSERVER_DEMO_PASSWORD ?? DEFAULT_DEMO_PASSWORD,
-    }),
-    redirect: 'manual',
-  });
-  const location = authorize.headers.get('location');
-  const code = location ? new URL(location).searchParams.get('code') : null;
-  if (!code) throw new Error(`sign-in of ${username} answered ${authorize.status}`);
-  const token = await fetch(`${auth}/oauth/token`, {
-    method: 'POST',
-    body: new URLSearchParams({ grant_type: 'authorization_code', client_id: 'tavrix-front', code, redirect_uri: redirect, code_verifier: verifier }),
-  });
-  const tokens = (await token.json()) as { access_token: string; refresh_token: string };
-  const directory = await fetch(`${auth}/api/organization/app/${DEFAULT_APP_ID}`, { headers: { Authorization: `Bearer ${tokens.access_token}` } });
-  return { access: tokens.access_token, refresh: tokens.refresh_token, organizations: ((await directory.json()) as { data: Organization[] }).data };
-}
 
 async function api(org: Organization, token: string, path: string, body: unknown): Promise<any> {
   const res = await fetch(`${org.server_url}${path}?organization_id=${org.id}`, {
@@ -250,19 +180,7 @@ async function measure(browser: Browser, origin: string, demo: Session, org: Org
   const openings: Opening[] = [];
   const backs: Back[] = [];
   for (let r = 0; r < RUNS; r += 1) {
-    const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, baseURL: origin });
-    await context.addCookies(
-      [['access_token', demo.access], ['refresh_token', demo.refresh]].map(([name, value]) => ({
-        name, value: encodeURIComponent(value), domain: '127.0.0.1', path: '/', sameSite: 'Lax' as const,
-      })),
-    );
-    const page = await context.newPage();
-    await page.addInitScript((v) => {
-      localStorage.setItem('access_token', v.access);
-      localStorage.setItem('refresh_token', v.refresh);
-      localStorage.setItem(`${v.org.nick_name}_organization`, JSON.stringify(v.org));
-    }, { access: demo.access, refresh: demo.refresh, org });
-    await page.addInitScript({ path: fileURLToPath(new URL('page.js', import.meta.url)) });
+    const { context, page } = await signedInPage(browser, origin, demo, org, { viewport: { width: 1440, height: 900 }, scripts: [new URL('page.js', import.meta.url)] });
 
     await page.goto(`/${org.nick_name}/tickets/${small}/chat`);
     smallRenders.push(await rendered(page, PAGE));
@@ -301,32 +219,18 @@ async function measure(browser: Browser, origin: string, demo: Session, org: Org
   return { smallRenders, bigRenders, warmSmall, warmBig, openings, outboxRenders, confirmations, backs };
 }
 
-const median = (xs: number[]) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
 const ms = (x: number) => `${x.toFixed(1)} ms`;
 const within = (b: boolean) => (b ? 'yes' : 'NO');
 
-async function main() {
-  const out = mkdtempSync(join(tmpdir(), 'tavrix-bench-chat-'));
-  let server: DevServer | null = null;
-  let preview: ChildProcess | null = null;
-  let browser: Browser | null = null;
-  try {
-    const previewPort = await freePort();
-    const origin = `http://127.0.0.1:${previewPort}`;
-    server = await startDevServer({ memory: true, test: true, authPort: 0, tenantPorts: [0, 0], allowOrigins: [origin], log: () => {} });
-    // A copy of the interface pointed at this devserver, so ui/dist stays as it is.
-    const built = build(out, { VITE_AUTH_SERVER_URL: server.authUrl });
+run(() =>
+  staged('chat', async (stage) => {
+    const { server, origin } = stage;
+    const built = stage.build();
 
-    const redirect = `${origin}/auth/callback`;
-    const demo = await signIn(server.authUrl, redirect, 'demo');
-    const lena = await signIn(server.authUrl, redirect, 'lena');
-    const org = demo.organizations.find((o) => o.nick_name === 'northwind')!;
-    const orgToken = async (s: Session) =>
-      ((await (await fetch(`${org.server_url}/api/auth/validate-user-details?organization_id=${org.id}`, { headers: { Authorization: `Bearer ${s.access}` } })).json()) as { token: string }).token;
-    const tokens = [await orgToken(demo), await orgToken(lena)];
+    const demo = await signIn(server.authUrl, { username: 'demo', password: DEMO_PASSWORD, redirect: stage.redirect });
+    const lena = await signIn(server.authUrl, { username: 'lena', password: DEMO_PASSWORD, redirect: stage.redirect });
+    const org = organizationNamed(demo, 'northwind');
+    const tokens = [await tenantToken(demo, org), await tenantToken(lena, org)];
     const ticket = async (title: string) => {
       const description = 'Opened for the conversation benchmark';
       const id = (await api(org, tokens[0], '/api/tickets', { title, description, priority: 1 })).id as string;
@@ -343,13 +247,7 @@ async function main() {
     const fillMs = performance.now() - t0;
     await fill(org, tokens, queued, BIG, 8);
     await built;
-
-    preview = spawn(process.execPath, [viteBin, 'preview', '--port', String(previewPort), '--strictPort', '--outDir', out], { cwd: UI_DIR, stdio: 'ignore' });
-    await waitFor(`${origin}/`);
-    browser = await chromium.launch({
-      executablePath, headless: true,
-      args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-    });
+    const browser = await stage.open();
     const m = await measure(browser, origin, demo, org, small, big, queued);
 
     const row = (label: string, xs: Render[]) => {
@@ -394,15 +292,5 @@ async function main() {
     console.log(`| elements in the list, most at any point (${median(m.backs.map((x) => x.firstElements))} on opening) | ${median(m.backs.map((x) => x.maxElements))} | ${Math.max(...m.backs.map((x) => x.maxElements))} | bounded | — |`);
     console.log();
     console.log(`History pages requested per run: ${o.map((x) => x.pages.join(', ')).join(' / ')}.`);
-  } finally {
-    await browser?.close();
-    preview?.kill('SIGTERM');
-    await server?.close();
-    rmSync(out, { recursive: true, force: true });
-  }
-}
-
-main().catch((e: unknown) => {
-  console.error(e);
-  process.exit(1);
-});
+  }),
+);

@@ -4,96 +4,19 @@
 // the page: the board's render from the list answer's body to the end of the frame that paints
 // its cards, and each drop of a card on another column from the drop event to the end of the
 // frame that paints the card in its new column. Prints Markdown.
-import { spawn, type ChildProcess } from 'node:child_process';
-import { createHash, randomBytes } from 'node:crypto';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import { createServer } from 'node:net';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { loadavg } from 'node:os';
-import { chromium, type Browser, type Page } from 'playwright-core';
-import { startDevServer, DEFAULT_APP_ID, DEFAULT_DEMO_PASSWORD, type DevServer } from '../../devserver/src/server';
+import { fileURLToPath } from 'node:url';
+import type { Browser, Page } from 'playwright-core';
+import {
+  busyBetween, DEMO_PASSWORD, median, organizationNamed, run, signIn, signedInPage, staged, tenantToken, threadSlices, type Organization, type TraceEvent,
+} from '../support/browser';
 
 const RUNS = Number(process.env.BENCH_RUNS ?? 5);
 const DROPS = Number(process.env.BENCH_DROPS ?? 10);
 const TICKETS = Number(process.env.BENCH_TICKETS ?? 2000);
 const FRAME = 1000 / 60;
 const COLUMNS = ['Open', 'In Progress', 'Waiting Customer', 'In Review', 'Resolved', 'Closed'];
-const UI_DIR = fileURLToPath(new URL('../../ui/', import.meta.url));
 const CONFIG = fileURLToPath(new URL('./vite.config.mts', import.meta.url));
-const viteBin = createRequire(join(UI_DIR, 'package.json')).resolve('vite/package.json').replace(/package\.json$/, 'bin/vite.js');
-const executablePath = process.env.CHROMIUM ?? '/usr/bin/chromium';
-
-function freePort(): Promise<number> {
-  return new Promise((resolve, reject) => {
-    const s = createServer();
-    s.once('error', reject);
-    s.listen(0, '127.0.0.1', () => {
-      const { port } = s.address() as { port: number };
-      s.close(() => resolve(port));
-    });
-  });
-}
-
-function vite(args: string[], env: Record<string, string> = {}): ChildProcess {
-  return spawn(process.execPath, [viteBin, ...args, '--config', CONFIG], { cwd: UI_DIR, env: { ...process.env, ...env }, stdio: ['ignore', 'ignore', 'pipe'] });
-}
-
-function build(out: string, env: Record<string, string>): Promise<void> {
-  return new Promise((resolve, reject) => {
-    const p = vite(['build', '--outDir', out], env);
-    let err = '';
-    p.stderr!.on('data', (d: Buffer) => (err += d.toString()));
-    p.on('error', reject);
-    p.on('exit', (code) => (code === 0 ? resolve() : reject(new Error(`vite build exited ${code}: ${err}`))));
-  });
-}
-
-async function waitFor(url: string, ms = 30_000): Promise<void> {
-  const end = Date.now() + ms;
-  for (;;) {
-    try {
-      if ((await fetch(url)).ok) return;
-    } catch {
-      // not listening yet
-    }
-    if (Date.now() > end) throw new Error(`${url} did not answer`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
-
-interface Organization {
-  id: string;
-  nick_name: string;
-  server_url: string;
-  [member: string]: unknown;
-}
-
-async function signIn(auth: string, redirect: string): Promise<{ access: string; refresh: string; organizations: Organization[] }> {
-  const verifier = randomBytes(32).toString('base64url');
-  const authorize = await fetch(`${auth}/oauth/authorize`, {
-    method: 'POST',
-    body: new URLSearchParams({
-      response_type: 'code', client_id: 'tavrix-front', redirect_uri: redirect, state: randomBytes(8).toString('hex'), scope: 'openid profile',
-      code_challenge: createHash('sha256').update(verifier).digest('base64url'), code_challenge_method: 'S256',
-      username: 'demo', password: process.env.DEVSERVER_DEMO_PASSWORD ?? DEFAULT_DEMO_PASSWORD,
-    }),
-    redirect: 'manual',
-  });
-  const location = authorize.headers.get('location');
-  const code = location ? new URL(location).searchParams.get('code') : null;
-  if (!code) throw new Error(`sign-in answered ${authorize.status}`);
-  const token = await fetch(`${auth}/oauth/token`, {
-    method: 'POST',
-    body: new URLSearchParams({ grant_type: 'authorization_code', client_id: 'tavrix-front', code, redirect_uri: redirect, code_verifier: verifier }),
-  });
-  const tokens = (await token.json()) as { access_token: string; refresh_token: string };
-  const directory = await fetch(`${auth}/api/organization/app/${DEFAULT_APP_ID}`, { headers: { Authorization: `Bearer ${tokens.access_token}` } });
-  const organizations = ((await directory.json()) as { data: Organization[] }).data;
-  return { access: tokens.access_token, refresh: tokens.refresh_token, organizations };
-}
 
 interface Frame { sig: string; cards: number; commit: number; raf: number; painted: number }
 interface Bench { answers: number[]; frames: Frame[]; drops: { start: number; frames: number; id: string }[] }
@@ -113,8 +36,6 @@ interface Sample {
   busy?: number;
 }
 
-interface TraceEvent { name: string; ph: string; ts: number; dur?: number; pid: number; tid: number }
-
 /**
  * Main-thread busy time of each of `count` spans marked `{what}-start-{i}` to `{what}-painted-{i}`:
  * the union of the page's main-thread slices between the two marks.
@@ -123,23 +44,11 @@ function busyOf(events: TraceEvent[], what: string, count: number): number[] {
   const mark = (name: string) => events.find((e) => e.name === name);
   const first = mark(`${what}-start-0`);
   if (!first) throw new Error(`no ${what} marks in the timeline`);
-  const slices = events.filter((e) => e.ph === 'X' && e.pid === first.pid && e.tid === first.tid && (e.dur ?? 0) > 0).sort((a, b) => a.ts - b.ts);
+  const slices = threadSlices(events, first);
   return Array.from({ length: count }, (_, i) => {
-    const lo = mark(`${what}-start-${i}`)!.ts;
     const hi = mark(`${what}-painted-${i}`)?.ts;
     if (hi === undefined) throw new Error(`${what} ${i} has no painted mark`);
-    let busy = 0;
-    let reached = lo;
-    for (const e of slices) {
-      if (e.ts >= hi) break;
-      const end = Math.min(hi, e.ts + e.dur!);
-      const begin = Math.max(reached, e.ts);
-      if (end > begin) {
-        busy += end - begin;
-        reached = end;
-      }
-    }
-    return busy / 1000;
+    return busyBetween(slices, mark(`${what}-start-${i}`)!.ts, hi);
   });
 }
 
@@ -170,19 +79,9 @@ async function measure(browser: Browser, auth: string, origin: string) {
   const floors: number[] = [];
   let cards = 0;
   for (let r = 0; r < RUNS; r += 1) {
-    const s = await signIn(auth, `${origin}/auth/callback`);
-    const org = s.organizations.find((o) => o.nick_name === 'northwind')!;
-    const context = await browser.newContext({ viewport: { width: 1920, height: 1000 }, baseURL: origin });
-    const page = await context.newPage();
-    await page.addInitScript(
-      (v) => {
-        localStorage.setItem('access_token', v.access);
-        localStorage.setItem('refresh_token', v.refresh);
-        localStorage.setItem(`${v.org.nick_name}_organization`, JSON.stringify(v.org));
-      },
-      { access: s.access, refresh: s.refresh, org },
-    );
-    await page.addInitScript({ path: fileURLToPath(new URL('page.js', import.meta.url)) });
+    const s = await signIn(auth, { password: DEMO_PASSWORD, redirect: `${origin}/auth/callback` });
+    const org = organizationNamed(s, 'northwind');
+    const { context, page } = await signedInPage(browser, origin, s, org, { viewport: { width: 1920, height: 1000 }, scripts: [new URL('page.js', import.meta.url)] });
     // The timeline gives each drop's main-thread busy time; BENCH_TRACE=FILE keeps the last
     // run's, with JavaScript samples, for looking into where the time goes.
     const keep = process.env.BENCH_TRACE && r === RUNS - 1 ? process.env.BENCH_TRACE : null;
@@ -232,44 +131,23 @@ async function measure(browser: Browser, auth: string, origin: string) {
   return { renders, drops, floors, cards };
 }
 
-const median = (xs: number[]) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
 const stat = (xs: Sample[], k: keyof Sample) => {
   const v = xs.map((x) => x[k]).filter((x): x is number => x !== undefined);
   return v.length ? `${median(v).toFixed(1)} ms (max ${Math.max(...v).toFixed(1)})` : '—';
 };
 
-async function main() {
-  const out = mkdtempSync(join(tmpdir(), 'tavrix-bench-board-'));
-  let server: DevServer | null = null;
-  let preview: ChildProcess | null = null;
-  let browser: Browser | null = null;
-  try {
-    const previewPort = await freePort();
-    const origin = `http://127.0.0.1:${previewPort}`;
-    server = await startDevServer({ memory: true, test: true, authPort: 0, tenantPorts: [0, 0], allowOrigins: [origin], log: () => {} });
-    const s = await signIn(server.authUrl, `${origin}/auth/callback`);
-    const org = s.organizations.find((o) => o.nick_name === 'northwind')!;
-    const mint = await fetch(`${org.server_url}/api/auth/validate-user-details?organization_id=${org.id}`, { headers: { Authorization: `Bearer ${s.access}` } });
-    const orgToken = ((await mint.json()) as { token: string }).token;
-    await prepare(org, orgToken);
+run(() =>
+  staged('board', async (stage) => {
+    const { server, origin } = stage;
+    const s = await signIn(server.authUrl, { password: DEMO_PASSWORD, redirect: stage.redirect });
+    const org = organizationNamed(s, 'northwind');
+    await prepare(org, await tenantToken(s, org));
     const added = await fetch(`${server.authUrl}/__test__/bulk-tickets`, {
       method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ nick_name: 'northwind', count: TICKETS }),
     });
     if (!added.ok) throw new Error(`bulk tickets answered ${added.status}`);
-    await build(out, { VITE_AUTH_SERVER_URL: server.authUrl });
-    preview = vite(['preview', '--port', String(previewPort), '--outDir', out]);
-    let previewErr = '';
-    preview.stderr?.on('data', (d: Buffer) => (previewErr += d.toString()));
-    await waitFor(`${origin}/`).catch((e: Error) => {
-      throw new Error(`${e.message}: ${previewErr}`);
-    });
-    browser = await chromium.launch({
-      executablePath, headless: true,
-      args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-    });
+    await stage.build();
+    const browser = await stage.open();
     const m = await measure(browser, server.authUrl, origin);
     const ok = (x: boolean) => (x ? 'yes' : 'NO');
     const dropBusy = median(m.drops.map((x) => x.busy!));
@@ -288,15 +166,5 @@ Render: the list answer's body read to the end of the frame that paints the card
 
 A drop costs ${(dropBusy / floor).toFixed(1)}× the floor frame of the same runs (${dropBusy.toFixed(1)} ms against ${floor.toFixed(1)} ms of main-thread busy time).
 `);
-  } finally {
-    await browser?.close();
-    preview?.kill('SIGTERM');
-    await server?.close();
-    rmSync(out, { recursive: true, force: true });
-  }
-}
-
-main().catch((e: unknown) => {
-  console.error(e);
-  process.exit(1);
-});
+  }, { config: CONFIG }),
+);

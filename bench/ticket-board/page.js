@@ -1,44 +1,33 @@
-// Runs in the page before its scripts (plain script, so no build helper leaks into it).
-// Records when every list answer's body is read, and every change of the columns' cards with the
-// time of the frame that follows (rAF runs before that frame's style, layout and paint; a message
-// posted from it runs once that frame's main-thread work is done). `__benchDrop` drags a card
+// Runs in the page before its scripts, after bench/support/page.js (plain script, so no build
+// helper leaks into it). Records when every list answer's body is read, and every change of the
+// columns' cards with the time of the frame that follows. `__benchDrop` drags a card
 // onto a column through the page's own drag and drop events and stamps the drop.
 (() => {
   const bench = { answers: [], frames: [], drops: [], floors: [] };
   window.__bench = bench;
-  const text = Response.prototype.text;
-  Response.prototype.text = function () {
-    const body = text.call(this);
-    const url = new URL(this.url);
-    if (url.pathname === '/api/tickets') body.then(() => bench.answers.push(performance.now()));
-    return body;
-  };
+  window.__benchPage.onAnswerRead(
+    (url) => url.pathname === '/api/tickets',
+    () => bench.answers.push(performance.now()),
+  );
   // The columns' counts (the board draws only the cards in view); cheap enough for every mutation.
   const signature = () => {
     const counts = Array.from(document.querySelectorAll('[data-column] [data-count]'), (el) => Number(el.textContent));
     if (!counts.length) return '';
     return `${counts.reduce((a, n) => a + n, 0)}:${counts.join(',')}`;
   };
-  let last = '';
-  new MutationObserver(() => {
-    const sig = signature();
-    if (sig === last) return;
-    last = sig;
-    if (!sig) return;
-    const rec = { sig, cards: Number(sig.split(':')[0]), commit: performance.now(), raf: 0, painted: 0 };
-    bench.frames.push(rec);
-    requestAnimationFrame(() => {
-      rec.raf = performance.now();
-      const ch = new MessageChannel();
-      ch.port1.onmessage = () => {
-        rec.painted = performance.now();
-        // The timeline's end of a drop's work: the frame right after it.
-        const drop = bench.drops.findIndex((d) => d.frames === bench.frames.indexOf(rec));
-        if (drop >= 0) performance.mark(`drop-painted-${drop}`);
-      };
-      ch.port2.postMessage(0);
-    });
-  }).observe(document, { childList: true, subtree: true });
+  window.__benchPage.watchFrames(
+    signature,
+    (sig) => {
+      const rec = { sig, cards: Number(sig.split(':')[0]), commit: performance.now(), raf: 0, painted: 0 };
+      bench.frames.push(rec);
+      return rec;
+    },
+    (rec) => {
+      // The timeline's end of a drop's work: the frame right after it.
+      const drop = bench.drops.findIndex((d) => d.frames === bench.frames.indexOf(rec));
+      if (drop >= 0) performance.mark(`drop-painted-${drop}`);
+    },
+  );
 
   const nextFrame = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
   const columnEl = (name) => Array.from(document.querySelectorAll('[data-column]')).find((c) => c.dataset.column === name);

@@ -35,9 +35,9 @@ import { registerTestTiles } from './testing/tile';
 import { registerUpdates, UpdateFiles } from './updates';
 import { registerPlatform } from './whatsapp/platform';
 import { whatsappFromEnv, type WhatsAppOverrides } from './whatsapp/config';
+import { DEFAULT_APP_ID, DEFAULT_DEMO_PASSWORD } from './defaults';
 
-export const DEFAULT_APP_ID = '6f1c2a4e-8b7d-4c3a-9e51-2d0b7a9c4f10';
-export const DEFAULT_DEMO_PASSWORD = 'tavrix-demo';
+export { DEFAULT_APP_ID, DEFAULT_DEMO_PASSWORD };
 export const VERSION = '0.1.20';
 
 export interface DevServerOptions {

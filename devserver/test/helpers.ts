@@ -1,5 +1,6 @@
 import { createHash, randomBytes } from 'node:crypto';
 import { startDevServer, type DevServer, type DevServerOptions } from '../src/server';
+import { signInTokens } from '../src/testing/signIn';
 
 export const NATIVE_REDIRECT = 'io.omberly.tavrix://oauth/callback';
 export const WEB_REDIRECT = 'http://127.0.0.1:5173/auth/callback';
@@ -52,12 +53,8 @@ export async function exchange(s: DevServer, code: string, verifier: string, red
   return { status: res.status, body: (await res.json()) as Record<string, any> };
 }
 
-export async function signIn(s: DevServer, username = 'demo') {
-  const { verifier, challenge } = pkce();
-  const code = await getCode(s, challenge, { username });
-  const r = await exchange(s, code, verifier);
-  if (r.status !== 200) throw new Error(`token exchange failed: ${JSON.stringify(r.body)}`);
-  return { access: r.body.access_token as string, refresh: r.body.refresh_token as string };
+export function signIn(s: DevServer, username = 'demo') {
+  return signInTokens(s.authUrl, { username, password: PASSWORD });
 }
 
 export async function call(url: string, o: { method?: string; token?: string; body?: unknown; raw?: string; headers?: Record<string, string> } = {}) {

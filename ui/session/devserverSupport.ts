@@ -1,13 +1,12 @@
 // Test helpers for running the session against devserver in this process, on
 // loopback: the page's globals the session reads, the server itself and a real
 // sign-in.
-import { createHash, randomBytes } from 'node:crypto';
-import { expect, vi } from 'vitest';
+import { afterAll, beforeAll, beforeEach, vi } from 'vitest';
 import { startDevServer, type DevServer } from '../../devserver/src/server';
+import { signInTokens, type Tokens } from '../../devserver/src/testing/signIn';
 
 export const PASSWORD = 'integration-pass-1';
 export const APP_ID = '6f1c2a4e-8b7d-4c3a-9e51-2d0b7a9c4f10';
-const REDIRECT = 'io.omberly.tavrix://oauth/callback';
 
 class MemoryStorage implements Storage {
   private items = new Map<string, string>();
@@ -57,34 +56,31 @@ export async function startSessionDevServer(): Promise<DevServer> {
 }
 
 /** The authorization-code flow with PKCE, as the sign-in screens run it. */
-export async function signIn(server: DevServer, username = 'demo'): Promise<{ access: string; refresh: string }> {
-  const verifier = randomBytes(32).toString('base64url');
-  const challenge = createHash('sha256').update(verifier).digest('base64url');
-  const form = new URLSearchParams({
-    response_type: 'code',
-    client_id: 'tavrix-front',
-    redirect_uri: REDIRECT,
-    state: 'integration-state',
-    scope: 'openid profile',
-    code_challenge: challenge,
-    code_challenge_method: 'S256',
-    username,
-    password: PASSWORD,
+export function signIn(server: DevServer, username = 'demo'): Promise<Tokens> {
+  return signInTokens(server.authUrl, { username, password: PASSWORD });
+}
+
+/**
+ * The hooks of a file of session tests against devserver: devserver started (and the session's
+ * modules loaded by `load`, after the address is set) before the file's tests, stopped after
+ * them; each test starts at "/" with empty storage, signed in as demo. Answers the server.
+ */
+export function signedInAgainstDevServer(goTo: (path: string) => void, load: () => Promise<{ storeTokens(access: string, refresh: string): void }>): () => DevServer {
+  let server: DevServer | undefined;
+  let session: { storeTokens(access: string, refresh: string): void };
+  beforeAll(async () => {
+    server = await startSessionDevServer();
+    session = await load();
+  }, 60000);
+  afterAll(async () => {
+    vi.unstubAllEnvs();
+    await server?.close();
   });
-  const authorized = await fetch(`${server.authUrl}/oauth/authorize`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
-    body: form,
-    redirect: 'manual',
+  beforeEach(async () => {
+    localStorage.clear();
+    goTo('/');
+    const { access, refresh } = await signIn(server!);
+    session.storeTokens(access, refresh);
   });
-  expect(authorized.status).toBe(302);
-  const code = new URL(authorized.headers.get('location')!).searchParams.get('code')!;
-  const token = await fetch(`${server.authUrl}/oauth/token`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
-    body: new URLSearchParams({ grant_type: 'authorization_code', code, redirect_uri: REDIRECT, client_id: 'tavrix-front', code_verifier: verifier }),
-  });
-  expect(token.status).toBe(200);
-  const body = (await token.json()) as { access_token: string; refresh_token: string };
-  return { access: body.access_token, refresh: body.refresh_token };
+  return () => server!;
 }

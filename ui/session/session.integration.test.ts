@@ -1,32 +1,14 @@
 // @vitest-environment node
 // The session against devserver: a real sign-in, refresh rotation and
 // organization-token minting on loopback, devserver running in this process.
-import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { DevServer } from '../../devserver/src/server';
-import { APP_ID, signIn, startSessionDevServer, stubPage } from './devserverSupport';
+import { describe, expect, it } from 'vitest';
+import { APP_ID, signedInAgainstDevServer, stubPage } from './devserverSupport';
 import type * as Session from './index';
 
 const goTo = stubPage();
 
-let server: DevServer;
 let s: typeof Session;
-
-beforeAll(async () => {
-  server = await startSessionDevServer();
-  s = await import('./index');
-}, 60000);
-
-afterAll(async () => {
-  vi.unstubAllEnvs();
-  await server?.close();
-});
-
-beforeEach(async () => {
-  localStorage.clear();
-  goTo('/');
-  const { access, refresh } = await signIn(server);
-  s.storeTokens(access, refresh);
-});
+const server = signedInAgainstDevServer(goTo, async () => (s = await import('./index')));
 
 async function enterFirstOrganization(): Promise<Session.OrganizationRecord> {
   const res = await s.authFetch(`/api/organization/app/${APP_ID}`);
@@ -80,7 +62,7 @@ describe('session against devserver', () => {
     const record = await enterFirstOrganization();
     const minted = await s.mintOrganizationToken();
     const before = s.getTokens()!;
-    const expired = await fetch(`${server.authUrl}/__test__/expire-tokens`, {
+    const expired = await fetch(`${server().authUrl}/__test__/expire-tokens`, {
       method: 'POST',
       headers: { 'Content-Type': 'application/json' },
       body: JSON.stringify({ username: 'demo' }),

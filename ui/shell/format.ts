@@ -1,6 +1,11 @@
 const UNITS = ['KB', 'MB', 'GB', 'TB'] as const;
 
-/** The one byte-size format of the interface: 512 B, 512 KB, 1.5 MB, 12 MB; "—" for negative values. */
+/**
+ * The storage figures' byte-size format (the meter, the storage screen): 512 B, 512 KB, 1.5 MB,
+ * 12 MB; "—" for negative values. Files have two formats of their own, with one decimal:
+ * `fileSize` of the conversation's file bar (tickets/chat/compose.ts) and of the new ticket's
+ * file rows (tickets/create/form.ts).
+ */
 export function formatBytes(bytes: number): string {
   if (!Number.isFinite(bytes) || bytes < 0) return '—';
   if (bytes < 1024) return `${bytes} B`;

@@ -2,7 +2,7 @@ import { replace, type LoaderFunctionArgs, type RouteObject } from 'react-router
 import { RootLayout, StartingUp } from './RootLayout';
 import { ErrorPage, notFound } from './ErrorPage';
 import { accountRoutes, signUpRoutes, startRoute } from '../account/routes';
-import { slaPolicyRoutes, ticketStatusRoutes } from '../tickets/routes';
+import { slaPolicyRoutes, ticketRoutes, ticketStatusRoutes } from '../tickets/routes';
 import { roleRoutes } from '../team/roles/routes';
 import { agentRoutes } from '../team/agents/routes';
 import { customFieldRoutes } from '../custom-fields/routes';
@@ -37,7 +37,7 @@ export const signUpScreens: RouteObject[] = [...signUpRoutes];
 
 /** Workspace screens, relative to "/{nick}" ("dashboard", "tickets/:id", …). */
 export const workspaceScreens: RouteObject[] = [
-  ...dashboardRoutes, ...insightsRoutes, ...ticketStatusRoutes, ...slaPolicyRoutes, ...roleRoutes, ...agentRoutes, ...contactRoutes, ...profileRoutes, ...helpRoutes,
+  ...dashboardRoutes, ...insightsRoutes, ...ticketStatusRoutes, ...ticketRoutes, ...slaPolicyRoutes, ...roleRoutes, ...agentRoutes, ...contactRoutes, ...profileRoutes, ...helpRoutes,
   ...ticketReportRoutes, ...participantReportRoutes, ...agentReportRoutes, ...storageRoutes, ...organizationRoutes, ...knowledgeBaseRoutes,
 ];
 

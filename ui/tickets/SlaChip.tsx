@@ -1,4 +1,4 @@
-import { slaChip } from './sla';
+import { slaChip } from './slaClock';
 import type { Ticket } from './ticket';
 
 const TONE_CLASSES = {

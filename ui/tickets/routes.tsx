@@ -9,6 +9,10 @@ export const ticketStatusRoutes: RouteObject[] = [
   { path: 'ticket-status', lazy: screen(() => import('./statuses/StatusListPage')) },
   { path: 'ticket-status/new', lazy: screen(() => import('./statuses/NewStatusPage')) },
   { path: 'ticket-status/:id', lazy: screen(() => import('./statuses/EditStatusPage')) },
+];
+
+/** The ticket screens (the list, the workspace, a new ticket, a ticket and its conversation), relative to "/{nick}". */
+export const ticketRoutes: RouteObject[] = [
   { path: 'tickets', lazy: screen(() => import('./list/TicketListPage')) },
   { path: 'tickets-v2', lazy: screen(() => import('./v2/TicketsV2Page')) },
   { path: 'tickets/create', lazy: screen(() => import('./create/CreateTicketPage')) },

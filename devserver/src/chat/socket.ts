@@ -9,12 +9,11 @@ import { HttpError } from '../http/envelope';
 import { Bucket, waitText } from '../http/rateLimit';
 import { type AccessMemo, atExpiry, currentAccess, type SocketHolder } from '../sockets/access';
 import { resolveCaller, type Caller } from '../tenant/caller';
+import { refuseUpgrade, refuseUpgradeFor } from '../sockets/refuse';
 import { stallOf } from '../testing/stall';
 import { chatTicket, CLIENT_ID_RE, CLIENT_ID_RULE, MAX_TEXT_BYTES, messageByClientId, onMessage, postMessage, utf8Bytes, VIEW_NOTE, type MessageJson } from './messages';
 
-
 const PATH_RE = /^\/api\/chat\/([0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12})\/ws$/i;
-const STATUS_TEXT: Record<number, string> = { 400: 'Bad Request', 401: 'Unauthorized', 403: 'Forbidden', 404: 'Not Found' };
 
 interface Client extends SocketHolder {
   ws: WebSocket;
@@ -26,14 +25,6 @@ interface Client extends SocketHolder {
 }
 
 const CHAT_NEEDS: [string, string][] = [['chat', 'read']];
-
-function refuse(socket: Duplex, status: number, message: string) {
-  const body = JSON.stringify({ success: false, message });
-  socket.write(
-    `HTTP/1.1 ${status} ${STATUS_TEXT[status] ?? 'Error'}\r\nContent-Type: application/json\r\nContent-Length: ${Buffer.byteLength(body)}\r\nConnection: close\r\n\r\n${body}`,
-  );
-  socket.destroy();
-}
 
 /** Whether an upgrade request is for a chat socket (the ticket hub leaves those alone). */
 export function isChatSocketPath(pathname: string): boolean {
@@ -59,9 +50,9 @@ export class ChatSockets {
       if (!isChatSocketPath(url.pathname)) return;
       socket.on('error', () => socket.destroy());
       const m = PATH_RE.exec(url.pathname);
-      if (!m) return refuse(socket, 404, 'No socket at this path');
+      if (!m) return refuseUpgrade(socket, 404, 'No socket at this path');
       const origin = req.headers.origin;
-      if (origin && !this.ctx.settings.allowedOrigins.has(origin)) return refuse(socket, 403, 'Origin not allowed');
+      if (origin && !this.ctx.settings.allowedOrigins.has(origin)) return refuseUpgrade(socket, 403, 'Origin not allowed');
       let c: Caller;
       let ticketId: string;
       const token = url.searchParams.get('token') ?? undefined;
@@ -75,8 +66,7 @@ export class ChatSockets {
         c.need('chat', 'read');
         ticketId = chatTicket(this.ctx, c.org.id, m[1].toLowerCase()).id;
       } catch (e) {
-        if (e instanceof HttpError) return refuse(socket, e.status, e.message);
-        return refuse(socket, 400, 'Bad request');
+        return refuseUpgradeFor(socket, e);
       }
       this.wss.handleUpgrade(req, socket, head, (ws) => {
         const client: Client = {

@@ -5,10 +5,12 @@
 import type { IncomingMessage, Server } from 'node:http';
 import type { Duplex } from 'node:stream';
 import { WebSocketServer, type WebSocket } from 'ws';
+import { isChatSocketPath } from '../chat/socket';
 import type { Ctx, HubApi, HubEvent } from '../context';
 import { HttpError } from '../http/envelope';
 import { type AccessMemo, atExpiry, currentAccess, type SocketHolder, visibleData } from '../sockets/access';
 import { resolveCaller } from '../tenant/caller';
+import { refuseUpgrade, refuseUpgradeFor } from '../sockets/refuse';
 import { stallOf } from '../testing/stall';
 
 interface Seen {
@@ -42,15 +44,6 @@ const MAX_TICKETS_PER_SOCKET = 20;
 
 const HUB_NEEDS: [string, string][] = [['ticket', 'read']];
 
-const STATUS_TEXT: Record<number, string> = { 400: 'Bad Request', 401: 'Unauthorized', 403: 'Forbidden', 404: 'Not Found' };
-
-function refuse(socket: Duplex, status: number, message: string) {
-  const body = JSON.stringify({ success: false, message });
-  socket.write(
-    `HTTP/1.1 ${status} ${STATUS_TEXT[status] ?? 'Error'}\r\nContent-Type: application/json\r\nContent-Length: ${Buffer.byteLength(body)}\r\nConnection: close\r\n\r\n${body}`,
-  );
-  socket.destroy();
-}
 
 export class TicketHub implements HubApi {
   private clients = new Set<Client>();
@@ -88,12 +81,12 @@ export class TicketHub implements HubApi {
       try {
         url = new URL(req.url ?? '/', 'http://devserver.invalid');
       } catch {
-        return refuse(socket, 400, 'Malformed request URL');
+        return refuseUpgrade(socket, 400, 'Malformed request URL');
       }
-      if (url.pathname.startsWith('/api/chat/')) return; // the chat sockets answer these
-      if (url.pathname !== '/api/tickets/ws') return refuse(socket, 404, 'No socket at this path');
+      if (isChatSocketPath(url.pathname)) return; // the chat sockets answer these
+      if (url.pathname !== '/api/tickets/ws') return refuseUpgrade(socket, 404, 'No socket at this path');
       const origin = req.headers.origin;
-      if (origin && !this.ctx.settings.allowedOrigins.has(origin)) return refuse(socket, 403, 'Origin not allowed');
+      if (origin && !this.ctx.settings.allowedOrigins.has(origin)) return refuseUpgrade(socket, 403, 'Origin not allowed');
       const token = url.searchParams.get('token') ?? undefined;
       let c: ReturnType<typeof resolveCaller>;
       try {
@@ -101,8 +94,7 @@ export class TicketHub implements HubApi {
         if (!url.searchParams.get('organization_id')) throw new HttpError(400, 'organization_id is required');
         for (const [resource, action] of HUB_NEEDS) c.need(resource, action);
       } catch (e) {
-        if (e instanceof HttpError) return refuse(socket, e.status, e.message);
-        return refuse(socket, 400, 'Bad request');
+        return refuseUpgradeFor(socket, e);
       }
       this.wss.handleUpgrade(req, socket, head, (ws) => {
         const client: Client = {

@@ -16,7 +16,7 @@ import UserPen from 'lucide-react/icons/user-pen';
 import { openExternal } from '../../bridge/external';
 import { config } from '../../config';
 import { accessTokenClaims } from '../../session';
-import { UpdateCheckRow } from '../../shell/update';
+import { UpdateCheckRow } from '../../shell/update/UpdateCheckRow';
 import { chosenLanguage, platformInfo, rateAppUrl, shareApp, useAppVersion } from './appInfo';
 import { Row, RowGroup, profilePath, useNick } from './ProfileFrame';
 

@@ -9,6 +9,7 @@ import { Button } from '../../kit/Button';
 import { cx } from '../../kit/cx';
 import { Input } from '../../kit/Input';
 import { Menu, MenuItem, MenuLabel, MenuSeparator } from '../../kit/Menu';
+import { useViewportWidth } from '../../kit/viewport';
 import { accessTokenClaims, getOrganization } from '../../session';
 import type { OrganizationRecord } from '../../session';
 import { readOrganizationDirectory, switchOrganization } from '../../shell/organizations';
@@ -64,19 +65,9 @@ export function useDashboard(nick: string) {
   return { ...state, reload };
 }
 
-function useWide(): boolean {
-  const [wide, setWide] = useState(() => window.innerWidth >= WIDE_FROM_PX);
-  useEffect(() => {
-    const update = () => setWide(window.innerWidth >= WIDE_FROM_PX);
-    window.addEventListener('resize', update);
-    return () => window.removeEventListener('resize', update);
-  }, []);
-  return wide;
-}
-
 export function Component() {
   const nick = useParams().organization_nickname ?? '';
-  const wide = useWide();
+  const wide = useViewportWidth((w) => w >= WIDE_FROM_PX);
   const { record, loading, error, reload } = useDashboard(nick);
   const name = agentName(accessTokenClaims() as Record<string, unknown> | null);
   return wide ? (

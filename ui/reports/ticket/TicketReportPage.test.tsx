@@ -3,7 +3,7 @@ import { act, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { createMemoryRouter, RouterProvider } from 'react-router';
 import { fakeTenant, NICK, seedSession, type FakeRequest } from '../../tickets/testing/fakeTenant';
-import { TICKET_HUB_EVENT } from '../../tickets/hub';
+import { TICKET_HUB_EVENT } from '../../tickets/hub/hub';
 import { REFRESH_DELAY_MS } from './loader';
 import { Component as TicketReportPage } from './TicketReportPage';
 

@@ -17,7 +17,7 @@ import { agents as agentsService } from '../../team/agents/agentsService';
 import { customFields } from '../../custom-fields/customFieldsService';
 import { readDefinitions } from '../../custom-fields/customField';
 import { tickets as ticketsService } from '../../tickets/ticketsService';
-import { dispatchMarkAsRead, onTicketHubMessage } from '../../tickets/hub';
+import { dispatchMarkAsRead, onTicketHubMessage } from '../../tickets/hub/hub';
 import { ReportLoader } from './loader';
 import {
   addressQuery, dateLabel, DEFAULT_FILTERS, exportFileName, fieldName, filtersFromQuery, groups, pageCount, PAGE_SIZE, readAgents, groupFields,

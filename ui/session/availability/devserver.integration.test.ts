@@ -1,9 +1,8 @@
 // @vitest-environment node
 // The notification centre and availability against devserver running in this
 // process: the wire shapes both sides rely on, on loopback.
-import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { DevServer } from '../../../devserver/src/server';
-import { APP_ID, signIn, startSessionDevServer, stubPage } from '../devserverSupport';
+import { describe, expect, it } from 'vitest';
+import { APP_ID, signedInAgainstDevServer, stubPage } from '../devserverSupport';
 import type * as Session from '../index';
 import type * as Centre from '../../shell/notifications/centre';
 import type * as Store from '../../shell/notifications/store';
@@ -11,7 +10,6 @@ import type * as Availability from './availability';
 
 const goTo = stubPage();
 
-let server: DevServer;
 let s: typeof Session;
 let centre: typeof Centre;
 let store: typeof Store;
@@ -26,24 +24,12 @@ async function enterFirstOrganization(): Promise<string> {
   return list[0].nick_name;
 }
 
-beforeAll(async () => {
-  server = await startSessionDevServer();
+signedInAgainstDevServer(goTo, async () => {
   s = await import('../index');
   centre = await import('../../shell/notifications/centre');
   store = await import('../../shell/notifications/store');
   availability = await import('./availability');
-}, 60000);
-
-afterAll(async () => {
-  vi.unstubAllEnvs();
-  await server?.close();
-});
-
-beforeEach(async () => {
-  localStorage.clear();
-  goTo('/');
-  const { access, refresh } = await signIn(server);
-  s.storeTokens(access, refresh);
+  return s;
 });
 
 /** Waits for a detached request to have reached the server. */

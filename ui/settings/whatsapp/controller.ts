@@ -2,7 +2,7 @@
 // polling rules (every 5 s while visible, never two loads at once) run under
 // fake timers in tests.
 import { askConfirm } from '../../shell/confirm';
-import { showToast } from '../../shell/notifications';
+import { showToast } from '../../shell/notifications/centre';
 import {
   configurationComplete,
   failureText,

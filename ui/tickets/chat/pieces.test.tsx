@@ -2,7 +2,7 @@ import { render } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import { composeText, inlineFormat, mentionQuery, readers, seenAt, textFileName, utf8Size } from './compose';
 import { Markup, parseInline } from './markup';
-import { backoffDelay, chatSocketUrl } from './socket';
+import { chatSocketUrl } from './socket';
 import { storeTokens } from '../../session';
 import { jwt } from '../../session/testSupport';
 import { loadDraft, saveDraft } from './drafts';
@@ -153,10 +153,9 @@ describe('voice messages', () => {
 });
 
 describe('chat socket', () => {
-  it('builds the address from the server URL and waits half a cap plus a random half', () => {
+  it('builds the address from the server URL', () => {
     expect(chatSocketUrl('https://t.test:8443/x', 'a b', 't/k=')).toBe('wss://t.test:8443/api/chat/a%20b/ws?token=t%2Fk%3D');
     expect(chatSocketUrl('http://127.0.0.1:4801', 't', 'k')).toBe('ws://127.0.0.1:4801/api/chat/t/ws?token=k');
-    expect([backoffDelay(0, () => 0), backoffDelay(0, () => 1), backoffDelay(3, () => 0.5), backoffDelay(10, () => 1)]).toEqual([500, 1000, 6000, 30000]);
   });
 });
 

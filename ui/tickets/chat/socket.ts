@@ -1,5 +1,6 @@
 // The per-ticket chat socket with its reconnect back-off.
 import { getAccessToken, renewSocketToken, SOCKET_TOKEN_ENDED, tokenExpired } from '../../session';
+import { reconnectDelay } from '../../session/reconnect';
 import type { ChatMessage } from './types';
 
 export interface ChatSocketHandlers {
@@ -14,12 +15,6 @@ export function chatSocketUrl(serverUrl: string, ticketId: string, token: string
   const u = new URL(serverUrl);
   const scheme = serverUrl.startsWith('https') ? 'wss' : 'ws';
   return `${scheme}://${u.host}/api/chat/${encodeURIComponent(ticketId)}/ws?token=${encodeURIComponent(token)}`;
-}
-
-/** The wait before retry `attempt` (counted from 0): half the cap plus a random half, cap = min(1 s × 2^attempt, 30 s). */
-export function backoffDelay(attempt: number, random = Math.random): number {
-  const cap = Math.min(1000 * 2 ** attempt, 30_000);
-  return Math.round(cap / 2 + random() * (cap / 2));
 }
 
 export interface ChatConnection {
@@ -56,7 +51,8 @@ export function connectChat(address: string | (() => string), h: ChatSocketHandl
   const urlNow = () => (typeof address === 'function' ? address() : address);
 
   const retry = () => {
-    const delay = backoffDelay(attempt);
+    // The first retry waits half a second to a second.
+    const delay = Math.round(reconnectDelay(attempt));
     attempt += 1;
     timer = setTimeout(() => {
       timer = null;

@@ -3,7 +3,7 @@
 import type { FieldValues } from '../../custom-fields/customField';
 import { customFields, saveCustomFieldValues } from '../../custom-fields/customFieldsService';
 import { messageOf } from '../../session';
-import { uploadFiles, type UploadResult } from '../chat';
+import { uploadFiles, type UploadResult } from '../chat/upload';
 import { participants } from '../detail/detailService';
 import { tickets } from '../ticketsService';
 import { creationBody, type CreateForm, type Person } from './form';

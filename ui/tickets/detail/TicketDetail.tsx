@@ -11,10 +11,11 @@ import MoreHorizontal from 'lucide-react/icons/ellipsis';
 import X from 'lucide-react/icons/x';
 import { Badge } from '../../kit/Badge';
 import { Button } from '../../kit/Button';
+import { useViewportWidth } from '../../kit/viewport';
 import { Dialog, Sheet } from '../../kit/Dialog';
 import { Menu, MenuItem } from '../../kit/Menu';
 import { accessTokenClaims, currentBearer, getUser } from '../../session';
-import { ChatComponent } from '../chat';
+import { ChatComponent } from '../chat/ChatComponent';
 import type { ComposeIntent } from '../chat/Composer';
 import { bindCommand } from '../../shell/actions/registry';
 import { firstNameOf } from '../saved-replies/savedReplies';
@@ -51,22 +52,12 @@ export interface TicketDetailProps {
 const PROGRESS_KEY = 'desk:ticket-progress-open';
 const WIDE = 1400;
 
-function useWide(): boolean {
-  const [wide, setWide] = useState(() => typeof window !== 'undefined' && window.innerWidth >= WIDE);
-  useEffect(() => {
-    const on = () => setWide(window.innerWidth >= WIDE);
-    window.addEventListener('resize', on);
-    return () => window.removeEventListener('resize', on);
-  }, []);
-  return wide;
-}
-
 /** One ticket with everything an agent does with it, as a page or beside a ticket list. */
 export function TicketDetail({ ticketId, embedded = false, isMaximized = false, onToggleMaximize, onClose, compose, onReturn }: TicketDetailProps) {
   const nick = useParams().organization_nickname ?? '';
   const navigate = useNavigate();
   const [search] = useSearchParams();
-  const wide = useWide();
+  const wide = useViewportWidth((w) => w >= WIDE);
 
   const { ctl, state } = useTicketDetail(nick, ticketId);
   const { view, loaded, missing, history, historyLoading, people, peopleLoading, links, options, refreshTrigger, selfAssign, assigning } = state;

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { TenantAnswer } from '../../session';
 import { deferred } from '../../session/testSupport';
-import { TICKET_HUB_EVENT } from '../hub';
+import { TICKET_HUB_EVENT } from '../hub/hub';
 import { DetailController, type DetailDeps } from './controller';
 
 const ok = (data: unknown): TenantAnswer => ({ ok: true, status: 200, success: true, body: { success: true, data } }) as TenantAnswer;

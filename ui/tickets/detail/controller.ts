@@ -4,7 +4,7 @@
 // self-assign prompt, forwarding, participants and linked work.
 import { answerMessage, confirmed } from '../api';
 import { forgetTicket } from '../chat/drafts';
-import { hubConnected, onTicketHubMessage } from '../hub';
+import { hubConnected, onTicketHubMessage } from '../hub/hub';
 import { ticketStatuses } from '../statuses/ticketStatusService';
 import { tickets } from '../ticketsService';
 import { detailLookups, links as linksApi, participants as participantsApi } from './detailService';

@@ -5,14 +5,14 @@ import { createMemoryRouter, RouterProvider, useParams } from 'react-router';
 import { showToast } from '../ui';
 import { deferred } from '../../session/testSupport';
 import { fakeTenant, NICK, ORG_ID, seedSession, type FakeHandler, type FakeReply, type FakeRequest } from '../testing/fakeTenant';
-import { connectHub, disconnectHub } from '../hub';
+import { connectHub, disconnectHub } from '../hub/hub';
 import { TicketDetail } from './TicketDetail';
 import { draftKey } from '../chat/drafts';
 import { startShortcuts } from '../../shell/actions/shortcuts';
 
 vi.mock('../ui', async (importOriginal) => ({ ...(await importOriginal<typeof import('../ui')>()), showToast: vi.fn() }));
 // The conversation has its own tests; here it only shows what it was given.
-vi.mock('../chat', () => ({
+vi.mock('../chat/ChatComponent', () => ({
   ChatComponent: (p: { ticketId: string; refreshTrigger: number; compose?: { mode: string } }) => (
     <div data-testid="chat" data-ticket={p.ticketId} data-refresh={p.refreshTrigger} data-compose={p.compose?.mode ?? ''} />
   ),

@@ -1,7 +1,7 @@
 // The ticket detail's rules that need no screen: the view of a ticket, the
 // open status and the move-back rule, the progress steps, status colours,
 // SLA texts, copy text, linked-work labels and the live-details notes.
-import { formatDuration } from '../sla';
+import { formatDuration } from '../slaClock';
 import { normalizeTicket, type CustomFieldValueDisplay } from '../ticket';
 
 type Raw = Record<string, unknown>;

@@ -6,7 +6,7 @@ import { navigateTo } from '../../shell/navigation';
 import { useNotificationCentre } from '../../shell/notifications/store';
 import { enterWorkspace, fakeTenant, flush, NICK, ORG_ID, resetVisibility, setHidden, useCentreTimers } from '../../shell/notifications/testing';
 import { saveOrganization } from '../../session';
-import { connectHub, disconnectHub, hubConnected, hubStatus, onTicketHubMessage, reconnectDelay, TICKET_HUB_EVENT, type TicketHubMessage } from './hub';
+import { connectHub, disconnectHub, hubConnected, hubStatus, onTicketHubMessage, TICKET_HUB_EVENT, type TicketHubMessage } from './hub';
 import { ticketHubPlugin } from './plugin';
 
 vi.mock('../../shell/navigation', () => ({ navigateTo: vi.fn(async () => undefined), setRouter: vi.fn() }));
@@ -139,19 +139,6 @@ describe('messages', () => {
 });
 
 describe('reconnection', () => {
-  it.each([
-    [1, 1000, 2000],
-    [2, 2000, 4000],
-    [3, 4000, 8000],
-    [4, 8000, 16000],
-    [5, 15000, 30000],
-    [9, 15000, 30000],
-  ])('attempt %i waits between %i and %i ms', (attempt, low, high) => {
-    expect(reconnectDelay(attempt, () => 0)).toBe(low);
-    expect(reconnectDelay(attempt, () => 0.999999)).toBeLessThan(high);
-    expect(reconnectDelay(attempt, () => 0.999999)).toBeGreaterThan(high - 1);
-  });
-
   it('backs off across five failed attempts and starts over after an open', () => {
     vi.spyOn(Math, 'random').mockReturnValue(0.999);
     connectHub(NICK);

@@ -5,6 +5,7 @@ import {
   currentUserId, getAccessToken, getOrganization, getOrganizationToken, renewSocketToken, SOCKET_TOKEN_ENDED, tokenBelongsToOtherOrganization, tokenExpired,
 } from '../../session';
 import type { OrganizationRecord } from '../../session';
+import { reconnectDelay } from '../../session/reconnect';
 import { raiseHubAlert, type HubMessage } from '../../shell/notifications/alerts';
 
 export const TICKET_HUB_EVENT = 'ticketHubMessage';
@@ -73,8 +74,6 @@ export const hubStatus = {
 
 const CONNECTING = 0;
 const OPEN = 1;
-const BASE_DELAY_MS = 1000;
-const MAX_DELAY_MS = 30_000;
 
 interface HubState {
   /** The nickname the workspace shows; null once disconnected. */
@@ -138,18 +137,13 @@ function dropSocket(): void {
   }
 }
 
-/** The delay before reconnect attempt `attempt` (from 1): half the cap plus a random part of the other half. */
-export function reconnectDelay(attempt: number, random: () => number = Math.random): number {
-  const cap = Math.min(BASE_DELAY_MS * 2 ** attempt, MAX_DELAY_MS);
-  return cap / 2 + random() * (cap / 2);
-}
-
 function scheduleReconnect(): void {
   clearTimer();
   // Hidden or offline: the next visibility or online event reconnects.
   if (isOffline()) return setStatus('offline');
   if (isHidden()) return setStatus('reconnecting');
   state.attempts += 1;
+  // The first retry waits one to two seconds.
   const delay = reconnectDelay(state.attempts);
   setStatus('reconnecting', Date.now() + delay);
   state.timer = setTimeout(() => {

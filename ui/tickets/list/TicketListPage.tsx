@@ -8,6 +8,7 @@ import Plus from 'lucide-react/icons/plus';
 import SlidersHorizontal from 'lucide-react/icons/sliders-horizontal';
 import X from 'lucide-react/icons/x';
 import { Button } from '../../kit/Button';
+import { useViewportWidth } from '../../kit/viewport';
 import { Input } from '../../kit/Input';
 import { LazyMenu, Menu, MenuItem, MenuSeparator, MenuSub } from '../../kit/Menu';
 import { cx } from '../../kit/cx';
@@ -15,7 +16,7 @@ import { countBadge, ticketFilter, visibleTicketFilters, type TicketFilterKey } 
 import { priorityClasses, priorityLabel, ticketTitle, type Ticket } from '../ticket';
 import { statusFamilyClasses } from '../statusColors';
 import { SlaChip } from '../SlaChip';
-import { slaChip } from '../sla';
+import { slaChip } from '../slaClock';
 import { CustomFieldChips } from '../CustomFieldChips';
 import { TicketListController, type ListState } from './controller';
 import { avatarClass, cardPerson, cardPreview, cardRelativeTime, previewLine, compactRelativeTime, copyText, displayStatus, fullPagePath, initials, tableRelativeTime } from './model';
@@ -44,13 +45,8 @@ export function layoutFor(width: number): Layout {
   return 'wide';
 }
 
-function subscribeWidth(cb: () => void) {
-  window.addEventListener('resize', cb);
-  return () => window.removeEventListener('resize', cb);
-}
-
 function useLayout(): Layout {
-  return layoutFor(useSyncExternalStore(subscribeWidth, () => window.innerWidth, () => 1280));
+  return useViewportWidth(layoutFor);
 }
 
 export function Component() {

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakeTenant, seedSession, NICK, type FakeRequest } from '../testing/fakeTenant';
-import { TICKET_HUB_EVENT } from '../hub';
+import { TICKET_HUB_EVENT } from '../hub/hub';
 import { TicketListController } from './controller';
 import { useNotificationCentre } from '../../shell/notifications/store';
 

@@ -6,9 +6,11 @@ import { normalizeTickets, type Ticket } from '../ticket';
 import { tickets } from '../ticketsService';
 import { answerMessage, isAbort, type TenantAnswer } from '../api';
 import { ticketStatuses } from '../statuses/ticketStatusService';
-import { dispatchMarkAsRead, hubConnected, onTicketHubMessage, type TicketHubMessage } from '../hub';
+import { dispatchMarkAsRead, hubConnected, type TicketHubMessage } from '../hub/hub';
+import { followLive, hubSeenNow } from '../hub/followLive';
 import { getMyPermissions, isAllowed, listItems, listPagination } from '../../session';
 import { coalescer } from '../../shell/coalesce';
+import { SnapshotStore } from '../../shell/store';
 import { announce } from '../../shell/notifications/store';
 import {
   PAGE_SIZE,
@@ -77,8 +79,6 @@ interface PageAnswer {
   page?: number;
 }
 
-type Listener = () => void;
-
 const emptyCounts = (): TicketCounts => readTicketCounts({});
 
 function numberOr(value: unknown): number | undefined {
@@ -86,9 +86,7 @@ function numberOr(value: unknown): number | undefined {
   return typeof n === 'number' && Number.isFinite(n) ? n : undefined;
 }
 
-export class TicketListController {
-  private state: ListState;
-  private listeners = new Set<Listener>();
+export class TicketListController extends SnapshotStore<ListState> {
   private controllers: Partial<Record<Kind, AbortController>> = {};
   private seq = { main: 0, silent: 0, search: 0 };
   private mainInFlight = false;
@@ -102,7 +100,7 @@ export class TicketListController {
   private params: URLSearchParams | null = null;
   private baseline: { total?: number; time?: string } = {};
   private lastRefresh = 0;
-  private hubWasConnected = hubConnected.get();
+  private hubSeen = hubSeenNow();
   private ownWrites = new Set<string>();
   private cleanups: Array<() => void> = [];
   private running = false;
@@ -112,7 +110,7 @@ export class TicketListController {
     private readonly url: UrlPort,
   ) {
     const view = readUrl(url.read());
-    this.state = {
+    super({
       filter: view.filter,
       page: view.page,
       conditions: { ...emptyConditions(), ...pick(view) },
@@ -127,25 +125,12 @@ export class TicketListController {
       advancedOpen: view.opensAdvanced,
       tabs: [],
       activeTab: null,
-    };
+    });
   }
 
-  // ---- store ----------------------------------------------------------------
-
-  get = (): ListState => this.state;
-
-  subscribe = (listener: Listener): (() => void) => {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
-  };
-
-  private set(patch: Partial<ListState>): void {
-    this.state = { ...this.state, ...patch };
-    if (this.state.rows.length === 0 && this.state.tabs.length > 0 && !this.state.loading) {
-      // An empty list closes every tab beside it.
-      this.state = { ...this.state, tabs: [], activeTab: null };
-    }
-    for (const l of [...this.listeners]) l();
+  // An empty list closes every tab beside it.
+  protected override settle(next: ListState): ListState {
+    return next.rows.length === 0 && next.tabs.length > 0 && !next.loading ? { ...next, tabs: [], activeTab: null } : next;
   }
 
   // ---- life cycle -------------------------------------------------------------
@@ -157,18 +142,7 @@ export class TicketListController {
     void this.mainLoad();
     void this.loadCounts();
     void this.checkPermission();
-    this.cleanups.push(onTicketHubMessage((m) => this.onHubMessage(m)));
-    this.cleanups.push(
-      hubConnected.subscribe((connected) => {
-        if (connected && !this.hubWasConnected) void this.refresh();
-        this.hubWasConnected = connected;
-      }),
-    );
-    const onVisible = () => {
-      if (document.visibilityState === 'visible') void this.refresh();
-    };
-    document.addEventListener('visibilitychange', onVisible);
-    this.cleanups.push(() => document.removeEventListener('visibilitychange', onVisible));
+    this.cleanups.push(...followLive(this.hubSeen, (m) => this.onHubMessage(m), () => void this.refresh()));
     this.interval = setInterval(() => this.tick(), REFRESH_TICK_MS);
   }
 

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { TicketHubMessage } from '../hub';
+import type { TicketHubMessage } from '../hub/hub';
 import { PresenceModel, REPLYING_EVERY_MS, VIEWING_EVERY_MS, presenceText, presenceTyping, registerPresence } from './presence';
 
 function fakes(up = true) {

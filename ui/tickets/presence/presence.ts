@@ -2,7 +2,7 @@
 // few seconds, so a window that vanishes lapses on the server) and, while the agent
 // types, that it is replying (at most every few seconds, never the text); the hub
 // tells us the others. Everything is dropped while the hub is down.
-import { hubConnected, onTicketHubMessage, sendHubFrame, type TicketHubMessage } from '../hub';
+import { hubConnected, onTicketHubMessage, sendHubFrame, type TicketHubMessage } from '../hub/hub';
 
 export type PresenceState = 'viewing' | 'replying';
 

@@ -6,7 +6,7 @@ import Pencil from 'lucide-react/icons/pencil';
 import X from 'lucide-react/icons/x';
 import { Button } from '../../kit/Button';
 import { cx } from '../../kit/cx';
-import { ChatComponent } from '../chat';
+import { ChatComponent } from '../chat/ChatComponent';
 import { currentBearer } from '../../session';
 import { tickets } from '../ticketsService';
 import { ticketStatuses } from '../statuses/ticketStatusService';

@@ -2,9 +2,11 @@
 // timing rules (debounces, sequences, polling, snooze ends) run under fake timers.
 import { tickets } from '../ticketsService';
 import { isAbort, type TenantAnswer } from '../api';
-import { hubConnected, onTicketHubMessage, type TicketHubMessage } from '../hub';
+import { hubConnected, type TicketHubMessage } from '../hub/hub';
+import { followLive, hubSeenNow } from '../hub/followLive';
 import { listItems, listPagination } from '../../session';
 import { coalescer } from '../../shell/coalesce';
+import { SnapshotStore } from '../../shell/store';
 import { conditionParams, emptyCfRow, emptyConditions, firstActivity, type Conditions } from '../list/model';
 import { COUNTS_DEBOUNCE_MS, LIVE_MAX_WAIT_MS, REFRESH_HUB_MS, REFRESH_TICK_MS, SEARCH_DELAY_MS, SILENT_DEBOUNCE_MS } from '../list/controller';
 import type { Ticket } from '../ticket';
@@ -57,7 +59,6 @@ export interface V2State extends Workspace {
   advancedOpen: boolean;
 }
 
-type Listener = () => void;
 type Kind = 'main' | 'silent' | 'refresh' | 'search';
 
 interface PageAnswer {
@@ -78,9 +79,7 @@ export interface V2Deps {
   now?: () => number;
 }
 
-export class TicketsV2Controller {
-  private state: V2State;
-  private listeners = new Set<Listener>();
+export class TicketsV2Controller extends SnapshotStore<V2State> {
   private controllers: Partial<Record<Kind, AbortController>> = {};
   private seq = { main: 0, silent: 0, search: 0 };
   private mainInFlight = false;
@@ -98,7 +97,7 @@ export class TicketsV2Controller {
   private params: URLSearchParams | null = null;
   private baseline: { total?: number; time?: string } = {};
   private lastRefresh = 0;
-  private hubWasConnected = hubConnected.get();
+  private hubSeen = hubSeenNow();
   private cleanups: Array<() => void> = [];
   private running = false;
   private readonly storage: Pick<Storage, 'getItem' | 'setItem' | 'removeItem'>;
@@ -108,12 +107,11 @@ export class TicketsV2Controller {
     readonly nick: string,
     deps: V2Deps = {},
   ) {
-    this.storage = deps.storage ?? localStorage;
-    this.clock = deps.now ?? Date.now;
-    const now = this.clock();
-    const w = restoreWorkspace(this.storage, now);
-    this.state = {
-      ...w,
+    const storage = deps.storage ?? localStorage;
+    const clock = deps.now ?? Date.now;
+    const now = clock();
+    super({
+      ...restoreWorkspace(storage, now),
       rows: [],
       total: 0,
       totalPages: 1,
@@ -129,23 +127,15 @@ export class TicketsV2Controller {
       paneKey: 0,
       now,
       advancedOpen: false,
-    };
+    });
+    this.storage = storage;
+    this.clock = clock;
   }
 
-  // ---- store ----------------------------------------------------------------
-
-  get = (): V2State => this.state;
-
-  subscribe = (listener: Listener): (() => void) => {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
-  };
-
-  private set(patch: Partial<V2State>): void {
-    const before = this.state;
-    this.state = { ...this.state, ...patch };
-    if (WORKSPACE_KEYS.some((k) => before[k] !== this.state[k])) storeWorkspace(this.storage, this.state);
-    for (const l of [...this.listeners]) l();
+  // The workspace's choices are kept across restarts whenever one of them changes.
+  protected override settle(next: V2State, before: V2State): V2State {
+    if (WORKSPACE_KEYS.some((k) => before[k] !== next[k])) storeWorkspace(this.storage, next);
+    return next;
   }
 
   /** The rows on view: loaded, not snoozed, matching the quick filters. */
@@ -162,18 +152,7 @@ export class TicketsV2Controller {
     this.lastRefresh = this.clock();
     void this.mainLoad(this.state.page, true);
     void this.loadCounts();
-    this.cleanups.push(onTicketHubMessage((m) => this.onHubMessage(m)));
-    this.cleanups.push(
-      hubConnected.subscribe((connected) => {
-        if (connected && !this.hubWasConnected) void this.refresh();
-        this.hubWasConnected = connected;
-      }),
-    );
-    const onVisible = () => {
-      if (document.visibilityState === 'visible') void this.refresh();
-    };
-    document.addEventListener('visibilitychange', onVisible);
-    this.cleanups.push(() => document.removeEventListener('visibilitychange', onVisible));
+    this.cleanups.push(...followLive(this.hubSeen, (m) => this.onHubMessage(m), () => void this.refresh()));
     this.startRefresh();
     this.sweepTimer = setInterval(() => this.sweepSnoozes(), SNOOZE_SWEEP_MS);
   }

@@ -1,7 +1,7 @@
 // Pure rules of the keyboard ticket workspace: its filters, rows, times, tabs,
 // snoozes and groups. The screen and its controller only call these.
 import { TICKET_FILTERS, type TicketCounts, type TicketFilter, type TicketFilterKey } from '../filters';
-import { slaChip, type SlaChipInfo } from '../sla';
+import { slaChip, type SlaChipInfo } from '../slaClock';
 import { normalizeTicket, priorityLabel, PRIORITY_LABELS, type Ticket } from '../ticket';
 
 export const PAGE_SIZE = 20;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { render, screen } from '@testing-library/react';
-import { formatDuration, slaChip } from './sla';
+import { formatDuration, slaChip } from './slaClock';
 import { statusFamily, systemStatusColor } from './statusColors';
 import { CustomFieldChips } from './CustomFieldChips';
 import { normalizeTicket } from './ticket';

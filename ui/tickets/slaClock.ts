@@ -1,3 +1,5 @@
+// A ticket's SLA resolution clock as the ticket screens show it: its chip and its durations.
+// The SLA policies themselves, and their settings screen, are in sla/.
 import type { Ticket } from './ticket';
 
 /** Minutes as ticket screens show them: "45m", "60m", "1.5h", "2h". */
