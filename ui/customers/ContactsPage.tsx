@@ -26,7 +26,7 @@ type ListState =
 
 export function Component() {
   return (
-    <PermissionGate resource="contact" action="read">
+    <PermissionGate page="contacts">
       <ContactList />
     </PermissionGate>
   );

@@ -26,7 +26,7 @@ type ListState = { kind: 'loading' } | { kind: 'error'; message: string } | { ki
 
 export function Component() {
   return (
-    <PermissionGate resource="contact" action="read">
+    <PermissionGate page="organizations">
       <OrganizationList />
     </PermissionGate>
   );

@@ -45,7 +45,7 @@ interface RoleOption {
 
 export function Component() {
   return (
-    <PermissionGate resource="agent" action="read">
+    <PermissionGate page="agents">
       <AgentsScreen />
     </PermissionGate>
   );

@@ -1,25 +1,23 @@
-import { useCallback, useEffect, useState, type KeyboardEvent } from 'react';
-import { Link, useNavigate, useParams, useSearchParams } from 'react-router';
+import { Link, useNavigate, useParams } from 'react-router';
 import Pencil from 'lucide-react/icons/pencil';
 import Plus from 'lucide-react/icons/plus';
 import Trash2 from 'lucide-react/icons/trash';
 import { Button } from '../../kit/Button';
 import { ListError, LoadingRows } from '../../kit/ListStates';
-import { pageFromParam, Pagination } from '../../kit/Pagination';
+import { Pagination } from '../../kit/Pagination';
 import { SearchInput } from '../../kit/SearchInput';
 import { Table, Td, Th } from '../../kit/Table';
-import { listItems, listTotal, listTotalPages, messageOf } from '../../session';
-import { askConfirm, PermissionGate, showToast } from './ui';
+import { useListPage } from '../../kit/useListPage';
+import { listItems, listTotal, listTotalPages } from '../../session';
+import { PermissionGate, showToast } from './ui';
 import { readRole, roleInitial, type Role } from './role';
 import { roles } from './rolesService';
 
 export const ROLES_PAGE_SIZE = 10;
 
-type ListState = { kind: 'loading' } | { kind: 'error'; message: string } | { kind: 'ready'; items: Role[]; total: number; pages: number };
-
 export function Component() {
   return (
-    <PermissionGate resource="role" action="read">
+    <PermissionGate page="roles">
       <RolesList />
     </PermissionGate>
   );
@@ -28,69 +26,28 @@ export function Component() {
 function RolesList() {
   const nick = useParams().organization_nickname ?? '';
   const navigate = useNavigate();
-  const [params, setParams] = useSearchParams();
-  const page = pageFromParam(params.get('page'));
-  const [query, setQuery] = useState('');
-  const [reloads, setReloads] = useState(0);
-  const [result, setResult] = useState<{ key: string; state: ListState }>({ key: '', state: { kind: 'loading' } });
-  const reload = useCallback(() => setReloads((n) => n + 1), []);
-  const key = `${nick}\u0000${page}\u0000${reloads}`;
-  const state: ListState = result.key === key ? result.state : { kind: 'loading' };
   const base = `/${encodeURIComponent(nick)}/roles`;
-
-  useEffect(() => {
-    const controller = new AbortController();
-    const k = `${nick}\u0000${page}\u0000${reloads}`;
-    roles
-      .list(nick, page, ROLES_PAGE_SIZE, { signal: controller.signal })
-      .then((answer) => {
-        if (controller.signal.aborted) return;
-        if (!answer.success) {
-          setResult({ key: k, state: { kind: 'error', message: messageOf(answer.body) ?? 'Failed' } });
-          return;
-        }
-        const items = listItems(answer.body).map(readRole).filter((r): r is Role => r !== null);
-        setResult({ key: k, state: { kind: 'ready', items, total: listTotal(answer.body), pages: listTotalPages(answer.body, ROLES_PAGE_SIZE) } });
-      })
-      .catch((error: unknown) => {
-        if (controller.signal.aborted) return;
-        setResult({ key: k, state: { kind: 'error', message: error instanceof Error && error.message ? error.message : 'Failed' } });
-      });
-    return () => controller.abort();
-  }, [nick, page, reloads]);
-
-  const goToPage = (p: number) => {
-    const next = new URLSearchParams(params);
-    next.set('page', String(p));
-    setParams(next);
-  };
-
   // The list takes no search text; Enter starts again from the first page.
-  const onSearchKey = (event: KeyboardEvent<HTMLInputElement>) => {
-    if (event.key !== 'Enter') return;
-    event.preventDefault();
-    const next = new URLSearchParams(params);
-    next.set('page', '1');
-    setParams(next);
-    reload();
-  };
-
-  const remove = async (role: Role) => {
-    const go = await askConfirm('Are you sure you want to delete this role?', { confirmText: 'Delete', destructive: true });
-    if (!go) return;
-    try {
-      const answer = await roles.delete(nick, role.id);
-      if (answer.success) reload();
-      else showToast(messageOf(answer.body) ?? 'Delete failed', 'error');
-    } catch (error) {
-      showToast(error instanceof Error && error.message ? error.message : 'Delete failed', 'error');
-    }
-  };
+  const list = useListPage<Role>({
+    scope: nick,
+    fetch: ({ page }, signal) => roles.list(nick, page, ROLES_PAGE_SIZE, { signal }),
+    read: (body) => ({
+      items: listItems(body).map(readRole).filter((r): r is Role => r !== null),
+      total: listTotal(body),
+      pages: listTotalPages(body, ROLES_PAGE_SIZE),
+    }),
+    failed: 'Failed',
+    remove: {
+      question: 'Are you sure you want to delete this role?',
+      call: (role) => roles.delete(nick, role.id),
+      failed: 'Delete failed',
+      report: (message) => showToast(message, 'error'),
+    },
+  });
+  const { state, items, total, page, pages } = list;
+  const remove = (role: Role) => void list.remove(role);
 
   const createRole = () => navigate(`${base}/new`);
-  const items = state.kind === 'ready' ? state.items : [];
-  const total = state.kind === 'ready' ? state.total : 0;
-  const pages = state.kind === 'ready' ? state.pages : 1;
 
   return (
     <div className="mx-auto w-full max-w-5xl space-y-4 p-4">
@@ -100,9 +57,7 @@ function RolesList() {
         <SearchInput
           aria-label="Search roles"
           placeholder="Search roles..."
-          value={query}
-          onChange={(e) => setQuery(e.target.value)}
-          onKeyDown={onSearchKey}
+          {...list.searchBox}
         />
         <span className="text-sm text-fg-muted">{total} total</span>
         <Button variant="primary" onClick={createRole}>
@@ -173,7 +128,7 @@ function RolesList() {
       )}
 
       {state.kind === 'ready' && items.length > 0 ? (
-        <Pagination page={page} pages={pages} onPage={goToPage} labels={{ previous: 'Previous page', next: 'Next page' }} />
+        <Pagination page={page} pages={pages} onPage={list.goToPage} labels={{ previous: 'Previous page', next: 'Next page' }} />
       ) : null}
     </div>
   );

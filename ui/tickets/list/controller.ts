@@ -9,6 +9,7 @@ import { ticketStatuses } from '../statuses/ticketStatusService';
 import { dispatchMarkAsRead, hubConnected, onTicketHubMessage, type TicketHubMessage } from '../hub';
 import { getMyPermissions, isAllowed, listItems, listPagination } from '../../session';
 import { coalescer } from '../../shell/coalesce';
+import { pageGates } from '../../shell/permissions';
 import { announce } from '../../shell/notifications/store';
 import {
   PAGE_SIZE,
@@ -366,7 +367,9 @@ export class TicketListController {
     let allowed = false;
     try {
       const answer = await getMyPermissions(this.nick);
-      allowed = answer.success && isAllowed(answer.body.data ?? null, 'insights', 'read');
+      // Organization-wide filters go to those who may open the insights page.
+      const { resource, action } = pageGates.insights;
+      allowed = answer.success && isAllowed(answer.body.data ?? null, resource, action);
     } catch {
       allowed = false;
     }

@@ -22,7 +22,7 @@ type ListState =
 
 export function Component() {
   return (
-    <PermissionGate resource="ticket_status" action="read">
+    <PermissionGate page="ticketStatuses">
       <StatusList />
     </PermissionGate>
   );
