@@ -1,28 +1,22 @@
-import { useCallback, useEffect, useRef, useState, type KeyboardEvent } from 'react';
-import { Link, useLocation, useNavigate, useParams, useSearchParams } from 'react-router';
+import { Link, useLocation, useNavigate, useParams } from 'react-router';
 import Pencil from 'lucide-react/icons/pencil';
 import Plus from 'lucide-react/icons/plus';
 import Trash2 from 'lucide-react/icons/trash';
 import Users from 'lucide-react/icons/users';
 import { Button } from '../kit/Button';
 import { ListError, LoadingRows } from '../kit/ListStates';
-import { pageFromParam, Pagination } from '../kit/Pagination';
+import { Pagination } from '../kit/Pagination';
 import { SearchInput } from '../kit/SearchInput';
 import { Table, Td, Th } from '../kit/Table';
-import { askConfirm } from '../shell/confirm';
+import { useListPage } from '../kit/useListPage';
 import { PermissionGate } from '../shell/PermissionGate';
 import { showToast } from '../shell/notifications/centre';
 import { CONTACT_TYPES, initials, readContactPage, type Contact } from './contact';
 import { contacts } from './contactsService';
-import { errorText, formatDateTime, isAbort, orDash } from './format';
+import { formatDateTime, orDash } from './format';
 
 export const CONTACTS_PAGE_SIZE = 10;
 const SEARCH_DELAY_MS = 350;
-
-type ListState =
-  | { kind: 'loading' }
-  | { kind: 'error'; message: string }
-  | { kind: 'ready'; items: Contact[]; total: number; totalPages: number };
 
 export function Component() {
   return (
@@ -36,120 +30,51 @@ function ContactList() {
   const nick = useParams().organization_nickname ?? '';
   const navigate = useNavigate();
   const location = useLocation();
-  const [params, setParams] = useSearchParams();
-  const page = pageFromParam(params.get('page'));
-  const q = params.get('q') ?? '';
-  const [text, setText] = useState(q);
-  const [reloads, setReloads] = useState(0);
-  const [result, setResult] = useState<{ key: string; state: ListState }>({ key: '', state: { kind: 'loading' } });
-  const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
-
-  const moveTo = useRef<(page: number, text: string) => void>(() => {});
-  const requestKey = `${nick}\u0000${page}\u0000${q}\u0000${reloads}`;
-  const state: ListState = result.key === requestKey ? result.state : { kind: 'loading' };
-
-  useEffect(() => {
-    const controller = new AbortController();
-    const setState = (s: ListState) => setResult({ key: requestKey, state: s });
-    const opts = { signal: controller.signal };
-    const type = CONTACT_TYPES.contact;
-    const call = q.trim() === '' ? contacts.list(nick, type, page, CONTACTS_PAGE_SIZE, opts) : contacts.search(nick, type, q, page, CONTACTS_PAGE_SIZE, opts);
-    call
-      .then((answer) => {
-        if (controller.signal.aborted) return;
-        if (answer.status === 404) setState({ kind: 'ready', items: [], total: 0, totalPages: 1 });
-        else if (!answer.success) setState({ kind: 'error', message: errorText(answer, 'Failed to fetch contacts') });
-        else {
-          const read = readContactPage(answer.body, CONTACTS_PAGE_SIZE);
-          // Deleting the last row of the last page empties it: show the page that now is last.
-          if (read.items.length === 0 && read.total > 0 && page > read.totalPages) moveTo.current(read.totalPages, q);
-          else setState({ kind: 'ready', ...read });
-        }
-      })
-      .catch((error: unknown) => {
-        if (controller.signal.aborted || isAbort(error)) return;
-        const message = error instanceof Error && error.message === 'Organization not found' ? error.message : 'Network error';
-        setState({ kind: 'error', message });
-      });
-    return () => controller.abort();
-  }, [nick, page, q, requestKey]);
-
-  useEffect(() => () => clearTimeout(timer.current), []);
-
-  // Page and search live in the address, rewritten in place.
-  const writeAddress = useCallback(
-    (nextPage: number, nextText: string) => {
-      setParams(
-        (prev) => {
-          const next = new URLSearchParams(prev);
-          next.set('page', String(nextPage));
-          if (nextText.trim() === '') next.delete('q');
-          else next.set('q', nextText);
-          return next;
-        },
-        { replace: true },
-      );
+  // Typing and Enter alike search after the pause; page and search are rewritten in place.
+  const list = useListPage<Contact>({
+    scope: nick,
+    replacePage: true,
+    fetch: ({ page, q }, signal) => {
+      const type = CONTACT_TYPES.contact;
+      return q.trim() === ''
+        ? contacts.list(nick, type, page, CONTACTS_PAGE_SIZE, { signal })
+        : contacts.search(nick, type, q, page, CONTACTS_PAGE_SIZE, { signal });
     },
-    [setParams],
-  );
-
-  useEffect(() => {
-    moveTo.current = writeAddress;
-  }, [writeAddress]);
-
-  const restartSearch = (value: string) => {
-    clearTimeout(timer.current);
-    timer.current = setTimeout(() => {
-      writeAddress(1, value);
-      setReloads((n) => n + 1);
-    }, SEARCH_DELAY_MS);
-  };
-
-  const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
-    if (event.key !== 'Enter') return;
-    event.preventDefault();
-    restartSearch(text);
-  };
-
-  const ready = state.kind === 'ready' ? state : null;
-  const totalPages = ready?.totalPages ?? 1;
-  const goToPage = (p: number) => {
-    if (p < 1 || p > totalPages || p === page) return;
-    writeAddress(p, q);
-  };
+    read: (body) => {
+      const { items, total, totalPages } = readContactPage(body, CONTACTS_PAGE_SIZE);
+      return { items, total, pages: totalPages };
+    },
+    failed: 'Failed to fetch contacts',
+    thrown: (error) => (error instanceof Error && error.message === 'Organization not found' ? error.message : 'Network error'),
+    emptyOn404: true,
+    toLastPage: true,
+    search: { inAddress: true, delayMs: SEARCH_DELAY_MS, enterWaits: true, replace: true },
+    remove: {
+      question: 'Are you sure you want to delete this contact?',
+      call: (c) => contacts.delete(nick, c.id),
+      failed: 'Delete failed',
+      thrown: () => 'Delete failed',
+      report: (message) => showToast(message, 'error'),
+    },
+  });
+  const { state, page, pages: totalPages } = list;
+  const remove = list.remove;
 
   const here = `${location.pathname}${location.search}`;
   const viewHref = (c: Contact) => `/${nick}/contacts/view?${new URLSearchParams({ id: c.id, from: here }).toString()}`;
   const edit = (c: Contact) => navigate(`/${nick}/contacts/${encodeURIComponent(c.id)}`);
   const create = () => navigate(`/${nick}/contacts/new`);
 
-  const remove = async (c: Contact) => {
-    const go = await askConfirm('Are you sure you want to delete this contact?', { confirmText: 'Delete', destructive: true });
-    if (!go) return;
-    try {
-      const answer = await contacts.delete(nick, c.id);
-      if (answer.success) setReloads((n) => n + 1);
-      else showToast(errorText(answer, 'Delete failed'), 'error');
-    } catch {
-      showToast('Delete failed', 'error');
-    }
-  };
-
   return (
     <div className="mx-auto w-full max-w-6xl space-y-4 p-4">
       <div className="flex flex-wrap items-center gap-3">
         <h1 className="text-xl font-semibold">Contacts</h1>
-        <span className="text-sm text-fg-muted">Total: {ready?.total ?? 0}</span>
+        <span className="text-sm text-fg-muted">Total: {list.total}</span>
         <SearchInput
           wrapperClassName="relative ml-auto min-w-48 flex-1 sm:max-w-sm"
           aria-label="Search contacts"
           placeholder="Search contacts..."
-          value={text}
-          onChange={(e) => {
-            setText(e.target.value);
-            restartSearch(e.target.value);
-          }}
-          onKeyDown={onKeyDown}
+          {...list.searchBox}
         />
         <Button variant="primary" onClick={create}>
           <Plus aria-hidden="true" size={16} />
@@ -244,7 +169,7 @@ function ContactList() {
       )}
 
       {state.kind === 'error' ? null : (
-        <Pagination page={page} pages={totalPages} onPage={goToPage} disabled={state.kind !== 'ready'} />
+        <Pagination page={page} pages={totalPages} onPage={list.goToPage} disabled={state.kind !== 'ready'} />
       )}
     </div>
   );

@@ -112,6 +112,17 @@ describe('useListPage paging', () => {
     await waitFor(() => expect(h.calls.map((c) => c.page)).toEqual([1, 2]));
   });
 
+  it('keeps the last page count while the next page loads, and 1 after a failure', async () => {
+    const h = harness(({ page }) => (page === 1 ? Promise.resolve(rowsAnswer(['a'], 30, 3)) : page === 2 ? new Promise(() => {}) : Promise.resolve(refusal(500))));
+    await settled(h.list);
+    act(() => h.list().goToPage(2));
+    await waitFor(() => expect(h.list().page).toBe(2));
+    expect(h.list()).toMatchObject({ state: { kind: 'loading' }, pages: 1, lastPages: 3 });
+    await act(() => h.router.navigate('/list?page=3'));
+    await settled(h.list);
+    expect(h.list()).toMatchObject({ state: { kind: 'error' }, lastPages: 1 });
+  });
+
   it.each([[0], [4], [1]])('does nothing for page %i of three on page 1', async (target) => {
     const h = harness(async () => rowsAnswer(['a'], 30, 3));
     await settled(h.list);

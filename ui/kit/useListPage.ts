@@ -77,6 +77,8 @@ export interface ListPage<T> {
   items: T[];
   total: number;
   pages: number;
+  /** The page count of the latest answer, kept while the next page loads (1 after a failure). */
+  lastPages: number;
   reload: () => void;
   goToPage: (page: number) => void;
   /** Props for the search box. */
@@ -227,5 +229,6 @@ export function useListPage<T>(options: ListPageOptions<T>): ListPage<T> {
     }
   };
 
-  return { state, page, q, items: ready?.items ?? [], total: ready?.total ?? 0, pages, reload, goToPage, searchBox, remove };
+  const lastPages = result.state.kind === 'ready' ? result.state.pages : 1;
+  return { state, page, q, items: ready?.items ?? [], total: ready?.total ?? 0, pages, lastPages, reload, goToPage, searchBox, remove };
 }

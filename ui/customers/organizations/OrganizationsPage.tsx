@@ -1,4 +1,4 @@
-import { useEffect, useState, useSyncExternalStore } from 'react';
+import { useState, useSyncExternalStore } from 'react';
 import { Link, useLocation, useNavigate, useParams, useSearchParams } from 'react-router';
 import Building2 from 'lucide-react/icons/building-complex';
 import Download from 'lucide-react/icons/download';
@@ -9,20 +9,18 @@ import Trash2 from 'lucide-react/icons/trash';
 import { Button } from '../../kit/Button';
 import { ListError, LoadingRows } from '../../kit/ListStates';
 import { Menu, MenuItem } from '../../kit/Menu';
-import { pageFromParam, Pagination } from '../../kit/Pagination';
+import { Pagination } from '../../kit/Pagination';
 import { SearchInput } from '../../kit/SearchInput';
 import { Table, Td, Th } from '../../kit/Table';
-import { askConfirm } from '../../shell/confirm';
+import { useListPage } from '../../kit/useListPage';
 import { PermissionGate } from '../../shell/PermissionGate';
 import { showToast } from '../../shell/notifications/centre';
 import { CONTACT_TYPES, readContactPage, type Contact } from '../contact';
 import { contacts } from '../contactsService';
-import { errorText, isAbort, orDash } from '../format';
+import { orDash } from '../format';
 import { badgeLetter, offersImports, organizationName } from './organization';
 
 const PAGE_SIZE = 10;
-
-type ListState = { kind: 'loading' } | { kind: 'error'; message: string } | { kind: 'ready'; items: Contact[]; total: number; totalPages: number };
 
 export function Component() {
   return (
@@ -46,71 +44,37 @@ function OrganizationList() {
   const nick = useParams().organization_nickname ?? '';
   const navigate = useNavigate();
   const location = useLocation();
-  const [params, setParams] = useSearchParams();
-  const page = pageFromParam(params.get('page'));
-  const q = params.get('q') ?? '';
-  const [reloads, setReloads] = useState(0);
-  const [result, setResult] = useState<{ key: string; state: ListState }>({ key: '', state: { kind: 'loading' } });
+  const [, setParams] = useSearchParams();
   const online = useOnline();
-  const key = `${nick}\u0000${page}\u0000${q}\u0000${reloads}`;
-  const state: ListState = result.key === key ? result.state : { kind: 'loading' };
-
-  useEffect(() => {
-    const controller = new AbortController();
-    const set = (s: ListState) => setResult({ key, state: s });
-    const opts = { signal: controller.signal };
-    const type = CONTACT_TYPES.customer;
-    const call = q.trim() === '' ? contacts.filter(nick, type, '', page, PAGE_SIZE, opts) : contacts.search(nick, type, q, page, PAGE_SIZE, opts);
-    call
-      .then((a) => {
-        if (controller.signal.aborted) return;
-        if (!a.success) set({ kind: 'error', message: errorText(a, 'Fetch failed') });
-        else set({ kind: 'ready', ...readContactPage(a.body, PAGE_SIZE) });
-      })
-      .catch((e: unknown) => {
-        if (!controller.signal.aborted && !isAbort(e)) set({ kind: 'error', message: e instanceof Error && e.message ? e.message : 'Fetch failed' });
-      });
-    return () => controller.abort();
-  }, [nick, page, q, key]);
-
   // Every keystroke searches from page 1, rewriting the address in place.
-  const search = (text: string) =>
-    setParams(
-      (prev) => {
-        const next = new URLSearchParams(prev);
-        next.set('page', '1');
-        if (text.trim() === '') next.delete('q');
-        else next.set('q', text);
-        return next;
-      },
-      { replace: true },
-    );
-  const ready = state.kind === 'ready' ? state : null;
-  const pages = ready?.totalPages ?? 1;
-  const goToPage = (p: number) => {
-    if (p < 1 || p > pages || p === page) return;
-    setParams((prev) => {
-      const next = new URLSearchParams(prev);
-      next.set('page', String(p));
-      return next;
-    });
-  };
+  const list = useListPage<Contact>({
+    scope: nick,
+    fetch: ({ page, q }, signal) => {
+      const type = CONTACT_TYPES.customer;
+      return q.trim() === ''
+        ? contacts.filter(nick, type, '', page, PAGE_SIZE, { signal })
+        : contacts.search(nick, type, q, page, PAGE_SIZE, { signal });
+    },
+    read: (body) => {
+      const { items, total, totalPages } = readContactPage(body, PAGE_SIZE);
+      return { items, total, pages: totalPages };
+    },
+    failed: 'Fetch failed',
+    search: { inAddress: true, delayMs: 0, replace: true },
+    remove: {
+      question: 'Are you sure you want to delete this contact?',
+      call: (c) => contacts.delete(nick, c.id),
+      failed: 'Delete failed',
+      thrown: () => 'Delete failed',
+      report: (message) => showToast(message, 'error'),
+    },
+  });
+  const { state, page, pages, remove } = list;
 
   const here = `${location.pathname}${location.search}`;
   const viewHref = (c: Contact) => `/${nick}/organizations/view?${new URLSearchParams({ id: c.id, from: here }).toString()}`;
   const edit = (c: Contact) => navigate(`/${nick}/organizations/${encodeURIComponent(c.id)}`);
   const create = () => navigate(`/${nick}/organizations/new`);
-  const remove = async (c: Contact) => {
-    const go = await askConfirm('Are you sure you want to delete this contact?', { confirmText: 'Delete', destructive: true });
-    if (!go) return;
-    try {
-      const a = await contacts.delete(nick, c.id);
-      if (a.success) setReloads((n) => n + 1);
-      else showToast(errorText(a, 'Delete failed'), 'error');
-    } catch {
-      showToast('Delete failed', 'error');
-    }
-  };
   const runImport = async (source: 'erp' | 'books') => {
     try {
       await contacts.importFrom(nick, source);
@@ -119,20 +83,19 @@ function OrganizationList() {
     }
     // The answer is not inspected: the list shows what is there now.
     setParams({ page: '1' });
-    setReloads((n) => n + 1);
+    list.reload();
   };
 
   return (
     <div className="mx-auto w-full max-w-6xl space-y-4 p-4">
       <div className="flex flex-wrap items-center gap-3">
         <h1 className="text-xl font-semibold">Organizations</h1>
-        <span className="text-sm text-slate-600 dark:text-slate-300">{ready?.total ?? 0} total</span>
+        <span className="text-sm text-slate-600 dark:text-slate-300">{list.total} total</span>
         <SearchInput
           wrapperClassName="relative ml-auto min-w-48 flex-1 sm:max-w-sm"
           aria-label="Search organizations"
           placeholder="Search organizations..."
-          value={q}
-          onChange={(e) => search(e.target.value)}
+          {...list.searchBox}
         />
         {offersImports(nick) && online ? (
           <Menu
@@ -239,7 +202,7 @@ function OrganizationList() {
           </div>
         </>
       )}
-      {state.kind === "error" ? null : <Pagination page={page} pages={pages} onPage={goToPage} previousText="Prev" disabled={state.kind !== "ready"} />}
+      {state.kind === 'error' ? null : <Pagination page={page} pages={pages} onPage={list.goToPage} previousText="Prev" disabled={state.kind !== 'ready'} />}
     </div>
   );
 }

@@ -1,5 +1,5 @@
-import { useCallback, useEffect, useRef, useState, useSyncExternalStore, type FormEvent, type KeyboardEvent } from 'react';
-import { Link, useParams, useSearchParams } from 'react-router';
+import { useEffect, useState, useSyncExternalStore, type FormEvent } from 'react';
+import { Link, useParams } from 'react-router';
 import Pencil from 'lucide-react/icons/pencil';
 import Plus from 'lucide-react/icons/plus';
 import Trash2 from 'lucide-react/icons/trash';
@@ -8,11 +8,12 @@ import { Button } from '../../kit/Button';
 import { Dialog } from '../../kit/Dialog';
 import { Input } from '../../kit/Input';
 import { ListError } from '../../kit/ListStates';
-import { pageFromParam, Pagination } from '../../kit/Pagination';
+import { Pagination } from '../../kit/Pagination';
 import { SearchInput } from '../../kit/SearchInput';
 import { Table, Td, Th } from '../../kit/Table';
+import { useListPage } from '../../kit/useListPage';
 import { getTokens, listItems, listTotal, listTotalPages, messageOf, type TenantAnswer } from '../../session';
-import { askConfirm, PermissionGate, showToast } from './ui';
+import { PermissionGate, showToast } from './ui';
 import { initialOf, participantTypeLabel, participantTypeOf, roleLabel, PARTICIPANT_AGENT, PARTICIPANT_WATCHER, type Agent } from './agent';
 import { agents, listRoleOptions } from './agentsService';
 
@@ -36,8 +37,6 @@ function useWide(): boolean {
 
 const answerText = (answer: TenantAnswer, fallback: string) => messageOf(answer.body) ?? fallback;
 
-type ListState = { kind: 'loading' } | { kind: 'error'; message: string } | { kind: 'ready'; items: Agent[]; total: number; totalPages: number };
-
 interface RoleOption {
   id: string;
   name: string;
@@ -53,36 +52,25 @@ export function Component() {
 
 function AgentsScreen() {
   const nick = useParams().organization_nickname ?? '';
-  const [params, setParams] = useSearchParams();
-  const page = pageFromParam(params.get('page'));
-  const q = params.get('q') ?? '';
-  const [search, setSearch] = useState(q);
-  const [reloads, setReloads] = useState(0);
-  const [result, setResult] = useState<{ key: string; state: ListState }>({ key: '', state: { kind: 'loading' } });
   const [roles, setRoles] = useState<RoleOption[]>([]);
   const [dialog, setDialog] = useState<{ open: boolean; agent: Agent | null }>({ open: false, agent: null });
-  const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const wide = useWide();
-
-  const key = `${nick}\u0000${page}\u0000${q}\u0000${reloads}`;
-  const state: ListState = result.key === key ? result.state : { kind: 'loading' };
-  const reload = useCallback(() => setReloads((n) => n + 1), []);
-
-  useEffect(() => {
-    const controller = new AbortController();
-    const set = (s: ListState) => setResult({ key, state: s });
-    agents
-      .list(nick, { page, limit: AGENT_PAGE_SIZE, q }, { signal: controller.signal })
-      .then((answer) => {
-        if (controller.signal.aborted) return;
-        if (!answer.success) set({ kind: 'error', message: answerText(answer, 'Failed') });
-        else set({ kind: 'ready', items: listItems<Agent>(answer.body), total: listTotal(answer.body), totalPages: listTotalPages(answer.body, AGENT_PAGE_SIZE) });
-      })
-      .catch(() => {
-        if (!controller.signal.aborted) set({ kind: 'error', message: 'Failed' });
-      });
-    return () => controller.abort();
-  }, [nick, page, q, key]);
+  const list = useListPage<Agent>({
+    scope: nick,
+    fetch: ({ page, q }, signal) => agents.list(nick, { page, limit: AGENT_PAGE_SIZE, q }, { signal }),
+    read: (body) => ({ items: listItems<Agent>(body), total: listTotal(body), pages: listTotalPages(body, AGENT_PAGE_SIZE) }),
+    failed: 'Failed',
+    thrown: () => 'Failed',
+    search: { inAddress: true, trim: true, replace: true, delayMs: SEARCH_DELAY_MS },
+    remove: {
+      question: 'Are you sure you want to delete this agent?',
+      call: (agent) => agents.remove(nick, agent.id),
+      failed: 'Delete failed',
+      thrown: () => 'Delete failed',
+      report: (message) => showToast(message, 'error'),
+    },
+  });
+  const { state, items, total, page, pages, reload } = list;
 
   useEffect(() => {
     const controller = new AbortController();
@@ -97,60 +85,13 @@ function AgentsScreen() {
     return () => controller.abort();
   }, [nick]);
 
-  useEffect(() => () => {
-    if (timer.current) clearTimeout(timer.current);
-  }, []);
-
-  const runSearch = (text: string) => {
-    if (timer.current) clearTimeout(timer.current);
-    timer.current = null;
-    const next = new URLSearchParams(params);
-    next.set('page', '1');
-    if (text.trim()) next.set('q', text.trim());
-    else next.delete('q');
-    setParams(next, { replace: true });
-    reload();
-  };
-
-  const onSearchChange = (text: string) => {
-    setSearch(text);
-    if (timer.current) clearTimeout(timer.current);
-    timer.current = setTimeout(() => runSearch(text), SEARCH_DELAY_MS);
-  };
-
-  const onSearchKey = (event: KeyboardEvent<HTMLInputElement>) => {
-    if (event.key !== 'Enter') return;
-    event.preventDefault();
-    runSearch(search);
-  };
-
-  const goToPage = (p: number) => {
-    const next = new URLSearchParams(params);
-    next.set('page', String(p));
-    setParams(next);
-  };
-
-  const remove = async (agent: Agent) => {
-    if (!getTokens()) {
-      showToast('Session expired. Please login again.', 'error');
-      return;
-    }
-    if (!(await askConfirm('Are you sure you want to delete this agent?', { confirmText: 'Delete', destructive: true }))) return;
-    try {
-      const answer = await agents.remove(nick, agent.id);
-      if (answer.success) reload();
-      else showToast(answerText(answer, 'Delete failed'), 'error');
-    } catch {
-      showToast('Delete failed', 'error');
-    }
+  const remove = (agent: Agent) => {
+    if (!getTokens()) showToast('Session expired. Please login again.', 'error');
+    else void list.remove(agent);
   };
 
   const openInvite = () => setDialog({ open: true, agent: null });
   const openEdit = (agent: Agent) => setDialog({ open: true, agent });
-
-  const items = state.kind === 'ready' ? state.items : [];
-  const total = state.kind === 'ready' ? state.total : 0;
-  const totalPages = state.kind === 'ready' ? state.totalPages : 1;
 
   return (
     <div className="mx-auto w-full max-w-5xl space-y-4 p-4">
@@ -160,9 +101,7 @@ function AgentsScreen() {
         <SearchInput
           aria-label="Search agents"
           placeholder="Search agents..."
-          value={search}
-          onChange={(e) => onSearchChange(e.target.value)}
-          onKeyDown={onSearchKey}
+          {...list.searchBox}
         />
         <span className="text-sm text-fg-muted">{total} total</span>
         <Button variant="primary" onClick={openInvite}>
@@ -236,7 +175,7 @@ function AgentsScreen() {
       )}
 
       {state.kind === 'ready' && items.length > 0 ? (
-        <Pagination page={page} pages={totalPages} onPage={goToPage} />
+        <Pagination page={page} pages={pages} onPage={list.goToPage} />
       ) : null}
 
       <AgentDialog

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState } from 'react';
+import { useState } from 'react';
 import { useParams } from 'react-router';
 import Pencil from 'lucide-react/icons/pencil';
 import Plus from 'lucide-react/icons/plus';
@@ -7,8 +7,8 @@ import { Button } from '../../kit/Button';
 import { LoadingRows } from '../../kit/ListStates';
 import { SearchInput } from '../../kit/SearchInput';
 import { Table, Td, Th } from '../../kit/Table';
-import { answerMessage, errorText, isAbort } from '../api';
-import { askConfirm } from '../ui';
+import { useListPage } from '../../kit/useListPage';
+import { answerMessage } from '../api';
 import { SlaPolicyDialog } from './SlaPolicyDialog';
 import { EMPTY_SLA_FORM, formatPolicyTime, policyToForm, priorityBadge, readPolicyAnswer, readPolicyList, type PriorityTone, type SlaFormValues, type SlaPolicy } from './slaPolicy';
 import { slaPolicies } from './slaPolicyService';
@@ -23,36 +23,29 @@ const TONES: Record<PriorityTone, string> = {
 
 export function Component() {
   const nick = useParams().organization_nickname ?? '';
-  // The list answers for the reload it was asked for; anything older reads as loading.
-  const [result, setResult] = useState<{ key: string; items: SlaPolicy[] }>({ key: '', items: [] });
-  const [reloads, setReloads] = useState(0);
   const [query, setQuery] = useState('');
   const [dialogOpen, setDialogOpen] = useState(false);
   const [form, setForm] = useState<SlaFormValues>(EMPTY_SLA_FORM);
-  const reload = useCallback(() => setReloads((n) => n + 1), []);
-  const key = `${nick}\u0000${reloads}`;
-  const loading = result.key !== key;
-
-  useEffect(() => {
-    const controller = new AbortController();
-    const k = `${nick}\u0000${reloads}`;
-    slaPolicies
-      .list(nick, { signal: controller.signal })
-      .then((answer) => {
-        if (controller.signal.aborted) return;
-        if (!answer.success) console.error('Failed to load SLA policies:', answerMessage(answer, 'Failed'));
-        // A failed load leaves the list empty; the user is not told.
-        setResult({ key: k, items: answer.success ? readPolicyList(answer.body) : [] });
-      })
-      .catch((error: unknown) => {
-        if (controller.signal.aborted || isAbort(error)) return;
-        console.error('Failed to load SLA policies:', errorText(error, 'Failed'));
-        setResult({ key: k, items: [] });
-      });
-    return () => controller.abort();
-  }, [nick, reloads]);
-
-  const items = loading ? [] : result.items;
+  // One page, no search text, and a failed load leaves the list empty: the user is not told.
+  const list = useListPage<SlaPolicy>({
+    scope: nick,
+    paging: 'none',
+    fetch: (_at, signal) => slaPolicies.list(nick, { signal }),
+    read: (body) => {
+      const items = readPolicyList(body);
+      return { items, total: items.length, pages: 1 };
+    },
+    failed: 'Failed',
+    quiet: (message) => console.error('Failed to load SLA policies:', message),
+    remove: {
+      question: 'Are you sure you want to delete this SLA policy?',
+      call: (policy) => slaPolicies.delete(nick, policy.id),
+      failed: '',
+      report: (message, cause) => console.error('Delete failed', cause ?? message),
+    },
+  });
+  const { items, reload, remove } = list;
+  const loading = list.state.kind === 'loading';
 
   const openCreate = () => {
     setForm(EMPTY_SLA_FORM);
@@ -71,18 +64,6 @@ export function Component() {
       setDialogOpen(true);
     } catch (error) {
       console.error('Edit error:', error);
-    }
-  };
-
-  const remove = async (policy: SlaPolicy) => {
-    const go = await askConfirm('Are you sure you want to delete this SLA policy?', { confirmText: 'Delete', destructive: true });
-    if (!go) return;
-    try {
-      const answer = await slaPolicies.delete(nick, policy.id);
-      if (answer.success) reload();
-      else console.error('Delete failed', answerMessage(answer, ''));
-    } catch (error) {
-      console.error('Delete failed', error);
     }
   };
 
