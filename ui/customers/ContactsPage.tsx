@@ -1,15 +1,14 @@
 import { Link, useLocation, useNavigate, useParams } from 'react-router';
-import Pencil from 'lucide-react/icons/pencil';
 import Plus from 'lucide-react/icons/plus';
-import Trash2 from 'lucide-react/icons/trash';
 import Users from 'lucide-react/icons/users';
 import { Button } from '../kit/Button';
-import { ListError, LoadingRows } from '../kit/ListStates';
+import { EmptyState, ListBody, LoadingRows } from '../kit/ListStates';
 import { Pagination } from '../kit/Pagination';
+import { RowActions } from '../kit/RowActions';
 import { SearchInput } from '../kit/SearchInput';
-import { Table, Td, Th } from '../kit/Table';
+import { ResponsiveTable, Td, Th } from '../kit/Table';
 import { useListPage } from '../kit/useListPage';
-import { PermissionGate } from '../shell/PermissionGate';
+import { gatedScreen } from '../shell/PermissionGate';
 import { showToast } from '../shell/notifications/centre';
 import { CONTACT_TYPES, initials, readContactPage, type Contact } from './contact';
 import { contacts } from './contactsService';
@@ -17,14 +16,6 @@ import { formatDateTime, orDash } from './format';
 
 export const CONTACTS_PAGE_SIZE = 10;
 const SEARCH_DELAY_MS = 350;
-
-export function Component() {
-  return (
-    <PermissionGate page="contacts">
-      <ContactList />
-    </PermissionGate>
-  );
-}
 
 function ContactList() {
   const nick = useParams().organization_nickname ?? '';
@@ -82,16 +73,24 @@ function ContactList() {
         </Button>
       </div>
 
-      {state.kind === 'loading' ? (
-        <LoadingRows label="Loading contacts" rows={5} />
-      ) : state.kind === 'error' ? (
-        <ListError message={state.message} />
-      ) : state.items.length === 0 ? (
-        <EmptyState onCreate={create} />
-      ) : (
-        <>
-          <ul className="space-y-2 md:hidden" aria-label="Contacts">
-            {state.items.map((c) => (
+      <ListBody
+        state={state}
+        loading={<LoadingRows label="Loading contacts" rows={5} />}
+        empty={
+          <EmptyState
+            icon={<Users aria-hidden="true" size={32} className="text-fg-muted" />}
+            title="No Contacts Yet"
+            text="Contacts will appear when customers raise tickets or when you add them manually."
+            action="Create New Contact"
+            onAction={create}
+          />
+        }
+      >
+        {(rows) => (
+          <ResponsiveTable
+            items={rows}
+            label="Contacts"
+            card={(c) => (
               <li key={c.id} className="flex items-start gap-3 rounded-lg border border-line p-3">
                 <NameBadge name={c.name} />
                 <div className="min-w-0 flex-1 text-sm">
@@ -102,71 +101,43 @@ function ContactList() {
                   <p className="truncate text-fg-muted">{orDash(c.company_name)}</p>
                   <p className="truncate text-fg-muted">{orDash(c.display_name)}</p>
                 </div>
-                <span className="flex gap-1">
-                  <Button size="icon" variant="ghost" aria-label={`Edit ${c.name ?? ''}`.trim()} onClick={() => edit(c)}>
-                    <Pencil aria-hidden="true" size={16} />
-                  </Button>
-                  <Button size="icon" variant="ghost" className="text-red-600 dark:text-red-400" aria-label={`Delete ${c.name ?? ''}`.trim()} onClick={() => void remove(c)}>
-                    <Trash2 aria-hidden="true" size={16} />
-                  </Button>
-                </span>
+                <RowActions compact name={c.name ?? ''} onEdit={() => edit(c)} onDelete={() => void remove(c)} />
               </li>
-            ))}
-          </ul>
-          <div className="hidden md:block">
-            <Table>
-              <thead>
-                <tr>
-                  <Th>Name</Th>
-                  <Th>Company</Th>
-                  <Th>Display Name</Th>
-                  <Th>Code</Th>
-                  <Th>Created By</Th>
-                  <Th>Created At</Th>
-                  <Th className="text-right">Actions</Th>
-                </tr>
-              </thead>
-              <tbody>
-                {state.items.map((c) => (
-                  <tr key={c.id}>
-                    <Td>
-                      <span className="flex items-center gap-2">
-                        <NameBadge name={c.name} />
-                        <Link to={viewHref(c)} className="font-medium text-accent-fg hover:underline">
-                          {orDash(c.name)}
-                        </Link>
-                      </span>
-                    </Td>
-                    <Td>{orDash(c.company_name)}</Td>
-                    <Td>{orDash(c.display_name)}</Td>
-                    <Td>{orDash(c.code)}</Td>
-                    <Td>{orDash(c.created_by)}</Td>
-                    <Td>{formatDateTime(c.created_at, '—')}</Td>
-                    <Td className="text-right">
-                      <span className="inline-flex gap-1">
-                        <Button size="sm" variant="ghost" aria-label={`Edit ${c.name ?? ''}`.trim()} onClick={() => edit(c)}>
-                          <Pencil aria-hidden="true" size={14} />
-                          Edit
-                        </Button>
-                        <Button
-                          size="sm"
-                          variant="ghost"
-                          className="text-red-600 dark:text-red-400"
-                          aria-label={`Delete ${c.name ?? ''}`.trim()}
-                          onClick={() => void remove(c)}
-                        >
-                          <Trash2 aria-hidden="true" size={14} />
-                          Delete
-                        </Button>
-                      </span>
-                    </Td>
-                  </tr>
-                ))}
-              </tbody>
-            </Table>
-          </div>
-        </>
-      )}
+            )}
+            head={
+              <>
+                <Th>Name</Th>
+                <Th>Company</Th>
+                <Th>Display Name</Th>
+                <Th>Code</Th>
+                <Th>Created By</Th>
+                <Th>Created At</Th>
+                <Th className="text-right">Actions</Th>
+              </>
+            }
+            row={(c) => (
+              <tr key={c.id}>
+                <Td>
+                  <span className="flex items-center gap-2">
+                    <NameBadge name={c.name} />
+                    <Link to={viewHref(c)} className="font-medium text-accent-fg hover:underline">
+                      {orDash(c.name)}
+                    </Link>
+                  </span>
+                </Td>
+                <Td>{orDash(c.company_name)}</Td>
+                <Td>{orDash(c.display_name)}</Td>
+                <Td>{orDash(c.code)}</Td>
+                <Td>{orDash(c.created_by)}</Td>
+                <Td>{formatDateTime(c.created_at, '—')}</Td>
+                <Td className="text-right">
+                  <RowActions name={c.name ?? ''} onEdit={() => edit(c)} onDelete={() => void remove(c)} />
+                </Td>
+              </tr>
+            )}
+          />
+        )}
+      </ListBody>
 
       {state.kind === 'error' ? null : (
         <Pagination page={page} pages={totalPages} onPage={list.goToPage} disabled={state.kind !== 'ready'} />
@@ -186,17 +157,4 @@ function NameBadge({ name }: { name: string | undefined }) {
   );
 }
 
-function EmptyState({ onCreate }: { onCreate: () => void }) {
-  return (
-    <div className="flex flex-col items-center gap-3 rounded-lg border border-dashed border-line-strong p-10 text-center">
-      <Users aria-hidden="true" size={32} className="text-fg-muted" />
-      <h2 className="text-lg font-semibold">No Contacts Yet</h2>
-      <p className="max-w-md text-sm text-fg-muted">
-        Contacts will appear when customers raise tickets or when you add them manually.
-      </p>
-      <Button variant="primary" onClick={onCreate}>
-        Create New Contact
-      </Button>
-    </div>
-  );
-}
+export const Component = gatedScreen('contacts', ContactList);

@@ -1,4 +1,4 @@
-import { useEffect, useState, type ReactNode } from 'react';
+import { useEffect, useState, type ComponentType, type ReactNode } from 'react';
 import { Link, useNavigate, useParams } from 'react-router';
 import ShieldAlert from 'lucide-react/icons/shield-exclamation-point';
 import { getMyPermissions, isAllowed } from '../session/permissions';
@@ -49,6 +49,17 @@ export function PermissionGate({ page, children }: PermissionGateProps) {
   }
   if (decision === 'denied') return <AccessDenied page={page} />;
   return <>{children}</>;
+}
+
+/** A route module's `Component`: the screen behind its page's gate. */
+export function gatedScreen(page: GatedPage, Screen: ComponentType): ComponentType {
+  return function Component() {
+    return (
+      <PermissionGate page={page}>
+        <Screen />
+      </PermissionGate>
+    );
+  };
 }
 
 export function AccessDenied({ page }: { page: GatedPage }) {

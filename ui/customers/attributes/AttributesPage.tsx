@@ -1,14 +1,13 @@
 import { useId, useState } from 'react';
 import { useParams } from 'react-router';
-import Pencil from 'lucide-react/icons/pencil';
 import Plus from 'lucide-react/icons/plus';
-import Trash2 from 'lucide-react/icons/trash';
 import { Badge } from '../../kit/Badge';
 import { Button } from '../../kit/Button';
 import { Dialog } from '../../kit/Dialog';
 import { Input } from '../../kit/Input';
 import { SearchInput } from '../../kit/SearchInput';
-import { Table, Td, Th } from '../../kit/Table';
+import { RowActions } from '../../kit/RowActions';
+import { ResponsiveTable, Td, Th } from '../../kit/Table';
 import { useListPage } from '../../kit/useListPage';
 import { answerMessage, errorText } from '../../tickets/api';
 import { formatDateTime } from '../format';
@@ -46,6 +45,7 @@ export function Component() {
   const loading = state.kind === 'loading';
   const rows = list.items.filter((a) => matchesSearch(a, search));
 
+  const edit = (a: AttributeRow) => setDialog({ editing: a, form: formOfRow(a) });
   const saved = () => {
     setDialog(null);
     goToPage(1);
@@ -99,54 +99,48 @@ export function Component() {
       ) : rows.length === 0 ? (
         <p className="rounded-lg border border-dashed border-line-strong p-10 text-center text-sm text-fg-muted">No attributes found.</p>
       ) : (
-        <>
-          <ul className="space-y-2 md:hidden" aria-label="Attributes">
-            {rows.map((a) => (
-              <li key={a.id} className="space-y-2 rounded-lg border border-line p-3">
-                <div className="flex items-center justify-between gap-2">
-                  <p className="truncate font-medium">{a.name}</p>
-                  <StatusBadge status={a.entry_status} />
-                </div>
-                <p className="text-sm text-fg-muted">
-                  {a.attribute_type} · {a.entry_type}
-                </p>
-                <RowActions row={a} onEdit={() => setDialog({ editing: a, form: formOfRow(a) })} onDelete={() => void remove(a)} />
-              </li>
-            ))}
-          </ul>
-          <div className="hidden md:block">
-            <Table>
-              <thead>
-                <tr>
-                  <Th>Name</Th>
-                  <Th>Type</Th>
-                  <Th>Entry Type</Th>
-                  <Th>Status</Th>
-                  <Th>Created By</Th>
-                  <Th>Created</Th>
-                  <Th className="text-right">Actions</Th>
-                </tr>
-              </thead>
-              <tbody>
-                {rows.map((a) => (
-                  <tr key={a.id}>
-                    <Td className="font-medium">{a.name}</Td>
-                    <Td>{a.attribute_type}</Td>
-                    <Td>{a.entry_type}</Td>
-                    <Td>
-                      <StatusBadge status={a.entry_status} />
-                    </Td>
-                    <Td>{a.created_by || '-'}</Td>
-                    <Td>{a.created_at ? formatDateTime(a.created_at) : '-'}</Td>
-                    <Td className="text-right">
-                      <RowActions row={a} onEdit={() => setDialog({ editing: a, form: formOfRow(a) })} onDelete={() => void remove(a)} />
-                    </Td>
-                  </tr>
-                ))}
-              </tbody>
-            </Table>
-          </div>
-        </>
+        <ResponsiveTable
+          items={rows}
+          label="Attributes"
+          card={(a) => (
+            <li key={a.id} className="space-y-2 rounded-lg border border-line p-3">
+              <div className="flex items-center justify-between gap-2">
+                <p className="truncate font-medium">{a.name}</p>
+                <StatusBadge status={a.entry_status} />
+              </div>
+              <p className="text-sm text-fg-muted">
+                {a.attribute_type} · {a.entry_type}
+              </p>
+              <RowActions name={a.name} onEdit={() => edit(a)} onDelete={() => void remove(a)} />
+            </li>
+          )}
+          head={
+            <>
+              <Th>Name</Th>
+              <Th>Type</Th>
+              <Th>Entry Type</Th>
+              <Th>Status</Th>
+              <Th>Created By</Th>
+              <Th>Created</Th>
+              <Th className="text-right">Actions</Th>
+            </>
+          }
+          row={(a) => (
+            <tr key={a.id}>
+              <Td className="font-medium">{a.name}</Td>
+              <Td>{a.attribute_type}</Td>
+              <Td>{a.entry_type}</Td>
+              <Td>
+                <StatusBadge status={a.entry_status} />
+              </Td>
+              <Td>{a.created_by || '-'}</Td>
+              <Td>{a.created_at ? formatDateTime(a.created_at) : '-'}</Td>
+              <Td className="text-right">
+                <RowActions name={a.name} onEdit={() => edit(a)} onDelete={() => void remove(a)} />
+              </Td>
+            </tr>
+          )}
+        />
       )}
 
       <nav aria-label="Pages" className="flex items-center justify-end gap-2 text-sm">
@@ -168,21 +162,6 @@ export function Component() {
 
 function StatusBadge({ status }: { status: string }) {
   return <Badge tone={status === 'Active' ? 'success' : 'neutral'}>{status}</Badge>;
-}
-
-function RowActions({ row, onEdit, onDelete }: { row: AttributeRow; onEdit: () => void; onDelete: () => void }) {
-  return (
-    <span className="inline-flex gap-1">
-      <Button size="sm" variant="ghost" aria-label={`Edit ${row.name}`} onClick={onEdit}>
-        <Pencil aria-hidden="true" size={14} />
-        Edit
-      </Button>
-      <Button size="sm" variant="ghost" className="text-red-600 dark:text-red-400" aria-label={`Delete ${row.name}`} onClick={onDelete}>
-        <Trash2 aria-hidden="true" size={14} />
-        Delete
-      </Button>
-    </span>
-  );
 }
 
 function AttributeDialog({ nick, editing, initial, onClose, onSaved }: { nick: string; editing: AttributeRow | null; initial: AttributeForm; onClose: () => void; onSaved: () => void }) {

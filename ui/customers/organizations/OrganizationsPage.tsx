@@ -3,17 +3,16 @@ import { Link, useLocation, useNavigate, useParams, useSearchParams } from 'reac
 import Building2 from 'lucide-react/icons/building-complex';
 import Download from 'lucide-react/icons/download';
 import Eye from 'lucide-react/icons/eye';
-import Pencil from 'lucide-react/icons/pencil';
 import Plus from 'lucide-react/icons/plus';
-import Trash2 from 'lucide-react/icons/trash';
 import { Button } from '../../kit/Button';
-import { ListError, LoadingRows } from '../../kit/ListStates';
+import { ListBody, LoadingRows } from '../../kit/ListStates';
 import { Menu, MenuItem } from '../../kit/Menu';
 import { Pagination } from '../../kit/Pagination';
+import { RowActions } from '../../kit/RowActions';
 import { SearchInput } from '../../kit/SearchInput';
-import { Table, Td, Th } from '../../kit/Table';
+import { ResponsiveTable, Td, Th } from '../../kit/Table';
 import { useListPage } from '../../kit/useListPage';
-import { PermissionGate } from '../../shell/PermissionGate';
+import { gatedScreen } from '../../shell/PermissionGate';
 import { showToast } from '../../shell/notifications/centre';
 import { CONTACT_TYPES, readContactPage, type Contact } from '../contact';
 import { contacts } from '../contactsService';
@@ -22,13 +21,7 @@ import { badgeLetter, offersImports, organizationName } from './organization';
 
 const PAGE_SIZE = 10;
 
-export function Component() {
-  return (
-    <PermissionGate page="organizations">
-      <OrganizationList />
-    </PermissionGate>
-  );
-}
+export const Component = gatedScreen('organizations', OrganizationList);
 
 const subscribeOnline = (listener: () => void) => {
   window.addEventListener('online', listener);
@@ -117,23 +110,25 @@ function OrganizationList() {
         </Button>
       </div>
 
-      {state.kind === 'loading' ? (
-        <LoadingRows label="Loading organizations" rows={6} />
-      ) : state.kind === 'error' ? (
-        <ListError message={state.message} />
-      ) : state.items.length === 0 ? (
-        <div className="flex flex-col items-center gap-3 rounded-lg border border-dashed border-slate-300 p-10 text-center dark:border-slate-700">
-          <Building2 aria-hidden="true" size={32} className="text-fg-muted" />
-          <h2 className="text-lg font-semibold">No Organizations Found</h2>
-          <p className="text-sm text-slate-600 dark:text-slate-300">Create or sync organizations to get started.</p>
-          <Button variant="primary" onClick={create}>
-            Create Organization
-          </Button>
-        </div>
-      ) : (
-        <>
-          <ul className="space-y-2 md:hidden" aria-label="Organizations">
-            {state.items.map((c) => {
+      <ListBody
+        state={state}
+        loading={<LoadingRows label="Loading organizations" rows={6} />}
+        empty={
+          <div className="flex flex-col items-center gap-3 rounded-lg border border-dashed border-slate-300 p-10 text-center dark:border-slate-700">
+            <Building2 aria-hidden="true" size={32} className="text-fg-muted" />
+            <h2 className="text-lg font-semibold">No Organizations Found</h2>
+            <p className="text-sm text-slate-600 dark:text-slate-300">Create or sync organizations to get started.</p>
+            <Button variant="primary" onClick={create}>
+              Create Organization
+            </Button>
+          </div>
+        }
+      >
+        {(rows) => (
+          <ResponsiveTable
+            items={rows}
+            label="Organizations"
+            card={(c) => {
               const name = organizationName(c);
               return (
                 <li key={c.id} className="flex items-center gap-3 rounded-lg border border-slate-200 p-3 dark:border-slate-700">
@@ -144,64 +139,43 @@ function OrganizationList() {
                     </Link>
                     <p className="text-xs text-slate-600 dark:text-slate-300">{orDash(c.code)}</p>
                   </div>
-                  <span className="flex gap-1">
+                  <RowActions compact name={name} onEdit={() => edit(c)} onDelete={() => void remove(c)}>
                     <Button size="icon" variant="ghost" aria-label={`View ${name}`} onClick={() => navigate(viewHref(c))}>
                       <Eye aria-hidden="true" size={16} />
                     </Button>
-                    <Button size="icon" variant="ghost" aria-label={`Edit ${name}`} onClick={() => edit(c)}>
-                      <Pencil aria-hidden="true" size={16} />
-                    </Button>
-                    <Button size="icon" variant="ghost" className="text-red-600 dark:text-red-400" aria-label={`Delete ${name}`} onClick={() => void remove(c)}>
-                      <Trash2 aria-hidden="true" size={16} />
-                    </Button>
-                  </span>
+                  </RowActions>
                 </li>
               );
-            })}
-          </ul>
-          <div className="hidden md:block">
-            <Table>
-              <thead>
-                <tr>
-                  <Th>Company Name</Th>
-                  <Th>Code</Th>
-                  <Th className="text-right">Actions</Th>
+            }}
+            head={
+              <>
+                <Th>Company Name</Th>
+                <Th>Code</Th>
+                <Th className="text-right">Actions</Th>
+              </>
+            }
+            row={(c) => {
+              const name = organizationName(c);
+              return (
+                <tr key={c.id}>
+                  <Td>
+                    <span className="flex items-center gap-2">
+                      <OrgBadge name={name} logo={c.logo_url} />
+                      <Link to={viewHref(c)} className="font-medium text-accent-fg underline">
+                        {name}
+                      </Link>
+                    </span>
+                  </Td>
+                  <Td>{orDash(c.code)}</Td>
+                  <Td className="text-right">
+                    <RowActions name={name} onEdit={() => edit(c)} onDelete={() => void remove(c)} />
+                  </Td>
                 </tr>
-              </thead>
-              <tbody>
-                {state.items.map((c) => {
-                  const name = organizationName(c);
-                  return (
-                    <tr key={c.id}>
-                      <Td>
-                        <span className="flex items-center gap-2">
-                          <OrgBadge name={name} logo={c.logo_url} />
-                          <Link to={viewHref(c)} className="font-medium text-accent-fg underline">
-                            {name}
-                          </Link>
-                        </span>
-                      </Td>
-                      <Td>{orDash(c.code)}</Td>
-                      <Td className="text-right">
-                        <span className="inline-flex gap-1">
-                          <Button size="sm" variant="ghost" aria-label={`Edit ${name}`} onClick={() => edit(c)}>
-                            <Pencil aria-hidden="true" size={14} />
-                            Edit
-                          </Button>
-                          <Button size="sm" variant="ghost" className="text-red-600 dark:text-red-400" aria-label={`Delete ${name}`} onClick={() => void remove(c)}>
-                            <Trash2 aria-hidden="true" size={14} />
-                            Delete
-                          </Button>
-                        </span>
-                      </Td>
-                    </tr>
-                  );
-                })}
-              </tbody>
-            </Table>
-          </div>
-        </>
-      )}
+              );
+            }}
+          />
+        )}
+      </ListBody>
       {state.kind === 'error' ? null : <Pagination page={page} pages={pages} onPage={list.goToPage} previousText="Prev" disabled={state.kind !== 'ready'} />}
     </div>
   );

@@ -1,19 +1,19 @@
 import { useEffect, useState, useSyncExternalStore, type FormEvent } from 'react';
-import { Link, useParams } from 'react-router';
+import { useParams } from 'react-router';
 import Pencil from 'lucide-react/icons/pencil';
-import Plus from 'lucide-react/icons/plus';
 import Trash2 from 'lucide-react/icons/trash';
 import Users from 'lucide-react/icons/users';
 import { Button } from '../../kit/Button';
 import { Dialog } from '../../kit/Dialog';
 import { Input } from '../../kit/Input';
-import { ListError } from '../../kit/ListStates';
+import { EmptyState, ListBody } from '../../kit/ListStates';
 import { Pagination } from '../../kit/Pagination';
-import { SearchInput } from '../../kit/SearchInput';
+import { ListToolbar } from '../../kit/ListToolbar';
 import { Table, Td, Th } from '../../kit/Table';
 import { useListPage } from '../../kit/useListPage';
 import { getTokens, listItems, listTotal, listTotalPages, messageOf, type TenantAnswer } from '../../session';
-import { PermissionGate, showToast } from './ui';
+import { gatedScreen } from '../../shell/PermissionGate';
+import { showToast } from './ui';
 import { initialOf, participantTypeLabel, participantTypeOf, roleLabel, PARTICIPANT_AGENT, PARTICIPANT_WATCHER, type Agent } from './agent';
 import { agents, listRoleOptions } from './agentsService';
 
@@ -42,13 +42,7 @@ interface RoleOption {
   name: string;
 }
 
-export function Component() {
-  return (
-    <PermissionGate page="agents">
-      <AgentsScreen />
-    </PermissionGate>
-  );
-}
+export const Component = gatedScreen('agents', AgentsScreen);
 
 function AgentsScreen() {
   const nick = useParams().organization_nickname ?? '';
@@ -95,88 +89,78 @@ function AgentsScreen() {
 
   return (
     <div className="mx-auto w-full max-w-5xl space-y-4 p-4">
-      {/* The header's breadcrumb shows the title; the page still needs its heading. */}
-      <h1 className="sr-only">Agents</h1>
-      <div className="flex flex-wrap items-center gap-3">
-        <SearchInput
-          aria-label="Search agents"
-          placeholder="Search agents..."
-          {...list.searchBox}
-        />
-        <span className="text-sm text-fg-muted">{total} total</span>
-        <Button variant="primary" onClick={openInvite}>
-          <Plus aria-hidden="true" size={16} />
-          Invite Agent
-        </Button>
-      </div>
+      <ListToolbar
+        title="Agents"
+        search={{ 'aria-label': 'Search agents', placeholder: 'Search agents...', ...list.searchBox }}
+        total={`${total} total`}
+        create="Invite Agent"
+        onCreate={openInvite}
+      />
 
-      {state.kind === 'loading' ? (
-        <p className="p-6 text-center text-sm text-fg-muted">Loading...</p>
-      ) : state.kind === 'error' ? (
-        <ListError message={state.message} />
-      ) : items.length === 0 ? (
-        <div className="flex flex-col items-center gap-3 rounded-lg border border-dashed border-line-strong p-10 text-center">
-          <Users aria-hidden="true" size={32} className="text-fg-muted" />
-          <h2 className="text-lg font-semibold">No Agents Yet</h2>
-          <p className="text-sm text-fg-muted">Invite agents to manage and respond to support tickets.</p>
-          <div className="flex gap-2">
-            <Button variant="primary" onClick={openInvite}>
-              Invite Agent
-            </Button>
-            <Link to="/docs" className="inline-flex h-10 items-center rounded-md px-4 text-sm text-accent-fg hover:underline">
-              Learn More
-            </Link>
-          </div>
-        </div>
-      ) : wide ? (
-        <Table>
-          <thead>
-            <tr>
-              <Th>Email</Th>
-              <Th>Role</Th>
-              <Th>Type</Th>
-              <Th className="text-right">Actions</Th>
-            </tr>
-          </thead>
-          <tbody>
-            {items.map((a) => (
-              <tr key={a.id}>
-                <Td>
-                  <span className="flex items-center gap-2">
-                    <Initial email={a.email} />
-                    <span className="font-medium">{a.email}</span>
-                  </span>
-                </Td>
-                <Td>{roleLabel(a)}</Td>
-                <Td>
+      <ListBody
+        state={state}
+        loading={<p className="p-6 text-center text-sm text-fg-muted">Loading...</p>}
+        empty={
+          <EmptyState
+            icon={<Users aria-hidden="true" size={32} className="text-fg-muted" />}
+            title="No Agents Yet"
+            text="Invite agents to manage and respond to support tickets."
+            action="Invite Agent"
+            onAction={openInvite}
+            learnMore
+          />
+        }
+      >
+        {(rows) =>
+          wide ? (
+            <Table>
+              <thead>
+                <tr>
+                  <Th>Email</Th>
+                  <Th>Role</Th>
+                  <Th>Type</Th>
+                  <Th className="text-right">Actions</Th>
+                </tr>
+              </thead>
+              <tbody>
+                {rows.map((a) => (
+                  <tr key={a.id}>
+                    <Td>
+                      <span className="flex items-center gap-2">
+                        <Initial email={a.email} />
+                        <span className="font-medium">{a.email}</span>
+                      </span>
+                    </Td>
+                    <Td>{roleLabel(a)}</Td>
+                    <Td>
+                      <TypeBadge type={a.participant_type} />
+                    </Td>
+                    <Td className="text-right">
+                      <RowActions agent={a} onEdit={openEdit} onDelete={remove} />
+                    </Td>
+                  </tr>
+                ))}
+              </tbody>
+            </Table>
+          ) : (
+            <ul className="space-y-2" aria-label="Agents">
+              {rows.map((a) => (
+                <li key={a.id} className="flex items-center gap-3 rounded-lg border border-line p-3">
+                  <Initial email={a.email} />
+                  <div className="min-w-0 flex-1">
+                    <p className="truncate font-medium">{a.email}</p>
+                    <p className="text-xs text-fg-muted">{roleLabel(a)}</p>
+                  </div>
                   <TypeBadge type={a.participant_type} />
-                </Td>
-                <Td className="text-right">
                   <RowActions agent={a} onEdit={openEdit} onDelete={remove} />
-                </Td>
-              </tr>
-            ))}
-          </tbody>
-        </Table>
-      ) : (
-        <ul className="space-y-2" aria-label="Agents">
-          {items.map((a) => (
-            <li key={a.id} className="flex items-center gap-3 rounded-lg border border-line p-3">
-              <Initial email={a.email} />
-              <div className="min-w-0 flex-1">
-                <p className="truncate font-medium">{a.email}</p>
-                <p className="text-xs text-fg-muted">{roleLabel(a)}</p>
-              </div>
-              <TypeBadge type={a.participant_type} />
-              <RowActions agent={a} onEdit={openEdit} onDelete={remove} />
-            </li>
-          ))}
-        </ul>
-      )}
+                </li>
+              ))}
+            </ul>
+          )
+        }
+      </ListBody>
 
-      {state.kind === 'ready' && items.length > 0 ? (
-        <Pagination page={page} pages={pages} onPage={list.goToPage} />
-      ) : null}
+      {items.length > 0 ? <Pagination page={page} pages={pages} onPage={list.goToPage} /> : null}
 
       <AgentDialog
         key={dialog.open ? (dialog.agent?.id ?? 'new') : 'closed'}

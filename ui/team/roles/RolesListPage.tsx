@@ -1,27 +1,17 @@
-import { Link, useNavigate, useParams } from 'react-router';
-import Pencil from 'lucide-react/icons/pencil';
-import Plus from 'lucide-react/icons/plus';
-import Trash2 from 'lucide-react/icons/trash';
-import { Button } from '../../kit/Button';
-import { ListError, LoadingRows } from '../../kit/ListStates';
+import { useNavigate, useParams } from 'react-router';
+import { EmptyState, ListBody, LoadingRows } from '../../kit/ListStates';
 import { Pagination } from '../../kit/Pagination';
-import { SearchInput } from '../../kit/SearchInput';
-import { Table, Td, Th } from '../../kit/Table';
+import { RowActions } from '../../kit/RowActions';
+import { ListToolbar } from '../../kit/ListToolbar';
+import { ResponsiveTable, Td, Th } from '../../kit/Table';
 import { useListPage } from '../../kit/useListPage';
 import { listItems, listTotal, listTotalPages } from '../../session';
-import { PermissionGate, showToast } from './ui';
+import { gatedScreen } from '../../shell/PermissionGate';
+import { showToast } from './ui';
 import { readRole, roleInitial, type Role } from './role';
 import { roles } from './rolesService';
 
 export const ROLES_PAGE_SIZE = 10;
-
-export function Component() {
-  return (
-    <PermissionGate page="roles">
-      <RolesList />
-    </PermissionGate>
-  );
-}
 
 function RolesList() {
   const nick = useParams().organization_nickname ?? '';
@@ -44,90 +34,67 @@ function RolesList() {
       report: (message) => showToast(message, 'error'),
     },
   });
-  const { state, items, total, page, pages } = list;
+  const { state, total, page, pages } = list;
   const remove = (role: Role) => void list.remove(role);
 
   const createRole = () => navigate(`${base}/new`);
+  const editTo = (r: Role) => `${base}/${encodeURIComponent(r.id)}`;
 
   return (
     <div className="mx-auto w-full max-w-5xl space-y-4 p-4">
-      {/* The header's breadcrumb shows the title; the page still needs its heading. */}
-      <h1 className="sr-only">Roles</h1>
-      <div className="flex flex-wrap items-center gap-3">
-        <SearchInput
-          aria-label="Search roles"
-          placeholder="Search roles..."
-          {...list.searchBox}
-        />
-        <span className="text-sm text-fg-muted">{total} total</span>
-        <Button variant="primary" onClick={createRole}>
-          <Plus aria-hidden="true" size={16} />
-          Create Role
-        </Button>
-      </div>
+      <ListToolbar
+        title="Roles"
+        search={{ 'aria-label': 'Search roles', placeholder: 'Search roles...', ...list.searchBox }}
+        total={`${total} total`}
+        create="Create Role"
+        onCreate={createRole}
+      />
 
-      {state.kind === 'loading' ? (
-        <LoadingRows label="Loading roles" rows={4} />
-      ) : state.kind === 'error' ? (
-        <ListError message={state.message} />
-      ) : items.length === 0 ? (
-        <div className="flex flex-col items-center gap-3 rounded-lg border border-dashed border-line-strong p-10 text-center">
-          <h2 className="text-lg font-semibold">No Roles Yet</h2>
-          <p className="max-w-md text-sm text-fg-muted">Create roles to manage permissions and access levels.</p>
-          <div className="flex gap-2">
-            <Button variant="primary" onClick={createRole}>
-              Create Role
-            </Button>
-            <Link to="/docs" className="inline-flex h-10 items-center rounded-md px-4 text-sm font-medium text-accent-fg hover:underline">
-              Learn More
-            </Link>
-          </div>
-        </div>
-      ) : (
-        <>
-          <ul className="space-y-2 md:hidden" aria-label="Roles">
-            {items.map((r) => (
+      <ListBody
+        state={state}
+        loading={<LoadingRows label="Loading roles" rows={4} />}
+        empty={<EmptyState title="No Roles Yet" text="Create roles to manage permissions and access levels." action="Create Role" onAction={createRole} learnMore />}
+      >
+        {(rows) => (
+          <ResponsiveTable
+            items={rows}
+            label="Roles"
+            card={(r) => (
               <li key={r.id} className="flex items-center gap-3 rounded-lg border border-line p-3">
                 <Initial name={r.name} />
                 <div className="min-w-0 flex-1">
                   <p className="truncate font-medium">{r.name}</p>
                   <p className="truncate text-xs text-fg-muted">{r.description || 'No description'}</p>
                 </div>
-                <RowActions role={r} editTo={`${base}/${encodeURIComponent(r.id)}`} onDelete={remove} />
+                <RowActions name={r.name} editTo={editTo(r)} onDelete={() => remove(r)} />
               </li>
-            ))}
-          </ul>
-          <div className="hidden md:block">
-            <Table>
-              <thead>
-                <tr>
-                  <Th>Role Name</Th>
-                  <Th>Description</Th>
-                  <Th className="text-right">Actions</Th>
-                </tr>
-              </thead>
-              <tbody>
-                {items.map((r) => (
-                  <tr key={r.id}>
-                    <Td>
-                      <span className="flex items-center gap-2">
-                        <Initial name={r.name} />
-                        <span className="font-medium">{r.name}</span>
-                      </span>
-                    </Td>
-                    <Td className="text-fg-muted">{r.description || '—'}</Td>
-                    <Td className="text-right">
-                      <RowActions role={r} editTo={`${base}/${encodeURIComponent(r.id)}`} onDelete={remove} />
-                    </Td>
-                  </tr>
-                ))}
-              </tbody>
-            </Table>
-          </div>
-        </>
-      )}
+            )}
+            head={
+              <>
+                <Th>Role Name</Th>
+                <Th>Description</Th>
+                <Th className="text-right">Actions</Th>
+              </>
+            }
+            row={(r) => (
+              <tr key={r.id}>
+                <Td>
+                  <span className="flex items-center gap-2">
+                    <Initial name={r.name} />
+                    <span className="font-medium">{r.name}</span>
+                  </span>
+                </Td>
+                <Td className="text-fg-muted">{r.description || '—'}</Td>
+                <Td className="text-right">
+                  <RowActions name={r.name} editTo={editTo(r)} onDelete={() => remove(r)} />
+                </Td>
+              </tr>
+            )}
+          />
+        )}
+      </ListBody>
 
-      {state.kind === 'ready' && items.length > 0 ? (
+      {list.items.length > 0 ? (
         <Pagination page={page} pages={pages} onPage={list.goToPage} labels={{ previous: 'Previous page', next: 'Next page' }} />
       ) : null}
     </div>
@@ -142,21 +109,4 @@ function Initial({ name }: { name: string }) {
   );
 }
 
-function RowActions({ role, editTo, onDelete }: { role: Role; editTo: string; onDelete: (r: Role) => void }) {
-  return (
-    <span className="inline-flex gap-1">
-      <Link
-        to={editTo}
-        aria-label={`Edit ${role.name}`}
-        className="inline-flex h-8 items-center gap-2 rounded-md px-3 text-sm font-medium text-fg hover:bg-surface-muted"
-      >
-        <Pencil aria-hidden="true" size={14} />
-        Edit
-      </Link>
-      <Button size="sm" variant="ghost" className="text-red-600 dark:text-red-400" aria-label={`Delete ${role.name}`} onClick={() => onDelete(role)}>
-        <Trash2 aria-hidden="true" size={14} />
-        Delete
-      </Button>
-    </span>
-  );
-}
+export const Component = gatedScreen('roles', RolesList);

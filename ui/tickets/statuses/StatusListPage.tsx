@@ -1,28 +1,18 @@
 import { useState } from 'react';
-import { Link, useParams } from 'react-router';
-import Pencil from 'lucide-react/icons/pencil';
-import Plus from 'lucide-react/icons/plus';
-import Trash2 from 'lucide-react/icons/trash';
-import { Button } from '../../kit/Button';
-import { ListError, LoadingRows } from '../../kit/ListStates';
+import { useParams } from 'react-router';
+import { EmptyState, ListBody, LoadingRows } from '../../kit/ListStates';
 import { Pagination } from '../../kit/Pagination';
-import { SearchInput } from '../../kit/SearchInput';
-import { Table, Td, Th } from '../../kit/Table';
+import { RowActions } from '../../kit/RowActions';
+import { ListToolbar } from '../../kit/ListToolbar';
+import { ResponsiveTable, Td, Th } from '../../kit/Table';
 import { useListPage } from '../../kit/useListPage';
+import { gatedScreen } from '../../shell/PermissionGate';
 import { answerMessage, errorText } from '../api';
-import { PermissionGate, showToast } from '../ui';
+import { showToast } from '../ui';
 import { systemStatusClasses } from '../statusColors';
 import { StatusDialog, EMPTY_STATUS_FORM } from './StatusDialog';
 import { readStatus, readStatusPage, STATUS_PAGE_SIZE, type StatusFormValues, type TicketStatus } from './status';
 import { ticketStatuses } from './ticketStatusService';
-
-export function Component() {
-  return (
-    <PermissionGate page="ticketStatuses">
-      <StatusList />
-    </PermissionGate>
-  );
-}
 
 function StatusList() {
   const nick = useParams().organization_nickname ?? '';
@@ -79,31 +69,32 @@ function StatusList() {
 
   return (
     <div className="mx-auto w-full max-w-5xl space-y-4 p-4">
-      {/* The header's breadcrumb shows the title; the page still needs its heading. */}
-      <h1 className="sr-only">Ticket Status</h1>
-      <div className="flex flex-wrap items-center gap-3">
-        <SearchInput
-          aria-label="Search ticket status"
-          placeholder="Search ticket status..."
-          {...list.searchBox}
-        />
-        <span className="text-sm text-fg-muted">{total} total</span>
-        <Button variant="primary" onClick={openCreate}>
-          <Plus aria-hidden="true" size={16} />
-          Create Status
-        </Button>
-      </div>
+      <ListToolbar
+        title="Ticket Status"
+        search={{ 'aria-label': 'Search ticket status', placeholder: 'Search ticket status...', ...list.searchBox }}
+        total={`${total} total`}
+        create="Create Status"
+        onCreate={openCreate}
+      />
 
-      {state.kind === 'loading' ? (
-        <LoadingRows label="Loading ticket statuses" rows={5} />
-      ) : state.kind === 'error' ? (
-        <ListError message={state.message} />
-      ) : items.length === 0 ? (
-        <EmptyState onCreate={openCreate} />
-      ) : (
-        <>
-          <ul className="space-y-2 md:hidden" aria-label="Ticket statuses">
-            {items.map((s) => (
+      <ListBody
+        state={state}
+        loading={<LoadingRows label="Loading ticket statuses" rows={5} />}
+        empty={
+          <EmptyState
+            title="No Ticket Statuses Yet"
+            text="Add ticket statuses to control how tickets progress through your workflow."
+            action="Create Ticket Status"
+            onAction={openCreate}
+            learnMore
+          />
+        }
+      >
+        {(rows) => (
+          <ResponsiveTable
+            items={rows}
+            label="Ticket statuses"
+            card={(s) => (
               <li key={s.id} className="flex items-center gap-3 rounded-lg border border-line p-3">
                 <StatusAvatar status={s} />
                 <div className="min-w-0 flex-1">
@@ -111,45 +102,39 @@ function StatusList() {
                   <p className="text-xs text-fg-muted">Order {s.order_number ?? ''}</p>
                 </div>
                 <StatusBadge status={s} />
-                <RowActions status={s} onEdit={openEdit} onDelete={remove} />
+                <RowActions name={s.name} onEdit={() => void openEdit(s)} onDelete={() => remove(s)} />
               </li>
-            ))}
-          </ul>
-          <div className="hidden md:block">
-            <Table>
-              <thead>
-                <tr>
-                  <Th>Name</Th>
-                  <Th>Order</Th>
-                  <Th>Status</Th>
-                  <Th className="text-right">Actions</Th>
-                </tr>
-              </thead>
-              <tbody>
-                {items.map((s) => (
-                  <tr key={s.id}>
-                    <Td>
-                      <span className="flex items-center gap-2">
-                        <StatusAvatar status={s} />
-                        <span className="font-medium">{s.name}</span>
-                      </span>
-                    </Td>
-                    <Td>{s.order_number ?? ''}</Td>
-                    <Td>
-                      <StatusBadge status={s} />
-                    </Td>
-                    <Td className="text-right">
-                      <RowActions status={s} onEdit={openEdit} onDelete={remove} />
-                    </Td>
-                  </tr>
-                ))}
-              </tbody>
-            </Table>
-          </div>
-        </>
-      )}
+            )}
+            head={
+              <>
+                <Th>Name</Th>
+                <Th>Order</Th>
+                <Th>Status</Th>
+                <Th className="text-right">Actions</Th>
+              </>
+            }
+            row={(s) => (
+              <tr key={s.id}>
+                <Td>
+                  <span className="flex items-center gap-2">
+                    <StatusAvatar status={s} />
+                    <span className="font-medium">{s.name}</span>
+                  </span>
+                </Td>
+                <Td>{s.order_number ?? ''}</Td>
+                <Td>
+                  <StatusBadge status={s} />
+                </Td>
+                <Td className="text-right">
+                  <RowActions name={s.name} onEdit={() => void openEdit(s)} onDelete={() => remove(s)} />
+                </Td>
+              </tr>
+            )}
+          />
+        )}
+      </ListBody>
 
-      {state.kind === 'ready' && items.length > 0 ? (
+      {items.length > 0 ? (
         <Pagination page={page} pages={pages} onPage={list.goToPage} previousText="Prev" />
       ) : null}
 
@@ -179,50 +164,4 @@ function StatusBadge({ status }: { status: TicketStatus }) {
   );
 }
 
-function RowActions({
-  status,
-  onEdit,
-  onDelete,
-}: {
-  status: TicketStatus;
-  onEdit: (s: TicketStatus) => void;
-  onDelete: (s: TicketStatus) => void;
-}) {
-  return (
-    <span className="inline-flex gap-1">
-      <Button size="sm" variant="ghost" aria-label={`Edit ${status.name}`} onClick={() => onEdit(status)}>
-        <Pencil aria-hidden="true" size={14} />
-        Edit
-      </Button>
-      <Button
-        size="sm"
-        variant="ghost"
-        className="text-red-600 dark:text-red-400"
-        aria-label={`Delete ${status.name}`}
-        onClick={() => onDelete(status)}
-      >
-        <Trash2 aria-hidden="true" size={14} />
-        Delete
-      </Button>
-    </span>
-  );
-}
-
-function EmptyState({ onCreate }: { onCreate: () => void }) {
-  return (
-    <div className="flex flex-col items-center gap-3 rounded-lg border border-dashed border-line-strong p-10 text-center">
-      <h2 className="text-lg font-semibold">No Ticket Statuses Yet</h2>
-      <p className="max-w-md text-sm text-fg-muted">
-        Add ticket statuses to control how tickets progress through your workflow.
-      </p>
-      <div className="flex gap-2">
-        <Button variant="primary" onClick={onCreate}>
-          Create Ticket Status
-        </Button>
-        <Link to="/docs" className="inline-flex h-10 items-center rounded-md px-4 text-sm font-medium text-accent-fg hover:underline">
-          Learn More
-        </Link>
-      </div>
-    </div>
-  );
-}
+export const Component = gatedScreen('ticketStatuses', StatusList);
