@@ -9,9 +9,9 @@ import { SearchInput } from '../kit/SearchInput';
 import { ResponsiveTable, Td, Th } from '../kit/Table';
 import { useListPage } from '../kit/useListPage';
 import { gatedScreen } from '../shell/PermissionGate';
-import { showToast } from '../shell/notifications/centre';
 import { CONTACT_TYPES, initials, readContactPage, type Contact } from './contact';
 import { contacts } from './contactsService';
+import { removeContact } from './removeContact';
 import { formatDateTime, orDash } from './format';
 
 export const CONTACTS_PAGE_SIZE = 10;
@@ -40,13 +40,7 @@ function ContactList() {
     emptyOn404: true,
     toLastPage: true,
     search: { inAddress: true, delayMs: SEARCH_DELAY_MS, enterWaits: true, replace: true },
-    remove: {
-      question: 'Are you sure you want to delete this contact?',
-      call: (c) => contacts.delete(nick, c.id),
-      failed: 'Delete failed',
-      thrown: () => 'Delete failed',
-      report: (message) => showToast(message, 'error'),
-    },
+    remove: removeContact(nick),
   });
   const { state, page, pages: totalPages } = list;
   const remove = list.remove;

@@ -13,9 +13,9 @@ import { SearchInput } from '../../kit/SearchInput';
 import { ResponsiveTable, Td, Th } from '../../kit/Table';
 import { useListPage } from '../../kit/useListPage';
 import { gatedScreen } from '../../shell/PermissionGate';
-import { showToast } from '../../shell/notifications/centre';
 import { CONTACT_TYPES, readContactPage, type Contact } from '../contact';
 import { contacts } from '../contactsService';
+import { removeContact } from '../removeContact';
 import { orDash } from '../format';
 import { badgeLetter, offersImports, organizationName } from './organization';
 
@@ -54,13 +54,7 @@ function OrganizationList() {
     },
     failed: 'Fetch failed',
     search: { inAddress: true, delayMs: 0, replace: true },
-    remove: {
-      question: 'Are you sure you want to delete this contact?',
-      call: (c) => contacts.delete(nick, c.id),
-      failed: 'Delete failed',
-      thrown: () => 'Delete failed',
-      report: (message) => showToast(message, 'error'),
-    },
+    remove: removeContact(nick),
   });
   const { state, page, pages, remove } = list;
 
