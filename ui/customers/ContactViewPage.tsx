@@ -46,7 +46,7 @@ const TICKET_SEARCH_DELAY_MS = 300;
 
 export function Component() {
   return (
-    <PermissionGate resource="contact" action="read">
+    <PermissionGate page="contacts">
       <ContactViewScreen kind="contact" />
     </PermissionGate>
   );

@@ -1,4 +1,4 @@
-import { useLayoutEffect, useRef, useState, type HTMLAttributes, type TdHTMLAttributes, type ThHTMLAttributes } from 'react';
+import { useLayoutEffect, useRef, useState, type HTMLAttributes, type ReactNode, type TdHTMLAttributes, type ThHTMLAttributes } from 'react';
 import { cx } from './cx';
 
 export function Table({ className, ...rest }: HTMLAttributes<HTMLTableElement>) {
@@ -39,4 +39,34 @@ export function Th({ className, ...rest }: ThHTMLAttributes<HTMLTableCellElement
 
 export function Td({ className, ...rest }: TdHTMLAttributes<HTMLTableCellElement>) {
   return <td className={cx('border-b border-line px-3 py-2', className)} {...rest} />;
+}
+
+export interface ResponsiveTableProps<T> {
+  items: T[];
+  /** The name of the card list shown on narrow screens. */
+  label: string;
+  /** A row as a card (`<li>`) on narrow screens. */
+  card: (item: T) => ReactNode;
+  /** The column heads of the wide table; each row's `<tr>` comes from `row`. */
+  head: ReactNode;
+  row: (item: T) => ReactNode;
+}
+
+/** Rows as cards on narrow screens and as a table on wide ones. */
+export function ResponsiveTable<T>({ items, label, card, head, row }: ResponsiveTableProps<T>) {
+  return (
+    <>
+      <ul className="space-y-2 md:hidden" aria-label={label}>
+        {items.map(card)}
+      </ul>
+      <div className="hidden md:block">
+        <Table>
+          <thead>
+            <tr>{head}</tr>
+          </thead>
+          <tbody>{items.map(row)}</tbody>
+        </Table>
+      </div>
+    </>
+  );
 }

@@ -4,11 +4,12 @@ import { createMemoryRouter, RouterProvider } from 'react-router';
 import { fakeFetch, json } from '../session/testSupport';
 import { saveOrganization } from '../session/store';
 import { PermissionGate } from './PermissionGate';
+import { pageGates, type GatedPage } from './permissions';
 import { Component as SettingsLayout } from './settings/SettingsLayout';
 
 const ORG = { id: 'org-1', name: 'Acme', nick_name: 'acme', server_url: 'http://127.0.0.1:4801' };
 
-function mount(path: string) {
+function mount(path: string, page: GatedPage = 'contacts') {
   saveOrganization(ORG);
   const router = createMemoryRouter(
     [
@@ -18,7 +19,7 @@ function mount(path: string) {
           {
             path: 'contacts',
             element: (
-              <PermissionGate resource="contact">
+              <PermissionGate page={page}>
                 <p>Contact list</p>
               </PermissionGate>
             ),
@@ -71,6 +72,34 @@ describe('PermissionGate', () => {
     expect(screen.getByText('contact:read')).toBeTruthy();
     expect(screen.getByText('Ask them to grant you the contact permission for your role.')).toBeTruthy();
     expect(screen.getByRole('link', { name: 'Go to Dashboard' }).getAttribute('href')).toBe('/acme/dashboard');
+  });
+});
+
+describe('the page-gate table', () => {
+  // Each page's gate, as a screen that names the page is checked.
+  it.each<[GatedPage, string, string]>([
+    ['agents', 'agent', 'read'],
+    ['contacts', 'contact', 'read'],
+    ['organizations', 'contact', 'read'],
+    ['roles', 'role', 'read'],
+    ['ticketStatuses', 'ticket_status', 'read'],
+    ['insights', 'insights', 'read'],
+    ['knowledgeBase', 'knowledge_base', 'read'],
+    ['reports', 'report', 'read'],
+    ['settings', 'organization', 'read'],
+    ['ticketSettings', 'organization', 'update'],
+  ])('%s opens for %s:%s and is denied without it', async (page, resource, action) => {
+    expect(pageGates[page]).toEqual({ resource, action });
+    fakeFetch(permissionsAnswer(200, { success: true, data: { is_owner: false, permissions: [{ resource, action }] } }));
+    mount('/acme/contacts', page);
+    expect(await screen.findByText('Contact list')).toBeTruthy();
+  });
+
+  it('names the missing gate of the page on the access-denied page', async () => {
+    fakeFetch(permissionsAnswer(200, { success: true, data: { is_owner: false, permissions: [{ resource: 'organization', action: 'read' }] } }));
+    mount('/acme/contacts', 'ticketSettings');
+    await screen.findByText('Access Denied');
+    expect(screen.getByText('organization:update')).toBeTruthy();
   });
 });
 

@@ -1,15 +1,17 @@
-import { useEffect, useState, type ReactNode } from 'react';
+import { useEffect, useState, type ComponentType, type ReactNode } from 'react';
 import { Link, useNavigate, useParams } from 'react-router';
 import ShieldAlert from 'lucide-react/icons/shield-exclamation-point';
 import { getMyPermissions, isAllowed } from '../session/permissions';
 import { Button } from '../kit/Button';
 import { Spinner } from '../kit/Spinner';
+import { pageGates, type GatedPage } from './permissions';
 
 type Decision = 'checking' | 'allowed' | 'denied';
 
-/** Asks the tenant server whether the current user holds the permission; any failure counts as no. */
-export function usePermission(resource: string, action: string, enabled = true): Decision {
+/** Asks the tenant server whether the current user may open the page; any failure counts as no. */
+export function usePageAccess(page: GatedPage, enabled = true): Decision {
   const nick = useParams().organization_nickname ?? '';
+  const { resource, action } = pageGates[page];
   const [decision, setDecision] = useState<{ key: string; value: Decision }>({ key: '', value: 'checking' });
   const key = `${nick}\u0000${resource}\u0000${action}`;
   useEffect(() => {
@@ -30,14 +32,14 @@ export function usePermission(resource: string, action: string, enabled = true):
 }
 
 export interface PermissionGateProps {
-  resource: string;
-  action?: string;
+  /** The page's entry in the gate table. */
+  page: GatedPage;
   children: ReactNode;
 }
 
-/** Shows its content only to users holding the permission (owners always). */
-export function PermissionGate({ resource, action = 'read', children }: PermissionGateProps) {
-  const decision = usePermission(resource, action);
+/** Shows its content only to users holding the page's permission (owners always). */
+export function PermissionGate({ page, children }: PermissionGateProps) {
+  const decision = usePageAccess(page);
   if (decision === 'checking') {
     return (
       <div className="flex justify-center p-12">
@@ -45,11 +47,23 @@ export function PermissionGate({ resource, action = 'read', children }: Permissi
       </div>
     );
   }
-  if (decision === 'denied') return <AccessDenied resource={resource} action={action} />;
+  if (decision === 'denied') return <AccessDenied page={page} />;
   return <>{children}</>;
 }
 
-export function AccessDenied({ resource, action }: { resource: string; action: string }) {
+/** A route module's `Component`: the screen behind its page's gate. */
+export function gatedScreen(page: GatedPage, Screen: ComponentType): ComponentType {
+  return function Component() {
+    return (
+      <PermissionGate page={page}>
+        <Screen />
+      </PermissionGate>
+    );
+  };
+}
+
+export function AccessDenied({ page }: { page: GatedPage }) {
+  const { resource, action } = pageGates[page];
   const nick = useParams().organization_nickname ?? '';
   const navigate = useNavigate();
   return (

@@ -1,4 +1,13 @@
-/** The gate of each protected page (resource, action). */
+/** A permission as the tenant server grants it. */
+export interface Gate {
+  resource: string;
+  action: string;
+}
+
+/**
+ * The gate of each protected page (resource, action): the one place a page's gate is written.
+ * Screens and layouts name their entry (`<PermissionGate page="contacts">`).
+ */
 export const pageGates = {
   agents: { resource: 'agent', action: 'read' },
   contacts: { resource: 'contact', action: 'read' },
@@ -11,4 +20,6 @@ export const pageGates = {
   settings: { resource: 'organization', action: 'read' },
   /** Changing how tickets work (ticket settings, saved replies). */
   ticketSettings: { resource: 'organization', action: 'update' },
-} as const;
+} as const satisfies Record<string, Gate>;
+
+export type GatedPage = keyof typeof pageGates;

@@ -1,4 +1,3 @@
 // Shared interface pieces the ticket screens use, gathered in one place.
 export { askConfirm } from '../shell/confirm';
-export { PermissionGate } from '../shell/PermissionGate';
 export { showToast } from '../shell/notifications/centre';

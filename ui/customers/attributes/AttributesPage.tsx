@@ -1,17 +1,16 @@
-import { useEffect, useId, useState } from 'react';
+import { useId, useState } from 'react';
 import { useParams } from 'react-router';
-import Pencil from 'lucide-react/icons/pencil';
 import Plus from 'lucide-react/icons/plus';
-import Trash2 from 'lucide-react/icons/trash';
 import { Badge } from '../../kit/Badge';
 import { Button } from '../../kit/Button';
 import { Dialog } from '../../kit/Dialog';
 import { Input } from '../../kit/Input';
 import { SearchInput } from '../../kit/SearchInput';
-import { Table, Td, Th } from '../../kit/Table';
-import { answerMessage, errorText, isAbort } from '../../tickets/api';
+import { RowActions } from '../../kit/RowActions';
+import { ResponsiveTable, Td, Th } from '../../kit/Table';
+import { useListPage } from '../../kit/useListPage';
+import { answerMessage, errorText } from '../../tickets/api';
 import { formatDateTime } from '../format';
-import { askConfirm } from '../../shell/confirm';
 import { showToast } from '../../shell/notifications/centre';
 import { ALL_KINDS, formOfRow, KIND_CAPTIONS, kindNumber, matchesSearch, newAttributeForm, PAGE_SIZE, readAttributePage, type AttributeForm, type AttributeRow } from './attribute';
 import { attributes } from './attributesService';
@@ -21,62 +20,35 @@ const selectClass =
 
 type Filter = number | 'all';
 
-interface ListState {
-  key: string;
-  items: AttributeRow[];
-  total: number;
-  pages: number;
-  error: string;
-}
-
 /** "/{nick}/settings/attribute": the workspace's attributes by kind. */
 export function Component() {
   const nick = useParams().organization_nickname ?? '';
   const [filter, setFilter] = useState<Filter>('all');
-  const [page, setPage] = useState(1);
   const [search, setSearch] = useState('');
-  const [reloads, setReloads] = useState(0);
-  const [list, setList] = useState<ListState>({ key: '', items: [], total: 0, pages: 1, error: '' });
   const [dialog, setDialog] = useState<{ editing: AttributeRow | null; form: AttributeForm } | null>(null);
-  const key = `${nick}\u0000${String(filter)}\u0000${page}\u0000${reloads}`;
-  const loading = list.key !== key;
+  // The page is the screen's own, not the address's; the search only narrows the loaded page.
+  const list = useListPage<AttributeRow>({
+    scope: `${nick}\u0000${String(filter)}`,
+    paging: 'state',
+    fetch: ({ page }, signal) => attributes.list(nick, filter === 'all' ? ALL_KINDS : [filter], page, PAGE_SIZE, { signal }),
+    read: readAttributePage,
+    failed: 'Failed to fetch attributes',
+    emptyOn404: true,
+    remove: {
+      question: 'Are you sure you want to delete this attribute?',
+      call: (a) => attributes.delete(nick, a.id, kindNumber(a.attribute_type)),
+      failed: 'Delete failed',
+      report: (message) => showToast(message, 'error'),
+    },
+  });
+  const { state, page, goToPage, reload, remove } = list;
+  const loading = state.kind === 'loading';
+  const rows = list.items.filter((a) => matchesSearch(a, search));
 
-  useEffect(() => {
-    const controller = new AbortController();
-    const k = `${nick}\u0000${String(filter)}\u0000${page}\u0000${reloads}`;
-    attributes
-      .list(nick, filter === 'all' ? ALL_KINDS : [filter], page, PAGE_SIZE, { signal: controller.signal })
-      .then((a) => {
-        if (controller.signal.aborted) return;
-        if (a.status === 404) return setList({ key: k, items: [], total: 0, pages: 1, error: '' });
-        if (!a.success) return setList({ key: k, items: [], total: 0, pages: 1, error: answerMessage(a, 'Failed to fetch attributes') });
-        setList({ key: k, ...readAttributePage(a.body), error: '' });
-      })
-      .catch((e: unknown) => {
-        if (controller.signal.aborted || isAbort(e)) return;
-        setList({ key: k, items: [], total: 0, pages: 1, error: errorText(e, 'Failed to fetch attributes') });
-      });
-    return () => controller.abort();
-  }, [nick, filter, page, reloads]);
-
-  const rows = loading ? [] : list.items.filter((a) => matchesSearch(a, search));
-  const reload = () => setReloads((n) => n + 1);
-
-  const remove = async (a: AttributeRow) => {
-    const go = await askConfirm('Are you sure you want to delete this attribute?', { confirmText: 'Delete', destructive: true });
-    if (!go) return;
-    try {
-      const answer = await attributes.delete(nick, a.id, kindNumber(a.attribute_type));
-      if (answer.success && answer.body.success !== false) reload();
-      else showToast(answerMessage(answer, 'Delete failed'), 'error');
-    } catch (e) {
-      showToast(errorText(e, 'Delete failed'), 'error');
-    }
-  };
-
+  const edit = (a: AttributeRow) => setDialog({ editing: a, form: formOfRow(a) });
   const saved = () => {
     setDialog(null);
-    setPage(1);
+    goToPage(1);
     reload();
   };
 
@@ -91,7 +63,7 @@ export function Component() {
           value={search}
           onChange={(e) => setSearch(e.target.value)}
           onKeyDown={(e) => {
-            if (e.key === 'Enter') setPage(1);
+            if (e.key === 'Enter') goToPage(1);
           }}
         />
         <select
@@ -114,9 +86,9 @@ export function Component() {
         </Button>
       </div>
 
-      {list.error && !loading ? (
+      {state.kind === 'error' ? (
         <p role="alert" className="rounded-md border border-red-200 bg-red-50 p-3 text-sm text-red-700 dark:border-red-900 dark:bg-red-950/50 dark:text-red-300">
-          {list.error}
+          {state.message}
         </p>
       ) : null}
 
@@ -127,64 +99,58 @@ export function Component() {
       ) : rows.length === 0 ? (
         <p className="rounded-lg border border-dashed border-line-strong p-10 text-center text-sm text-fg-muted">No attributes found.</p>
       ) : (
-        <>
-          <ul className="space-y-2 md:hidden" aria-label="Attributes">
-            {rows.map((a) => (
-              <li key={a.id} className="space-y-2 rounded-lg border border-line p-3">
-                <div className="flex items-center justify-between gap-2">
-                  <p className="truncate font-medium">{a.name}</p>
-                  <StatusBadge status={a.entry_status} />
-                </div>
-                <p className="text-sm text-fg-muted">
-                  {a.attribute_type} · {a.entry_type}
-                </p>
-                <RowActions row={a} onEdit={() => setDialog({ editing: a, form: formOfRow(a) })} onDelete={() => void remove(a)} />
-              </li>
-            ))}
-          </ul>
-          <div className="hidden md:block">
-            <Table>
-              <thead>
-                <tr>
-                  <Th>Name</Th>
-                  <Th>Type</Th>
-                  <Th>Entry Type</Th>
-                  <Th>Status</Th>
-                  <Th>Created By</Th>
-                  <Th>Created</Th>
-                  <Th className="text-right">Actions</Th>
-                </tr>
-              </thead>
-              <tbody>
-                {rows.map((a) => (
-                  <tr key={a.id}>
-                    <Td className="font-medium">{a.name}</Td>
-                    <Td>{a.attribute_type}</Td>
-                    <Td>{a.entry_type}</Td>
-                    <Td>
-                      <StatusBadge status={a.entry_status} />
-                    </Td>
-                    <Td>{a.created_by || '-'}</Td>
-                    <Td>{a.created_at ? formatDateTime(a.created_at) : '-'}</Td>
-                    <Td className="text-right">
-                      <RowActions row={a} onEdit={() => setDialog({ editing: a, form: formOfRow(a) })} onDelete={() => void remove(a)} />
-                    </Td>
-                  </tr>
-                ))}
-              </tbody>
-            </Table>
-          </div>
-        </>
+        <ResponsiveTable
+          items={rows}
+          label="Attributes"
+          card={(a) => (
+            <li key={a.id} className="space-y-2 rounded-lg border border-line p-3">
+              <div className="flex items-center justify-between gap-2">
+                <p className="truncate font-medium">{a.name}</p>
+                <StatusBadge status={a.entry_status} />
+              </div>
+              <p className="text-sm text-fg-muted">
+                {a.attribute_type} · {a.entry_type}
+              </p>
+              <RowActions name={a.name} onEdit={() => edit(a)} onDelete={() => void remove(a)} />
+            </li>
+          )}
+          head={
+            <>
+              <Th>Name</Th>
+              <Th>Type</Th>
+              <Th>Entry Type</Th>
+              <Th>Status</Th>
+              <Th>Created By</Th>
+              <Th>Created</Th>
+              <Th className="text-right">Actions</Th>
+            </>
+          }
+          row={(a) => (
+            <tr key={a.id}>
+              <Td className="font-medium">{a.name}</Td>
+              <Td>{a.attribute_type}</Td>
+              <Td>{a.entry_type}</Td>
+              <Td>
+                <StatusBadge status={a.entry_status} />
+              </Td>
+              <Td>{a.created_by || '-'}</Td>
+              <Td>{a.created_at ? formatDateTime(a.created_at) : '-'}</Td>
+              <Td className="text-right">
+                <RowActions name={a.name} onEdit={() => edit(a)} onDelete={() => void remove(a)} />
+              </Td>
+            </tr>
+          )}
+        />
       )}
 
       <nav aria-label="Pages" className="flex items-center justify-end gap-2 text-sm">
-        <Button size="sm" disabled={loading || page <= 1} onClick={() => setPage((p) => Math.max(1, p - 1))}>
+        <Button size="sm" disabled={loading || page <= 1} onClick={() => goToPage(page - 1)}>
           Previous
         </Button>
         <span>
-          Page {page} / {list.pages}
+          Page {page} / {list.lastPages}
         </span>
-        <Button size="sm" disabled={loading || page >= list.pages} onClick={() => setPage((p) => Math.min(list.pages, p + 1))}>
+        <Button size="sm" disabled={loading || page >= list.pages} onClick={() => goToPage(page + 1)}>
           Next
         </Button>
       </nav>
@@ -196,21 +162,6 @@ export function Component() {
 
 function StatusBadge({ status }: { status: string }) {
   return <Badge tone={status === 'Active' ? 'success' : 'neutral'}>{status}</Badge>;
-}
-
-function RowActions({ row, onEdit, onDelete }: { row: AttributeRow; onEdit: () => void; onDelete: () => void }) {
-  return (
-    <span className="inline-flex gap-1">
-      <Button size="sm" variant="ghost" aria-label={`Edit ${row.name}`} onClick={onEdit}>
-        <Pencil aria-hidden="true" size={14} />
-        Edit
-      </Button>
-      <Button size="sm" variant="ghost" className="text-red-600 dark:text-red-400" aria-label={`Delete ${row.name}`} onClick={onDelete}>
-        <Trash2 aria-hidden="true" size={14} />
-        Delete
-      </Button>
-    </span>
-  );
 }
 
 function AttributeDialog({ nick, editing, initial, onClose, onSaved }: { nick: string; editing: AttributeRow | null; initial: AttributeForm; onClose: () => void; onSaved: () => void }) {

@@ -30,7 +30,7 @@ export function ContactCreateScreen() {
   const nick = useParams().organization_nickname ?? '';
   const navigate = useNavigate();
   return (
-    <PermissionGate resource="contact" action="read">
+    <PermissionGate page="contacts">
       <Page heading="Create Contact" line="Fill in the details to add a new contact." back="Back">
         <ContactForm
           nick={nick}
@@ -53,7 +53,7 @@ export function ContactEditScreen() {
   const nick = params.organization_nickname ?? '';
   const navigate = useNavigate();
   return (
-    <PermissionGate resource="contact" action="read">
+    <PermissionGate page="contacts">
       <Page heading="Edit Contact" line="Edit existing contact details" back="← Back">
         <ContactForm
           key={params.id}

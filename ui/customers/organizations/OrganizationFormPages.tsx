@@ -39,7 +39,7 @@ function Page({ heading, line, back, children }: { heading: string; line: string
 export function OrganizationCreateScreen() {
   const nick = useParams().organization_nickname ?? '';
   return (
-    <PermissionGate resource="contact" action="read">
+    <PermissionGate page="organizations">
       <Page heading="Create Organization" line="Fill in the details to add a new organization." back="Back">
         <OrganizationForm nick={nick} variant="create" />
       </Page>
@@ -51,7 +51,7 @@ export function OrganizationCreateScreen() {
 export function OrganizationEditScreen() {
   const params = useParams();
   return (
-    <PermissionGate resource="contact" action="read">
+    <PermissionGate page="organizations">
       <Page heading="Edit Organization" line="Update organization details below" back="← Back">
         <OrganizationForm key={params.id} nick={params.organization_nickname ?? ''} variant="edit" id={params.id} />
       </Page>

@@ -4,7 +4,7 @@ import { ContactViewScreen } from '../ContactViewPage';
 /** "/{nick}/organizations/view?id=…": the contact view, as a customer organization. */
 export function Component() {
   return (
-    <PermissionGate resource="contact" action="read">
+    <PermissionGate page="organizations">
       <ContactViewScreen kind="organization" />
     </PermissionGate>
   );

@@ -11,7 +11,6 @@ import { ListError } from '../../kit/ListStates';
 import { SearchInput } from '../../kit/SearchInput';
 import { Table, Td, Th } from '../../kit/Table';
 import { PermissionGate } from '../../shell/PermissionGate';
-import { pageGates } from '../../shell/permissions';
 import { showToast } from '../../shell/notifications/centre';
 import { agents as agentsService } from '../../team/agents/agentsService';
 import { ticketStatuses } from '../../tickets/statuses/ticketStatusService';
@@ -31,7 +30,7 @@ const TICKETS_PER_PAGE = 25;
 
 export function Component() {
   return (
-    <PermissionGate resource={pageGates.reports.resource} action={pageGates.reports.action}>
+    <PermissionGate page="reports">
       <AgentReport />
     </PermissionGate>
   );

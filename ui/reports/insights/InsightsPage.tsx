@@ -9,7 +9,6 @@ import { Input } from '../../kit/Input';
 import { Menu, MenuItem } from '../../kit/Menu';
 import { Spinner } from '../../kit/Spinner';
 import { PermissionGate } from '../../shell/PermissionGate';
-import { pageGates } from '../../shell/permissions';
 import type { Team } from '../../team/teams/team';
 import { AgentsTab } from './AgentsTab';
 import { insightsService } from './insightsService';
@@ -24,9 +23,8 @@ import { settleSelection, TeamsTab } from './teams/TeamsTab';
 import { TicketsTab } from './TicketsTab';
 
 export function Component() {
-  const gate = pageGates.insights;
   return (
-    <PermissionGate resource={gate.resource} action={gate.action}>
+    <PermissionGate page="insights">
       <InsightsScreen />
     </PermissionGate>
   );

@@ -7,7 +7,6 @@ import { Input } from '../../kit/Input';
 import { ListError, LoadingRows } from '../../kit/ListStates';
 import { Table, Td, Th } from '../../kit/Table';
 import { PermissionGate } from '../../shell/PermissionGate';
-import { pageGates } from '../../shell/permissions';
 import { Card, StatCard } from '../ticket/parts';
 import { PickedChip, SearchPicker, type Choice } from '../SearchPicker';
 import {
@@ -21,7 +20,7 @@ export const FETCH_FAILED = 'Failed to fetch data';
 
 export function Component() {
   return (
-    <PermissionGate resource={pageGates.reports.resource} action={pageGates.reports.action}>
+    <PermissionGate page="reports">
       <ParticipantReport />
     </PermissionGate>
   );

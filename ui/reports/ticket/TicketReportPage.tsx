@@ -11,7 +11,6 @@ import { cx } from '../../kit/cx';
 import { SearchInput } from '../../kit/SearchInput';
 import { Spinner } from '../../kit/Spinner';
 import { PermissionGate } from '../../shell/PermissionGate';
-import { pageGates } from '../../shell/permissions';
 import { showToast } from '../../shell/notifications/centre';
 import { agents as agentsService } from '../../team/agents/agentsService';
 import { customFields } from '../../custom-fields/customFieldsService';
@@ -33,7 +32,7 @@ const REFRESH_TYPES = new Set(['NEW_TICKET', 'TICKET_UPDATED', 'TICKET_STATUS', 
 
 export function Component() {
   return (
-    <PermissionGate resource={pageGates.reports.resource} action={pageGates.reports.action}>
+    <PermissionGate page="reports">
       <TicketReport />
     </PermissionGate>
   );

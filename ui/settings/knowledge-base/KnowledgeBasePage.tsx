@@ -18,7 +18,6 @@ import { Table, Td, Th } from '../../kit/Table';
 import { askConfirm } from '../../shell/confirm';
 import { showToast } from '../../shell/notifications/centre';
 import { PermissionGate } from '../../shell/PermissionGate';
-import { pageGates } from '../../shell/permissions';
 import { answerMessage, errorText, isAbort } from '../../tickets/api';
 import {
   emptyState, entryBody, formOfEntry, formProblem, listQuery, NEEDS_PRODUCT, newEntryForm, normaliseVisibility, productHint, productLabel, readEntryPage,
@@ -35,7 +34,7 @@ type ListState = { kind: 'loading' } | { kind: 'error'; message: string } | { ki
 
 export function Component() {
   return (
-    <PermissionGate resource={pageGates.knowledgeBase.resource} action={pageGates.knowledgeBase.action}>
+    <PermissionGate page="knowledgeBase">
       <KnowledgeBase />
     </PermissionGate>
   );

@@ -1,13 +1,12 @@
 import { Outlet, useLocation } from 'react-router';
 import { Spinner } from '../../kit/Spinner';
-import { usePermission } from '../PermissionGate';
-import { pageGates } from '../permissions';
+import { usePageAccess } from '../PermissionGate';
 
 /** Every settings page needs organization read, except the WhatsApp channel page. */
 export function Component() {
   const { pathname } = useLocation();
   const open = /\/settings\/whatsapp(\/|$)/.test(pathname);
-  const decision = usePermission(pageGates.settings.resource, pageGates.settings.action, !open);
+  const decision = usePageAccess('settings', !open);
   if (decision === 'checking') {
     return (
       <div className="flex justify-center p-12">

@@ -1,18 +1,19 @@
-import { useCallback, useEffect, useRef, useState, useSyncExternalStore, type FormEvent, type KeyboardEvent } from 'react';
-import { Link, useParams, useSearchParams } from 'react-router';
+import { useEffect, useState, useSyncExternalStore, type FormEvent } from 'react';
+import { useParams } from 'react-router';
 import Pencil from 'lucide-react/icons/pencil';
-import Plus from 'lucide-react/icons/plus';
 import Trash2 from 'lucide-react/icons/trash';
 import Users from 'lucide-react/icons/users';
 import { Button } from '../../kit/Button';
 import { Dialog } from '../../kit/Dialog';
 import { Input } from '../../kit/Input';
-import { ListError } from '../../kit/ListStates';
-import { pageFromParam, Pagination } from '../../kit/Pagination';
-import { SearchInput } from '../../kit/SearchInput';
+import { EmptyState, ListBody } from '../../kit/ListStates';
+import { Pagination } from '../../kit/Pagination';
+import { ListToolbar } from '../../kit/ListToolbar';
 import { Table, Td, Th } from '../../kit/Table';
+import { useListPage } from '../../kit/useListPage';
 import { getTokens, listItems, listTotal, listTotalPages, messageOf, type TenantAnswer } from '../../session';
-import { askConfirm, PermissionGate, showToast } from './ui';
+import { gatedScreen } from '../../shell/PermissionGate';
+import { showToast } from './ui';
 import { initialOf, participantTypeLabel, participantTypeOf, roleLabel, PARTICIPANT_AGENT, PARTICIPANT_WATCHER, type Agent } from './agent';
 import { agents, listRoleOptions } from './agentsService';
 
@@ -36,53 +37,34 @@ function useWide(): boolean {
 
 const answerText = (answer: TenantAnswer, fallback: string) => messageOf(answer.body) ?? fallback;
 
-type ListState = { kind: 'loading' } | { kind: 'error'; message: string } | { kind: 'ready'; items: Agent[]; total: number; totalPages: number };
-
 interface RoleOption {
   id: string;
   name: string;
 }
 
-export function Component() {
-  return (
-    <PermissionGate resource="agent" action="read">
-      <AgentsScreen />
-    </PermissionGate>
-  );
-}
+export const Component = gatedScreen('agents', AgentsScreen);
 
 function AgentsScreen() {
   const nick = useParams().organization_nickname ?? '';
-  const [params, setParams] = useSearchParams();
-  const page = pageFromParam(params.get('page'));
-  const q = params.get('q') ?? '';
-  const [search, setSearch] = useState(q);
-  const [reloads, setReloads] = useState(0);
-  const [result, setResult] = useState<{ key: string; state: ListState }>({ key: '', state: { kind: 'loading' } });
   const [roles, setRoles] = useState<RoleOption[]>([]);
   const [dialog, setDialog] = useState<{ open: boolean; agent: Agent | null }>({ open: false, agent: null });
-  const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const wide = useWide();
-
-  const key = `${nick}\u0000${page}\u0000${q}\u0000${reloads}`;
-  const state: ListState = result.key === key ? result.state : { kind: 'loading' };
-  const reload = useCallback(() => setReloads((n) => n + 1), []);
-
-  useEffect(() => {
-    const controller = new AbortController();
-    const set = (s: ListState) => setResult({ key, state: s });
-    agents
-      .list(nick, { page, limit: AGENT_PAGE_SIZE, q }, { signal: controller.signal })
-      .then((answer) => {
-        if (controller.signal.aborted) return;
-        if (!answer.success) set({ kind: 'error', message: answerText(answer, 'Failed') });
-        else set({ kind: 'ready', items: listItems<Agent>(answer.body), total: listTotal(answer.body), totalPages: listTotalPages(answer.body, AGENT_PAGE_SIZE) });
-      })
-      .catch(() => {
-        if (!controller.signal.aborted) set({ kind: 'error', message: 'Failed' });
-      });
-    return () => controller.abort();
-  }, [nick, page, q, key]);
+  const list = useListPage<Agent>({
+    scope: nick,
+    fetch: ({ page, q }, signal) => agents.list(nick, { page, limit: AGENT_PAGE_SIZE, q }, { signal }),
+    read: (body) => ({ items: listItems<Agent>(body), total: listTotal(body), pages: listTotalPages(body, AGENT_PAGE_SIZE) }),
+    failed: 'Failed',
+    thrown: () => 'Failed',
+    search: { inAddress: true, trim: true, replace: true, delayMs: SEARCH_DELAY_MS },
+    remove: {
+      question: 'Are you sure you want to delete this agent?',
+      call: (agent) => agents.remove(nick, agent.id),
+      failed: 'Delete failed',
+      thrown: () => 'Delete failed',
+      report: (message) => showToast(message, 'error'),
+    },
+  });
+  const { state, items, total, page, pages, reload } = list;
 
   useEffect(() => {
     const controller = new AbortController();
@@ -97,147 +79,88 @@ function AgentsScreen() {
     return () => controller.abort();
   }, [nick]);
 
-  useEffect(() => () => {
-    if (timer.current) clearTimeout(timer.current);
-  }, []);
-
-  const runSearch = (text: string) => {
-    if (timer.current) clearTimeout(timer.current);
-    timer.current = null;
-    const next = new URLSearchParams(params);
-    next.set('page', '1');
-    if (text.trim()) next.set('q', text.trim());
-    else next.delete('q');
-    setParams(next, { replace: true });
-    reload();
-  };
-
-  const onSearchChange = (text: string) => {
-    setSearch(text);
-    if (timer.current) clearTimeout(timer.current);
-    timer.current = setTimeout(() => runSearch(text), SEARCH_DELAY_MS);
-  };
-
-  const onSearchKey = (event: KeyboardEvent<HTMLInputElement>) => {
-    if (event.key !== 'Enter') return;
-    event.preventDefault();
-    runSearch(search);
-  };
-
-  const goToPage = (p: number) => {
-    const next = new URLSearchParams(params);
-    next.set('page', String(p));
-    setParams(next);
-  };
-
-  const remove = async (agent: Agent) => {
-    if (!getTokens()) {
-      showToast('Session expired. Please login again.', 'error');
-      return;
-    }
-    if (!(await askConfirm('Are you sure you want to delete this agent?', { confirmText: 'Delete', destructive: true }))) return;
-    try {
-      const answer = await agents.remove(nick, agent.id);
-      if (answer.success) reload();
-      else showToast(answerText(answer, 'Delete failed'), 'error');
-    } catch {
-      showToast('Delete failed', 'error');
-    }
+  const remove = (agent: Agent) => {
+    if (!getTokens()) showToast('Session expired. Please login again.', 'error');
+    else void list.remove(agent);
   };
 
   const openInvite = () => setDialog({ open: true, agent: null });
   const openEdit = (agent: Agent) => setDialog({ open: true, agent });
 
-  const items = state.kind === 'ready' ? state.items : [];
-  const total = state.kind === 'ready' ? state.total : 0;
-  const totalPages = state.kind === 'ready' ? state.totalPages : 1;
-
   return (
     <div className="mx-auto w-full max-w-5xl space-y-4 p-4">
-      {/* The header's breadcrumb shows the title; the page still needs its heading. */}
-      <h1 className="sr-only">Agents</h1>
-      <div className="flex flex-wrap items-center gap-3">
-        <SearchInput
-          aria-label="Search agents"
-          placeholder="Search agents..."
-          value={search}
-          onChange={(e) => onSearchChange(e.target.value)}
-          onKeyDown={onSearchKey}
-        />
-        <span className="text-sm text-fg-muted">{total} total</span>
-        <Button variant="primary" onClick={openInvite}>
-          <Plus aria-hidden="true" size={16} />
-          Invite Agent
-        </Button>
-      </div>
+      <ListToolbar
+        title="Agents"
+        search={{ 'aria-label': 'Search agents', placeholder: 'Search agents...', ...list.searchBox }}
+        total={`${total} total`}
+        create="Invite Agent"
+        onCreate={openInvite}
+      />
 
-      {state.kind === 'loading' ? (
-        <p className="p-6 text-center text-sm text-fg-muted">Loading...</p>
-      ) : state.kind === 'error' ? (
-        <ListError message={state.message} />
-      ) : items.length === 0 ? (
-        <div className="flex flex-col items-center gap-3 rounded-lg border border-dashed border-line-strong p-10 text-center">
-          <Users aria-hidden="true" size={32} className="text-fg-muted" />
-          <h2 className="text-lg font-semibold">No Agents Yet</h2>
-          <p className="text-sm text-fg-muted">Invite agents to manage and respond to support tickets.</p>
-          <div className="flex gap-2">
-            <Button variant="primary" onClick={openInvite}>
-              Invite Agent
-            </Button>
-            <Link to="/docs" className="inline-flex h-10 items-center rounded-md px-4 text-sm text-accent-fg hover:underline">
-              Learn More
-            </Link>
-          </div>
-        </div>
-      ) : wide ? (
-        <Table>
-          <thead>
-            <tr>
-              <Th>Email</Th>
-              <Th>Role</Th>
-              <Th>Type</Th>
-              <Th className="text-right">Actions</Th>
-            </tr>
-          </thead>
-          <tbody>
-            {items.map((a) => (
-              <tr key={a.id}>
-                <Td>
-                  <span className="flex items-center gap-2">
-                    <Initial email={a.email} />
-                    <span className="font-medium">{a.email}</span>
-                  </span>
-                </Td>
-                <Td>{roleLabel(a)}</Td>
-                <Td>
+      <ListBody
+        state={state}
+        loading={<p className="p-6 text-center text-sm text-fg-muted">Loading...</p>}
+        empty={
+          <EmptyState
+            icon={<Users aria-hidden="true" size={32} className="text-fg-muted" />}
+            title="No Agents Yet"
+            text="Invite agents to manage and respond to support tickets."
+            action="Invite Agent"
+            onAction={openInvite}
+            learnMore
+          />
+        }
+      >
+        {(rows) =>
+          wide ? (
+            <Table>
+              <thead>
+                <tr>
+                  <Th>Email</Th>
+                  <Th>Role</Th>
+                  <Th>Type</Th>
+                  <Th className="text-right">Actions</Th>
+                </tr>
+              </thead>
+              <tbody>
+                {rows.map((a) => (
+                  <tr key={a.id}>
+                    <Td>
+                      <span className="flex items-center gap-2">
+                        <Initial email={a.email} />
+                        <span className="font-medium">{a.email}</span>
+                      </span>
+                    </Td>
+                    <Td>{roleLabel(a)}</Td>
+                    <Td>
+                      <TypeBadge type={a.participant_type} />
+                    </Td>
+                    <Td className="text-right">
+                      <RowActions agent={a} onEdit={openEdit} onDelete={remove} />
+                    </Td>
+                  </tr>
+                ))}
+              </tbody>
+            </Table>
+          ) : (
+            <ul className="space-y-2" aria-label="Agents">
+              {rows.map((a) => (
+                <li key={a.id} className="flex items-center gap-3 rounded-lg border border-line p-3">
+                  <Initial email={a.email} />
+                  <div className="min-w-0 flex-1">
+                    <p className="truncate font-medium">{a.email}</p>
+                    <p className="text-xs text-fg-muted">{roleLabel(a)}</p>
+                  </div>
                   <TypeBadge type={a.participant_type} />
-                </Td>
-                <Td className="text-right">
                   <RowActions agent={a} onEdit={openEdit} onDelete={remove} />
-                </Td>
-              </tr>
-            ))}
-          </tbody>
-        </Table>
-      ) : (
-        <ul className="space-y-2" aria-label="Agents">
-          {items.map((a) => (
-            <li key={a.id} className="flex items-center gap-3 rounded-lg border border-line p-3">
-              <Initial email={a.email} />
-              <div className="min-w-0 flex-1">
-                <p className="truncate font-medium">{a.email}</p>
-                <p className="text-xs text-fg-muted">{roleLabel(a)}</p>
-              </div>
-              <TypeBadge type={a.participant_type} />
-              <RowActions agent={a} onEdit={openEdit} onDelete={remove} />
-            </li>
-          ))}
-        </ul>
-      )}
+                </li>
+              ))}
+            </ul>
+          )
+        }
+      </ListBody>
 
-      {state.kind === 'ready' && items.length > 0 ? (
-        <Pagination page={page} pages={totalPages} onPage={goToPage} />
-      ) : null}
+      {items.length > 0 ? <Pagination page={page} pages={pages} onPage={list.goToPage} /> : null}
 
       <AgentDialog
         key={dialog.open ? (dialog.agent?.id ?? 'new') : 'closed'}

@@ -1,179 +1,101 @@
-import { useCallback, useEffect, useState, type KeyboardEvent } from 'react';
-import { Link, useNavigate, useParams, useSearchParams } from 'react-router';
-import Pencil from 'lucide-react/icons/pencil';
-import Plus from 'lucide-react/icons/plus';
-import Trash2 from 'lucide-react/icons/trash';
-import { Button } from '../../kit/Button';
-import { ListError, LoadingRows } from '../../kit/ListStates';
-import { pageFromParam, Pagination } from '../../kit/Pagination';
-import { SearchInput } from '../../kit/SearchInput';
-import { Table, Td, Th } from '../../kit/Table';
-import { listItems, listTotal, listTotalPages, messageOf } from '../../session';
-import { askConfirm, PermissionGate, showToast } from './ui';
+import { useNavigate, useParams } from 'react-router';
+import { EmptyState, ListBody, LoadingRows } from '../../kit/ListStates';
+import { Pagination } from '../../kit/Pagination';
+import { RowActions } from '../../kit/RowActions';
+import { ListToolbar } from '../../kit/ListToolbar';
+import { ResponsiveTable, Td, Th } from '../../kit/Table';
+import { useListPage } from '../../kit/useListPage';
+import { listItems, listTotal, listTotalPages } from '../../session';
+import { gatedScreen } from '../../shell/PermissionGate';
+import { showToast } from './ui';
 import { readRole, roleInitial, type Role } from './role';
 import { roles } from './rolesService';
 
 export const ROLES_PAGE_SIZE = 10;
 
-type ListState = { kind: 'loading' } | { kind: 'error'; message: string } | { kind: 'ready'; items: Role[]; total: number; pages: number };
-
-export function Component() {
-  return (
-    <PermissionGate resource="role" action="read">
-      <RolesList />
-    </PermissionGate>
-  );
-}
-
 function RolesList() {
   const nick = useParams().organization_nickname ?? '';
   const navigate = useNavigate();
-  const [params, setParams] = useSearchParams();
-  const page = pageFromParam(params.get('page'));
-  const [query, setQuery] = useState('');
-  const [reloads, setReloads] = useState(0);
-  const [result, setResult] = useState<{ key: string; state: ListState }>({ key: '', state: { kind: 'loading' } });
-  const reload = useCallback(() => setReloads((n) => n + 1), []);
-  const key = `${nick}\u0000${page}\u0000${reloads}`;
-  const state: ListState = result.key === key ? result.state : { kind: 'loading' };
   const base = `/${encodeURIComponent(nick)}/roles`;
-
-  useEffect(() => {
-    const controller = new AbortController();
-    const k = `${nick}\u0000${page}\u0000${reloads}`;
-    roles
-      .list(nick, page, ROLES_PAGE_SIZE, { signal: controller.signal })
-      .then((answer) => {
-        if (controller.signal.aborted) return;
-        if (!answer.success) {
-          setResult({ key: k, state: { kind: 'error', message: messageOf(answer.body) ?? 'Failed' } });
-          return;
-        }
-        const items = listItems(answer.body).map(readRole).filter((r): r is Role => r !== null);
-        setResult({ key: k, state: { kind: 'ready', items, total: listTotal(answer.body), pages: listTotalPages(answer.body, ROLES_PAGE_SIZE) } });
-      })
-      .catch((error: unknown) => {
-        if (controller.signal.aborted) return;
-        setResult({ key: k, state: { kind: 'error', message: error instanceof Error && error.message ? error.message : 'Failed' } });
-      });
-    return () => controller.abort();
-  }, [nick, page, reloads]);
-
-  const goToPage = (p: number) => {
-    const next = new URLSearchParams(params);
-    next.set('page', String(p));
-    setParams(next);
-  };
-
   // The list takes no search text; Enter starts again from the first page.
-  const onSearchKey = (event: KeyboardEvent<HTMLInputElement>) => {
-    if (event.key !== 'Enter') return;
-    event.preventDefault();
-    const next = new URLSearchParams(params);
-    next.set('page', '1');
-    setParams(next);
-    reload();
-  };
-
-  const remove = async (role: Role) => {
-    const go = await askConfirm('Are you sure you want to delete this role?', { confirmText: 'Delete', destructive: true });
-    if (!go) return;
-    try {
-      const answer = await roles.delete(nick, role.id);
-      if (answer.success) reload();
-      else showToast(messageOf(answer.body) ?? 'Delete failed', 'error');
-    } catch (error) {
-      showToast(error instanceof Error && error.message ? error.message : 'Delete failed', 'error');
-    }
-  };
+  const list = useListPage<Role>({
+    scope: nick,
+    fetch: ({ page }, signal) => roles.list(nick, page, ROLES_PAGE_SIZE, { signal }),
+    read: (body) => ({
+      items: listItems(body).map(readRole).filter((r): r is Role => r !== null),
+      total: listTotal(body),
+      pages: listTotalPages(body, ROLES_PAGE_SIZE),
+    }),
+    failed: 'Failed',
+    remove: {
+      question: 'Are you sure you want to delete this role?',
+      call: (role) => roles.delete(nick, role.id),
+      failed: 'Delete failed',
+      report: (message) => showToast(message, 'error'),
+    },
+  });
+  const { state, total, page, pages } = list;
+  const remove = (role: Role) => void list.remove(role);
 
   const createRole = () => navigate(`${base}/new`);
-  const items = state.kind === 'ready' ? state.items : [];
-  const total = state.kind === 'ready' ? state.total : 0;
-  const pages = state.kind === 'ready' ? state.pages : 1;
+  const editTo = (r: Role) => `${base}/${encodeURIComponent(r.id)}`;
 
   return (
     <div className="mx-auto w-full max-w-5xl space-y-4 p-4">
-      {/* The header's breadcrumb shows the title; the page still needs its heading. */}
-      <h1 className="sr-only">Roles</h1>
-      <div className="flex flex-wrap items-center gap-3">
-        <SearchInput
-          aria-label="Search roles"
-          placeholder="Search roles..."
-          value={query}
-          onChange={(e) => setQuery(e.target.value)}
-          onKeyDown={onSearchKey}
-        />
-        <span className="text-sm text-fg-muted">{total} total</span>
-        <Button variant="primary" onClick={createRole}>
-          <Plus aria-hidden="true" size={16} />
-          Create Role
-        </Button>
-      </div>
+      <ListToolbar
+        title="Roles"
+        search={{ 'aria-label': 'Search roles', placeholder: 'Search roles...', ...list.searchBox }}
+        total={`${total} total`}
+        create="Create Role"
+        onCreate={createRole}
+      />
 
-      {state.kind === 'loading' ? (
-        <LoadingRows label="Loading roles" rows={4} />
-      ) : state.kind === 'error' ? (
-        <ListError message={state.message} />
-      ) : items.length === 0 ? (
-        <div className="flex flex-col items-center gap-3 rounded-lg border border-dashed border-line-strong p-10 text-center">
-          <h2 className="text-lg font-semibold">No Roles Yet</h2>
-          <p className="max-w-md text-sm text-fg-muted">Create roles to manage permissions and access levels.</p>
-          <div className="flex gap-2">
-            <Button variant="primary" onClick={createRole}>
-              Create Role
-            </Button>
-            <Link to="/docs" className="inline-flex h-10 items-center rounded-md px-4 text-sm font-medium text-accent-fg hover:underline">
-              Learn More
-            </Link>
-          </div>
-        </div>
-      ) : (
-        <>
-          <ul className="space-y-2 md:hidden" aria-label="Roles">
-            {items.map((r) => (
+      <ListBody
+        state={state}
+        loading={<LoadingRows label="Loading roles" rows={4} />}
+        empty={<EmptyState title="No Roles Yet" text="Create roles to manage permissions and access levels." action="Create Role" onAction={createRole} learnMore />}
+      >
+        {(rows) => (
+          <ResponsiveTable
+            items={rows}
+            label="Roles"
+            card={(r) => (
               <li key={r.id} className="flex items-center gap-3 rounded-lg border border-line p-3">
                 <Initial name={r.name} />
                 <div className="min-w-0 flex-1">
                   <p className="truncate font-medium">{r.name}</p>
                   <p className="truncate text-xs text-fg-muted">{r.description || 'No description'}</p>
                 </div>
-                <RowActions role={r} editTo={`${base}/${encodeURIComponent(r.id)}`} onDelete={remove} />
+                <RowActions name={r.name} editTo={editTo(r)} onDelete={() => remove(r)} />
               </li>
-            ))}
-          </ul>
-          <div className="hidden md:block">
-            <Table>
-              <thead>
-                <tr>
-                  <Th>Role Name</Th>
-                  <Th>Description</Th>
-                  <Th className="text-right">Actions</Th>
-                </tr>
-              </thead>
-              <tbody>
-                {items.map((r) => (
-                  <tr key={r.id}>
-                    <Td>
-                      <span className="flex items-center gap-2">
-                        <Initial name={r.name} />
-                        <span className="font-medium">{r.name}</span>
-                      </span>
-                    </Td>
-                    <Td className="text-fg-muted">{r.description || '—'}</Td>
-                    <Td className="text-right">
-                      <RowActions role={r} editTo={`${base}/${encodeURIComponent(r.id)}`} onDelete={remove} />
-                    </Td>
-                  </tr>
-                ))}
-              </tbody>
-            </Table>
-          </div>
-        </>
-      )}
+            )}
+            head={
+              <>
+                <Th>Role Name</Th>
+                <Th>Description</Th>
+                <Th className="text-right">Actions</Th>
+              </>
+            }
+            row={(r) => (
+              <tr key={r.id}>
+                <Td>
+                  <span className="flex items-center gap-2">
+                    <Initial name={r.name} />
+                    <span className="font-medium">{r.name}</span>
+                  </span>
+                </Td>
+                <Td className="text-fg-muted">{r.description || '—'}</Td>
+                <Td className="text-right">
+                  <RowActions name={r.name} editTo={editTo(r)} onDelete={() => remove(r)} />
+                </Td>
+              </tr>
+            )}
+          />
+        )}
+      </ListBody>
 
-      {state.kind === 'ready' && items.length > 0 ? (
-        <Pagination page={page} pages={pages} onPage={goToPage} labels={{ previous: 'Previous page', next: 'Next page' }} />
+      {list.items.length > 0 ? (
+        <Pagination page={page} pages={pages} onPage={list.goToPage} labels={{ previous: 'Previous page', next: 'Next page' }} />
       ) : null}
     </div>
   );
@@ -187,21 +109,4 @@ function Initial({ name }: { name: string }) {
   );
 }
 
-function RowActions({ role, editTo, onDelete }: { role: Role; editTo: string; onDelete: (r: Role) => void }) {
-  return (
-    <span className="inline-flex gap-1">
-      <Link
-        to={editTo}
-        aria-label={`Edit ${role.name}`}
-        className="inline-flex h-8 items-center gap-2 rounded-md px-3 text-sm font-medium text-fg hover:bg-surface-muted"
-      >
-        <Pencil aria-hidden="true" size={14} />
-        Edit
-      </Link>
-      <Button size="sm" variant="ghost" className="text-red-600 dark:text-red-400" aria-label={`Delete ${role.name}`} onClick={() => onDelete(role)}>
-        <Trash2 aria-hidden="true" size={14} />
-        Delete
-      </Button>
-    </span>
-  );
-}
+export const Component = gatedScreen('roles', RolesList);

@@ -11,6 +11,7 @@ import { followLive, hubSeenNow } from '../hub/followLive';
 import { getMyPermissions, isAllowed, listItems, listPagination } from '../../session';
 import { coalescer } from '../../shell/coalesce';
 import { SnapshotStore } from '../../shell/store';
+import { pageGates } from '../../shell/permissions';
 import { announce } from '../../shell/notifications/store';
 import {
   PAGE_SIZE,
@@ -340,7 +341,9 @@ export class TicketListController extends SnapshotStore<ListState> {
     let allowed = false;
     try {
       const answer = await getMyPermissions(this.nick);
-      allowed = answer.success && isAllowed(answer.body.data ?? null, 'insights', 'read');
+      // Organization-wide filters go to those who may open the insights page.
+      const { resource, action } = pageGates.insights;
+      allowed = answer.success && isAllowed(answer.body.data ?? null, resource, action);
     } catch {
       allowed = false;
     }

@@ -11,7 +11,6 @@ import { Input } from '../../kit/Input';
 import { ListError, LoadingRows } from '../../kit/ListStates';
 import { SearchInput } from '../../kit/SearchInput';
 import { PermissionGate } from '../../shell/PermissionGate';
-import { pageGates } from '../../shell/permissions';
 import { askConfirm, showToast } from '../ui';
 import { PLACEHOLDERS, matchReplies, readSavedReplies, type SavedReply } from './savedReplies';
 import { savedReplies } from './savedRepliesService';
@@ -184,7 +183,7 @@ function SavedReplies() {
 
 export function Component() {
   return (
-    <PermissionGate resource={pageGates.ticketSettings.resource} action={pageGates.ticketSettings.action}>
+    <PermissionGate page="ticketSettings">
       <SavedReplies />
     </PermissionGate>
   );

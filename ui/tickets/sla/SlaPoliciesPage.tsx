@@ -1,14 +1,11 @@
-import { useCallback, useEffect, useState } from 'react';
+import { useState } from 'react';
 import { useParams } from 'react-router';
-import Pencil from 'lucide-react/icons/pencil';
-import Plus from 'lucide-react/icons/plus';
-import Trash2 from 'lucide-react/icons/trash';
-import { Button } from '../../kit/Button';
-import { LoadingRows } from '../../kit/ListStates';
-import { SearchInput } from '../../kit/SearchInput';
-import { Table, Td, Th } from '../../kit/Table';
-import { answerMessage, errorText, isAbort } from '../api';
-import { askConfirm } from '../ui';
+import { ListBody, LoadingRows } from '../../kit/ListStates';
+import { RowActions } from '../../kit/RowActions';
+import { ListToolbar } from '../../kit/ListToolbar';
+import { ResponsiveTable, Td, Th } from '../../kit/Table';
+import { useListPage } from '../../kit/useListPage';
+import { answerMessage } from '../api';
 import { SlaPolicyDialog } from './SlaPolicyDialog';
 import { EMPTY_SLA_FORM, formatPolicyTime, policyToForm, priorityBadge, readPolicyAnswer, readPolicyList, type PriorityTone, type SlaFormValues, type SlaPolicy } from './slaPolicy';
 import { slaPolicies } from './slaPolicyService';
@@ -23,36 +20,28 @@ const TONES: Record<PriorityTone, string> = {
 
 export function Component() {
   const nick = useParams().organization_nickname ?? '';
-  // The list answers for the reload it was asked for; anything older reads as loading.
-  const [result, setResult] = useState<{ key: string; items: SlaPolicy[] }>({ key: '', items: [] });
-  const [reloads, setReloads] = useState(0);
   const [query, setQuery] = useState('');
   const [dialogOpen, setDialogOpen] = useState(false);
   const [form, setForm] = useState<SlaFormValues>(EMPTY_SLA_FORM);
-  const reload = useCallback(() => setReloads((n) => n + 1), []);
-  const key = `${nick}\u0000${reloads}`;
-  const loading = result.key !== key;
-
-  useEffect(() => {
-    const controller = new AbortController();
-    const k = `${nick}\u0000${reloads}`;
-    slaPolicies
-      .list(nick, { signal: controller.signal })
-      .then((answer) => {
-        if (controller.signal.aborted) return;
-        if (!answer.success) console.error('Failed to load SLA policies:', answerMessage(answer, 'Failed'));
-        // A failed load leaves the list empty; the user is not told.
-        setResult({ key: k, items: answer.success ? readPolicyList(answer.body) : [] });
-      })
-      .catch((error: unknown) => {
-        if (controller.signal.aborted || isAbort(error)) return;
-        console.error('Failed to load SLA policies:', errorText(error, 'Failed'));
-        setResult({ key: k, items: [] });
-      });
-    return () => controller.abort();
-  }, [nick, reloads]);
-
-  const items = loading ? [] : result.items;
+  // One page, no search text, and a failed load leaves the list empty: the user is not told.
+  const list = useListPage<SlaPolicy>({
+    scope: nick,
+    paging: 'none',
+    fetch: (_at, signal) => slaPolicies.list(nick, { signal }),
+    read: (body) => {
+      const items = readPolicyList(body);
+      return { items, total: items.length, pages: 1 };
+    },
+    failed: 'Failed',
+    quiet: (message) => console.error('Failed to load SLA policies:', message),
+    remove: {
+      question: 'Are you sure you want to delete this SLA policy?',
+      call: (policy) => slaPolicies.delete(nick, policy.id),
+      failed: '',
+      report: (message, cause) => console.error('Delete failed', cause ?? message),
+    },
+  });
+  const { items, reload, remove } = list;
 
   const openCreate = () => {
     setForm(EMPTY_SLA_FORM);
@@ -74,47 +63,27 @@ export function Component() {
     }
   };
 
-  const remove = async (policy: SlaPolicy) => {
-    const go = await askConfirm('Are you sure you want to delete this SLA policy?', { confirmText: 'Delete', destructive: true });
-    if (!go) return;
-    try {
-      const answer = await slaPolicies.delete(nick, policy.id);
-      if (answer.success) reload();
-      else console.error('Delete failed', answerMessage(answer, ''));
-    } catch (error) {
-      console.error('Delete failed', error);
-    }
-  };
-
   return (
     <div className="mx-auto w-full max-w-5xl space-y-4 p-4">
-      {/* The header's breadcrumb shows the title; the page still needs its heading. */}
-      <h1 className="sr-only">SLA Policies</h1>
-      <div className="flex flex-wrap items-center gap-3">
-        {/* The list operation takes no search text; the box is kept for the layout. */}
-        <SearchInput
-          aria-label="Search sla policies"
-          placeholder="Search sla policies..."
-          value={query}
-          onChange={(e) => setQuery(e.target.value)}
-        />
-        <span className="text-sm text-fg-muted">Total: {items.length}</span>
-        <Button variant="primary" onClick={openCreate}>
-          <Plus aria-hidden="true" size={16} />
-          Create
-        </Button>
-      </div>
+      {/* The list operation takes no search text; the box is kept for the layout. */}
+      <ListToolbar
+        title="SLA Policies"
+        search={{ 'aria-label': 'Search sla policies', placeholder: 'Search sla policies...', value: query, onChange: (e) => setQuery(e.target.value) }}
+        total={`Total: ${items.length}`}
+        create="Create"
+        onCreate={openCreate}
+      />
 
-      {loading ? (
-        <LoadingRows label="Loading SLA policies" rows={3} />
-      ) : items.length === 0 ? (
-        <p className="rounded-lg border border-dashed border-line-strong p-10 text-center text-sm text-fg-muted">
-          No SLA policies found.
-        </p>
-      ) : (
-        <>
-          <ul className="space-y-2 md:hidden" aria-label="SLA policies">
-            {items.map((p) => (
+      <ListBody
+        state={list.state}
+        loading={<LoadingRows label="Loading SLA policies" rows={3} />}
+        empty={<p className="rounded-lg border border-dashed border-line-strong p-10 text-center text-sm text-fg-muted">No SLA policies found.</p>}
+      >
+        {(rows) => (
+          <ResponsiveTable
+            items={rows}
+            label="SLA policies"
+            card={(p) => (
               <li key={p.id} className="space-y-2 rounded-lg border border-line p-3">
                 <div className="flex items-center justify-between gap-2">
                   <p className="truncate font-medium">{p.name}</p>
@@ -126,40 +95,34 @@ export function Component() {
                   <dt className="text-fg-muted">Resolution</dt>
                   <dd>{formatPolicyTime(p.resolution_time)}</dd>
                 </dl>
-                <RowActions policy={p} onEdit={openEdit} onDelete={remove} />
+                <RowActions name={p.name} onEdit={() => void openEdit(p)} onDelete={() => void remove(p)} />
               </li>
-            ))}
-          </ul>
-          <div className="hidden md:block">
-            <Table>
-              <thead>
-                <tr>
-                  <Th>Name</Th>
-                  <Th>Priority</Th>
-                  <Th>First Response Time</Th>
-                  <Th>Resolution Time</Th>
-                  <Th className="text-right">Actions</Th>
-                </tr>
-              </thead>
-              <tbody>
-                {items.map((p) => (
-                  <tr key={p.id}>
-                    <Td className="font-medium">{p.name}</Td>
-                    <Td>
-                      <PriorityBadge priority={p.priority} />
-                    </Td>
-                    <Td>{formatPolicyTime(p.response_time)}</Td>
-                    <Td>{formatPolicyTime(p.resolution_time)}</Td>
-                    <Td className="text-right">
-                      <RowActions policy={p} onEdit={openEdit} onDelete={remove} />
-                    </Td>
-                  </tr>
-                ))}
-              </tbody>
-            </Table>
-          </div>
-        </>
-      )}
+            )}
+            head={
+              <>
+                <Th>Name</Th>
+                <Th>Priority</Th>
+                <Th>First Response Time</Th>
+                <Th>Resolution Time</Th>
+                <Th className="text-right">Actions</Th>
+              </>
+            }
+            row={(p) => (
+              <tr key={p.id}>
+                <Td className="font-medium">{p.name}</Td>
+                <Td>
+                  <PriorityBadge priority={p.priority} />
+                </Td>
+                <Td>{formatPolicyTime(p.response_time)}</Td>
+                <Td>{formatPolicyTime(p.resolution_time)}</Td>
+                <Td className="text-right">
+                  <RowActions name={p.name} onEdit={() => void openEdit(p)} onDelete={() => void remove(p)} />
+                </Td>
+              </tr>
+            )}
+          />
+        )}
+      </ListBody>
 
       <SlaPolicyDialog nick={nick} open={dialogOpen} initial={form} onOpenChange={setDialogOpen} onSaved={reload} />
     </div>
@@ -169,19 +132,4 @@ export function Component() {
 function PriorityBadge({ priority }: { priority: unknown }) {
   const badge = priorityBadge(priority);
   return <span className={`inline-flex items-center rounded-full px-2 py-0.5 text-xs font-medium ${TONES[badge.tone]}`}>{badge.label}</span>;
-}
-
-function RowActions({ policy, onEdit, onDelete }: { policy: SlaPolicy; onEdit: (p: SlaPolicy) => void; onDelete: (p: SlaPolicy) => void }) {
-  return (
-    <span className="inline-flex gap-1">
-      <Button size="sm" variant="ghost" aria-label={`Edit ${policy.name}`} onClick={() => onEdit(policy)}>
-        <Pencil aria-hidden="true" size={14} />
-        Edit
-      </Button>
-      <Button size="sm" variant="ghost" className="text-red-600 dark:text-red-400" aria-label={`Delete ${policy.name}`} onClick={() => onDelete(policy)}>
-        <Trash2 aria-hidden="true" size={14} />
-        Delete
-      </Button>
-    </span>
-  );
 }
