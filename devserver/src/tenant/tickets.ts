@@ -420,12 +420,17 @@ function groupedTotals(ctx: Ctx, conditions: string[], params: Record<string, un
   const facts = FACTS.filter(([, column]) => used.has(column));
   const clocks = !!top || facts.some(([sql]) => usesClocks(sql));
   const factSql = facts.map(([sql, column]) => `${clocks ? clockColumns(sql, 't') : sql} AS ${column}`);
+  // The groups keep only the columns the conditions read (a status or policy column needs its id);
+  // every ticket here is the organization's.
+  const read = outer.join(' ');
+  const keys = GROUP_COLUMNS.filter((col) => col !== 'org_id' && (new RegExp(`\\bt\\.${col}\\b`).test(read)
+    || (col === 'status_id' && /\bs\./.test(read)) || (col === 'sla_policy_id' && /\bp\./.test(read))));
   // With clocks, the tickets are first copied out with them (once each, in one read of the
   // index), so grouping reads that copy in order instead of looking each clock up.
   const source = clocks ? 'x t' : 'tickets t';
-  const inner = `SELECT ${[...GROUP_COLUMNS.map((col) => `t.${col}`), ...factSql].join(', ')}, COUNT(*) AS n
+  const inner = `SELECT @org AS org_id, ${[...keys.map((col) => `t.${col}`), ...factSql].join(', ')}, COUNT(*) AS n
     ${fromFor(facts.map(([sql]) => sql).join(' ')).replace('tickets t', source)} WHERE t.org_id = @org
-    GROUP BY ${[...GROUP_COLUMNS, ...facts].map((_, i) => i + 1).join(', ')}`;
+    ${keys.length + facts.length ? `GROUP BY ${[...keys, ...facts].map((_, i) => i + 2).join(', ')}` : ''}`;
   const columns = outer.map((w, i) => `COALESCE(SUM(CASE WHEN ${w} THEN t.n ELSE 0 END), 0) AS n${i}`).join(',\n  ');
   const joins = OPTIONAL_JOINS.filter(([re]) => re.test(columns)).map(([, j]) => j).join('\n  ');
   const sql = `WITH ${clocks ? `${CLOCKED_TICKETS}, ` : ''}g AS MATERIALIZED (${inner})
