@@ -119,10 +119,12 @@ function dashboard(ctx: Ctx, c: Caller) {
     .sort((x, y) => y.breached - x.breached || y.active - x.active || binary(x.agent_name, y.agent_name) || binary(x.agent_id, y.agent_id));
   const assignedToMe = totals.assigned_to_me;
   const response = ctx.store.get<{ avg: number | null }>(
-    `SELECT AVG((h.first_move - t.created_at) / 60000.0) AS avg FROM tickets t
-       JOIN (SELECT h.ticket_id, MIN(h.changed_at) AS first_move FROM status_history h JOIN ticket_statuses hs ON hs.id = h.status_id
-             WHERE hs.system_status = 1 GROUP BY h.ticket_id) h ON h.ticket_id = t.id
-      WHERE t.org_id = @org AND t.assigned_agent_id = @me AND h.first_move >= t.created_at`,
+    // The first move into progress of each of the agent's tickets, looked up for those alone.
+    `SELECT AVG((h.first_move - h.created_at) / 60000.0) AS avg FROM (
+       SELECT t.created_at, (SELECT MIN(sh.changed_at) FROM status_history sh JOIN ticket_statuses hs ON hs.id = sh.status_id
+                              WHERE sh.ticket_id = t.id AND hs.system_status = 1) AS first_move
+         FROM tickets t WHERE t.org_id = @org AND t.assigned_agent_id = @me) h
+      WHERE h.first_move >= h.created_at`,
     params,
   )!.avg;
   const decided = decision(ctx, c, params, orgScope, base, totals, byAgent, counted.top);
@@ -164,10 +166,15 @@ function monthly(ctx: Ctx, c: Caller, now: number) {
     const to = Date.UTC(d.getUTCFullYear(), d.getUTCMonth() - (MONTHS - 2 - i), 1);
     return { from, to, month: MONTH_LABELS[new Date(from).getUTCMonth()] };
   });
+  // One count of the creation index's range per month.
+  const params: Record<string, unknown> = { org: c.org.id };
+  months.forEach((m, i) => {
+    params[`from${i}`] = m.from;
+    params[`to${i}`] = m.to;
+  });
   const row = ctx.store.get<Record<string, number>>(
-    `SELECT ${months.map((m, i) => `COALESCE(SUM(created_at >= ${m.from} AND created_at < ${m.to}), 0) AS m${i}`).join(', ')}
-       FROM tickets WHERE org_id = ? AND created_at >= ? AND created_at < ?`,
-    c.org.id, months[0].from, months[months.length - 1].to,
+    `SELECT ${months.map((_, i) => `(SELECT COUNT(*) FROM tickets WHERE org_id = @org AND created_at >= @from${i} AND created_at < @to${i}) AS m${i}`).join(', ')}`,
+    params,
   )!;
   return months.map((m, i) => ({ month: m.month, count: row[`m${i}`] }));
 }
@@ -199,8 +206,7 @@ function hoursText(hours: number): string {
 /** The agents assigned any of the organization's tickets, in the order the report groups them. */
 function agentsHolding(ctx: Ctx, c: Caller) {
   return ctx.store.all<{ id: string; name: string }>(
-    `SELECT a.id, a.name FROM agents a WHERE a.id IN (SELECT t.assigned_agent_id FROM tickets t WHERE t.org_id = ? AND t.assigned_agent_id IS NOT NULL)
-      ORDER BY a.id`,
+    'SELECT a.id, a.name FROM agents a WHERE EXISTS (SELECT 1 FROM tickets t WHERE t.org_id = ? AND t.assigned_agent_id = a.id) ORDER BY a.id',
     c.org.id,
   );
 }
