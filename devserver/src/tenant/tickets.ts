@@ -428,13 +428,13 @@ function groupedTotals(ctx: Ctx, conditions: string[], params: Record<string, un
   // With clocks, the tickets are first copied out with them (once each, in one read of the
   // index), so grouping reads that copy in order instead of looking each clock up.
   const source = clocks ? 'x t' : 'tickets t';
-  const inner = `SELECT @org AS org_id, ${[...keys.map((col) => `t.${col}`), ...factSql].join(', ')}, COUNT(*) AS n
+  const inner = `SELECT ${['@org AS org_id', ...keys.map((col) => `t.${col}`), ...factSql, 'COUNT(*) AS n'].join(', ')}
     ${fromFor(facts.map(([sql]) => sql).join(' ')).replace('tickets t', source)} WHERE t.org_id = @org
     ${keys.length + facts.length ? `GROUP BY ${[...keys, ...facts].map((_, i) => i + 2).join(', ')}` : ''}`;
   const columns = outer.map((w, i) => `COALESCE(SUM(CASE WHEN ${w} THEN t.n ELSE 0 END), 0) AS n${i}`).join(',\n  ');
   const joins = OPTIONAL_JOINS.filter(([re]) => re.test(columns)).map(([, j]) => j).join('\n  ');
   const sql = `WITH ${clocks ? `${CLOCKED_TICKETS}, ` : ''}g AS MATERIALIZED (${inner})
-    SELECT ${columns}${top ? `, ${topSql(top, 'x t', 't')} AS top` : ''} FROM g t ${joins}`;
+    SELECT ${[columns, top ? `${topSql(top, 'x t', 't')} AS top` : ''].filter(Boolean).join(', ') || '0'} FROM g t ${joins}`;
   return ctx.store.get<Record<string, number>>(sql, top ? { ...params, top_limit: top.limit } : params)!;
 }
 
@@ -462,11 +462,11 @@ const CLOCKED_TICKETS = `x AS MATERIALIZED (SELECT ${CLOCKED_COLUMNS.map((col) =
 /** Totals with every condition tested on every ticket. */
 function rowTotals(ctx: Ctx, conditions: string[], params: Record<string, unknown>, top?: TopTickets): Record<string, number> {
   const columns = conditions.map((w, i) => `COALESCE(SUM(CASE WHEN ${w} THEN 1 ELSE 0 END), 0) AS n${i}`).join(',\n  ');
-  const topColumn = top ? `, ${topSql(top, 'tickets t', 'e')} AS top` : '';
+  const selected = [clockColumns(columns, 'e'), top ? `${topSql(top, 'tickets t', 'e')} AS top` : ''].filter(Boolean).join(', ') || '0';
   const sql = top || usesClocks(columns)
     ? `WITH ${CLOCKS_CTE}
-       SELECT ${clockColumns(columns, 'e')}${topColumn} ${fromFor(columns)} LEFT JOIN e ON e.id = t.id WHERE t.org_id = @org`
-    : `SELECT ${columns} ${fromFor(columns)} WHERE t.org_id = @org`;
+       SELECT ${selected} ${fromFor(columns)} LEFT JOIN e ON e.id = t.id WHERE t.org_id = @org`
+    : `SELECT ${selected} ${fromFor(columns)} WHERE t.org_id = @org`;
   return ctx.store.get<Record<string, number>>(sql, top ? { ...params, top_limit: top.limit } : params)!;
 }
 
