@@ -19,9 +19,9 @@ function waitingBefore(end: string): string {
   const next = `(SELECT MIN(h2.changed_at) FROM status_history h2 WHERE h2.ticket_id = h.ticket_id
     AND (h2.changed_at > h.changed_at OR (h2.changed_at = h.changed_at AND h2.rowid > h.rowid)))`;
   // Most tickets never waited: the set of those that did is built once per statement, so the
-  // sum runs only for them. The set holds row numbers, which are quicker to look up than ids.
-  return `CASE WHEN t.rowid IN (SELECT wt.rowid FROM tickets wt WHERE wt.id IN (SELECT w.ticket_id FROM ticket_statuses ws
-      JOIN status_history w ON w.status_id = ws.id WHERE ws.system_status = ${WAITING_FOR_CUSTOMER}))
+  // sum runs only for them.
+  return `CASE WHEN t.id IN (SELECT w.ticket_id FROM ticket_statuses ws JOIN status_history w ON w.status_id = ws.id
+      WHERE ws.system_status = ${WAITING_FOR_CUSTOMER})
     THEN COALESCE((SELECT SUM(MAX(0, MIN(COALESCE(${next}, @now), ${end}) - h.changed_at))
     FROM status_history h JOIN ticket_statuses hs ON hs.id = h.status_id
     WHERE h.ticket_id = t.id AND hs.system_status = ${WAITING_FOR_CUSTOMER} AND h.changed_at < ${end}), 0)
