@@ -1,6 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { newId } from '../src/auth/crypto';
 import type { DevServer } from '../src/server';
+import { likePattern } from '../src/tenant/common';
 import { SLA_ELAPSED_SQL } from '../src/tenant/sla';
 import { FILTER_TYPES, FROM, RESOLUTION_BREACHED, RESPONSE_BREACHED, SLA_BREACHED, ticketTotals } from '../src/tenant/tickets';
 import { orgCall, startAsDemo, type Org } from './helpers';
@@ -115,6 +116,25 @@ describe('ticket totals', () => {
       .map((r) => [r.id, r.v]);
     expect(expected.length).toBe(7);
     expect(ticketTotals(s.ctx, {}, params, { where, value: over, limit: 7 }).top).toEqual(expected);
+  });
+
+  it('searches the names of tickets\' people as a join of them does', async () => {
+    const { store } = s.ctx;
+    const person = (type: number) =>
+      store.get<{ name: string }>(
+        `SELECT c.display_name AS name FROM contacts c WHERE c.org_id = ? AND c.type = ?
+           AND EXISTS (SELECT 1 FROM tickets t WHERE t.${type === 1 ? 'customer_id' : 'contact_id'} = c.id) LIMIT 1`,
+        nw.id, type,
+      )!.name;
+    for (const q of [person(0), person(1), person(1).slice(1, 4), '%', 'zz-nobody']) {
+      const expected = store.get<{ n: number }>(
+        `SELECT COUNT(*) AS n ${FROM} WHERE t.org_id = @org AND (t.title LIKE @q ESCAPE '\\' OR t.ticket_number LIKE @q ESCAPE '\\'
+           OR t.description LIKE @q ESCAPE '\\' OR c.display_name LIKE @q ESCAPE '\\' OR cu.display_name LIKE @q ESCAPE '\\')`,
+        { org: nw.id, q: likePattern(q) },
+      )!.n;
+      const r = await orgCall(nw, nwToken, `/api/tickets/search?q=${encodeURIComponent(q)}&filter_type=all&limit=5`);
+      expect({ q, n: r.body.data.pagination.total }).toEqual({ q, n: expected });
+    }
   });
 
   // Conditions the groups keep are counted per group; others (a contact's name, say) ticket by ticket.

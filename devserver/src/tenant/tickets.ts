@@ -743,8 +743,10 @@ export function registerTickets(ctx: Ctx, r: Router, tenant: number): void {
     applyConditions(b, q);
     if (q.q) {
       b.params.q = likePattern(q.q);
+      // The matching people are found once, not joined to every ticket the count reads.
       b.where.push(`(t.title LIKE @q ESCAPE '\\' OR t.ticket_number LIKE @q ESCAPE '\\' OR t.description LIKE @q ESCAPE '\\'
-        OR c.display_name LIKE @q ESCAPE '\\' OR cu.display_name LIKE @q ESCAPE '\\')`);
+        OR t.contact_id IN (SELECT n.id FROM contacts n WHERE n.display_name LIKE @q ESCAPE '\\')
+        OR t.customer_id IN (SELECT n.id FROM contacts n WHERE n.display_name LIKE @q ESCAPE '\\'))`);
     }
     return ok(runList(ctx, b, q.page, q.limit, q.sort_by, q.sort_order), 'Search results');
   });
