@@ -1,7 +1,7 @@
 // devserver at 10,000 tickets: p50 / p95 of the list, counts, search, dashboard
 // and contact requests, and the longest time the SLA watch holds the event loop.
 // Prints Markdown. Run through bench/devserver.sh.
-import { loadavg } from 'node:os';
+import { availableParallelism, loadavg } from 'node:os';
 import { monitorEventLoopDelay } from 'node:perf_hooks';
 import { newId } from '../../devserver/src/auth/crypto';
 import { startDevServer } from '../../devserver/src/server';
@@ -18,6 +18,7 @@ const pct = (xs: number[], p: number) => {
   return s[Math.min(s.length - 1, Math.ceil((p / 100) * s.length) - 1)];
 };
 
+const loadAtStart = loadavg()[0];
 const s = await startDevServer({ memory: true, authPort: 0, tenantPorts: [0, 0], log: () => {} });
 try {
   const { token, org } = await signIn(s, 'northwind');
@@ -121,7 +122,7 @@ try {
 
   console.log(`### devserver at ${TICKETS.toLocaleString('en')} tickets
 
-One organization with the demo data plus ${TICKETS.toLocaleString('en')} tickets (messages, status history, read marks), seeded in ${(seedMs / 1000).toFixed(1)} s; ${REQUESTS} requests each, one at a time. Load average at the end: ${loadavg()[0].toFixed(1)} on this machine's cores (a shared machine: figures grow with it).
+One organization with the demo data plus ${TICKETS.toLocaleString('en')} tickets (messages, status history, read marks), seeded in ${(seedMs / 1000).toFixed(1)} s; ${REQUESTS} requests each, one at a time. Load average ${loadAtStart.toFixed(1)} at the start, ${loadavg()[0].toFixed(1)} at the end, on ${availableParallelism()} cores (a shared machine: figures grow with it).
 
 | Request | p50 | p95 | Budget (p95) | Result |
 |---|---|---|---|---|

@@ -586,6 +586,24 @@ const MIGRATIONS: string[] = [
   );
   CREATE INDEX integration_deliveries_org ON integration_deliveries(org_id, processed_at);
   `,
+  // Counts, list totals and the dashboard read every ticket of an organization: this index holds
+  // every column their conditions and SLA clocks name, so those passes never read the wide rows;
+  // the assignee comes second for the personal lists. The dashboard's recent tickets go by creation.
+  // A person's tickets keep to the person's index with both columns named, not the organization's.
+  // The unread test and the waiting time of the SLA clocks read their index entries alone.
+  `
+  CREATE INDEX tickets_org_conditions ON tickets(org_id, assigned_agent_id, status_id, priority, sla_policy_id, created_at,
+    first_response_at, resolved_at, last_message_at, updated_at, id);
+  CREATE INDEX tickets_org_created ON tickets(org_id, created_at);
+  DROP INDEX tickets_contact;
+  CREATE INDEX tickets_contact ON tickets(contact_id, org_id);
+  DROP INDEX tickets_customer;
+  CREATE INDEX tickets_customer ON tickets(customer_id, org_id);
+  DROP INDEX messages_ticket;
+  CREATE INDEX messages_ticket ON messages(ticket_id, created_at, sender_agent_id);
+  DROP INDEX status_history_ticket;
+  CREATE INDEX status_history_ticket ON status_history(ticket_id, changed_at, status_id);
+  `,
 ];
 
 export function migrate(db: Database): void {

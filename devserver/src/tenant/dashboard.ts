@@ -6,7 +6,7 @@ import type { Router } from '../http/router';
 import { caller, type Caller } from './caller';
 import { SLA_ELAPSED_SQL } from './sla';
 import {
-  ACTIVE, type FilterType, listSelection, type ListSelection, listTotals, PERSONAL, RESOLUTION_BREACHED, RESPONSE_BREACHED, SLA_BREACHED, HAS_UNREAD,
+  ACTIVE, type FilterType, listSelection, type ListSelection, PERSONAL, RESOLUTION_BREACHED, RESPONSE_BREACHED, SLA_BREACHED, HAS_UNREAD, ticketTotals,
 } from './tickets';
 
 const MIN = 60_000;
@@ -43,6 +43,11 @@ const REASONS: Reason[] = [
   { key: 'resolution_overdue', label: 'Resolution overdue', hint: 'Work continued past the resolution target.', where: RESOLUTION_BREACHED },
 ];
 
+// How far a breached ticket is past its furthest-gone target.
+const OVER_MS = `MAX(
+    CASE WHEN ${RESPONSE_BREACHED} THEN ${SLA_ELAPSED_SQL.response} - p.response_time * 60000 ELSE 0 END,
+    CASE WHEN ${RESOLUTION_BREACHED} THEN ${SLA_ELAPSED_SQL.resolution} - p.resolution_time * 60000 ELSE 0 END)`;
+
 /** The screen's list filters and the filter types they send. */
 const LIST_FILTER: Record<'AllActive' | 'Pending' | 'New', FilterType> = { AllActive: 'open', Pending: 'pending', New: 'new' };
 
@@ -78,32 +83,55 @@ function dashboard(ctx: Ctx, c: Caller) {
     response_breached: [baseType, { where: [RESPONSE_BREACHED] }], resolution_breached: [baseType, { where: [RESOLUTION_BREACHED] }],
   };
   for (const r of REASONS) lists[`reason_${r.key}`] = [baseType, { breached: true, where: [r.where] }];
-  const totals = listTotals(ctx, c, lists);
-
-  // Plain counts over the organization's tickets, also in one pass.
-  const counts = ctx.store.get<{ total: number; mine: number; created_today: number; unread_active: number; resolved_today: number }>(
-    `SELECT COUNT(*) AS total,
-       COALESCE(SUM(t.assigned_agent_id = @me), 0) AS mine,
-       COALESCE(SUM(t.created_at >= @today), 0) AS created_today,
-       COALESCE(SUM(CASE WHEN ${ACTIVE} THEN ${HAS_UNREAD} ELSE 0 END), 0) AS unread_active,
-       COALESCE(SUM(t.assigned_agent_id = @me AND s.system_status >= 3 AND t.resolved_at >= @today), 0) AS resolved_today
-     FROM tickets t JOIN ticket_statuses s ON s.id = t.status_id WHERE t.org_id = @org`,
+  // Every list figure, the plain counts over the organization's tickets and the per-agent
+  // figures of the decision report, all in one pass over the tickets.
+  const conditions: Record<string, string> = { total: '1 = 1', mine: 't.assigned_agent_id = @me', unread_active: `${ACTIVE} AND ${HAS_UNREAD}` };
+  let totalsParams: Params = { ...params };
+  for (const [k, [filter, sel]] of Object.entries(lists)) {
+    const q = listSelection(ctx, c, filter, sel);
+    conditions[k] = q.where;
+    totalsParams = { ...totalsParams, ...q.params };
+  }
+  const agents = orgScope ? agentsHolding(ctx, c) : [];
+  if (orgScope) {
+    const held = listSelection(ctx, c, baseType, { where: ['t.assigned_agent_id IS NOT NULL'] });
+    totalsParams = { ...totalsParams, ...held.params };
+    agents.forEach((a, i) => {
+      totalsParams[`agent${i}`] = a.id;
+      conditions[`agent${i}_active`] = `${held.where} AND t.assigned_agent_id = @agent${i}`;
+      conditions[`agent${i}_breached`] = `${held.where} AND t.assigned_agent_id = @agent${i} AND ${SLA_BREACHED}`;
+    });
+  }
+  // The decision report's worst breaches, chosen in the same pass.
+  const breachedSql = listSelection(ctx, c, baseType, { breached: true });
+  const counted = ticketTotals(ctx, conditions, { ...totalsParams, ...breachedSql.params }, { where: breachedSql.where, value: OVER_MS, limit: WORST_TICKETS });
+  const totals = counted.totals;
+  // Two narrow counts the indexes answer directly.
+  const createdToday = ctx.store.get<{ n: number }>('SELECT COUNT(*) AS n FROM tickets t WHERE t.org_id = @org AND t.created_at >= @today', params)!.n;
+  const resolvedToday = ctx.store.get<{ n: number }>(
+    `SELECT COUNT(*) AS n FROM tickets t JOIN ticket_statuses s ON s.id = t.status_id
+      WHERE t.org_id = @org AND t.assigned_agent_id = @me AND s.system_status >= 3 AND t.resolved_at >= @today`,
     params,
-  )!;
+  )!.n;
+  const byAgent = agents
+    .map((a, i) => ({ agent_id: a.id, agent_name: a.name, active: totals[`agent${i}_active`], breached: totals[`agent${i}_breached`] }))
+    .filter((a) => a.active > 0)
+    .sort((x, y) => y.breached - x.breached || y.active - x.active || binary(x.agent_name, y.agent_name) || binary(x.agent_id, y.agent_id));
   const assignedToMe = totals.assigned_to_me;
-  const resolvedToday = counts.resolved_today;
   const response = ctx.store.get<{ avg: number | null }>(
-    `SELECT AVG((h.first_move - t.created_at) / 60000.0) AS avg FROM tickets t
-       JOIN (SELECT h.ticket_id, MIN(h.changed_at) AS first_move FROM status_history h JOIN ticket_statuses hs ON hs.id = h.status_id
-             WHERE hs.system_status = 1 GROUP BY h.ticket_id) h ON h.ticket_id = t.id
-      WHERE t.org_id = @org AND t.assigned_agent_id = @me AND h.first_move >= t.created_at`,
+    // The first move into progress of each of the agent's tickets, looked up for those alone.
+    `SELECT AVG((h.first_move - h.created_at) / 60000.0) AS avg FROM (
+       SELECT t.created_at, (SELECT MIN(sh.changed_at) FROM status_history sh JOIN ticket_statuses hs ON hs.id = sh.status_id
+                              WHERE sh.ticket_id = t.id AND hs.system_status = 1) AS first_move
+         FROM tickets t WHERE t.org_id = @org AND t.assigned_agent_id = @me) h
+      WHERE h.first_move >= h.created_at`,
     params,
   )!.avg;
-  const decided = decision(ctx, c, params, orgScope, base, totals);
+  const decided = decision(ctx, c, params, orgScope, base, totals, byAgent, counted.top);
 
   return {
     stats: {
-      total: counts.total,
+      total: totals.total,
       open: totals.open,
       pending: totals.pending,
       closed: totals.closed,
@@ -113,9 +141,9 @@ function dashboard(ctx: Ctx, c: Caller) {
     },
     my_work: { assigned_to_me: assignedToMe, unread: totals.unread },
     summary: {
-      my_tickets: counts.mine,
-      today_created: counts.created_today,
-      unread_tickets: counts.unread_active,
+      my_tickets: totals.mine,
+      today_created: createdToday,
+      unread_tickets: totals.unread_active,
     },
     // The High tab, and the same nearing figure as the decision report's "breaching within the hour".
     need_attention: { high_priority: totals.high, sla_nearing_breach: decided.sla_nearing },
@@ -138,10 +166,15 @@ function monthly(ctx: Ctx, c: Caller, now: number) {
     const to = Date.UTC(d.getUTCFullYear(), d.getUTCMonth() - (MONTHS - 2 - i), 1);
     return { from, to, month: MONTH_LABELS[new Date(from).getUTCMonth()] };
   });
+  // One count of the creation index's range per month.
+  const params: Record<string, unknown> = { org: c.org.id };
+  months.forEach((m, i) => {
+    params[`from${i}`] = m.from;
+    params[`to${i}`] = m.to;
+  });
   const row = ctx.store.get<Record<string, number>>(
-    `SELECT ${months.map((m, i) => `COALESCE(SUM(created_at >= ${m.from} AND created_at < ${m.to}), 0) AS m${i}`).join(', ')}
-       FROM tickets WHERE org_id = ? AND created_at >= ? AND created_at < ?`,
-    c.org.id, months[0].from, months[months.length - 1].to,
+    `SELECT ${months.map((_, i) => `(SELECT COUNT(*) FROM tickets WHERE org_id = @org AND created_at >= @from${i} AND created_at < @to${i}) AS m${i}`).join(', ')}`,
+    params,
   )!;
   return months.map((m, i) => ({ month: m.month, count: row[`m${i}`] }));
 }
@@ -170,8 +203,25 @@ function hoursText(hours: number): string {
   return hours >= 48 ? `${Math.round(hours / 24)} days` : `${Math.round(hours)}h`;
 }
 
-function decision(ctx: Ctx, c: Caller, params: Params, orgScope: boolean, base: 'AllActive' | 'Pending', totals: Record<string, number>) {
-  const baseType = LIST_FILTER[base];
+/** The agents assigned any of the organization's tickets, in the order the report groups them. */
+function agentsHolding(ctx: Ctx, c: Caller) {
+  return ctx.store.all<{ id: string; name: string }>(
+    'SELECT a.id, a.name FROM agents a WHERE EXISTS (SELECT 1 FROM tickets t WHERE t.org_id = ? AND t.assigned_agent_id = a.id) ORDER BY a.id',
+    c.org.id,
+  );
+}
+
+/** Text order as the database compares it (code units, no locale). */
+function binary(a: string, b: string): number {
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+
+type AgentFigures = { agent_id: string; agent_name: string; active: number; breached: number };
+
+function decision(
+  ctx: Ctx, c: Caller, params: Params, orgScope: boolean, base: 'AllActive' | 'Pending', totals: Record<string, number>, byAgent: AgentFigures[],
+  worstOver: [id: string, overMs: number][],
+) {
   const active = totals.active;
   const slaBreached = totals.breached;
   const nearing = totals.nearing;
@@ -193,28 +243,21 @@ function decision(ctx: Ctx, c: Caller, params: Params, orgScope: boolean, base: 
     .filter((r) => r.count > 0)
     .sort((a, b) => b.count - a.count);
 
-  const breachedSql = listSelection(ctx, c, baseType, { breached: true });
-  const byAgent = orgScope
-    ? (() => {
-        const q = listSelection(ctx, c, baseType, { where: ['t.assigned_agent_id IS NOT NULL'] });
-        return ctx.store.all<{ agent_id: string; agent_name: string; active: number; breached: number }>(
-          `SELECT a.id AS agent_id, a.name AS agent_name, COUNT(*) AS active, COALESCE(SUM(${SLA_BREACHED}), 0) AS breached ${q.from}
-            WHERE ${q.where} GROUP BY a.id ORDER BY breached DESC, active DESC, a.name`,
-          q.params,
-        );
-      })()
-    : [];
-
-  const overMs = `MAX(
-    CASE WHEN ${RESPONSE_BREACHED} THEN ${SLA_ELAPSED_SQL.response} - p.response_time * 60000 ELSE 0 END,
-    CASE WHEN ${RESOLUTION_BREACHED} THEN ${SLA_ELAPSED_SQL.resolution} - p.resolution_time * 60000 ELSE 0 END)`;
-  const worst = ctx.store
-    .all<{ id: string; ticket_number: string; title: string; agent_name: string | null; over_ms: number }>(
-      `SELECT t.id, t.ticket_number, t.title, a.name AS agent_name, ${overMs} AS over_ms ${breachedSql.from}
-        WHERE ${breachedSql.where} ORDER BY over_ms DESC, t.ticket_number LIMIT @worst`,
-      { ...breachedSql.params, worst: WORST_TICKETS },
-    )
-    .map((t) => ({ id: t.id, ticket_number: t.ticket_number, title: t.title, agent_name: t.agent_name ?? '', over_by_minutes: Math.round(t.over_ms / MIN) }));
+  const named = new Map(
+    worstOver.length
+      ? ctx.store
+          .all<{ id: string; ticket_number: string; title: string; agent_name: string | null }>(
+            `SELECT t.id, t.ticket_number, t.title, a.name AS agent_name FROM tickets t LEFT JOIN agents a ON a.id = t.assigned_agent_id
+              WHERE t.id IN (${worstOver.map(() => '?').join(', ')})`,
+            ...worstOver.map(([id]) => id),
+          )
+          .map((t) => [t.id, t])
+      : [],
+  );
+  const worst = worstOver.map(([id, overMs]) => {
+    const t = named.get(id)!;
+    return { id: t.id, ticket_number: t.ticket_number, title: t.title, agent_name: t.agent_name ?? '', over_by_minutes: Math.round(overMs / MIN) };
+  });
 
   // The sentences restate the tiles' figures.
   const highlights: string[] = [];

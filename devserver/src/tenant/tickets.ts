@@ -41,19 +41,21 @@ const LAST_SENDER = `(SELECT m.sender_name FROM messages m WHERE m.ticket_id = t
 export const HAS_UNREAD = `EXISTS (SELECT 1 FROM messages m WHERE m.ticket_id = t.id
   AND m.created_at > COALESCE((SELECT r.last_read_at FROM ticket_reads r WHERE r.ticket_id = t.id AND r.agent_id = @me), 0)
   AND (m.sender_agent_id IS NULL OR m.sender_agent_id <> @me))`;
-export const INVOLVED = `(t.assigned_agent_id = @me OR EXISTS (SELECT 1 FROM ticket_participants tp WHERE tp.ticket_id = t.id AND tp.agent_id = @me))`;
+const PARTICIPATING = 'EXISTS (SELECT 1 FROM ticket_participants tp WHERE tp.ticket_id = t.id AND tp.agent_id = @me)';
+export const INVOLVED = `(t.assigned_agent_id = @me OR ${PARTICIPATING})`;
 // Personal lists show the caller's own tickets plus the unassigned ones anyone may pick up.
 export const PERSONAL = `(${INVOLVED} OR t.assigned_agent_id IS NULL)`;
 export const ACTIVE = 's.system_status < 3';
+const RECENT = 'COALESCE(t.last_message_at, t.updated_at) >= @recent';
 
 export const FILTER_SQL: Record<FilterType, string> = {
   my_tickets: `t.assigned_agent_id = @me AND ${ACTIVE}`,
-  participant_tickets: `EXISTS (SELECT 1 FROM ticket_participants tp WHERE tp.ticket_id = t.id AND tp.agent_id = @me) AND ${ACTIVE}`,
+  participant_tickets: `${PARTICIPATING} AND ${ACTIVE}`,
   new: `t.assigned_agent_id IS NULL AND ${ACTIVE}`,
   open_status: `${PERSONAL} AND s.system_status = 0`,
   // Closed tickets never show under Unread (the client hides them too), so they are not counted.
   unread: `s.system_status <> 4 AND lower(trim(s.name)) <> 'closed' AND ${PERSONAL} AND ${HAS_UNREAD}`,
-  recently: `${PERSONAL} AND COALESCE(t.last_message_at, t.updated_at) >= @recent`,
+  recently: `${PERSONAL} AND ${RECENT}`,
   pending: `${PERSONAL} AND s.system_status = 1`,
   high: `${PERSONAL} AND t.priority = 2 AND ${ACTIVE}`,
   urgent: `${PERSONAL} AND t.priority = 3 AND ${ACTIVE}`,
@@ -335,24 +337,137 @@ export function listTotal(ctx: Ctx, c: Caller, filter: FilterType, sel: ListSele
  * by its list's own selection. The SLA clocks are worked out once per ticket for all of them.
  */
 export function listTotals<K extends string>(ctx: Ctx, c: Caller, lists: Record<K, [FilterType, ListSelection?]>): Record<K, number> {
-  const keys = Object.keys(lists) as K[];
+  const conditions = {} as Record<K, string>;
   let params: Record<string, unknown> = {};
-  const conditions = keys.map((k) => {
+  for (const k of Object.keys(lists) as K[]) {
     const [filter, sel] = lists[k];
     const q = listSelection(ctx, c, filter, sel);
     params = { ...params, ...q.params };
-    return q.where;
+    conditions[k] = q.where;
+  }
+  return ticketTotals(ctx, conditions, params).totals;
+}
+
+/** The tickets of a list (`where`) with the highest `value`, ticket number breaking ties. */
+export interface TopTickets {
+  where: string;
+  value: string;
+  limit: number;
+}
+
+/**
+ * How many of the organization's tickets (@org in `params`) meet each condition (aliases t, s, p),
+ * all in one pass; with `top`, also those tickets' ids and values, highest first, from the same
+ * pass (SLA clocks in `where` or `value` are then worked out once per ticket for both).
+ */
+export function ticketTotals<K extends string>(
+  ctx: Ctx, conditions: Record<K, string>, params: Record<string, unknown>, top?: TopTickets,
+): { totals: Record<K, number>; top: [id: string, value: number][] } {
+  const keys = Object.keys(conditions) as K[];
+  const list = keys.map((k) => conditions[k]);
+  const row = groupedTotals(ctx, list, params, top) ?? rowTotals(ctx, list, params, top);
+  return {
+    totals: Object.fromEntries(keys.map((k, i) => [k, row[`n${i}`]])) as Record<K, number>,
+    top: top ? (JSON.parse(String(row.top)) as [string, number][]) : [],
+  };
+}
+
+// The per-ticket parts of the list conditions that cost a lookup or the SLA clocks, longest first
+// (a breach condition holds the answered test). A totals pass works each out once per ticket.
+const FACTS: [sql: string, column: string][] = [
+  [SLA_NEARING, 'f_nearing'],
+  [RESPONSE_BREACHED, 'f_response_breached'],
+  [RESOLUTION_BREACHED, 'f_resolution_breached'],
+  [HAS_UNREAD, 'f_unread'],
+  [PARTICIPATING, 'f_participating'],
+  [RECENT, 'f_recent'],
+  ['t.first_response_at IS NULL', 'f_unanswered'],
+  ['t.first_response_at IS NOT NULL', 'f_answered'],
+];
+// What else a condition may name once its facts are taken out: tickets alike in these are counted together.
+const GROUP_COLUMNS = ['org_id', 'assigned_agent_id', 'status_id', 'priority', 'sla_policy_id'];
+const GROUPED_ALIASES = new Set(['t', 's', 'p']);
+
+function usesClocks(sql: string): boolean {
+  return sql.includes(SLA_ELAPSED_SQL.response) || sql.includes(SLA_ELAPSED_SQL.resolution);
+}
+
+const CLOCKS_CTE = `e AS MATERIALIZED (SELECT t.id AS id, ${SLA_ELAPSED_SQL.response} AS rms, ${SLA_ELAPSED_SQL.resolution} AS sms
+  FROM tickets t JOIN ticket_statuses s ON s.id = t.status_id WHERE t.org_id = @org AND t.sla_policy_id IS NOT NULL)`;
+
+/**
+ * Totals counted in two steps: the tickets are grouped by what the conditions ask of them (their
+ * facts worked out once each), then every condition is tested once per group and adds the group's
+ * size. Undefined when a condition names something the groups do not keep.
+ */
+function groupedTotals(ctx: Ctx, conditions: string[], params: Record<string, unknown>, top?: TopTickets): Record<string, number> | undefined {
+  const used = new Set<string>();
+  const outer = conditions.map((w) => {
+    let out = w;
+    for (const [sql, column] of FACTS) {
+      if (!out.includes(sql)) continue;
+      out = out.split(sql).join(`t.${column}`);
+      used.add(column);
+    }
+    return out;
   });
+  for (const w of outer)
+    for (const [, alias, column] of w.matchAll(/\b([A-Za-z_]\w*)\.([A-Za-z_]\w*)/g))
+      if (!GROUPED_ALIASES.has(alias) || (alias === 't' && !GROUP_COLUMNS.includes(column) && !used.has(column))) return undefined;
+  if (top)
+    for (const [, alias, column] of clockColumns(`${top.where} ${top.value}`, 't').matchAll(/\b([A-Za-z_]\w*)\.([A-Za-z_]\w*)/g))
+      if (!GROUPED_ALIASES.has(alias) || (alias === 't' && !CLOCKED_COLUMNS.includes(column) && column !== 'rms' && column !== 'sms')) return undefined;
+  const facts = FACTS.filter(([, column]) => used.has(column));
+  const clocks = !!top || facts.some(([sql]) => usesClocks(sql));
+  const factSql = facts.map(([sql, column]) => `${clocks ? clockColumns(sql, 't') : sql} AS ${column}`);
+  // The groups keep only the columns the conditions read (a status or policy column needs its id);
+  // every ticket here is the organization's.
+  const read = outer.join(' ');
+  const keys = GROUP_COLUMNS.filter((col) => col !== 'org_id' && (new RegExp(`\\bt\\.${col}\\b`).test(read)
+    || (col === 'status_id' && /\bs\./.test(read)) || (col === 'sla_policy_id' && /\bp\./.test(read))));
+  // With clocks, the tickets are first copied out with them (once each, in one read of the
+  // index), so grouping reads that copy in order instead of looking each clock up.
+  const source = clocks ? 'x t' : 'tickets t';
+  const inner = `SELECT ${['@org AS org_id', ...keys.map((col) => `t.${col}`), ...factSql, 'COUNT(*) AS n'].join(', ')}
+    ${fromFor(facts.map(([sql]) => sql).join(' ')).replace('tickets t', source)} WHERE t.org_id = @org
+    ${keys.length + facts.length ? `GROUP BY ${[...keys, ...facts].map((_, i) => i + 2).join(', ')}` : ''}`;
+  const columns = outer.map((w, i) => `COALESCE(SUM(CASE WHEN ${w} THEN t.n ELSE 0 END), 0) AS n${i}`).join(',\n  ');
+  const joins = OPTIONAL_JOINS.filter(([re]) => re.test(columns)).map(([, j]) => j).join('\n  ');
+  const sql = `WITH ${clocks ? `${CLOCKED_TICKETS}, ` : ''}g AS MATERIALIZED (${inner})
+    SELECT ${[columns, top ? `${topSql(top, 'x t', 't')} AS top` : ''].filter(Boolean).join(', ') || '0'} FROM g t ${joins}`;
+  return ctx.store.get<Record<string, number>>(sql, top ? { ...params, top_limit: top.limit } : params)!;
+}
+
+/** Replaces the SLA clock expressions of `sql` with the columns rms and sms of `alias`. */
+function clockColumns(sql: string, alias: string): string {
+  return sql.split(SLA_ELAPSED_SQL.response).join(`${alias}.rms`).split(SLA_ELAPSED_SQL.resolution).join(`${alias}.sms`);
+}
+
+/** The scalar subquery that lists `top`'s tickets as JSON; `source` names the tickets as t, with clocks on `clocks`. */
+function topSql(top: TopTickets, source: string, clocks: string): string {
+  const joins = OPTIONAL_JOINS.filter(([re]) => re.test(`${top.where} ${top.value}`)).map(([, j]) => j).join(' ');
+  return `(SELECT json_group_array(json_array(k.id, k.v) ORDER BY k.v DESC, k.n) FROM (
+      SELECT t.id AS id, ${clockColumns(top.value, clocks)} AS v, t.ticket_number AS n FROM ${source} ${joins}
+        ${clocks === 'e' ? 'LEFT JOIN e ON e.id = t.id' : ''}
+       WHERE ${clockColumns(top.where, clocks)} ORDER BY v DESC, t.ticket_number LIMIT @top_limit) k)`;
+}
+
+// The organization's tickets with their SLA clocks, as far as the facts and a top list read them.
+const CLOCKED_COLUMNS = [...GROUP_COLUMNS, 'id', 'ticket_number', 'first_response_at', 'resolved_at', 'created_at', 'last_message_at', 'updated_at'];
+const CLOCKED_TICKETS = `x AS MATERIALIZED (SELECT ${CLOCKED_COLUMNS.map((col) => `t.${col}`).join(', ')},
+  CASE WHEN t.sla_policy_id IS NOT NULL THEN ${SLA_ELAPSED_SQL.response} END AS rms,
+  CASE WHEN t.sla_policy_id IS NOT NULL THEN ${SLA_ELAPSED_SQL.resolution} END AS sms
+  FROM tickets t JOIN ticket_statuses s ON s.id = t.status_id WHERE t.org_id = @org)`;
+
+/** Totals with every condition tested on every ticket. */
+function rowTotals(ctx: Ctx, conditions: string[], params: Record<string, unknown>, top?: TopTickets): Record<string, number> {
   const columns = conditions.map((w, i) => `COALESCE(SUM(CASE WHEN ${w} THEN 1 ELSE 0 END), 0) AS n${i}`).join(',\n  ');
-  const clocks = columns.includes(SLA_ELAPSED_SQL.response) || columns.includes(SLA_ELAPSED_SQL.resolution);
-  const sql = clocks
-    ? `WITH e AS MATERIALIZED (SELECT t.id AS id, ${SLA_ELAPSED_SQL.response} AS rms, ${SLA_ELAPSED_SQL.resolution} AS sms
-         FROM tickets t JOIN ticket_statuses s ON s.id = t.status_id WHERE t.org_id = @org AND t.sla_policy_id IS NOT NULL)
-       SELECT ${columns.split(SLA_ELAPSED_SQL.response).join('e.rms').split(SLA_ELAPSED_SQL.resolution).join('e.sms')}
-       ${fromFor(columns)} LEFT JOIN e ON e.id = t.id WHERE t.org_id = @org`
-    : `SELECT ${columns} ${fromFor(columns)} WHERE t.org_id = @org`;
-  const row = ctx.store.get<Record<string, number>>(sql, params)!;
-  return Object.fromEntries(keys.map((k, i) => [k, row[`n${i}`]])) as Record<K, number>;
+  const selected = [clockColumns(columns, 'e'), top ? `${topSql(top, 'tickets t', 'e')} AS top` : ''].filter(Boolean).join(', ') || '0';
+  const sql = top || usesClocks(columns)
+    ? `WITH ${CLOCKS_CTE}
+       SELECT ${selected} ${fromFor(columns)} LEFT JOIN e ON e.id = t.id WHERE t.org_id = @org`
+    : `SELECT ${selected} ${fromFor(columns)} WHERE t.org_id = @org`;
+  return ctx.store.get<Record<string, number>>(sql, top ? { ...params, top_limit: top.limit } : params)!;
 }
 
 function runList(ctx: Ctx, b: Built, page: number, limit: number, sortBy = 'last_message_at', order: 'asc' | 'desc' = 'desc') {
@@ -376,7 +491,8 @@ function ticketsById(ctx: Ctx, ids: string[], params: Record<string, unknown>): 
   if (ids.length === 0) return [];
   const named: Record<string, unknown> = { org: params.org, me: params.me, now: params.now };
   ids.forEach((id, i) => (named[`id${i}`] = id));
-  const rows = ctx.store.all<TicketRow>(`${SELECT} WHERE t.org_id = @org AND t.id IN (${ids.map((_, i) => `@id${i}`).join(', ')})`, named);
+  // The unary plus keeps the planner on the id index: by the organization it would read them all.
+  const rows = ctx.store.all<TicketRow>(`${SELECT} WHERE +t.org_id = @org AND t.id IN (${ids.map((_, i) => `@id${i}`).join(', ')})`, named);
   const at = new Map(ids.map((id, i) => [id, i]));
   return rows.sort((x, y) => at.get(x.id)! - at.get(y.id)!);
 }
@@ -627,8 +743,10 @@ export function registerTickets(ctx: Ctx, r: Router, tenant: number): void {
     applyConditions(b, q);
     if (q.q) {
       b.params.q = likePattern(q.q);
+      // The matching people are found once, not joined to every ticket the count reads.
       b.where.push(`(t.title LIKE @q ESCAPE '\\' OR t.ticket_number LIKE @q ESCAPE '\\' OR t.description LIKE @q ESCAPE '\\'
-        OR c.display_name LIKE @q ESCAPE '\\' OR cu.display_name LIKE @q ESCAPE '\\')`);
+        OR t.contact_id IN (SELECT n.id FROM contacts n WHERE n.display_name LIKE @q ESCAPE '\\')
+        OR t.customer_id IN (SELECT n.id FROM contacts n WHERE n.display_name LIKE @q ESCAPE '\\'))`);
     }
     return ok(runList(ctx, b, q.page, q.limit, q.sort_by, q.sort_order), 'Search results');
   });
