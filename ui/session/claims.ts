@@ -54,3 +54,11 @@ export function tokenOrganizationId(token: string | null | undefined): string | 
   const claims = readTokenClaims<OrganizationTokenClaims>(token);
   return claims ? text(claims.org_id) : null;
 }
+
+/** True when the token names an organization (`org_id`) other than `organizationId`, ignoring case. */
+export function tokenBelongsToOtherOrganization(token: string | null | undefined, organizationId: string | null | undefined): boolean {
+  if (!token || !organizationId) return false;
+  const claim = tokenOrganizationId(token);
+  if (!claim) return false;
+  return claim.toLowerCase() !== String(organizationId).toLowerCase();
+}
