@@ -14,7 +14,8 @@ import { PermissionGate } from '../shell/PermissionGate';
 import { showToast } from '../shell/notifications/centre';
 import { CONTACT_TYPES, initials, readContactPage, type Contact } from './contact';
 import { contacts } from './contactsService';
-import { errorText, formatDateTime, isAbort, orDash } from './format';
+import { formatDateTime, orDash } from './format';
+import { answerMessage, isAbort } from '../session';
 
 export const CONTACTS_PAGE_SIZE = 10;
 const SEARCH_DELAY_MS = 350;
@@ -58,7 +59,7 @@ function ContactList() {
       .then((answer) => {
         if (controller.signal.aborted) return;
         if (answer.status === 404) setState({ kind: 'ready', items: [], total: 0, totalPages: 1 });
-        else if (!answer.success) setState({ kind: 'error', message: errorText(answer, 'Failed to fetch contacts') });
+        else if (!answer.success) setState({ kind: 'error', message: answerMessage(answer, 'Failed to fetch contacts') });
         else {
           const read = readContactPage(answer.body, CONTACTS_PAGE_SIZE);
           // Deleting the last row of the last page empties it: show the page that now is last.
@@ -129,7 +130,7 @@ function ContactList() {
     try {
       const answer = await contacts.delete(nick, c.id);
       if (answer.success) setReloads((n) => n + 1);
-      else showToast(errorText(answer, 'Delete failed'), 'error');
+      else showToast(answerMessage(answer, 'Delete failed'), 'error');
     } catch {
       showToast('Delete failed', 'error');
     }

@@ -4,7 +4,7 @@ import Check from 'lucide-react/icons/check';
 import ChevronDown from 'lucide-react/icons/chevron-down';
 import { cx } from '../kit/cx';
 import { pickerLabel, type Contact } from './contact';
-import { isAbort } from './format';
+import { isAbort } from '../session';
 
 // The search box mounts with the drop-down's content; focusing is retried until it is there.
 const FOCUS_RETRY_MS = 50;

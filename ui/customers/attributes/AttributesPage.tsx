@@ -9,11 +9,11 @@ import { Dialog } from '../../kit/Dialog';
 import { Input } from '../../kit/Input';
 import { SearchInput } from '../../kit/SearchInput';
 import { Table, Td, Th } from '../../kit/Table';
-import { answerMessage, errorText, isAbort } from '../../tickets/api';
 import { formatDateTime } from '../format';
 import { askConfirm, showToast } from '../custom-fields/ui';
 import { ALL_KINDS, formOfRow, KIND_CAPTIONS, kindNumber, matchesSearch, newAttributeForm, PAGE_SIZE, readAttributePage, type AttributeForm, type AttributeRow } from './attribute';
 import { attributes } from './attributesService';
+import { answerMessage, isAbort, thrownMessage } from '../../session';
 
 const selectClass =
   'h-10 rounded-md border border-line-strong bg-surface px-3 text-sm text-fg focus:border-focus focus:outline-none focus:ring-2 focus:ring-focus';
@@ -53,7 +53,7 @@ export function Component() {
       })
       .catch((e: unknown) => {
         if (controller.signal.aborted || isAbort(e)) return;
-        setList({ key: k, items: [], total: 0, pages: 1, error: errorText(e, 'Failed to fetch attributes') });
+        setList({ key: k, items: [], total: 0, pages: 1, error: thrownMessage(e, 'Failed to fetch attributes') });
       });
     return () => controller.abort();
   }, [nick, filter, page, reloads]);
@@ -69,7 +69,7 @@ export function Component() {
       if (answer.success && answer.body.success !== false) reload();
       else showToast(answerMessage(answer, 'Delete failed'), 'error');
     } catch (e) {
-      showToast(errorText(e, 'Delete failed'), 'error');
+      showToast(thrownMessage(e, 'Delete failed'), 'error');
     }
   };
 
@@ -231,7 +231,7 @@ function AttributeDialog({ nick, editing, initial, onClose, onSaved }: { nick: s
       if (!a.success || a.body.success === false) showToast(answerMessage(a, 'Failed to save'), 'error');
       else onSaved();
     } catch (e) {
-      showToast(errorText(e, 'Failed to save'), 'error');
+      showToast(thrownMessage(e, 'Failed to save'), 'error');
     } finally {
       setSaving(false);
     }

@@ -17,8 +17,9 @@ import { PermissionGate } from '../../shell/PermissionGate';
 import { showToast } from '../../shell/notifications/centre';
 import { CONTACT_TYPES, readContactPage, type Contact } from '../contact';
 import { contacts } from '../contactsService';
-import { errorText, isAbort, orDash } from '../format';
+import { orDash } from '../format';
 import { badgeLetter, offersImports, organizationName } from './organization';
+import { answerMessage, isAbort } from '../../session';
 
 const PAGE_SIZE = 10;
 
@@ -64,7 +65,7 @@ function OrganizationList() {
     call
       .then((a) => {
         if (controller.signal.aborted) return;
-        if (!a.success) set({ kind: 'error', message: errorText(a, 'Fetch failed') });
+        if (!a.success) set({ kind: 'error', message: answerMessage(a, 'Fetch failed') });
         else set({ kind: 'ready', ...readContactPage(a.body, PAGE_SIZE) });
       })
       .catch((e: unknown) => {
@@ -106,7 +107,7 @@ function OrganizationList() {
     try {
       const a = await contacts.delete(nick, c.id);
       if (a.success) setReloads((n) => n + 1);
-      else showToast(errorText(a, 'Delete failed'), 'error');
+      else showToast(answerMessage(a, 'Delete failed'), 'error');
     } catch {
       showToast('Delete failed', 'error');
     }

@@ -9,7 +9,7 @@ import { Button } from '../../kit/Button';
 import { cx } from '../../kit/cx';
 import { Input } from '../../kit/Input';
 import { Menu, MenuItem, MenuLabel, MenuSeparator } from '../../kit/Menu';
-import { accessTokenClaims, getOrganization } from '../../session';
+import { accessTokenClaims, answerMessage, getOrganization, isAbort, thrownMessage } from '../../session';
 import type { OrganizationRecord } from '../../session';
 import { readOrganizationDirectory, switchOrganization } from '../../shell/organizations';
 import { dashboardService } from './dashboardService';
@@ -31,10 +31,6 @@ interface Load {
   error: string;
 }
 
-function isAbort(error: unknown): boolean {
-  return error instanceof DOMException && error.name === 'AbortError';
-}
-
 /** Loads the record on mount and on demand; nothing refreshes by itself. */
 export function useDashboard(nick: string) {
   const [reloads, setReloads] = useState(0);
@@ -49,11 +45,11 @@ export function useDashboard(nick: string) {
       .then((answer) => {
         if (controller.signal.aborted) return;
         if (answer.success) setResult({ key, record: readDashboard(answer.body.data), error: '' });
-        else fail(typeof answer.body.message === 'string' && answer.body.message !== '' ? answer.body.message : FAILED);
+        else fail(answerMessage(answer, FAILED));
       })
       .catch((error: unknown) => {
         if (controller.signal.aborted || isAbort(error)) return;
-        fail(error instanceof Error && error.message !== '' ? error.message : FAILED);
+        fail(thrownMessage(error, FAILED));
       });
     return () => controller.abort();
   }, [nick, key]);

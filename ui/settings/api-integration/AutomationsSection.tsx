@@ -7,7 +7,6 @@ import { Input } from '../../kit/Input';
 import { Table, Td, Th } from '../../kit/Table';
 import { askConfirm } from '../../shell/confirm';
 import { showToast } from '../../shell/notifications/centre';
-import { answerMessage } from '../../tickets/api';
 import {
   fieldErrors, initialValues, readActions, readDeliveries, readRules, readStatuses, ruleBody, sourceAppName, spaced,
   type ActionField, type AutomationAction, type Delivery, type Rule, type StatusOption,
@@ -15,6 +14,7 @@ import {
 import { integrations } from './connectService';
 import { muted, SectionFrame } from './SectionFrame';
 import { dateTimeOrDash } from './tokens';
+import { answerMessage } from '../../session';
 
 interface Loaded {
   failed: boolean;

@@ -3,7 +3,7 @@ import { Link, useParams } from 'react-router';
 import { Badge } from '../../kit/Badge';
 import { ListError } from '../../kit/ListStates';
 import { cx } from '../../kit/cx';
-import { getOrganization, tenantRequest } from '../../session';
+import { answerMessage, getOrganization, tenantRequest } from '../../session';
 import { formatBytes } from '../../shell/format';
 import { formatDateTime } from '../../customers/format';
 import { readStorage, ticketOf, usageLines, type StorageFigures } from './storageUsage';
@@ -30,7 +30,7 @@ export function Component() {
     tenantRequest(nick, `/api/organizations/${encodeURIComponent(String(record.id))}/storage`, { query: { top: 10 }, organizationParam: false, signal: controller.signal })
       .then((a) => {
         if (controller.signal.aborted) return;
-        if (!a.success) set({ kind: 'error', message: typeof a.body.message === 'string' && a.body.message ? a.body.message : 'Failed to load storage usage' });
+        if (!a.success) set({ kind: 'error', message: answerMessage(a, 'Failed to load storage usage') });
         else set({ kind: 'ready', figures: readStorage(a.body.data) });
       })
       .catch(() => {

@@ -2,7 +2,6 @@ import { useEffect, useState } from 'react';
 import { Button } from '../../kit/Button';
 import { Dialog } from '../../kit/Dialog';
 import { Input } from '../../kit/Input';
-import { answerMessage } from '../api';
 import { tickets } from '../ticketsService';
 import { PRIORITY_OPTIONS, codeAndName } from '../ticket';
 import { detailLookups } from './detailService';
@@ -11,6 +10,7 @@ import { participants as peopleApi } from './detailService';
 import type { StatusOption, TicketView } from './model';
 import { CustomFieldInputs, missingRequired } from '../../customers/custom-fields/CustomFieldInputs';
 import { readDefinitions, readValues, type FieldDefinition, type FieldValues } from '../../customers/custom-fields/customField';
+import { answerMessage } from '../../session';
 
 type Raw = Record<string, unknown>;
 const rows = (data: unknown): Raw[] => {

@@ -2,7 +2,7 @@
 // (answers for an earlier ticket dropped), refreshing it from the hub, after a
 // hub reconnect and on a return to the window, the status control, the
 // self-assign prompt, forwarding, participants and linked work.
-import { answerMessage, confirmed } from '../api';
+import { confirmed } from '../api';
 import { forgetTicket } from '../chat/drafts';
 import { hubConnected, onTicketHubMessage } from '../hub';
 import { ticketStatuses } from '../statuses/ticketStatusService';
@@ -12,6 +12,7 @@ import {
   emptyView, historyOf, isMoveBack, linksOf, participantsOf, slaOf, statusOptionsOf, viewOf,
   type HistoryEntry, type Link, type Participant, type StatusOption, type TicketView,
 } from './model';
+import { answerMessage } from '../../session';
 
 export const HUB_REFRESH = new Set(['TICKET_UPDATED', 'SLA_NEARING', 'SLA_BREACH', 'TICKET_ASSIGNED']);
 

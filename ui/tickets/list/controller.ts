@@ -4,10 +4,10 @@
 import { effectiveTicketFilter, readTicketCounts, ticketFilter, type TicketCounts, type TicketFilterKey } from '../filters';
 import { normalizeTickets, type Ticket } from '../ticket';
 import { tickets } from '../ticketsService';
-import { answerMessage, isAbort, type TenantAnswer } from '../api';
+import { type TenantAnswer } from '../api';
 import { ticketStatuses } from '../statuses/ticketStatusService';
 import { dispatchMarkAsRead, hubConnected, onTicketHubMessage, type TicketHubMessage } from '../hub';
-import { getMyPermissions, isAllowed, listItems, listPagination } from '../../session';
+import { answerMessage, getMyPermissions, isAbort, isAllowed, listItems, listPagination } from '../../session';
 import { coalescer } from '../../shell/coalesce';
 import { announce } from '../../shell/notifications/store';
 import {

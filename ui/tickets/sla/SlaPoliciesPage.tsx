@@ -7,11 +7,11 @@ import { Button } from '../../kit/Button';
 import { LoadingRows } from '../../kit/ListStates';
 import { SearchInput } from '../../kit/SearchInput';
 import { Table, Td, Th } from '../../kit/Table';
-import { answerMessage, errorText, isAbort } from '../api';
 import { askConfirm } from '../ui';
 import { SlaPolicyDialog } from './SlaPolicyDialog';
 import { EMPTY_SLA_FORM, formatPolicyTime, policyToForm, priorityBadge, readPolicyAnswer, readPolicyList, type PriorityTone, type SlaFormValues, type SlaPolicy } from './slaPolicy';
 import { slaPolicies } from './slaPolicyService';
+import { answerMessage, isAbort, thrownMessage } from '../../session';
 
 const TONES: Record<PriorityTone, string> = {
   low: 'bg-emerald-100 text-emerald-800 dark:bg-emerald-900/50 dark:text-emerald-200',
@@ -46,7 +46,7 @@ export function Component() {
       })
       .catch((error: unknown) => {
         if (controller.signal.aborted || isAbort(error)) return;
-        console.error('Failed to load SLA policies:', errorText(error, 'Failed'));
+        console.error('Failed to load SLA policies:', thrownMessage(error, 'Failed'));
         setResult({ key: k, items: [] });
       });
     return () => controller.abort();

@@ -8,12 +8,12 @@ import { ListError, LoadingRows } from '../../kit/ListStates';
 import { pageFromParam, Pagination } from '../../kit/Pagination';
 import { SearchInput } from '../../kit/SearchInput';
 import { Table, Td, Th } from '../../kit/Table';
-import { answerMessage, errorText, isAbort } from '../api';
 import { askConfirm, PermissionGate, showToast } from '../ui';
 import { systemStatusClasses } from '../statusColors';
 import { StatusDialog, EMPTY_STATUS_FORM } from './StatusDialog';
 import { readStatus, readStatusPage, STATUS_PAGE_SIZE, type StatusFormValues, type TicketStatus } from './status';
 import { ticketStatuses } from './ticketStatusService';
+import { answerMessage, isAbort, thrownMessage } from '../../session';
 
 type ListState =
   | { kind: 'loading' }
@@ -79,7 +79,7 @@ function StatusList() {
       })
       .catch((error: unknown) => {
         if (controller.signal.aborted || isAbort(error)) return;
-        setState({ kind: 'error', message: errorText(error, 'Network error') });
+        setState({ kind: 'error', message: thrownMessage(error, 'Network error') });
       });
     return () => controller.abort();
   }, [nick, page, reloads]);
@@ -122,7 +122,7 @@ function StatusList() {
       });
       setDialogOpen(true);
     } catch (error) {
-      showToast(errorText(error, 'Failed to load'), 'error');
+      showToast(thrownMessage(error, 'Failed to load'), 'error');
     }
   };
 
@@ -134,7 +134,7 @@ function StatusList() {
       if (answer.success) reload();
       else showToast(answerMessage(answer, 'Delete failed'), 'error');
     } catch (error) {
-      showToast(errorText(error, 'Delete failed'), 'error');
+      showToast(thrownMessage(error, 'Delete failed'), 'error');
     }
   };
 

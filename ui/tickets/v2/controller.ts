@@ -1,9 +1,9 @@
 // The keyboard ticket workspace's state and requests, apart from React so the
 // timing rules (debounces, sequences, polling, snooze ends) run under fake timers.
 import { tickets } from '../ticketsService';
-import { isAbort, type TenantAnswer } from '../api';
+import { type TenantAnswer } from '../api';
 import { hubConnected, onTicketHubMessage, type TicketHubMessage } from '../hub';
-import { listItems, listPagination } from '../../session';
+import { isAbort, listItems, listPagination } from '../../session';
 import { coalescer } from '../../shell/coalesce';
 import { conditionParams, emptyCfRow, emptyConditions, firstActivity, type Conditions } from '../list/model';
 import { COUNTS_DEBOUNCE_MS, LIVE_MAX_WAIT_MS, REFRESH_HUB_MS, REFRESH_TICK_MS, SEARCH_DELAY_MS, SILENT_DEBOUNCE_MS } from '../list/controller';
