@@ -1,6 +1,5 @@
 // The endpoint families the ticket detail uses besides the tickets family:
-// participants, linked work, projects, ticket settings, ticket custom fields
-// and the contact pickers. Nickname first, each call abortable with `{ signal }`.
+// participants, linked work, projects and ticket custom fields. Nickname first, each call abortable with `{ signal }`.
 import { organizationId, tenantRequest, type RequestOptions, type TenantAnswer } from '../api';
 
 const seg = encodeURIComponent;
@@ -64,9 +63,6 @@ export const projects = {
 };
 
 export const detailLookups = {
-  ticketSettings(nick: string, opts?: RequestOptions): Promise<TenantAnswer> {
-    return tenantRequest(nick, '/api/ticket-settings', opts);
-  },
   activeTicketFields(nick: string, opts?: RequestOptions): Promise<TenantAnswer> {
     return tenantRequest(nick, '/api/custom-fields/active', { ...opts, query: { entity_type: 'ticket' } });
   },
@@ -75,11 +71,5 @@ export const detailLookups = {
   },
   replaceTicketFieldValues(nick: string, ticketId: string, values: { field_definition_id: string; value: string }[], opts?: RequestOptions): Promise<TenantAnswer> {
     return tenantRequest(nick, `/api/custom-field-values/ticket/${seg(ticketId)}`, { ...opts, method: 'PUT', body: values });
-  },
-  /** Contact persons (type 0) or customer organizations (type 1), first ten. */
-  contacts(nick: string, type: 0 | 1, text: string, opts?: RequestOptions): Promise<TenantAnswer> {
-    const q = new URLSearchParams({ page: '1', limit: '10', types: String(type) });
-    if (text.trim()) q.set('q', text.trim());
-    return tenantRequest(nick, '/api/contacts/filter', { ...opts, query: q.toString() });
   },
 };
