@@ -1,6 +1,7 @@
 // Reading the claims of the JSON Web Tokens the servers issue. The interface
 // never verifies them (the servers do); it only reads who the user is and
 // which organization an organization token was issued for.
+import { readText } from './read';
 import { getAccessToken } from './store';
 import type { AccessTokenClaims, OrganizationTokenClaims } from './wire';
 
@@ -33,9 +34,7 @@ export function accessTokenClaims(): AccessTokenClaims | null {
 }
 
 function text(value: unknown): string | null {
-  if (typeof value === 'string' && value !== '') return value;
-  if (typeof value === 'number' && Number.isFinite(value)) return String(value);
-  return null;
+  return readText(value) || null;
 }
 
 /** The user id of a token's claims: `user_id`, else `id`, else `sub`. */

@@ -5,6 +5,7 @@
 // down to one refresh and one minting.
 import { tokenBelongsToOtherOrganization } from './claims';
 import { currentPath } from './navigate';
+import { readTrimmed } from './read';
 import { sendWithRecovery } from './recover';
 import { authBase, forceSignOut, RefreshRejectedError } from './refresh';
 import {
@@ -34,9 +35,7 @@ export function currentOrganization(): OrganizationRecord | null {
 }
 
 function idText(value: unknown): string | null {
-  if (typeof value === 'string') return value.trim() || null;
-  if (typeof value === 'number' && Number.isFinite(value)) return String(value);
-  return null;
+  return readTrimmed(value) || null;
 }
 
 /**

@@ -14,3 +14,4 @@ export { useUser } from './useUser';
 export * from './socketToken';
 export * from './tabs';
 export * from './failure';
+export * from './read';

@@ -3,6 +3,7 @@
 // presets and the address. Pure functions, so the screen only renders them.
 import type { TicketReportOptions } from '../../tickets/ticketsService';
 import { normalizeTicket, type Ticket } from '../../tickets/ticket';
+import { readText } from '../../session';
 
 export type ReportTicket = Ticket;
 export type Tab = 'all' | 'sla_breached' | 'unassigned';
@@ -51,7 +52,6 @@ export interface GroupField {
 
 // ── reading the server's records ────────────────────────────────────────────
 
-const str = (v: unknown): string => (typeof v === 'string' ? v : typeof v === 'number' && Number.isFinite(v) ? String(v) : '');
 
 export function readReportTickets(items: unknown): ReportTicket[] {
   return Array.isArray(items) ? items.map(normalizeTicket) : [];
@@ -61,7 +61,7 @@ export function readAgents(items: unknown): ReportAgent[] {
   if (!Array.isArray(items)) return [];
   return items
     .filter((a): a is Record<string, unknown> => typeof a === 'object' && a !== null)
-    .map((a) => ({ id: str(a.id), name: str(a.name), username: str(a.username), email: str(a.email) }))
+    .map((a) => ({ id: readText(a.id), name: readText(a.name), username: readText(a.username), email: readText(a.email) }))
     .filter((a) => a.id !== '');
 }
 
@@ -70,19 +70,19 @@ export function readGroupFields(items: unknown): GroupField[] {
   return items
     .filter((f): f is Record<string, unknown> => typeof f === 'object' && f !== null)
     .map((f) => ({
-      id: str(f.id),
-      label: str(f.label),
-      name: str(f.name),
+      id: readText(f.id),
+      label: readText(f.label),
+      name: readText(f.name),
       options: (Array.isArray(f.options) ? f.options : [])
         .filter((o): o is Record<string, unknown> => typeof o === 'object' && o !== null)
-        .map((o) => ({ label: str(o.label), color: str(o.color) })),
+        .map((o) => ({ label: readText(o.label), color: readText(o.color) })),
     }))
     .filter((f) => f.id !== '');
 }
 
 // ── predicates ──────────────────────────────────────────────────────────────
 
-const lower = (v: unknown) => str(v).toLowerCase();
+const lower = (v: unknown) => readText(v).toLowerCase();
 
 export const isClosed = (t: ReportTicket) => lower(t.ticket_status_name).includes('closed');
 export const isUnassigned = (t: ReportTicket) => !t.assigned_agent_id;
