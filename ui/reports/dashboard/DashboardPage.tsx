@@ -9,7 +9,7 @@ import { Button } from '../../kit/Button';
 import { cx } from '../../kit/cx';
 import { Input } from '../../kit/Input';
 import { Menu, MenuItem, MenuLabel, MenuSeparator } from '../../kit/Menu';
-import { accessTokenClaims, answerMessage, getOrganization, isAbort, thrownMessage } from '../../session';
+import { accessTokenClaims, answerMessage, failureMessage, getOrganization, isAbort } from '../../session';
 import type { OrganizationRecord } from '../../session';
 import { readOrganizationDirectory, switchOrganization } from '../../shell/organizations';
 import { dashboardService } from './dashboardService';
@@ -48,8 +48,8 @@ export function useDashboard(nick: string) {
         else fail(answerMessage(answer, FAILED));
       })
       .catch((error: unknown) => {
-        if (controller.signal.aborted || isAbort(error)) return;
-        fail(thrownMessage(error, FAILED));
+        const message = failureMessage(error, FAILED);
+        if (!controller.signal.aborted && message !== null) fail(message);
       });
     return () => controller.abort();
   }, [nick, key]);

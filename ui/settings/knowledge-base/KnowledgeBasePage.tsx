@@ -24,7 +24,7 @@ import {
   readProducts, savedToast, saveFailureText, saveSucceeded, type Entry, type EntryForm, type Filters, type Product,
 } from './knowledge';
 import { knowledgeBase } from './knowledgeService';
-import { answerMessage, isAbort, thrownMessage } from '../../session';
+import { answerMessage, failureMessage, isAbort, thrownMessage } from '../../session';
 
 const selectClass =
   'h-10 rounded-md border border-slate-300 bg-white px-3 text-sm text-slate-900 focus:border-violet-500 focus:outline-none focus:ring-2 focus:ring-violet-200 dark:border-slate-600 dark:bg-slate-900 dark:text-slate-100';
@@ -104,8 +104,8 @@ function KnowledgeBase() {
         else set({ kind: 'ready', ...readEntryPage(a.body) });
       })
       .catch((e: unknown) => {
-        if (isAbort(e)) return;
-        set({ kind: 'error', message: thrownMessage(e, 'Network error') });
+        const message = failureMessage(e, 'Network error');
+        if (message !== null) set({ kind: 'error', message });
       });
     return () => controller.abort();
   }, [nick, page, q, visibility, product, requestKey]);

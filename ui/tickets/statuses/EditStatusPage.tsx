@@ -7,7 +7,7 @@ import { showToast } from '../ui';
 import { StatusFields } from './StatusFields';
 import { readStatus, type TicketStatus } from './status';
 import { ticketStatuses } from './ticketStatusService';
-import { answerMessage, isAbort, thrownMessage } from '../../session';
+import { answerMessage, failureMessage, thrownMessage } from '../../session';
 
 type Load = { kind: 'loading' } | { kind: 'error'; message: string } | { kind: 'ready'; status: TicketStatus };
 
@@ -43,8 +43,8 @@ export function Component() {
         setLoad({ kind: 'ready', status });
       })
       .catch((e: unknown) => {
-        if (controller.signal.aborted || isAbort(e)) return;
-        setLoad({ kind: 'error', message: thrownMessage(e, 'Failed to load ticket') });
+        const message = failureMessage(e, 'Failed to load ticket');
+        if (!controller.signal.aborted && message !== null) setLoad({ kind: 'error', message });
       });
     return () => controller.abort();
   }, [nick, id]);
