@@ -2,7 +2,7 @@
 // codes, password reset, the user's profile, avatar, password and closing the
 // account. Every call goes through `authFetch` and answers the status with the
 // parsed body; a network failure rejects.
-import { authFetch, readBody, type AnswerBody } from '../session';
+import { type AnswerBody, authFetch, readBody, readText } from '../session';
 
 export interface AccountAnswer<T = unknown> {
   ok: boolean;
@@ -37,19 +37,13 @@ export interface PhoneCountry {
   phone_digit_count: number;
 }
 
-function text(value: unknown): string {
-  if (typeof value === 'string') return value;
-  if (typeof value === 'number' && Number.isFinite(value)) return String(value);
-  return '';
-}
-
 export function toPhoneCountry(value: unknown): PhoneCountry | null {
   if (!value || typeof value !== 'object') return null;
   const v = value as Record<string, unknown>;
-  const id = text(v.id);
+  const id = readText(v.id);
   if (!id) return null;
   const digits = Number(v.phone_digit_count);
-  return { id, name: text(v.name), phone_number_code: text(v.phone_number_code), phone_digit_count: Number.isFinite(digits) && digits > 0 ? digits : 0 };
+  return { id, name: readText(v.name), phone_number_code: readText(v.phone_number_code), phone_digit_count: Number.isFinite(digits) && digits > 0 ? digits : 0 };
 }
 
 export const accountApi = {

@@ -2,7 +2,7 @@
 // on each platform, and the start page's user summary.
 import { isNative } from '../bridge';
 import { config } from '../config';
-import { accessTokenClaims, authFetch, getTokens, getUser, isSignedIn, saveOrganization, setUser } from '../session';
+import { accessTokenClaims, authFetch, getTokens, getUser, isSignedIn, saveOrganization, setUser, stringOnly } from '../session';
 import type { OrganizationRecord, UserRecord } from '../session';
 import { requestProfile } from '../session/oauth';
 import { directoryList } from '../shell/organizations';
@@ -18,22 +18,18 @@ export interface UserSummary {
   avatar: string;
 }
 
-function text(value: unknown): string {
-  return typeof value === 'string' ? value : '';
-}
-
 /** The summary of the stored user, else of the access token's claims; null when signed out. */
 export function userSummary(): UserSummary | null {
   if (!getTokens()) return null;
   const user = getUser() as (UserRecord & { name?: unknown }) | null;
   if (user) {
-    const name = `${text(user.first_name)} ${text(user.last_name)}`.trim() || text(user.username) || text(user.name);
-    const email = text(user.email);
-    if (name || email) return { name: name || email, email, avatar: text(user.avatar_url) };
+    const name = `${stringOnly(user.first_name)} ${stringOnly(user.last_name)}`.trim() || stringOnly(user.username) || stringOnly(user.name);
+    const email = stringOnly(user.email);
+    if (name || email) return { name: name || email, email, avatar: stringOnly(user.avatar_url) };
   }
   const claims = accessTokenClaims();
-  const name = text(claims?.username) || text(claims?.name) || text(claims?.email);
-  return name ? { name, email: text(claims?.email), avatar: '' } : null;
+  const name = stringOnly(claims?.username) || stringOnly(claims?.name) || stringOnly(claims?.email);
+  return name ? { name, email: stringOnly(claims?.email), avatar: '' } : null;
 }
 
 /**
@@ -51,12 +47,12 @@ export async function refreshProfile(): Promise<UserSummary | null> {
     const stored = getUser();
     setUser({
       ...(stored ?? {}),
-      id: typeof d.id === 'number' ? String(d.id) : text(d.id),
-      first_name: text(d.first_name),
-      last_name: text(d.last_name),
-      username: text(d.username),
-      email: text(d.email),
-      avatar_url: text(d.avatar_url),
+      id: typeof d.id === 'number' ? String(d.id) : stringOnly(d.id),
+      first_name: stringOnly(d.first_name),
+      last_name: stringOnly(d.last_name),
+      username: stringOnly(d.username),
+      email: stringOnly(d.email),
+      avatar_url: stringOnly(d.avatar_url),
     });
   }
   return userSummary();

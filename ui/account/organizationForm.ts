@@ -1,7 +1,7 @@
 // The organization creation form: its lookup lists, the checks made before
 // anything is sent, and the request body.
 import { config } from '../config';
-import { authFetch } from '../session';
+import { authFetch, readText, stringOnly } from '../session';
 
 export interface AddressCountry {
   id: string;
@@ -48,16 +48,6 @@ export const EMPTY_FORM: OrganizationForm = {
   addressTypeId: '',
 };
 
-function idText(value: unknown): string {
-  if (typeof value === 'string') return value;
-  if (typeof value === 'number' && Number.isFinite(value)) return String(value);
-  return '';
-}
-
-function str(value: unknown): string {
-  return typeof value === 'string' ? value : '';
-}
-
 function rows(body: unknown): Record<string, unknown>[] {
   const data = typeof body === 'object' && body !== null && !Array.isArray(body) ? (body as { data?: unknown }).data : body;
   return Array.isArray(data) ? data.filter((r): r is Record<string, unknown> => typeof r === 'object' && r !== null) : [];
@@ -71,16 +61,16 @@ async function getList(path: string, signal?: AbortSignal): Promise<Record<strin
 
 export async function loadAddressCountries(signal?: AbortSignal): Promise<AddressCountry[]> {
   return (await getList('/api/country/address_phone_filter', signal)).map((r) => ({
-    id: idText(r.id),
-    name: str(r.name),
-    phone_number_code: idText(r.phone_number_code),
-    region_type: str(r.region_type),
+    id: readText(r.id),
+    name: stringOnly(r.name),
+    phone_number_code: readText(r.phone_number_code),
+    region_type: stringOnly(r.region_type),
     phone_digit_count: typeof r.phone_digit_count === 'number' ? r.phone_digit_count : null,
   }));
 }
 
 export async function loadAddressTypes(signal?: AbortSignal): Promise<AddressType[]> {
-  return (await getList('/api/attribute/type?type=2', signal)).map((r) => ({ id: idText(r.id), name: str(r.name) }));
+  return (await getList('/api/attribute/type?type=2', signal)).map((r) => ({ id: readText(r.id), name: stringOnly(r.name) }));
 }
 
 /** "Work" when there is one, else the first type. */

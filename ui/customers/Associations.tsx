@@ -9,9 +9,8 @@ import { Input } from '../kit/Input';
 import { askConfirm } from '../shell/confirm';
 import { CONTACT_TYPES, initials, readContactPage, type Association, type Contact } from './contact';
 import { contacts } from './contactsService';
-import { errorText } from './format';
 import { RecordPicker } from './RecordPicker';
-import { organizationOf } from '../session';
+import { answerMessage, organizationOf } from '../session';
 
 interface TabProps {
   nick: string;
@@ -140,7 +139,7 @@ function AssociationDialog({ nick, fromOrganization, contactId, editing, onClose
             ...(fromOrganization ? { organization_id: String(organizationOf(nick).id) } : {}),
           });
       if (answer.success) onSaved();
-      else setError(errorText(answer, 'Failed to save the association'));
+      else setError(answerMessage(answer, 'Failed to save the association'));
     } catch {
       setError('Failed to save the association');
     } finally {

@@ -16,7 +16,7 @@ import { Input } from '../kit/Input';
 import { Table, Td, Th } from '../kit/Table';
 import { cx } from '../kit/cx';
 import { PermissionGate } from '../shell/PermissionGate';
-import { listItems } from '../session';
+import { isAbort, listItems } from '../session';
 import { tickets as ticketsFamily } from '../tickets/ticketsService';
 import { ticketStatuses } from '../tickets/statuses/ticketStatusService';
 import { normalizeTickets, type Ticket } from '../tickets/ticket';
@@ -36,7 +36,7 @@ import {
   type ContactOverview,
 } from './contact';
 import { contacts } from './contactsService';
-import { formatDate, isAbort } from './format';
+import { formatDate } from './format';
 import { AssociationsTab } from './Associations';
 import { NewTicketDialog, type StatusChoice } from './NewTicketDialog';
 

@@ -5,8 +5,8 @@ import { Input } from '../kit/Input';
 import { tickets } from '../tickets/ticketsService';
 import { CONTACT_TYPES, readContactPage, type Contact } from './contact';
 import { contacts } from './contactsService';
-import { errorText } from './format';
 import { RecordPicker } from './RecordPicker';
+import { answerMessage } from '../session';
 
 export interface StatusChoice {
   id: string;
@@ -75,7 +75,7 @@ export function NewTicketDialog({ nick, contactId, fromOrganization = false, ope
         onOpenChange(false);
         onCreated();
       } else {
-        setError(errorText(answer, 'Failed to create the ticket'));
+        setError(answerMessage(answer, 'Failed to create the ticket'));
       }
     } catch {
       setError('Failed to create the ticket');

@@ -1,7 +1,7 @@
 // The contact record (a person, a customer organization or a supplier) with its
 // sub-records, the overview and associations, and the display rules the
 // contact screens share.
-import { listPagination } from '../session';
+import { listPagination, optionalNumber, optionalText } from '../session';
 
 export const CONTACT_TYPES = { contact: 0, customer: 1, supplier: 2 } as const;
 export type ContactType = (typeof CONTACT_TYPES)[keyof typeof CONTACT_TYPES];
@@ -101,20 +101,8 @@ function isObject(value: unknown): value is Raw {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
-function text(value: unknown): string | undefined {
-  if (typeof value === 'string') return value;
-  if (typeof value === 'number' && Number.isFinite(value)) return String(value);
-  return undefined;
-}
-
-function num(value: unknown): number | undefined {
-  if (typeof value === 'number' && Number.isFinite(value)) return value;
-  if (typeof value === 'string' && value.trim() !== '' && Number.isFinite(Number(value))) return Number(value);
-  return undefined;
-}
-
 function idOf(value: unknown): string | undefined {
-  return isObject(value) ? text(value.id) : undefined;
+  return isObject(value) ? optionalText(value.id) : undefined;
 }
 
 function entries<T>(value: unknown, read: (raw: Raw) => T): T[] {
@@ -125,13 +113,13 @@ export function normalizeContact(raw: unknown): Contact {
   const r = isObject(raw) ? raw : {};
   return {
     ...(r as Partial<Contact>),
-    id: text(r.id) ?? '',
-    type: num(r.type),
-    entry_status: num(r.entry_status),
-    currency_id: text(r.currency_id) ?? idOf(r.currency),
-    payment_terms_id: text(r.payment_terms_id) ?? idOf(r.payment_terms),
-    emails: entries(r.emails, (e) => ({ ...(e as Partial<EmailEntry>), email: text(e.email) ?? '', is_primary: e.is_primary === true })),
-    phone_numbers: entries(r.phone_numbers, (p) => ({ ...(p as Partial<PhoneEntry>), number: text(p.number) ?? '', is_primary: p.is_primary === true })),
+    id: optionalText(r.id) ?? '',
+    type: optionalNumber(r.type),
+    entry_status: optionalNumber(r.entry_status),
+    currency_id: optionalText(r.currency_id) ?? idOf(r.currency),
+    payment_terms_id: optionalText(r.payment_terms_id) ?? idOf(r.payment_terms),
+    emails: entries(r.emails, (e) => ({ ...(e as Partial<EmailEntry>), email: optionalText(e.email) ?? '', is_primary: e.is_primary === true })),
+    phone_numbers: entries(r.phone_numbers, (p) => ({ ...(p as Partial<PhoneEntry>), number: optionalText(p.number) ?? '', is_primary: p.is_primary === true })),
     addresses: entries(r.addresses, (a) => a as AddressEntry),
   };
 }
@@ -140,34 +128,34 @@ export function normalizeContact(raw: unknown): Contact {
 export function entryLabel(entry: LabelFields): string {
   const l = entry.attribute_label;
   if (typeof l === 'string' && l !== '') return l;
-  if (isObject(l) && text(l.name)) return text(l.name)!;
-  return text(entry.attribute_value?.name) ?? '';
+  if (isObject(l) && optionalText(l.name)) return optionalText(l.name)!;
+  return optionalText(entry.attribute_value?.name) ?? '';
 }
 
 export function normalizeOverview(raw: unknown): ContactOverview {
   const r = isObject(raw) ? raw : {};
   const s = isObject(r.stats) ? r.stats : {};
   return {
-    display_name: text(r.display_name) ?? '',
-    company_name: text(r.company_name) ?? '',
-    primary_email: text(r.primary_email) ?? '',
-    primary_phone: text(r.primary_phone) ?? '',
-    entry_status: num(r.entry_status),
-    logo_url: text(r.logo_url) ?? '',
+    display_name: optionalText(r.display_name) ?? '',
+    company_name: optionalText(r.company_name) ?? '',
+    primary_email: optionalText(r.primary_email) ?? '',
+    primary_phone: optionalText(r.primary_phone) ?? '',
+    entry_status: optionalNumber(r.entry_status),
+    logo_url: optionalText(r.logo_url) ?? '',
     stats: {
-      total_tickets: num(s.total_tickets) ?? 0,
-      open_tickets: num(s.open_tickets) ?? 0,
-      bugs_raised: num(s.bugs_raised) ?? 0,
-      last_activity: text(s.last_activity) || '-',
+      total_tickets: optionalNumber(s.total_tickets) ?? 0,
+      open_tickets: optionalNumber(s.open_tickets) ?? 0,
+      bugs_raised: optionalNumber(s.bugs_raised) ?? 0,
+      last_activity: optionalText(s.last_activity) || '-',
     },
     recent_tickets: entries(r.recent_tickets, (t) => ({
-      id: text(t.id) ?? '',
-      ticket_number: text(t.ticket_number),
-      title: text(t.title),
-      description: text(t.description) ?? text(t.Description),
-      status: text(t.status),
-      priority: text(t.priority),
-      created_at: text(t.created_at),
+      id: optionalText(t.id) ?? '',
+      ticket_number: optionalText(t.ticket_number),
+      title: optionalText(t.title),
+      description: optionalText(t.description) ?? optionalText(t.Description),
+      status: optionalText(t.status),
+      priority: optionalText(t.priority),
+      created_at: optionalText(t.created_at),
     })),
   };
 }
@@ -176,15 +164,15 @@ export function normalizeAssociation(raw: unknown): Association {
   const r = isObject(raw) ? raw : {};
   const c = isObject(r.contact) ? r.contact : {};
   return {
-    id: text(r.id) ?? '',
-    contact_id: text(r.contact_id) ?? '',
-    associated_id: text(r.associated_id) ?? '',
-    related_name: text(r.related_name) ?? '',
+    id: optionalText(r.id) ?? '',
+    contact_id: optionalText(r.contact_id) ?? '',
+    associated_id: optionalText(r.associated_id) ?? '',
+    related_name: optionalText(r.related_name) ?? '',
     contact: {
-      display_name: text(c.display_name) ?? '',
-      company_name: text(c.company_name) ?? '',
-      email: text(c.email) ?? '',
-      phone_number: text(c.phone_number) ?? '',
+      display_name: optionalText(c.display_name) ?? '',
+      company_name: optionalText(c.company_name) ?? '',
+      email: optionalText(c.email) ?? '',
+      phone_number: optionalText(c.phone_number) ?? '',
     },
   };
 }
@@ -209,8 +197,8 @@ export function readContactPage(body: unknown, pageSize: number): ContactPage {
   const holder = isObject(data) && Array.isArray(data.items) ? data : isObject(data) && isObject(data.data) ? data.data : {};
   const items = Array.isArray(holder.items) ? holder.items.map(normalizeContact) : [];
   const p = (isObject(holder.pagination) ? holder.pagination : listPagination(body)) ?? {};
-  const total = num(p.total) ?? items.length;
-  const given = num(p.totalPages) ?? num(p.total_pages);
+  const total = optionalNumber(p.total) ?? items.length;
+  const given = optionalNumber(p.totalPages) ?? optionalNumber(p.total_pages);
   const totalPages = given !== undefined && given >= 1 ? Math.floor(given) : Math.max(1, Math.ceil(total / pageSize));
   return { items, total, totalPages };
 }
@@ -234,7 +222,7 @@ export function pickerLabel(c: Pick<Contact, 'code' | 'display_name' | 'name'>):
 export const PRIORITY_NAMES = ['Low', 'Medium', 'High', 'Urgent'] as const;
 
 export function priorityName(priority: unknown): string {
-  const n = num(priority);
+  const n = optionalNumber(priority);
   return n !== undefined && Number.isInteger(n) && n >= 0 && n <= 3 ? PRIORITY_NAMES[n] : 'Unknown';
 }
 

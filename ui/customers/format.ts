@@ -1,15 +1,4 @@
-// Small display and answer helpers of the customer screens.
-import type { TenantAnswer } from '../session';
-
-/** The answer's `message` when it has one, else the fallback. */
-export function errorText(answer: TenantAnswer, fallback: string): string {
-  const m = answer.body.message;
-  return typeof m === 'string' && m.trim() !== '' ? m : fallback;
-}
-
-export function isAbort(error: unknown): boolean {
-  return typeof error === 'object' && error !== null && (error as { name?: unknown }).name === 'AbortError';
-}
+// Small display helpers of the customer screens.
 
 /** Empty values show as a dash. */
 export function orDash(value: string | undefined | null, dash = '—'): string {

@@ -1,6 +1,7 @@
 // Reading the claims of the JSON Web Tokens the servers issue. The interface
 // never verifies them (the servers do); it only reads who the user is and
 // which organization an organization token was issued for.
+import { readText } from './read';
 import { getAccessToken } from './store';
 import type { AccessTokenClaims, OrganizationTokenClaims } from './wire';
 
@@ -33,9 +34,7 @@ export function accessTokenClaims(): AccessTokenClaims | null {
 }
 
 function text(value: unknown): string | null {
-  if (typeof value === 'string' && value !== '') return value;
-  if (typeof value === 'number' && Number.isFinite(value)) return String(value);
-  return null;
+  return readText(value) || null;
 }
 
 /** The user id of a token's claims: `user_id`, else `id`, else `sub`. */
@@ -53,4 +52,12 @@ export function currentUserId(): string | null {
 export function tokenOrganizationId(token: string | null | undefined): string | null {
   const claims = readTokenClaims<OrganizationTokenClaims>(token);
   return claims ? text(claims.org_id) : null;
+}
+
+/** True when the token names an organization (`org_id`) other than `organizationId`, ignoring case. */
+export function tokenBelongsToOtherOrganization(token: string | null | undefined, organizationId: string | null | undefined): boolean {
+  if (!token || !organizationId) return false;
+  const claim = tokenOrganizationId(token);
+  if (!claim) return false;
+  return claim.toLowerCase() !== String(organizationId).toLowerCase();
 }

@@ -6,10 +6,10 @@ import {
   currentBearer,
   mintOrganizationToken,
   requestOrganizationId,
-  tokenBelongsToOtherOrganization,
   validateUserDetails,
   validateUserOrganization,
 } from './client';
+import { tokenBelongsToOtherOrganization } from './claims';
 import { getAccessToken, getOrganizationToken, getRefreshToken, saveOrganization, storeOrganizationToken, storeTokens } from './store';
 import { bearerOf, deferred, fakeFetch, json, jwt, setPath, settle, type Sent } from './testSupport';
 import type { OrganizationRecord } from './wire';

@@ -3,9 +3,11 @@
 // access token), retries a request once after a refresh (401) or with a
 // freshly minted organization token (403), and keeps bursts of such answers
 // down to one refresh and one minting.
-import { tokenOrganizationId } from './claims';
+import { tokenBelongsToOtherOrganization } from './claims';
 import { currentPath } from './navigate';
-import { authBase, forceSignOut, refreshAccessToken, RefreshRejectedError } from './refresh';
+import { readTrimmed } from './read';
+import { sendWithRecovery } from './recover';
+import { authBase, forceSignOut, RefreshRejectedError } from './refresh';
 import {
   clearOrganizationToken,
   getAccessToken,
@@ -33,9 +35,7 @@ export function currentOrganization(): OrganizationRecord | null {
 }
 
 function idText(value: unknown): string | null {
-  if (typeof value === 'string') return value.trim() || null;
-  if (typeof value === 'number' && Number.isFinite(value)) return String(value);
-  return null;
+  return readTrimmed(value) || null;
 }
 
 /**
@@ -51,14 +51,6 @@ export function requestOrganizationId(url: string): string | null {
     // not a URL: fall back to the route
   }
   return idText(currentOrganization()?.id);
-}
-
-/** True when the token names an organization (`org_id`) other than `organizationId`, ignoring case. */
-export function tokenBelongsToOtherOrganization(token: string | null | undefined, organizationId: string | null | undefined): boolean {
-  if (!token || !organizationId) return false;
-  const claim = tokenOrganizationId(token);
-  if (!claim) return false;
-  return claim.toLowerCase() !== String(organizationId).toLowerCase();
 }
 
 /** The bearer for requests made outside the wrappers. */
@@ -94,43 +86,23 @@ export async function apiFetch(url: string, init: RequestInit = {}): Promise<Res
   const stored = getOrganizationToken();
   if (stored && tokenBelongsToOtherOrganization(stored, organizationId)) clearOrganizationToken();
 
-  const tokens = getTokens();
   // The access token this request goes out with: a refresh started by its
   // 401 can then tell whether another caller has refreshed in the meantime.
-  const seen = tokens?.accessToken ?? null;
+  const seen = getTokens()?.accessToken ?? null;
   const orgToken = getOrganizationToken();
-  const first = await fetch(url, withBearer(init, headers, orgToken ?? seen));
-
-  if (first.status === 401 && getTokens()) {
-    if (orgToken) {
+  return sendWithRecovery((bearer) => fetch(url, withBearer(init, headers, bearer)), {
+    seen,
+    bearer: orgToken ?? seen,
+    organization: {
+      mint: (access) => mintOrganizationToken(access),
+      organizationId,
       // A refused organization token says nothing about the access token: another tab may have
       // renewed that already (its renewal can reach this tab's storage before its new organization
       // token does). Minting with the access token held now renews it only if it is refused too.
-      if (getOrganizationToken() === orgToken) clearOrganizationToken();
-      const minted = await mintOrganizationToken(seen);
-      if (minted && !tokenBelongsToOtherOrganization(minted, organizationId)) return fetch(url, withBearer(init, headers, minted));
-    }
-    let fresh: string;
-    try {
-      fresh = await refreshAccessToken(seen);
-    } catch (err) {
-      if (err instanceof RefreshRejectedError) void forceSignOut();
-      return first;
-    }
-    clearOrganizationToken();
-    const minted = await mintOrganizationToken(fresh);
-    const usable = minted && !tokenBelongsToOtherOrganization(minted, organizationId) ? minted : null;
-    return fetch(url, withBearer(init, headers, usable ?? fresh));
-  }
-
-  if (first.status === 403 && !getOrganizationToken()) {
-    const minted = await mintOrganizationToken();
-    if (minted && !tokenBelongsToOtherOrganization(minted, organizationId)) {
-      return fetch(url, withBearer(init, headers, minted));
-    }
-  }
-
-  return first;
+      remintRefused: orgToken,
+    },
+    refreshFailure: 'sign-out',
+  });
 }
 
 /** Every account request to the authentication server; `path` is appended to its base URL. */
@@ -141,18 +113,11 @@ export async function authFetch(path: string, init: RequestInit = {}): Promise<R
   const url = `${authBase()}${path.startsWith('/') ? path : `/${path}`}`;
   const request: RequestInit = { credentials: 'include', ...init };
 
-  const seen = getTokens()?.accessToken ?? null;
   // The organization token is never sent to the authentication server.
-  const first = await fetch(url, withBearer(request, headers, seen));
-  if (first.status !== 401 || !getTokens()) return first;
-  let fresh: string;
-  try {
-    fresh = await refreshAccessToken(seen);
-  } catch (err) {
-    if (err instanceof RefreshRejectedError) void forceSignOut();
-    return first;
-  }
-  return fetch(url, withBearer(request, headers, fresh));
+  return sendWithRecovery((bearer) => fetch(url, withBearer(request, headers, bearer)), {
+    seen: getTokens()?.accessToken ?? null,
+    refreshFailure: 'sign-out',
+  });
 }
 
 export interface ValidateUserDetailsResult {
@@ -192,12 +157,8 @@ export function validateUserDetails(
     const access = accessToken || getAccessToken();
     if (!access) return { status: 401, body: null };
     const url = `${trimBase(record.server_url)}/api/auth/validate-user-details?organization_id=${encodeURIComponent(key)}`;
-    const send = (bearer: string) => fetch(url, { headers: { Accept: 'application/json', Authorization: `Bearer ${bearer}` } });
-    let res = await send(access);
-    if (res.status === 401 && getTokens()) {
-      const fresh = await refreshAccessToken(access);
-      res = await send(fresh);
-    }
+    const send = (bearer: string | null) => fetch(url, { headers: { Accept: 'application/json', Authorization: `Bearer ${bearer ?? ''}` } });
+    const res = await sendWithRecovery(send, { seen: access, refreshFailure: 'throw' });
     const body = await readJsonOrNull(res);
     const token = body?.token;
     if (res.ok && typeof token === 'string' && token !== '') storeOrganizationToken(token);

@@ -13,3 +13,5 @@ export * from './watch';
 export { useUser } from './useUser';
 export * from './socketToken';
 export * from './tabs';
+export * from './failure';
+export * from './read';

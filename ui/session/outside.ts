@@ -1,10 +1,10 @@
-// Requests that do not go through apiFetch, each repeating only part of its
+// Requests that do not go through apiFetch, each with its own part of the
 // recovery: the conversation's multipart upload and the WhatsApp webhook
 // administration. Also the detached sends that must survive leaving the page.
 import { currentBearer, mintOrganizationToken } from './client';
 import { organizationOf, tenantUrl, type RequestOptions } from './family';
-import { forceSignOut, refreshAccessToken, RefreshRejectedError } from './refresh';
-import { clearOrganizationToken, getAccessToken, getOrganizationToken, getTokens } from './store';
+import { sendWithRecovery } from './recover';
+import { getAccessToken, getTokens } from './store';
 
 /**
  * Sends a request that survives the page being left (sign-out, device
@@ -38,26 +38,12 @@ export async function chatUploadRequest(nickname: string, ticketId: string, form
   const send = (bearer: string | null) =>
     fetch(url, { method: 'POST', body: form, headers: bearerHeaders(opts.headers, bearer), signal: opts.signal });
 
-  const seen = getTokens()?.accessToken ?? null;
-  const first = await send(currentBearer() || null);
-
-  if (first.status === 401 && getTokens()) {
-    let fresh: string;
-    try {
-      fresh = await refreshAccessToken(seen);
-    } catch (err) {
-      if (err instanceof RefreshRejectedError) void forceSignOut();
-      return first;
-    }
-    clearOrganizationToken();
-    const minted = await mintOrganizationToken(fresh, nickname);
-    return send(minted ?? fresh);
-  }
-  if (first.status === 403 && !getOrganizationToken()) {
-    const minted = await mintOrganizationToken(undefined, nickname);
-    if (minted) return send(minted);
-  }
-  return first;
+  return sendWithRecovery(send, {
+    seen: getTokens()?.accessToken ?? null,
+    bearer: currentBearer() || null,
+    organization: { mint: (access) => mintOrganizationToken(access, nickname) },
+    refreshFailure: 'sign-out',
+  });
 }
 
 export type WhatsAppWebhookCall = { kind: 'status' } | { kind: 'subscribe' } | { kind: 'events'; limit?: number };
@@ -81,15 +67,5 @@ export async function whatsappWebhookRequest(nickname: string, call: WhatsAppWeb
   }
   const send = (bearer: string | null) => fetch(url, { method, headers: bearerHeaders(opts.headers, bearer), signal: opts.signal });
 
-  const seen = getAccessToken();
-  const first = await send(seen);
-  if (first.status !== 401 || !getTokens()) return first;
-  let fresh: string;
-  try {
-    fresh = await refreshAccessToken(seen);
-  } catch (err) {
-    if (err instanceof RefreshRejectedError) void forceSignOut();
-    return first;
-  }
-  return send(fresh);
+  return sendWithRecovery(send, { seen: getAccessToken(), refreshFailure: 'sign-out' });
 }

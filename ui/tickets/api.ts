@@ -9,21 +9,6 @@ export function confirmed(answer: TenantAnswer): boolean {
   return answer.ok && answer.body.success === true;
 }
 
-/** The answer's `message` when it has one, else the fallback. */
-export function answerMessage(answer: TenantAnswer, fallback: string): string {
-  const m = answer.body.message;
-  return typeof m === 'string' && m.trim() !== '' ? m : fallback;
-}
-
-/** The text of a thrown failure, else the fallback. */
-export function errorText(error: unknown, fallback: string): string {
-  return error instanceof Error && error.message ? error.message : fallback;
-}
-
-export function isAbort(error: unknown): boolean {
-  return typeof error === 'object' && error !== null && (error as { name?: unknown }).name === 'AbortError';
-}
-
 /** The id of the workspace's organization, for bodies that carry it. */
 export function organizationId(nick: string): string | undefined {
   const id = getOrganization(nick)?.id;

@@ -1,5 +1,6 @@
 // The ticket record as every ticket screen reads it, and the one place where
 // the server's several spellings of the same member are folded together.
+import { optionalText } from '../session';
 
 export interface CustomFieldValueDisplay {
   field_definition_id?: string;
@@ -53,15 +54,9 @@ function isObject(value: unknown): value is Raw {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
-function text(value: unknown): string | undefined {
-  if (typeof value === 'string') return value;
-  if (typeof value === 'number' && Number.isFinite(value)) return String(value);
-  return undefined;
-}
-
 function nonEmpty(...values: unknown[]): string | undefined {
   for (const v of values) {
-    const t = text(v);
+    const t = optionalText(v);
     if (t !== undefined && t !== '') return t;
   }
   return undefined;
@@ -75,13 +70,13 @@ function numberOr(value: unknown): number | undefined {
 
 export function normalizeCustomFieldValue(raw: unknown): CustomFieldValueDisplay {
   const v = isObject(raw) ? raw : {};
-  const value = text(v.value);
+  const value = optionalText(v.value);
   return {
-    field_definition_id: text(v.field_definition_id),
-    field_label: text(v.field_label),
+    field_definition_id: optionalText(v.field_definition_id),
+    field_label: optionalText(v.field_label),
     value,
-    display_value: text(v.display_value) ?? value ?? '',
-    display_color: text(v.display_color) ?? '',
+    display_value: optionalText(v.display_value) ?? value ?? '',
+    display_color: optionalText(v.display_color) ?? '',
   };
 }
 
@@ -91,12 +86,12 @@ export function normalizeTicket(raw: unknown): Ticket {
   const contact = isObject(r.contact) ? r.contact : {};
   const customer = isObject(r.customer) ? r.customer : {};
   const lastMessageAt = nonEmpty(r.last_message_at) ?? null;
-  const lastPreview = text(r.last_message_preview) ?? null;
+  const lastPreview = optionalText(r.last_message_preview) ?? null;
   const unread = numberOr(r.unread_count);
 
   return {
     ...(r as Partial<Ticket>),
-    id: text(r.id) ?? '',
+    id: optionalText(r.id) ?? '',
     ticket_status_name: nonEmpty(r.status_name, r.ticket_status_name),
     assigned_agent_id: nonEmpty(r.assigned_agent_id) ?? null,
     assigned_agent_name: nonEmpty(r.assigned_agent_name) ?? null,

@@ -1,13 +1,8 @@
 // Reading the account answer of GET "/api/auth/user", whose member names vary
 // between servers (snake_case or PascalCase lists).
+import { readText } from '../../session';
 
 type Json = Record<string, unknown>;
-
-function str(value: unknown): string {
-  if (typeof value === 'string') return value;
-  if (typeof value === 'number' && Number.isFinite(value)) return String(value);
-  return '';
-}
 
 function list(data: Json, ...names: string[]): Json[] {
   for (const name of names) {
@@ -37,12 +32,12 @@ export function readAccount(data: unknown): AccountDetails {
   const email = primary(list(d, 'Emails', 'emails'));
   const phone = primary(list(d, 'PhoneNumbers', 'phone_numbers'));
   return {
-    firstName: str(d.first_name),
-    lastName: str(d.last_name),
-    username: str(d.username),
-    email: email ? str(email.email) : str(d.email),
-    phone: phone ? str(phone.Number ?? phone.number) : str(d.phone),
-    countryId: phone ? str(phone.CountryID ?? phone.country_id) : str(d.country_id),
-    avatarUrl: str(d.avatar_url) || str(d.AvatarURL),
+    firstName: readText(d.first_name),
+    lastName: readText(d.last_name),
+    username: readText(d.username),
+    email: email ? readText(email.email) : readText(d.email),
+    phone: phone ? readText(phone.Number ?? phone.number) : readText(d.phone),
+    countryId: phone ? readText(phone.CountryID ?? phone.country_id) : readText(d.country_id),
+    avatarUrl: readText(d.avatar_url) || readText(d.AvatarURL),
   };
 }

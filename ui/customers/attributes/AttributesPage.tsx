@@ -9,11 +9,11 @@ import { SearchInput } from '../../kit/SearchInput';
 import { RowActions } from '../../kit/RowActions';
 import { ResponsiveTable, Td, Th } from '../../kit/Table';
 import { useListPage } from '../../kit/useListPage';
-import { answerMessage, errorText } from '../../tickets/api';
 import { formatDateTime } from '../format';
 import { showToast } from '../../shell/notifications/centre';
 import { ALL_KINDS, formOfRow, KIND_CAPTIONS, kindNumber, matchesSearch, newAttributeForm, PAGE_SIZE, readAttributePage, type AttributeForm, type AttributeRow } from './attribute';
 import { attributes } from './attributesService';
+import { answerMessage, thrownMessage } from '../../session';
 
 const selectClass =
   'h-10 rounded-md border border-line-strong bg-surface px-3 text-sm text-fg focus:border-focus focus:outline-none focus:ring-2 focus:ring-focus';
@@ -183,7 +183,7 @@ function AttributeDialog({ nick, editing, initial, onClose, onSaved }: { nick: s
       if (!a.success || a.body.success === false) showToast(answerMessage(a, 'Failed to save'), 'error');
       else onSaved();
     } catch (e) {
-      showToast(errorText(e, 'Failed to save'), 'error');
+      showToast(thrownMessage(e, 'Failed to save'), 'error');
     } finally {
       setSaving(false);
     }

@@ -2,7 +2,6 @@ import { useCallback, useId, useRef, useState, type FormEvent, type ReactNode } 
 import { Button } from '../../kit/Button';
 import { Input } from '../../kit/Input';
 import { Spinner } from '../../kit/Spinner';
-import { answerMessage, errorText } from '../../tickets/api';
 import { contacts } from '../contactsService';
 import { CustomFieldsSection, useActiveCustomFields } from '../../custom-fields/CustomFieldInputs';
 import { customFields, saveCustomFieldValues } from '../../custom-fields/customFieldsService';
@@ -10,6 +9,7 @@ import { contactBody, newAddress, newEmail, newPhone, TITLES, type ContactFormSt
 import { AddressRows, boxClass, EmailRows, PhoneRows, ROW_TEXTS, type FormVariant } from './EntryRows';
 import { MapPicker } from './MapPicker';
 import { useContactForm } from './useContactForm';
+import { answerMessage, thrownMessage } from '../../session';
 
 /** What the create form reports of a new record. */
 export interface CreatedContact {
@@ -110,7 +110,7 @@ export function ContactForm({ nick, variant, id, onCancel, onSaved }: ContactFor
         onSaved();
       }
     } catch (error) {
-      m.setError(errorText(error, 'Failed'));
+      m.setError(thrownMessage(error, 'Failed'));
     } finally {
       setSaving(false);
     }

@@ -2,6 +2,7 @@
 // e-mail and address rows with their labels, the label options and countries that
 // drive them, and the request body built from them.
 import type { AttributeLabel, Contact } from '../contact';
+import { optionalText } from '../../session';
 
 export const TITLES = ['Mr.', 'Mrs.', 'Ms.', 'Miss', 'Dr.', 'Prof.', 'Mx.'] as const;
 
@@ -96,7 +97,6 @@ export interface ContactFormState {
 
 type Raw = Record<string, unknown>;
 const isObject = (v: unknown): v is Raw => typeof v === 'object' && v !== null && !Array.isArray(v);
-const text = (v: unknown): string | undefined => (typeof v === 'string' ? v : typeof v === 'number' && Number.isFinite(v) ? String(v) : undefined);
 
 let nextKey = 1;
 const key = () => nextKey++;
@@ -135,7 +135,7 @@ const VALUE_LISTS = ['values', 'items', 'options', 'attribute_values', 'values_l
 export function readLabelOptions(body: unknown): LabelOptions {
   const data = isObject(body) ? body.data : undefined;
   if (Array.isArray(data)) {
-    const options = data.filter(isObject).map((a) => ({ id: text(a.id) ?? '', label: text(a.name) ?? text(a.label) ?? '' }));
+    const options = data.filter(isObject).map((a) => ({ id: optionalText(a.id) ?? '', label: optionalText(a.name) ?? optionalText(a.label) ?? '' }));
     return { defaultId: options[0]?.id || undefined, options };
   }
   if (!isObject(data)) return { options: [] };
@@ -143,20 +143,20 @@ export function readLabelOptions(body: unknown): LabelOptions {
   const options = (Array.isArray(list) ? list : []).flatMap((v): LabelOption[] => {
     if (typeof v === 'string') return [{ id: v, label: v }];
     if (!isObject(v)) return [];
-    return [{ id: text(v.id) ?? text(v.value) ?? text(v.key) ?? '', label: text(v.label) ?? text(v.name) ?? text(v.value) ?? text(v.key) ?? '' }];
+    return [{ id: optionalText(v.id) ?? optionalText(v.value) ?? optionalText(v.key) ?? '', label: optionalText(v.label) ?? optionalText(v.name) ?? optionalText(v.value) ?? optionalText(v.key) ?? '' }];
   });
-  return { defaultId: text(data.id), options };
+  return { defaultId: optionalText(data.id), options };
 }
 
 export function readCountries(body: unknown): Country[] {
   const data = isObject(body) ? body.data : undefined;
   return (Array.isArray(data) ? data : []).filter(isObject).map((c) => ({
-    id: text(c.id) ?? '',
-    name: text(c.name) ?? '',
-    phone_number_code: text(c.phone_number_code) ?? '',
+    id: optionalText(c.id) ?? '',
+    name: optionalText(c.name) ?? '',
+    phone_number_code: optionalText(c.phone_number_code) ?? '',
     phone_digit_count: typeof c.phone_digit_count === 'number' ? c.phone_digit_count : undefined,
-    region_label: text(c.region_label) || text(c.region_type) || DEFAULT_REGION_LABEL,
-    postal_label: text(c.postal_label) || text(c.postal_code_label) || DEFAULT_POSTAL_LABEL,
+    region_label: optionalText(c.region_label) || optionalText(c.region_type) || DEFAULT_REGION_LABEL,
+    postal_label: optionalText(c.postal_label) || optionalText(c.postal_code_label) || DEFAULT_POSTAL_LABEL,
   }));
 }
 
@@ -237,14 +237,14 @@ export const coordinateText = (n: number) => n.toFixed(6);
 function loadedLabel(entry: { attribute_label?: AttributeLabel; attribute_value?: { id?: string; name?: string } }): AttributeLabel | '' {
   const l = entry.attribute_label;
   if (typeof l === 'string' && l !== '') return l;
-  if (isObject(l)) return { id: text(l.id), name: text(l.name) };
-  if (isObject(entry.attribute_value)) return { id: text(entry.attribute_value.id), name: text(entry.attribute_value.name) };
+  if (isObject(l)) return { id: optionalText(l.id), name: optionalText(l.name) };
+  if (isObject(entry.attribute_value)) return { id: optionalText(entry.attribute_value.id), name: optionalText(entry.attribute_value.name) };
   return '';
 }
 
 /** The edit form's state from a loaded record; a kind without entries has no rows. */
 export function formFromContact(c: Contact): ContactFormState {
-  const s = (v: unknown) => text(v) ?? '';
+  const s = (v: unknown) => optionalText(v) ?? '';
   const amount = (v: unknown): number | '' => (typeof v === 'number' && Number.isFinite(v) ? v : '');
   return {
     title: s(c.title),
@@ -335,5 +335,5 @@ export function contactBody(f: ContactFormState, o: KindOptions, mode: 'create' 
 export function formattedNumber(ok: boolean, body: unknown): string | undefined {
   if (!ok || !isObject(body) || body.success !== true || !isObject(body.data)) return undefined;
   const d = body.data;
-  return text(d.formatted_number) || text(d.phone) || text(d.formatted) || undefined;
+  return optionalText(d.formatted_number) || optionalText(d.phone) || optionalText(d.formatted) || undefined;
 }

@@ -2,7 +2,6 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { normalizeContact } from '../contact';
 import { contacts } from '../contactsService';
 import { attributes } from '../attributes/attributesService';
-import { answerMessage, errorText, isAbort } from '../../tickets/api';
 import {
   applyCountries,
   applyOptions,
@@ -20,6 +19,7 @@ import {
   type LabelOptions,
 } from './contactForm';
 import { contactLookups } from './formService';
+import { answerMessage, isAbort, thrownMessage } from '../../session';
 
 const KINDS = ['email', 'phone', 'address', 'paymentTerms'] as const;
 
@@ -116,7 +116,7 @@ export function useContactForm(nick: string, mode: 'create' | 'edit', id?: strin
           if (!a.success) return setError(answerMessage(a, 'Failed to load contact'));
           setForm(settle(formFromContact(normalizeContact(a.body.data)), lookups.current.options, lookups.current.countries));
         })
-        .catch((e: unknown) => !isAbort(e) && !signal.aborted && setError(errorText(e, 'Failed to load contact')));
+        .catch((e: unknown) => !isAbort(e) && !signal.aborted && setError(thrownMessage(e, 'Failed to load contact')));
     }
     return () => controller.abort();
   }, [nick, mode, id, type]);

@@ -3,9 +3,8 @@ import { useNavigate, useParams } from 'react-router';
 import ArrowLeft from 'lucide-react/icons/arrow-left';
 import { Button } from '../../kit/Button';
 import { Input } from '../../kit/Input';
-import { organizationOf } from '../../session';
+import { answerMessage, organizationOf, thrownMessage } from '../../session';
 import { PermissionGate } from '../../shell/PermissionGate';
-import { answerMessage, errorText } from '../../tickets/api';
 import { showToast } from '../../shell/notifications/centre';
 import { CustomFieldsSection, useActiveCustomFields } from '../../custom-fields/CustomFieldInputs';
 import { customFields, saveCustomFieldValues } from '../../custom-fields/customFieldsService';
@@ -119,13 +118,13 @@ function OrganizationForm({ nick, variant, id }: { nick: string; variant: FormVa
         try {
           await uploadLogo(newId, logoFile);
         } catch (err) {
-          return m.setError(`Organization created, but the logo was not saved: ${errorText(err, 'Upload failed')}`);
+          return m.setError(`Organization created, but the logo was not saved: ${thrownMessage(err, 'Upload failed')}`);
         }
       }
       showToast('Organization created', 'success');
       navigate(`/${nick}/organizations`);
     } catch (err) {
-      m.setError(errorText(err, 'Failed'));
+      m.setError(thrownMessage(err, 'Failed'));
     } finally {
       setSaving(false);
     }

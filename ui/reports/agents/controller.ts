@@ -1,7 +1,7 @@
 // The agent report's loading: the agents and statuses, then every agent's
 // tickets for the date range (five agents at a time), or one agent's tickets
 // in the agent view. Any new range, view or refresh aborts the load in flight.
-import type { TenantAnswer } from '../../session';
+import { isAbort, type TenantAnswer } from '../../session';
 import { loadAgentTickets, loadTeam } from './loader';
 import { agentQuery, agentRow, readProfiles, readStatuses, type AgentProfile, type AgentRow, type AgentTicket, type OrgStatus } from './model';
 
@@ -30,8 +30,6 @@ export interface AgentReportState {
   /** The agent view's tickets. */
   tickets: AgentTicket[];
 }
-
-const isAbort = (e: unknown) => e instanceof DOMException && e.name === 'AbortError';
 
 export class AgentReportModel {
   private state: AgentReportState = {

@@ -1,6 +1,7 @@
 // The agent report's rules over the ticket report's records: each ticket's
 // derived status, SLA and state, one row per agent, durations and aging, and
 // the table's texts. Pure functions, so a screen only renders them.
+import { readText } from '../../session';
 
 export interface AgentTicket {
   id: string;
@@ -33,7 +34,6 @@ export interface OrgStatus {
 }
 
 type Obj = Record<string, unknown>;
-const str = (v: unknown): string => (typeof v === 'string' ? v : typeof v === 'number' && Number.isFinite(v) ? String(v) : '');
 const bool = (v: unknown): boolean | null => (typeof v === 'boolean' ? v : null);
 
 export function readAgentTickets(items: unknown): AgentTicket[] {
@@ -41,26 +41,26 @@ export function readAgentTickets(items: unknown): AgentTicket[] {
   return items
     .filter((t): t is Obj => typeof t === 'object' && t !== null)
     .map((t) => ({
-      id: str(t.id),
-      ticket_number: str(t.ticket_number),
-      title: str(t.title),
-      subject: str(t.subject),
-      contact_name: str(t.contact_name),
-      customer_name: str(t.customer_name),
+      id: readText(t.id),
+      ticket_number: readText(t.ticket_number),
+      title: readText(t.title),
+      subject: readText(t.subject),
+      contact_name: readText(t.contact_name),
+      customer_name: readText(t.customer_name),
       priority: typeof t.priority === 'number' && Number.isInteger(t.priority) ? t.priority : null,
-      ticket_status_id: str(t.ticket_status_id),
-      ticket_status_name: str(t.ticket_status_name),
-      status_name: str(t.status_name),
-      status: str(t.status),
+      ticket_status_id: readText(t.ticket_status_id),
+      ticket_status_name: readText(t.ticket_status_name),
+      status_name: readText(t.status_name),
+      status: readText(t.status),
       sla_policy_breached: bool(t.sla_policy_breached),
       sla_breached: bool(t.sla_breached),
-      sla_response_status: str(t.sla_response_status),
-      sla_resolution_status: str(t.sla_resolution_status),
-      sla_status: str(t.sla_status),
-      created_at: str(t.created_at),
-      first_response_at: str(t.first_response_at),
-      resolved_at: str(t.resolved_at),
-      last_message_at: str(t.last_message_at),
+      sla_response_status: readText(t.sla_response_status),
+      sla_resolution_status: readText(t.sla_resolution_status),
+      sla_status: readText(t.sla_status),
+      created_at: readText(t.created_at),
+      first_response_at: readText(t.first_response_at),
+      resolved_at: readText(t.resolved_at),
+      last_message_at: readText(t.last_message_at),
     }));
 }
 
@@ -202,15 +202,15 @@ export function listOf(body: unknown, key?: string): Obj[] {
 export function readProfiles(body: unknown): AgentProfile[] {
   return listOf(body, 'agents')
     .map((a) => ({
-      id: str(a.id), name: str(a.name), username: str(a.username), email: str(a.email), team: str(a.team), department: str(a.department),
-      designation: str(a.designation), phone: str(a.phone), employee_id: str(a.employee_id), joining_date: str(a.joining_date),
+      id: readText(a.id), name: readText(a.name), username: readText(a.username), email: readText(a.email), team: readText(a.team), department: readText(a.department),
+      designation: readText(a.designation), phone: readText(a.phone), employee_id: readText(a.employee_id), joining_date: readText(a.joining_date),
     }))
     .filter((a) => a.id !== '');
 }
 
 export function readStatuses(body: unknown): OrgStatus[] {
   return listOf(body)
-    .map((s) => ({ id: str(s.id), name: str(s.name), color: str(s.color), sort_order: Number(s.sort_order ?? s.order_number ?? 0) || 0 }))
+    .map((s) => ({ id: readText(s.id), name: readText(s.name), color: readText(s.color), sort_order: Number(s.sort_order ?? s.order_number ?? 0) || 0 }))
     .filter((s) => s.name !== '');
 }
 

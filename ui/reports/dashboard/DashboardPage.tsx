@@ -10,7 +10,7 @@ import { cx } from '../../kit/cx';
 import { Input } from '../../kit/Input';
 import { Menu, MenuItem, MenuLabel, MenuSeparator } from '../../kit/Menu';
 import { useViewportWidth } from '../../kit/viewport';
-import { accessTokenClaims, getOrganization } from '../../session';
+import { accessTokenClaims, answerMessage, failureMessage, getOrganization, isAbort } from '../../session';
 import type { OrganizationRecord } from '../../session';
 import { readOrganizationDirectory, switchOrganization } from '../../shell/organizations';
 import { dashboardService } from './dashboardService';
@@ -32,10 +32,6 @@ interface Load {
   error: string;
 }
 
-function isAbort(error: unknown): boolean {
-  return error instanceof DOMException && error.name === 'AbortError';
-}
-
 /** Loads the record on mount and on demand; nothing refreshes by itself. */
 export function useDashboard(nick: string) {
   const [reloads, setReloads] = useState(0);
@@ -50,11 +46,11 @@ export function useDashboard(nick: string) {
       .then((answer) => {
         if (controller.signal.aborted) return;
         if (answer.success) setResult({ key, record: readDashboard(answer.body.data), error: '' });
-        else fail(typeof answer.body.message === 'string' && answer.body.message !== '' ? answer.body.message : FAILED);
+        else fail(answerMessage(answer, FAILED));
       })
       .catch((error: unknown) => {
-        if (controller.signal.aborted || isAbort(error)) return;
-        fail(error instanceof Error && error.message !== '' ? error.message : FAILED);
+        const message = failureMessage(error, FAILED);
+        if (!controller.signal.aborted && message !== null) fail(message);
       });
     return () => controller.abort();
   }, [nick, key]);

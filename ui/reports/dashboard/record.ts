@@ -1,6 +1,7 @@
 // The dashboard record as the screen reads it. The server may leave members
 // out; every count reads 0, every list empty, and the page never fails on a
 // partial record.
+import { readNumber, readText } from '../../session';
 
 export type Priority = 'low' | 'medium' | 'high' | 'urgent';
 
@@ -74,20 +75,9 @@ function list(value: unknown): Obj[] {
   return Array.isArray(value) ? value.map(obj) : [];
 }
 
-function num(value: unknown): number {
-  const n = typeof value === 'string' && value.trim() !== '' ? Number(value) : value;
-  return typeof n === 'number' && Number.isFinite(n) ? n : 0;
-}
-
-function text(value: unknown): string {
-  if (typeof value === 'string') return value;
-  if (typeof value === 'number' && Number.isFinite(value)) return String(value);
-  return '';
-}
-
 function counts<K extends string>(source: unknown, keys: readonly K[]): Record<K, number> {
   const o = obj(source);
-  return Object.fromEntries(keys.map((k) => [k, num(o[k])])) as Record<K, number>;
+  return Object.fromEntries(keys.map((k) => [k, readNumber(o[k])])) as Record<K, number>;
 }
 
 function readDecision(value: unknown): DecisionReport | undefined {
@@ -96,21 +86,21 @@ function readDecision(value: unknown): DecisionReport | undefined {
   const oldest = d.oldest_open;
   const o = obj(oldest);
   return {
-    scope: text(d.scope),
+    scope: readText(d.scope),
     ...counts(d, ['active', 'open', 'unassigned', 'sla_breached', 'response_breached', 'resolution_breached', 'sla_nearing'] as const),
     oldest_open:
-      typeof oldest === 'object' && oldest !== null && text(o.id) !== ''
-        ? { id: text(o.id), ticket_number: text(o.ticket_number), age_hours: num(o.age_hours) }
+      typeof oldest === 'object' && oldest !== null && readText(o.id) !== ''
+        ? { id: readText(o.id), ticket_number: readText(o.ticket_number), age_hours: readNumber(o.age_hours) }
         : undefined,
-    reasons: list(d.reasons).map((r) => ({ key: text(r.key), count: num(r.count), label: text(r.label), hint: text(r.hint), filter: text(r.filter) })),
-    by_agent: list(d.by_agent).map((a) => ({ agent_id: text(a.agent_id), agent_name: text(a.agent_name), active: num(a.active), breached: num(a.breached) })),
-    highlights: Array.isArray(d.highlights) ? d.highlights.map(text).filter((h) => h !== '') : [],
+    reasons: list(d.reasons).map((r) => ({ key: readText(r.key), count: readNumber(r.count), label: readText(r.label), hint: readText(r.hint), filter: readText(r.filter) })),
+    by_agent: list(d.by_agent).map((a) => ({ agent_id: readText(a.agent_id), agent_name: readText(a.agent_name), active: readNumber(a.active), breached: readNumber(a.breached) })),
+    highlights: Array.isArray(d.highlights) ? d.highlights.map(readText).filter((h) => h !== '') : [],
     worst: list(d.worst).map((w) => ({
-      id: text(w.id),
-      ticket_number: text(w.ticket_number),
-      title: text(w.title),
-      agent_name: text(w.agent_name),
-      over_by_minutes: num(w.over_by_minutes),
+      id: readText(w.id),
+      ticket_number: readText(w.ticket_number),
+      title: readText(w.title),
+      agent_name: readText(w.agent_name),
+      over_by_minutes: readNumber(w.over_by_minutes),
     })),
   };
 }
@@ -124,15 +114,15 @@ export function readDashboard(data: unknown): DashboardRecord {
     summary: counts(d.summary, ['my_tickets', 'today_created', 'unread_tickets'] as const),
     need_attention: counts(d.need_attention, ['high_priority', 'sla_nearing_breach'] as const),
     my_performance: counts(d.my_performance, ['resolved_today', 'avg_response_minutes', 'completion_rate'] as const),
-    monthly_stats: list(d.monthly_stats).map((m) => ({ month: text(m.month), count: num(m.count) })),
+    monthly_stats: list(d.monthly_stats).map((m) => ({ month: readText(m.month), count: readNumber(m.count) })),
     recent_tickets: list(d.recent_tickets).map((t) => ({
-      id: text(t.id),
-      ticket_number: text(t.ticket_number),
-      title: text(t.title),
-      status_name: text(t.status_name),
-      priority: text(t.priority),
-      created_at: text(t.created_at),
-      agent_name: text(t.agent_name),
+      id: readText(t.id),
+      ticket_number: readText(t.ticket_number),
+      title: readText(t.title),
+      status_name: readText(t.status_name),
+      priority: readText(t.priority),
+      created_at: readText(t.created_at),
+      agent_name: readText(t.agent_name),
     })),
     decision: readDecision(d.decision),
   };

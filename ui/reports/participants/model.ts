@@ -3,6 +3,7 @@
 // cells. Pure functions, so the screen only renders them.
 import { presetDates } from '../ticket/model';
 import type { ParticipantReportRecord, ParticipantSummary, ParticipationRow, TicketBreakdown } from './record';
+import { readNumber, readText } from '../../session';
 
 export type { ParticipantReportRecord, ParticipantSummary, ParticipationRow, TicketBreakdown } from './record';
 
@@ -18,53 +19,48 @@ export type Tab = 'tickets' | 'users' | 'breakdown';
 type Obj = Record<string, unknown>;
 const obj = (v: unknown): Obj => (typeof v === 'object' && v !== null && !Array.isArray(v) ? (v as Obj) : {});
 const list = (v: unknown): Obj[] => (Array.isArray(v) ? v.map(obj) : []);
-const str = (v: unknown): string => (typeof v === 'string' ? v : typeof v === 'number' && Number.isFinite(v) ? String(v) : '');
-const num = (v: unknown): number => {
-  const n = typeof v === 'string' && v.trim() !== '' ? Number(v) : v;
-  return typeof n === 'number' && Number.isFinite(n) ? n : 0;
-};
 const optNum = (v: unknown): number | null => (v === null || v === undefined || v === '' ? null : Number.isFinite(Number(v)) ? Number(v) : null);
-const optStr = (v: unknown): string | null => (str(v) === '' ? null : str(v));
+const optStr = (v: unknown): string | null => (readText(v) === '' ? null : readText(v));
 
 export function readParticipantReport(data: unknown): ParticipantReportRecord {
   const d = obj(data);
   return {
-    total: num(d.total),
-    active: num(d.active),
-    agent_count: num(d.agent_count),
-    requester_count: num(d.requester_count),
+    total: readNumber(d.total),
+    active: readNumber(d.active),
+    agent_count: readNumber(d.agent_count),
+    requester_count: readNumber(d.requester_count),
     ticket_rows: list(d.ticket_rows).map((r) => ({
-      ticket_number: str(r.ticket_number),
-      ticket_title: str(r.ticket_title),
+      ticket_number: readText(r.ticket_number),
+      ticket_title: readText(r.ticket_title),
       system_status: optNum(r.system_status),
-      ticket_status: str(r.ticket_status),
-      user_id: str(r.user_id),
-      user_name: str(r.user_name),
-      user_email: str(r.user_email),
-      type: num(r.type),
-      type_name: str(r.type_name),
+      ticket_status: readText(r.ticket_status),
+      user_id: readText(r.user_id),
+      user_name: readText(r.user_name),
+      user_email: readText(r.user_email),
+      type: readNumber(r.type),
+      type_name: readText(r.type_name),
       joined_at: optStr(r.joined_at),
       last_read_at: optStr(r.last_read_at),
     })),
-    ticket_total: num(d.ticket_total),
-    total_pages: Math.max(1, Math.floor(num(d.total_pages))),
+    ticket_total: readNumber(d.ticket_total),
+    total_pages: Math.max(1, Math.floor(readNumber(d.total_pages))),
     user_history: list(d.user_history).map((h) => ({
-      user_id: str(h.user_id),
-      user_name: str(h.user_name),
-      user_email: str(h.user_email),
-      type: num(h.type),
-      type_name: str(h.type_name),
-      open_count: num(h.open_count),
-      pending_count: num(h.pending_count),
-      closed_count: num(h.closed_count),
-      ticket_count: num(h.ticket_count),
+      user_id: readText(h.user_id),
+      user_name: readText(h.user_name),
+      user_email: readText(h.user_email),
+      type: readNumber(h.type),
+      type_name: readText(h.type_name),
+      open_count: readNumber(h.open_count),
+      pending_count: readNumber(h.pending_count),
+      closed_count: readNumber(h.closed_count),
+      ticket_count: readNumber(h.ticket_count),
     })),
     breakdown: list(d.breakdown).map((b) => ({
-      ticket_number: str(b.ticket_number),
-      ticket_title: str(b.ticket_title),
-      agent_count: num(b.agent_count),
-      requester_count: num(b.requester_count),
-      total_count: num(b.total_count),
+      ticket_number: readText(b.ticket_number),
+      ticket_title: readText(b.ticket_title),
+      agent_count: readNumber(b.agent_count),
+      requester_count: readNumber(b.requester_count),
+      total_count: readNumber(b.total_count),
     })),
   };
 }

@@ -2,7 +2,7 @@
 // once), then all other pages in parallel, appended in page order. A newer
 // load aborts the older one. Live refreshes are coalesced and keep the shown
 // list until the new one is complete.
-import type { TenantAnswer } from '../../session';
+import { answerMessage, isAbort, type TenantAnswer } from '../../session';
 import type { TicketReportOptions } from '../../tickets/ticketsService';
 import { readReportTickets, type ReportTicket } from './model';
 
@@ -19,15 +19,6 @@ export interface LoaderState {
 }
 
 export type FetchPage = (options: TicketReportOptions, signal: AbortSignal) => Promise<TenantAnswer>;
-
-function isAbort(error: unknown): boolean {
-  return error instanceof DOMException && error.name === 'AbortError';
-}
-
-function messageOf(answer: TenantAnswer, fallback: string): string {
-  const m = answer.body?.message;
-  return typeof m === 'string' && m.trim() !== '' ? m : fallback;
-}
 
 function totalPages(answer: TenantAnswer): number {
   const data = answer.body?.data as { pagination?: { totalPages?: unknown; total_pages?: unknown } } | undefined;
@@ -97,14 +88,14 @@ export class ReportLoader {
     try {
       const first = await this.fetchPage(query(1), signal);
       if (signal.aborted) return;
-      if (!first.success) throw new LoadFailure(messageOf(first, LOAD_FAILED));
+      if (!first.success) throw new LoadFailure(answerMessage(first, LOAD_FAILED));
       const pages = totalPages(first);
       const firstItems = itemsOf(first);
       if (!quiet) this.set({ tickets: firstItems, loading: false, loadingMore: pages > 1 });
       const rest = await Promise.all(
         Array.from({ length: pages - 1 }, async (_, i) => {
           const answer = await this.fetchPage(query(i + 2), signal);
-          if (!answer.success) throw new LoadFailure(messageOf(answer, 'Failed'));
+          if (!answer.success) throw new LoadFailure(answerMessage(answer, 'Failed'));
           return itemsOf(answer);
         }),
       );

@@ -4,6 +4,7 @@
 import type { TicketReportOptions } from '../../tickets/ticketsService';
 import { normalizeTicket, type Ticket } from '../../tickets/ticket';
 import type { FieldDefinition } from '../../custom-fields/customField';
+import { readText } from '../../session';
 
 export type ReportTicket = Ticket;
 export type Tab = 'all' | 'sla_breached' | 'unassigned';
@@ -52,7 +53,6 @@ export interface GroupField {
 
 // ── reading the server's records ────────────────────────────────────────────
 
-const str = (v: unknown): string => (typeof v === 'string' ? v : typeof v === 'number' && Number.isFinite(v) ? String(v) : '');
 
 export function readReportTickets(items: unknown): ReportTicket[] {
   return Array.isArray(items) ? items.map(normalizeTicket) : [];
@@ -62,7 +62,7 @@ export function readAgents(items: unknown): ReportAgent[] {
   if (!Array.isArray(items)) return [];
   return items
     .filter((a): a is Record<string, unknown> => typeof a === 'object' && a !== null)
-    .map((a) => ({ id: str(a.id), name: str(a.name), username: str(a.username), email: str(a.email) }))
+    .map((a) => ({ id: readText(a.id), name: readText(a.name), username: readText(a.username), email: readText(a.email) }))
     .filter((a) => a.id !== '');
 }
 
@@ -75,7 +75,7 @@ export function groupFields(definitions: readonly FieldDefinition[]): GroupField
 
 // ── predicates ──────────────────────────────────────────────────────────────
 
-const lower = (v: unknown) => str(v).toLowerCase();
+const lower = (v: unknown) => readText(v).toLowerCase();
 
 export const isClosed = (t: ReportTicket) => lower(t.ticket_status_name).includes('closed');
 export const isUnassigned = (t: ReportTicket) => !t.assigned_agent_id;

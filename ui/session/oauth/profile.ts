@@ -2,7 +2,8 @@
 // refused renewal here only ends the local session: the start page then
 // shows the signed-out state instead of sending the user to sign-in.
 import { dataOf, readBody } from '../envelope';
-import { authBase, refreshAccessToken, RefreshRejectedError } from '../refresh';
+import { sendWithRecovery } from '../recover';
+import { authBase, RefreshRejectedError } from '../refresh';
 import { clearSession, getTokens } from '../store';
 
 export type ProfileAnswer =
@@ -15,26 +16,22 @@ export type ProfileAnswer =
 export async function requestProfile(): Promise<ProfileAnswer> {
   const tokens = getTokens();
   if (!tokens) return { kind: 'signed-out' };
-  const send = (bearer: string) =>
-    fetch(`${authBase()}/api/auth/profile`, { headers: { Accept: 'application/json', Authorization: `Bearer ${bearer}` } });
+  const send = (bearer: string | null) =>
+    fetch(`${authBase()}/api/auth/profile`, { headers: { Accept: 'application/json', Authorization: `Bearer ${bearer ?? ''}` } });
   try {
-    let res = await send(tokens.accessToken);
-    if (res.status === 401) {
-      let fresh: string;
-      try {
-        fresh = await refreshAccessToken(tokens.accessToken);
-      } catch (err) {
-        if (err instanceof RefreshRejectedError) {
-          clearSession();
-          return { kind: 'signed-out' };
-        }
-        return { kind: 'failed' };
-      }
-      res = await send(fresh);
+    const res = await sendWithRecovery(send, { seen: tokens.accessToken, refreshFailure: 'throw' });
+    // The session ended while the request was out: nothing is left to renew.
+    if (res.status === 401 && !getTokens()) {
+      clearSession();
+      return { kind: 'signed-out' };
     }
     if (!res.ok) return { kind: 'failed' };
     return { kind: 'profile', data: dataOf(await readBody(res)) };
-  } catch {
+  } catch (err) {
+    if (err instanceof RefreshRejectedError) {
+      clearSession();
+      return { kind: 'signed-out' };
+    }
     return { kind: 'failed' };
   }
 }

@@ -7,6 +7,7 @@ import { goTo } from '../navigate';
 import { clearOrganizationToken, saveOrganization, setUser, storeTokens } from '../store';
 import type { OrganizationRecord, UserRecord } from '../wire';
 import { handleAuthorizationCallback, type CallbackParams } from './flow';
+import { readText } from '../read';
 
 export type SignInProgress = (text: string) => void;
 
@@ -42,22 +43,16 @@ export async function enterOrganization(record: OrganizationRecord, next?: strin
   await goTo(safeNextPath(next) ?? dashboardOf(record), true);
 }
 
-function text(value: unknown): string {
-  if (typeof value === 'string') return value;
-  if (typeof value === 'number' && Number.isFinite(value)) return String(value);
-  return '';
-}
-
 /** The user record kept after sign-in, from the profile answer. */
 export function userRecordOf(data: unknown): UserRecord | null {
   if (typeof data !== 'object' || data === null || Array.isArray(data)) return null;
   const d = data as Record<string, unknown>;
   return {
-    id: text(d.id),
-    first_name: text(d.first_name),
-    last_name: text(d.last_name),
-    username: text(d.username),
-    email: text(d.email),
+    id: readText(d.id),
+    first_name: readText(d.first_name),
+    last_name: readText(d.last_name),
+    username: readText(d.username),
+    email: readText(d.email),
   };
 }
 

@@ -7,14 +7,15 @@ import { Input } from '../../kit/Input';
 import { Table, Td, Th } from '../../kit/Table';
 import { askConfirm } from '../../shell/confirm';
 import { showToast } from '../../shell/notifications/centre';
-import { answerMessage } from '../../tickets/api';
 import {
   fieldErrors, initialValues, readActions, readDeliveries, readRules, readStatuses, ruleBody, sourceAppName, spaced,
   type ActionField, type AutomationAction, type Delivery, type Rule, type StatusOption,
 } from './connect';
+import { ticketStatuses } from '../../tickets/statuses/ticketStatusService';
 import { integrations } from './connectService';
 import { muted, SectionFrame } from './SectionFrame';
 import { dateTimeOrDash } from './tokens';
+import { answerMessage } from '../../session';
 
 interface Loaded {
   failed: boolean;
@@ -44,7 +45,7 @@ async function load(nick: string, signal: AbortSignal): Promise<Loaded> {
     statuses: null,
   };
   if (out.actions.some((a) => a.fields.some((f) => f.source === 'ticket_statuses'))) {
-    const s = await settle(integrations.statuses(nick, { signal }));
+    const s = await settle(ticketStatuses.list(nick, 1, 100, { signal }));
     out.statuses = s.ok && s.v.success ? readStatuses(s.v.body.data) : [];
   }
   return out;

@@ -4,11 +4,11 @@ import CheckCircle2 from 'lucide-react/icons/circle-check';
 import { Badge } from '../../kit/Badge';
 import { cx } from '../../kit/cx';
 import { Table, Td, Th } from '../../kit/Table';
-import { isAbort } from '../../tickets/api';
 import { readStatus, type IntegrationStatus } from './connect';
 import { integrations } from './connectService';
 import { muted, SectionFrame } from './SectionFrame';
 import { dateTimeOrDash } from './tokens';
+import { isAbort } from '../../session';
 
 type State = { kind: 'loading' } | { kind: 'error' } | { kind: 'ready'; status: IntegrationStatus };
 

@@ -8,7 +8,6 @@ import { ListError, LoadingRows } from '../../kit/ListStates';
 import { Table, Td, Th } from '../../kit/Table';
 import { askConfirm } from '../../shell/confirm';
 import { showToast } from '../../shell/notifications/centre';
-import { answerMessage, errorText, isAbort } from '../../tickets/api';
 import { apiTokens } from './apiTokensService';
 import { CopyButton } from './CopyButton';
 import { inCatalogueOrder } from './publicApi';
@@ -16,6 +15,7 @@ import { ScopePicker } from './ScopePicker';
 import {
   dateTimeOrDash, observedByRecency, observedHint, permissionCell, preselection, readTokens, scopeState, selectionCount, unknownScopes, type ApiToken,
 } from './tokens';
+import { answerMessage, isAbort, thrownMessage } from '../../session';
 
 type ListState = { kind: 'loading' } | { kind: 'error' } | { kind: 'ready'; tokens: ApiToken[] };
 
@@ -219,7 +219,7 @@ function GenerateForm({ nick, onGenerated }: { nick: string; onGenerated: (secre
         onGenerated(token);
       } else toastError(answerMessage(a, 'Could not generate token.'));
     } catch (e) {
-      toastError(errorText(e, 'Could not generate token.'));
+      toastError(thrownMessage(e, 'Could not generate token.'));
     } finally {
       setBusy(false);
     }
@@ -350,7 +350,7 @@ function PermissionsDialog({ nick, token, onClose, onSaved }: { nick: string; to
       if (a.success) onSaved();
       else setError(answerMessage(a, 'Could not update permissions.'));
     } catch (e) {
-      setError(errorText(e, 'Could not update permissions.'));
+      setError(thrownMessage(e, 'Could not update permissions.'));
     } finally {
       setSaving(false);
     }

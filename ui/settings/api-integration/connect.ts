@@ -1,7 +1,7 @@
 // Reading the connected-apps, integration-health and automation answers, and building what
 // the rule dialog sends. Pure functions: the sections only render what these return.
+import { stringOnly } from '../../session';
 
-const text = (v: unknown) => (typeof v === 'string' ? v : '');
 const list = (v: unknown): unknown[] => (Array.isArray(v) ? v : []);
 const strings = (v: unknown) => list(v).filter((x): x is string => typeof x === 'string');
 const record = (v: unknown): Record<string, unknown> => (v && typeof v === 'object' && !Array.isArray(v) ? (v as Record<string, unknown>) : {});
@@ -23,8 +23,8 @@ export function readApps(data: unknown): AppEntry[] {
     const a = record(raw);
     const c = record(a.connect);
     return {
-      app_id: text(a.app_id), name: text(a.name), slug: text(a.slug), logo_url: text(a.logo_url), description: text(a.description),
-      region: text(record(a.data_center).region),
+      app_id: stringOnly(a.app_id), name: stringOnly(a.name), slug: stringOnly(a.slug), logo_url: stringOnly(a.logo_url), description: stringOnly(a.description),
+      region: stringOnly(record(a.data_center).region),
       connect: {
         available: c.available === true, connectable: c.connectable === true, connected: c.connected === true,
         connected_app_ids: strings(c.connected_app_ids), event_types: strings(c.event_types), scopes: strings(c.scopes), granted_scopes: strings(c.granted_scopes),
@@ -61,7 +61,7 @@ export function initials(name: string): string {
 /** The failure text of a connect or disconnect answer. */
 export function connectionError(status: number, body: Record<string, unknown>): string {
   if (status === 403) return 'Only a workspace owner can connect apps.';
-  const m = text(body.message);
+  const m = stringOnly(body.message);
   return m.trim() !== '' ? m : 'Request failed';
 }
 
@@ -90,7 +90,7 @@ export function readStatus(data: unknown): IntegrationStatus {
     supported_scopes: strings(d.supported_scopes),
     recent_failures: list(d.recent_failures).map((raw) => {
       const f = record(raw);
-      return { event_type: text(f.event_type), subject: text(f.subject), attempt_count: count(f.attempt_count), last_error: text(f.last_error), updated_at: text(f.updated_at) };
+      return { event_type: stringOnly(f.event_type), subject: stringOnly(f.subject), attempt_count: count(f.attempt_count), last_error: stringOnly(f.last_error), updated_at: stringOnly(f.updated_at) };
     }),
   };
 }
@@ -121,12 +121,12 @@ export function readActions(data: unknown): AutomationAction[] {
   return list(data).map((raw) => {
     const a = record(raw);
     return {
-      key: text(a.key), label: text(a.label), description: text(a.description), event_types: strings(a.event_types), source_apps: strings(a.source_apps),
+      key: stringOnly(a.key), label: stringOnly(a.label), description: stringOnly(a.description), event_types: strings(a.event_types), source_apps: strings(a.source_apps),
       fields: list(a.fields).map((fr) => {
         const f = record(fr);
         return {
-          name: text(f.name), label: text(f.label), type: text(f.type), required: f.required === true, options: strings(f.options),
-          source: text(f.source), default: asText(f.default), description: text(f.description),
+          name: stringOnly(f.name), label: stringOnly(f.label), type: stringOnly(f.type), required: f.required === true, options: strings(f.options),
+          source: stringOnly(f.source), default: asText(f.default), description: stringOnly(f.description),
         };
       }),
     };
@@ -143,7 +143,7 @@ export interface Rule {
 export function readRules(data: unknown): Rule[] {
   return list(data).map((raw) => {
     const r = record(raw);
-    return { id: text(r.id), action_key: text(r.action_key), enabled: r.enabled === true, config: record(r.config) };
+    return { id: stringOnly(r.id), action_key: stringOnly(r.action_key), enabled: r.enabled === true, config: record(r.config) };
   });
 }
 
@@ -162,8 +162,8 @@ export function readDeliveries(data: unknown): Delivery[] {
   return list(data).map((raw) => {
     const d = record(raw);
     return {
-      id: text(d.id), source_app: text(d.source_app), source_ref: text(d.source_ref), event_type: text(d.event_type), outcome: text(d.outcome),
-      error: text(d.error), target_ref: text(d.target_ref), processed_at: text(d.processed_at),
+      id: stringOnly(d.id), source_app: stringOnly(d.source_app), source_ref: stringOnly(d.source_ref), event_type: stringOnly(d.event_type), outcome: stringOnly(d.outcome),
+      error: stringOnly(d.error), target_ref: stringOnly(d.target_ref), processed_at: stringOnly(d.processed_at),
     };
   });
 }
@@ -176,7 +176,7 @@ export interface StatusOption {
 export function readStatuses(data: unknown): StatusOption[] {
   const d = record(data);
   const items = Array.isArray(data) ? data : Array.isArray(d.items) ? d.items : list(d.data);
-  return items.map((raw) => ({ id: text(record(raw).id), name: text(record(raw).name) })).filter((s) => s.id !== '');
+  return items.map((raw) => ({ id: stringOnly(record(raw).id), name: stringOnly(record(raw).name) })).filter((s) => s.id !== '');
 }
 
 /** Each field's starting text: the rule's stored value, else the field's default, else empty. */

@@ -57,7 +57,4 @@ export const integrations = {
   removeRule(nick: string, id: string, opts?: RequestOptions): Promise<TenantAnswer> {
     return tenantRequest(nick, `${tenantBase(nick)}/integration-rules/${encodeURIComponent(id)}`, { ...opts, ...inPath, method: 'DELETE' });
   },
-  statuses(nick: string, opts?: RequestOptions): Promise<TenantAnswer> {
-    return tenantRequest(nick, '/api/ticket-status', { ...opts, query: { page: 1, limit: 100 } });
-  },
 };

@@ -1,6 +1,6 @@
 // What the API Tokens section shows of a token: its scope state, its permission badges, and the
 // selection its permissions dialog starts from. Plain functions; the screen only draws them.
-import { dataOf } from '../../session';
+import { dataOf, stringOnly } from '../../session';
 import { inCatalogueOrder, isKnownScope, SCOPES } from './publicApi';
 
 export interface ObservedScope {
@@ -20,7 +20,6 @@ export interface ApiToken {
   revoked: boolean;
 }
 
-const text = (v: unknown) => (typeof v === 'string' ? v : '');
 const when = (v: unknown) => (typeof v === 'string' && v !== '' ? v : null);
 
 /** The token list of the list answer (`data` is the list); malformed entries are dropped. */
@@ -31,8 +30,8 @@ export function readTokens(body: unknown): ApiToken[] {
     .filter((t): t is Record<string, unknown> => typeof t === 'object' && t !== null && typeof (t as { id?: unknown }).id === 'string')
     .map((t) => ({
       id: t.id as string,
-      name: text(t.name),
-      masked: text(t.masked),
+      name: stringOnly(t.name),
+      masked: stringOnly(t.masked),
       scopes: t.scopes,
       scopes_assigned: t.scopes_assigned === true,
       observed_scopes: Array.isArray(t.observed_scopes)

@@ -18,12 +18,12 @@ import { Table, Td, Th } from '../../kit/Table';
 import { askConfirm } from '../../shell/confirm';
 import { showToast } from '../../shell/notifications/centre';
 import { PermissionGate } from '../../shell/PermissionGate';
-import { answerMessage, errorText, isAbort } from '../../tickets/api';
 import {
   emptyState, entryBody, formOfEntry, formProblem, listQuery, NEEDS_PRODUCT, newEntryForm, normaliseVisibility, productHint, productLabel, readEntryPage,
   readProducts, savedToast, saveFailureText, saveSucceeded, type Entry, type EntryForm, type Filters, type Product,
 } from './knowledge';
 import { knowledgeBase } from './knowledgeService';
+import { answerMessage, failureMessage, isAbort, thrownMessage } from '../../session';
 
 const selectClass =
   'h-10 rounded-md border border-slate-300 bg-white px-3 text-sm text-slate-900 focus:border-violet-500 focus:outline-none focus:ring-2 focus:ring-violet-200 dark:border-slate-600 dark:bg-slate-900 dark:text-slate-100';
@@ -103,8 +103,8 @@ function KnowledgeBase() {
         else set({ kind: 'ready', ...readEntryPage(a.body) });
       })
       .catch((e: unknown) => {
-        if (isAbort(e)) return;
-        set({ kind: 'error', message: errorText(e, 'Network error') });
+        const message = failureMessage(e, 'Network error');
+        if (message !== null) set({ kind: 'error', message });
       });
     return () => controller.abort();
   }, [nick, page, q, visibility, product, requestKey]);
@@ -121,7 +121,7 @@ function KnowledgeBase() {
       const data = (a.body as { data?: unknown }).data ?? a.body;
       setDialog({ id: entry.id, form: formOfEntry(data) });
     } catch (e) {
-      showToast(errorText(e, 'Failed to load'), 'error');
+      showToast(thrownMessage(e, 'Failed to load'), 'error');
     }
   };
 
@@ -132,7 +132,7 @@ function KnowledgeBase() {
       if (a.success) reload();
       else showToast(answerMessage(a, 'Delete failed'), 'error');
     } catch (e) {
-      showToast(errorText(e, 'Delete failed'), 'error');
+      showToast(thrownMessage(e, 'Delete failed'), 'error');
     }
   };
 
@@ -365,7 +365,7 @@ function EntryDialog({
         onSaved();
       } else showToast(saveFailureText(a), 'error');
     } catch (e) {
-      showToast(errorText(e, 'Failed to save'), 'error');
+      showToast(thrownMessage(e, 'Failed to save'), 'error');
     } finally {
       setSaving(false);
     }

@@ -1,5 +1,6 @@
 // The knowledge base's entries, products, filters and the entry form, as plain functions.
 import type { TenantAnswer } from '../../session';
+import { stringOnly } from '../../session';
 
 export const PAGE_SIZE = 10;
 /** The product filter's value for entries without a product. */
@@ -27,7 +28,6 @@ export interface Product {
 }
 
 const isObject = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);
-const text = (v: unknown) => (typeof v === 'string' ? v : '');
 
 /** `internal` or `public` after trimming and lower-casing; anything else is not set. */
 export function normaliseVisibility(v: unknown): Visibility | null {
@@ -53,14 +53,14 @@ export function readEntry(v: unknown): Entry | null {
   if (!isObject(v) || typeof v.id !== 'string') return null;
   return {
     id: v.id,
-    question: text(v.question),
-    answer: text(v.answer),
-    link: text(v.link),
+    question: stringOnly(v.question),
+    answer: stringOnly(v.answer),
+    link: stringOnly(v.link),
     tags: tagsOf(v.tags),
     visibility: normaliseVisibility(v.visibility),
-    product: text(v.product),
+    product: stringOnly(v.product),
     needs_product: v.needs_product === true,
-    suggested_product: text(v.suggested_product),
+    suggested_product: stringOnly(v.suggested_product),
   };
 }
 
@@ -149,16 +149,16 @@ export const newEntryForm = (): EntryForm => ({
 export function formOfEntry(raw: unknown): EntryForm {
   const e = isObject(raw) ? raw : {};
   const visibility = normaliseVisibility(e.visibility);
-  const needs = e.needs_product === true || text(e.product) === '';
+  const needs = e.needs_product === true || stringOnly(e.product) === '';
   return {
-    question: text(e.question),
-    answer: text(e.answer),
-    link: text(e.link),
-    tags: Array.isArray(e.tags) ? tagsOf(e.tags).join(', ') : text(e.tags),
+    question: stringOnly(e.question),
+    answer: stringOnly(e.answer),
+    link: stringOnly(e.link),
+    tags: Array.isArray(e.tags) ? tagsOf(e.tags).join(', ') : stringOnly(e.tags),
     visibility: visibility ?? 'internal',
     sendVisibility: visibility !== null,
-    product: needs ? '' : text(e.product),
-    suggestion: needs ? text(e.suggested_product) : '',
+    product: needs ? '' : stringOnly(e.product),
+    suggestion: needs ? stringOnly(e.suggested_product) : '',
     hadNoProduct: needs,
   };
 }

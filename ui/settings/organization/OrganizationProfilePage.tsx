@@ -1,11 +1,11 @@
 import { useEffect, useState, useSyncExternalStore } from 'react';
 import { useParams } from 'react-router';
 import ShieldAlert from 'lucide-react/icons/shield-exclamation-point';
-import { getMyPermissions, getOrganization, organizationSnapshot, saveOrganization, subscribeOrganizations } from '../../session';
+import { answerMessage, getMyPermissions, getOrganization, organizationSnapshot, saveOrganization, subscribeOrganizations } from '../../session';
 import { LogoUploader } from '../../customers/logo/LogoUploader';
 import { workspaceLogo, type LogoAnswer } from './workspaceLogo';
 
-const failure = (a: LogoAnswer, fallback: string) => new Error(typeof a.body.message === 'string' && a.body.message ? a.body.message : fallback);
+const failure = (a: LogoAnswer, fallback: string) => new Error(answerMessage(a, fallback));
 
 /** Whether the user owns the workspace: null while asking; a failed check counts as not. */
 function useIsOwner(nick: string): boolean | null {

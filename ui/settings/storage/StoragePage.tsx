@@ -3,9 +3,10 @@ import { Link, useParams } from 'react-router';
 import { Badge } from '../../kit/Badge';
 import { ListError } from '../../kit/ListStates';
 import { cx } from '../../kit/cx';
-import { getOrganization, tenantRequest } from '../../session';
+import { answerMessage, getOrganization } from '../../session';
 import { formatBytes } from '../../shell/format';
 import { formatDateTime } from '../../customers/format';
+import { storage } from './storageService';
 import { readStorage, ticketOf, usageLines, type StorageFigures } from './storageUsage';
 
 type State = { kind: 'loading' } | { kind: 'error'; message: string } | { kind: 'ready'; figures: StorageFigures };
@@ -27,10 +28,10 @@ export function Component() {
       return;
     }
     const controller = new AbortController();
-    tenantRequest(nick, `/api/organizations/${encodeURIComponent(String(record.id))}/storage`, { query: { top: 10 }, organizationParam: false, signal: controller.signal })
+    storage.usage(nick, 10, { signal: controller.signal })
       .then((a) => {
         if (controller.signal.aborted) return;
-        if (!a.success) set({ kind: 'error', message: typeof a.body.message === 'string' && a.body.message ? a.body.message : 'Failed to load storage usage' });
+        if (!a.success) set({ kind: 'error', message: answerMessage(a, 'Failed to load storage usage') });
         else set({ kind: 'ready', figures: readStorage(a.body.data) });
       })
       .catch(() => {

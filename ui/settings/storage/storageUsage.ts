@@ -1,5 +1,6 @@
 // The storage usage answer as the Storage screen reads it, and the figures it shows.
 import { formatBytes } from '../../shell/format';
+import { stringOnly } from '../../session';
 
 export const NO_TICKET = '00000000-0000-0000-0000-000000000000';
 
@@ -29,7 +30,6 @@ export interface StorageFigures {
 type Raw = Record<string, unknown>;
 const obj = (v: unknown): Raw => (typeof v === 'object' && v !== null && !Array.isArray(v) ? (v as Raw) : {});
 const num = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? v : Number.isFinite(Number(v)) && v !== '' && v !== null ? Number(v) : 0);
-const str = (v: unknown) => (typeof v === 'string' ? v : '');
 
 export function readStorage(data: unknown): StorageFigures {
   const d = obj(data);
@@ -41,12 +41,12 @@ export function readStorage(data: unknown): StorageFigures {
     remaining_bytes: num(d.remaining_bytes),
     is_over: d.is_over === true,
     file_count: num(d.file_count),
-    plan_name: str(d.plan_name),
+    plan_name: stringOnly(d.plan_name),
     base_mb: num(d.base_mb),
     unsized_files: num(d.unsized_files),
     largest_files: (Array.isArray(d.largest_files) ? d.largest_files : []).map((f) => {
       const r = obj(f);
-      return { id: str(r.id), file_name: str(r.file_name), mime_type: str(r.mime_type), created_at: str(r.created_at), size_bytes: num(r.size_bytes), ticket_id: str(r.ticket_id) };
+      return { id: stringOnly(r.id), file_name: stringOnly(r.file_name), mime_type: stringOnly(r.mime_type), created_at: stringOnly(r.created_at), size_bytes: num(r.size_bytes), ticket_id: stringOnly(r.ticket_id) };
     }),
   };
 }

@@ -1,6 +1,6 @@
 // The WhatsApp webhook's records, the texts derived from them, and its
 // endpoint family (platform administration on the organization's server).
-import { messageOf, readBody, whatsappWebhookRequest, type AnswerBody, type RequestOptions } from '../../session';
+import { type AnswerBody, isAbort, messageOf, readBody, type RequestOptions, whatsappWebhookRequest } from '../../session';
 
 export interface WebhookSettings {
   callback_url: string;
@@ -50,7 +50,7 @@ async function answer<T>(send: () => Promise<Response>): Promise<WebhookAnswer<T
   try {
     res = await send();
   } catch (error) {
-    if ((error as { name?: unknown })?.name === 'AbortError') throw error;
+    if (isAbort(error)) throw error;
     return { status: null, ok: false, body: null, data: undefined, error };
   }
   const body = await readBody<T>(res);

@@ -4,6 +4,7 @@
 import { addLocalNotification, pushToast, scheduleNotificationsReload } from './centre';
 import { showSystemNotification } from './system';
 import type { NotificationKind } from './types';
+import { readTrimmed } from '../../session';
 
 /** A message of the ticket hub, as dispatched to the window. */
 export interface HubMessage {
@@ -49,15 +50,9 @@ export const ALERT_EVENT_TYPES = [
 
 const PREVIEW_LENGTH = 80;
 
-function str(value: unknown): string {
-  if (typeof value === 'string') return value.trim();
-  if (typeof value === 'number' && Number.isFinite(value)) return String(value);
-  return '';
-}
-
 const joined = (...parts: string[]): string => parts.filter((p) => p !== '').join(' · ');
 const by = (name: string): string => (name ? `by ${name}` : '');
-const ticketIdOf = (value: unknown): string | undefined => str(value) || undefined;
+const ticketIdOf = (value: unknown): string | undefined => readTrimmed(value) || undefined;
 
 /** True when `path` is the page of ticket `ticketId` (or one of its sub-pages). */
 export function isOnTicketPage(path: string, ticketId: string | undefined): boolean {
@@ -82,14 +77,14 @@ const someoneElse = (id: string, ownId: string): boolean => id !== '' && id !== 
 /** The alert an event raises, or null when it raises none. */
 export function describeHubAlert(message: HubMessage, context: AlertContext, now: number = Date.now()): HubAlert | null {
   const d = message.data && typeof message.data === 'object' ? message.data : {};
-  const number = str(d.ticket_number);
+  const number = readTrimmed(d.ticket_number);
   const numberOrTicket = number || 'Ticket';
   const base = { eventType: message.type, kind: 'info' as NotificationKind, toast: true };
 
   switch (message.type) {
     case 'NEW_TICKET': {
-      const who = str(d.contact_name) || str(d.customer_name) || str(d.created_by_name);
-      const title = str(d.title);
+      const who = readTrimmed(d.contact_name) || readTrimmed(d.customer_name) || readTrimmed(d.created_by_name);
+      const title = readTrimmed(d.title);
       return {
         ...base,
         title: `New ticket ${number}`.trim(),
@@ -99,10 +94,10 @@ export function describeHubAlert(message: HubMessage, context: AlertContext, now
       };
     }
     case 'TICKET_STATUS': {
-      const named = str(d.ticket_status_name);
+      const named = readTrimmed(d.ticket_status_name);
       const status = named || 'updated';
-      const changer = str(d.changed_by_name);
-      const previous = str(d.previous_status_name);
+      const changer = readTrimmed(d.changed_by_name);
+      const previous = readTrimmed(d.previous_status_name);
       let change = '';
       if (changer && previous) change = `${changer} moved it from ${previous} to ${status}`;
       else if (changer) change = `${changer} set it to ${status}`;
@@ -110,24 +105,24 @@ export function describeHubAlert(message: HubMessage, context: AlertContext, now
       return {
         ...base,
         title: `${numberOrTicket} → ${status}`,
-        body: joined(str(d.title), change),
+        body: joined(readTrimmed(d.title), change),
         ticketId: ticketIdOf(d.id),
         system: 'forced',
       };
     }
     case 'TICKET_ASSIGNED': {
-      if (someoneElse(str(d.assigned_agent_user_id), context.ownId)) return null;
+      if (someoneElse(readTrimmed(d.assigned_agent_user_id), context.ownId)) return null;
       return {
         ...base,
         title: `${numberOrTicket} assigned to you`,
-        body: joined(str(d.ticket_title), by(str(d.assigned_by_name))),
+        body: joined(readTrimmed(d.ticket_title), by(readTrimmed(d.assigned_by_name))),
         ticketId: ticketIdOf(d.ticket_id) ?? ticketIdOf(d.id),
         system: 'forced',
       };
     }
     case 'SLA_BREACH': {
-      const minutes = str(d.minutes_left);
-      const clock = [str(d.breach_type), 'SLA exceeded'].filter(Boolean).join(' ');
+      const minutes = readTrimmed(d.minutes_left);
+      const clock = [readTrimmed(d.breach_type), 'SLA exceeded'].filter(Boolean).join(' ');
       return {
         ...base,
         kind: 'error',
@@ -138,8 +133,8 @@ export function describeHubAlert(message: HubMessage, context: AlertContext, now
       };
     }
     case 'SLA_NEARING': {
-      const minutes = str(d.minutes_left);
-      const clock = [str(d.breach_type), 'SLA due soon'].filter(Boolean).join(' ');
+      const minutes = readTrimmed(d.minutes_left);
+      const clock = [readTrimmed(d.breach_type), 'SLA due soon'].filter(Boolean).join(' ');
       return {
         ...base,
         kind: 'warning',
@@ -152,11 +147,11 @@ export function describeHubAlert(message: HubMessage, context: AlertContext, now
     case 'NEW_MESSAGE': {
       if (message.is_own_message === true || d.is_own_message === true) return null;
       const ticketId = ticketIdOf(d.ticket_id);
-      const sender = str(d.sender_name) || 'New message';
-      const source = str(d.preview) || str(d.content);
+      const sender = readTrimmed(d.sender_name) || 'New message';
+      const source = readTrimmed(d.preview) || readTrimmed(d.content);
       // By code points, so a cut never splits an emoji.
       const preview = source ? Array.from(source).slice(0, PREVIEW_LENGTH).join('') : 'Sent an attachment';
-      const ticketTitle = str(d.ticket_title);
+      const ticketTitle = readTrimmed(d.ticket_title);
       return {
         ...base,
         title: number ? `${number} · ${sender}` : `💬 ${sender}`,
@@ -168,21 +163,21 @@ export function describeHubAlert(message: HubMessage, context: AlertContext, now
       };
     }
     case 'CUSTOMER_ENQUIRY': {
-      const who = str(d.contact_name) || 'The customer';
+      const who = readTrimmed(d.contact_name) || 'The customer';
       return {
         ...base,
         title: `${numberOrTicket} · customer enquiry`,
-        body: joined(str(d.ticket_title), `${who} asked for an update on WhatsApp`),
+        body: joined(readTrimmed(d.ticket_title), `${who} asked for an update on WhatsApp`),
         ticketId: ticketIdOf(d.ticket_id),
         system: 'forced',
       };
     }
     case 'PARTICIPANT_ADDED': {
-      if (someoneElse(str(d.participant_user_id), context.ownId)) return null;
+      if (someoneElse(readTrimmed(d.participant_user_id), context.ownId)) return null;
       return {
         ...base,
         title: `${numberOrTicket} added you`,
-        body: joined(str(d.ticket_title), by(str(d.added_by_name))),
+        body: joined(readTrimmed(d.ticket_title), by(readTrimmed(d.added_by_name))),
         ticketId: ticketIdOf(d.ticket_id),
         system: 'forced',
       };

@@ -1,17 +1,21 @@
-import { organizationOf, tenantRequest } from '../../session/family';
+import type { TenantAnswer } from '../../session';
+import { contacts } from '../../customers/contactsService';
+import { agents } from '../../team/agents/agentsService';
+import { ticketStatuses } from '../../tickets/statuses/ticketStatusService';
+import { tickets } from '../../tickets/ticketsService';
 import { agentResult, contactResult, statusMatches, statusResult, ticketResult, type SearchSource } from './results';
 
-/** One category's request; a refused answer counts as a failure of that category. */
-async function get(nick: string, path: string, query: Record<string, string | number>, signal: AbortSignal, organizationParam = true): Promise<unknown> {
-  const answer = await tenantRequest(nick, path, { query, signal, organizationParam });
-  if (!answer.ok) throw new Error(`${path} answered ${answer.status}`);
+/** One category's answer; a refused answer counts as a failure of that category. */
+async function bodyOf(category: string, request: Promise<TenantAnswer>): Promise<unknown> {
+  const answer = await request;
+  if (!answer.ok) throw new Error(`${category} answered ${answer.status}`);
   return answer.body;
 }
 
 function contactSource(type: 'contact' | 'customer' | 'supplier', types: 0 | 1 | 2): SearchSource {
   return {
     type,
-    fetch: (nick, q, signal) => get(nick, '/api/contacts/search', { page: 1, limit: 8, types, q }, signal),
+    fetch: (nick, q, signal) => bodyOf(type, contacts.search(nick, types, q, 1, 8, { signal })),
     map: (nick, row) => contactResult(nick, row, type),
   };
 }
@@ -20,7 +24,7 @@ function contactSource(type: 'contact' | 'customer' | 'supplier', types: 0 | 1 |
 export const paletteSources: SearchSource[] = [
   {
     type: 'ticket',
-    fetch: (nick, q, signal) => get(nick, '/api/tickets/search', { q, filter_type: 'all', page: 1, limit: 10 }, signal),
+    fetch: (nick, q, signal) => bodyOf('ticket', tickets.search(nick, q, 'all', 1, 10, undefined, { signal })),
     map: ticketResult,
   },
   contactSource('contact', 0),
@@ -28,14 +32,12 @@ export const paletteSources: SearchSource[] = [
   contactSource('supplier', 2),
   {
     type: 'agent',
-    // The agent family carries the organization in its path.
-    fetch: async (nick, q, signal) =>
-      get(nick, `/api/organizations/${encodeURIComponent(String(organizationOf(nick).id))}/agent`, { page: 1, limit: 6, q }, signal, false),
+    fetch: (nick, q, signal) => bodyOf('agent', agents.list(nick, { page: 1, limit: 6, q }, { signal })),
     map: agentResult,
   },
   {
     type: 'ticket_status',
-    fetch: (nick, _q, signal) => get(nick, '/api/ticket-status', { page: 1, limit: 50 }, signal),
+    fetch: (nick, _q, signal) => bodyOf('ticket_status', ticketStatuses.list(nick, 1, 50, { signal })),
     map: statusResult,
     keep: statusMatches,
   },

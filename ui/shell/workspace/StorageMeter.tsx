@@ -1,8 +1,8 @@
 import { useEffect, useState } from 'react';
 import { Link } from 'react-router';
 import { Tip } from '../../kit/Tip';
-import { organizationOf, tenantRequest } from '../../session/family';
-import { meterState, type MeterState, type StorageUsage } from './storageMeter';
+import { storage } from '../../settings/storage/storageService';
+import { meterState, type MeterState } from './storageMeter';
 
 const ringColour: Record<MeterState['tone'], string> = {
   red: 'stroke-red-500',
@@ -17,13 +17,7 @@ export function useStorageMeter(nick: string): MeterState | null {
     if (!nick) return;
     const controller = new AbortController();
     Promise.resolve()
-      .then(() =>
-        tenantRequest<StorageUsage>(nick, `/api/organizations/${encodeURIComponent(String(organizationOf(nick).id))}/storage`, {
-          query: { top: 0 },
-          organizationParam: false,
-          signal: controller.signal,
-        }),
-      )
+      .then(() => storage.usage(nick, 0, { signal: controller.signal }))
       .then((answer) => {
         if (controller.signal.aborted) return;
         setState({ nick, meter: answer.success ? meterState(answer.body.data) : null });

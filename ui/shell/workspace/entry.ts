@@ -4,7 +4,8 @@
 // loads, so no screen ever asks another organization's server (or none) for
 // its data. A visitor without a session is sent to sign-in instead.
 import { matchRoutes, redirect } from 'react-router';
-import { tokenBelongsToOtherOrganization, validateUserOrganization } from '../../session/client';
+import { tokenBelongsToOtherOrganization } from '../../session/claims';
+import { validateUserOrganization } from '../../session/client';
 import { getOrganization, getOrganizationToken, isSignedIn, saveOrganization } from '../../session/store';
 import { readOrganizationDirectory } from '../organizations';
 import { notFound } from '../ErrorPage';

@@ -1,14 +1,5 @@
+import type { StorageUsage } from '../../settings/storage/storageService';
 import { formatBytes } from '../format';
-
-/** `data` of the storage usage answer, as far as the meter reads it. */
-export interface StorageUsage {
-  used_bytes?: number;
-  limit_bytes?: number;
-  unlimited?: boolean;
-  used_percent?: number;
-  remaining_bytes?: number;
-  is_over?: boolean;
-}
 
 export interface MeterState {
   percent: number;

@@ -2,10 +2,10 @@ import { useEffect, useState } from 'react';
 import { Button } from '../../kit/Button';
 import { Dialog } from '../../kit/Dialog';
 import { Input } from '../../kit/Input';
-import { answerMessage } from '../api';
 import { tickets } from '../ticketsService';
 import { PRIORITY_OPTIONS, codeAndName } from '../ticket';
-import { detailLookups } from './detailService';
+import { contacts as contactsFamily } from '../../customers/contactsService';
+import { answerMessage } from '../../session';
 import { agentsOf, type AgentChoice } from './ForwardDialog';
 import { participants as peopleApi } from './detailService';
 import type { StatusOption, TicketView } from './model';
@@ -76,8 +76,8 @@ export function EditTicketDialog({
   const [saving, setSaving] = useState(false);
 
   const loadAgents = (t: string) => peopleApi.listAssignableAgents(nick, t).then((a) => setAgents(a.success ? agentsOf(a.body.data) : [])).catch(() => {});
-  const loadCustomers = (t: string) => detailLookups.contacts(nick, 1, t).then((a) => setCustomers(a.success ? contactChoices(a.body.data) : [])).catch(() => {});
-  const loadContacts = (t: string) => detailLookups.contacts(nick, 0, t).then((a) => setContacts(a.success ? contactChoices(a.body.data) : [])).catch(() => {});
+  const loadCustomers = (t: string) => contactsFamily.filter(nick, 1, t.trim(), 1, 10).then((a) => setCustomers(a.success ? contactChoices(a.body.data) : [])).catch(() => {});
+  const loadContacts = (t: string) => contactsFamily.filter(nick, 0, t.trim(), 1, 10).then((a) => setContacts(a.success ? contactChoices(a.body.data) : [])).catch(() => {});
 
   useEffect(() => {
     if (!open) return;

@@ -4,9 +4,10 @@ import { Button } from '../../kit/Button';
 import { Dialog } from '../../kit/Dialog';
 import { Input } from '../../kit/Input';
 import { cx } from '../../kit/cx';
-import { answerMessage, confirmed } from '../api';
+import { confirmed } from '../api';
 import { participants as participantsApi } from './detailService';
 import { isAssignedParticipant, orderParticipants, type Participant } from './model';
+import { answerMessage } from '../../session';
 
 const initial = (name: string) => (name.trim()[0] ?? '?').toUpperCase();
 

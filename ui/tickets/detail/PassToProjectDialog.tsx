@@ -2,10 +2,10 @@ import { useEffect, useState } from 'react';
 import { Button } from '../../kit/Button';
 import { Dialog } from '../../kit/Dialog';
 import { Input } from '../../kit/Input';
-import { answerMessage } from '../api';
 import { showToast } from '../ui';
 import { projects as api } from './detailService';
 import { bugTitleProblem, bugTitleValid } from './model';
+import { answerMessage } from '../../session';
 
 interface Project {
   id: string;

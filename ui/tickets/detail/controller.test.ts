@@ -13,7 +13,7 @@ function deps(over: Partial<DetailDeps['tickets']> = {}) {
   const d = {
     tickets: { get, open: vi.fn(async () => ok({ is_agent: false })), statusHistory: vi.fn(async () => ok([])), assign: vi.fn(), assignSelf: vi.fn(), updateStatus: vi.fn(), ...over },
     statuses: { filter: vi.fn(async () => ok({ items: [] })) },
-    lookups: { ticketSettings: vi.fn(async () => ok({})) },
+    settings: { get: vi.fn(async () => ok({})) },
     participants: { listTicketParticipants: vi.fn(async () => ok([])), deleteTicketParticipant: vi.fn() },
     links: { list: vi.fn(async () => ok([])) },
     notify: vi.fn(),

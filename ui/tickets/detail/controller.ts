@@ -2,16 +2,18 @@
 // (answers for an earlier ticket dropped), refreshing it from the hub, after a
 // hub reconnect and on a return to the window, the status control, the
 // self-assign prompt, forwarding, participants and linked work.
-import { answerMessage, confirmed } from '../api';
+import { confirmed } from '../api';
 import { forgetTicket } from '../chat/drafts';
 import { hubConnected, onTicketHubMessage } from '../hub/hub';
 import { ticketStatuses } from '../statuses/ticketStatusService';
 import { tickets } from '../ticketsService';
-import { detailLookups, links as linksApi, participants as participantsApi } from './detailService';
+import { ticketSettings } from '../settings/ticketSettingsService';
+import { links as linksApi, participants as participantsApi } from './detailService';
 import {
   emptyView, historyOf, isMoveBack, linksOf, participantsOf, slaOf, statusOptionsOf, viewOf,
   type HistoryEntry, type Link, type Participant, type StatusOption, type TicketView,
 } from './model';
+import { answerMessage } from '../../session';
 
 export const HUB_REFRESH = new Set(['TICKET_UPDATED', 'SLA_NEARING', 'SLA_BREACH', 'TICKET_ASSIGNED']);
 
@@ -45,7 +47,7 @@ export type Notify = (text: string, kind: 'info' | 'success' | 'warning' | 'erro
 export interface DetailDeps {
   tickets: Pick<typeof tickets, 'get' | 'open' | 'assign' | 'assignSelf' | 'updateStatus' | 'statusHistory'>;
   statuses: Pick<typeof ticketStatuses, 'filter'>;
-  lookups: Pick<typeof detailLookups, 'ticketSettings'>;
+  settings: Pick<typeof ticketSettings, 'get'>;
   participants: Pick<typeof participantsApi, 'listTicketParticipants' | 'deleteTicketParticipant'>;
   links: Pick<typeof linksApi, 'list'>;
   notify: Notify;
@@ -58,7 +60,7 @@ export const PEOPLE_LIMIT = 50;
 const DEFAULT_SETTINGS: DetailSettings = { show_open_confirmation: true, assign_status_id: '' };
 
 const defaultDeps = (notify: Notify): DetailDeps => ({
-  tickets, statuses: ticketStatuses, lookups: detailLookups, participants: participantsApi, links: linksApi, notify,
+  tickets, statuses: ticketStatuses, settings: ticketSettings, participants: participantsApi, links: linksApi, notify,
   forget: (nick, id) => forgetTicket(localStorage, nick, id),
 });
 
@@ -113,8 +115,8 @@ export class DetailController {
       .filter(nick, 1, 10)
       .then((a) => a.success && this.set({ options: statusOptionsOf(a.body.data) }))
       .catch((e: unknown) => console.error('Error fetching ticket details:', e));
-    this.settingsReady = this.d.lookups
-      .ticketSettings(nick)
+    this.settingsReady = this.d.settings
+      .get(nick)
       .then((a) => {
         if (!a.success) return DEFAULT_SETTINGS;
         const d = ((a.body.data ?? a.body) as Record<string, unknown>) ?? {};

@@ -1,5 +1,5 @@
-// The endpoint families the ticket detail uses besides the tickets and custom-field
-// families: participants, linked work, projects, ticket settings and the contact pickers. Nickname first, each call abortable with `{ signal }`.
+// The endpoint families the ticket detail uses besides the tickets, custom-field, settings and
+// contact families: participants, linked work and projects. Nickname first, each call abortable with `{ signal }`.
 import { organizationId, tenantRequest, type RequestOptions, type TenantAnswer } from '../api';
 
 const seg = encodeURIComponent;
@@ -59,17 +59,5 @@ export const projects = {
   },
   pass(nick: string, ticketId: string, body: { project_id: string; title: string; description: string }, opts?: RequestOptions): Promise<TenantAnswer> {
     return tenantRequest(nick, `/api/tickets/${seg(ticketId)}/pass-to-project`, { ...opts, method: 'POST', body });
-  },
-};
-
-export const detailLookups = {
-  ticketSettings(nick: string, opts?: RequestOptions): Promise<TenantAnswer> {
-    return tenantRequest(nick, '/api/ticket-settings', opts);
-  },
-  /** Contact persons (type 0) or customer organizations (type 1), first ten. */
-  contacts(nick: string, type: 0 | 1, text: string, opts?: RequestOptions): Promise<TenantAnswer> {
-    const q = new URLSearchParams({ page: '1', limit: '10', types: String(type) });
-    if (text.trim()) q.set('q', text.trim());
-    return tenantRequest(nick, '/api/contacts/filter', { ...opts, query: q.toString() });
   },
 };

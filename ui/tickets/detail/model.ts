@@ -3,17 +3,12 @@
 // SLA texts, copy text, linked-work labels and the live-details notes.
 import { formatDuration } from '../slaClock';
 import { normalizeTicket, type CustomFieldValueDisplay } from '../ticket';
+import { optionalNumber, readText } from '../../session';
 
 type Raw = Record<string, unknown>;
 
 const isObject = (v: unknown): v is Raw => typeof v === 'object' && v !== null && !Array.isArray(v);
-const text = (v: unknown): string => (typeof v === 'string' ? v : typeof v === 'number' && Number.isFinite(v) ? String(v) : '');
-const firstText = (...vs: unknown[]): string => vs.map(text).find((t) => t !== '') ?? '';
-const num = (v: unknown): number | undefined => {
-  if (typeof v === 'number' && Number.isFinite(v)) return v;
-  if (typeof v === 'string' && v.trim() !== '' && Number.isFinite(Number(v))) return Number(v);
-  return undefined;
-};
+const firstText = (...vs: unknown[]): string => vs.map(readText).find((t) => t !== '') ?? '';
 
 export interface SlaView {
   sla_policy_name: string;
@@ -57,13 +52,13 @@ export function emptyView(id: string): TicketView {
 export function slaOf(raw: unknown): SlaView {
   const r = isObject(raw) ? raw : {};
   return {
-    sla_policy_name: text(r.sla_policy_name),
-    sla_response_status: text(r.sla_response_status),
-    sla_resolution_status: text(r.sla_resolution_status),
-    sla_response_elapsed_minutes: num(r.sla_response_elapsed_minutes),
-    sla_response_target_minutes: num(r.sla_response_target_minutes),
-    sla_resolution_elapsed_minutes: num(r.sla_resolution_elapsed_minutes),
-    sla_resolution_target_minutes: num(r.sla_resolution_target_minutes),
+    sla_policy_name: readText(r.sla_policy_name),
+    sla_response_status: readText(r.sla_response_status),
+    sla_resolution_status: readText(r.sla_resolution_status),
+    sla_response_elapsed_minutes: optionalNumber(r.sla_response_elapsed_minutes),
+    sla_response_target_minutes: optionalNumber(r.sla_response_target_minutes),
+    sla_resolution_elapsed_minutes: optionalNumber(r.sla_resolution_elapsed_minutes),
+    sla_resolution_target_minutes: optionalNumber(r.sla_resolution_target_minutes),
   };
 }
 
@@ -72,22 +67,22 @@ export function viewOf(raw: unknown, id: string): TicketView {
   const t = normalizeTicket(r);
   return {
     id: t.id || id,
-    title: text(r.title),
-    ticketNumber: text(r.ticket_number),
+    title: readText(r.title),
+    ticketNumber: readText(r.ticket_number),
     status: firstText(r.ticket_status_name, r.status_name),
-    description: text(r.description),
-    created_at: text(r.created_at),
+    description: readText(r.description),
+    created_at: readText(r.created_at),
     assignee_id: t.assigned_agent_id ?? '',
-    assignee_user_id: text(r.assigned_agent_user_id),
+    assignee_user_id: readText(r.assigned_agent_user_id),
     assignee_name: t.assigned_agent_name ?? '',
     customer_id: t.customer_id ?? '',
     contact_id: t.contact_id ?? '',
     customer_name: t.customer_name ?? '',
     contact_name: t.contact_name ?? '',
     code: t.code ?? '',
-    priority: num(r.priority),
+    priority: optionalNumber(r.priority),
     custom_field_values: t.custom_field_values,
-    ticket_status_id: text(r.ticket_status_id),
+    ticket_status_id: readText(r.ticket_status_id),
     ...slaOf(r),
   };
 }
@@ -100,7 +95,7 @@ export interface StatusOption {
 
 export function statusOptionsOf(data: unknown): StatusOption[] {
   const list = isObject(data) && Array.isArray(data.items) ? data.items : Array.isArray(data) ? data : [];
-  return list.filter(isObject).map((s) => ({ id: text(s.id), name: text(s.name), system_status: text(s.system_status) }));
+  return list.filter(isObject).map((s) => ({ id: readText(s.id), name: readText(s.name), system_status: readText(s.system_status) }));
 }
 
 /**
@@ -122,10 +117,10 @@ export interface HistoryEntry {
 export function historyOf(data: unknown): HistoryEntry[] {
   const list = Array.isArray(data) ? data : isObject(data) && Array.isArray(data.items) ? data.items : [];
   return list.filter(isObject).map((h) => ({
-    ticket_status_id: text(h.ticket_status_id),
-    status_name: text(h.status_name),
-    changed_at: text(h.changed_at),
-    changed_by_name: text(h.changed_by_name),
+    ticket_status_id: readText(h.ticket_status_id),
+    status_name: readText(h.status_name),
+    changed_at: readText(h.changed_at),
+    changed_by_name: readText(h.changed_by_name),
   }));
 }
 
@@ -249,12 +244,12 @@ export interface Participant {
 export function participantsOf(data: unknown): Participant[] {
   const list = Array.isArray(data) ? data : isObject(data) && Array.isArray(data.items) ? data.items : [];
   return list.filter(isObject).map((p) => ({
-    id: text(p.id),
-    user_id: text(p.user_id),
-    user_name: text(p.user_name),
-    email: text(p.email) || text(p.user_email),
-    type: num(p.type) ?? 0,
-    last_read_at: text(p.last_read_at),
+    id: readText(p.id),
+    user_id: readText(p.user_id),
+    user_name: readText(p.user_name),
+    email: readText(p.email) || readText(p.user_email),
+    type: optionalNumber(p.type) ?? 0,
+    last_read_at: readText(p.last_read_at),
   }));
 }
 
@@ -282,12 +277,12 @@ export interface Link {
 export function linkOf(raw: unknown): Link {
   const l = isObject(raw) ? raw : {};
   return {
-    id: text(l.id),
-    remote_app: text(l.remote_app),
-    remote_type: text(l.remote_type),
-    remote_ref: text(l.remote_ref),
-    remote_status: text(l.remote_status),
-    remote_updated_at: text(l.remote_updated_at),
+    id: readText(l.id),
+    remote_app: readText(l.remote_app),
+    remote_type: readText(l.remote_type),
+    remote_ref: readText(l.remote_ref),
+    remote_status: readText(l.remote_status),
+    remote_updated_at: readText(l.remote_updated_at),
   };
 }
 

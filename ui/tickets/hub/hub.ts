@@ -1,9 +1,7 @@
 // The live ticket hub: one socket per open workspace to the organization's
 // server. Every message becomes the window event `ticketHubMessage` and the
 // notification centre's alert; `hubConnected` tells the lists how often to poll.
-import {
-  currentUserId, getAccessToken, getOrganization, getOrganizationToken, renewSocketToken, SOCKET_TOKEN_ENDED, tokenBelongsToOtherOrganization, tokenExpired,
-} from '../../session';
+import { currentUserId, getAccessToken, getOrganization, getOrganizationToken, readTrimmed, renewSocketToken, SOCKET_TOKEN_ENDED, tokenBelongsToOtherOrganization, tokenExpired } from '../../session';
 import type { OrganizationRecord } from '../../session';
 import { reconnectDelay } from '../../session/reconnect';
 import { raiseHubAlert, type HubMessage } from '../../shell/notifications/alerts';
@@ -95,16 +93,10 @@ const isLive = (socket: WebSocket | null): boolean => socket !== null && (socket
 const isHidden = (): boolean => typeof document !== 'undefined' && document.visibilityState === 'hidden';
 const isOffline = (): boolean => typeof navigator !== 'undefined' && navigator.onLine === false;
 
-function idText(value: unknown): string {
-  if (typeof value === 'string') return value.trim();
-  if (typeof value === 'number' && Number.isFinite(value)) return String(value);
-  return '';
-}
-
 /** The bearer the request client sends to this organization: its own organization token, else the access token. */
 export function hubBearer(record: OrganizationRecord): string {
   const orgToken = getOrganizationToken();
-  if (orgToken && !tokenBelongsToOtherOrganization(orgToken, idText(record.id))) return orgToken;
+  if (orgToken && !tokenBelongsToOtherOrganization(orgToken, readTrimmed(record.id))) return orgToken;
   return getAccessToken() ?? '';
 }
 
@@ -113,7 +105,7 @@ export function hubAddress(record: OrganizationRecord, token: string): string {
   const server = String(record.server_url ?? '').replace(/\/+$/, '');
   const scheme = server.startsWith('https') ? 'wss' : 'ws';
   const rest = server.replace(/^[a-z][a-z0-9+.-]*:\/\//i, '');
-  return `${scheme}://${rest}/api/tickets/ws?token=${encodeURIComponent(token)}&organization_id=${encodeURIComponent(idText(record.id))}`;
+  return `${scheme}://${rest}/api/tickets/ws?token=${encodeURIComponent(token)}&organization_id=${encodeURIComponent(readTrimmed(record.id))}`;
 }
 
 function clearTimer(): void {
@@ -172,7 +164,7 @@ function open(renewed = false): void {
   const nick = state.nick;
   const record = nick ? getOrganization(nick) : null;
   const token = record ? hubBearer(record) : getAccessToken() ?? '';
-  if (!token || !nick || !record || !record.server_url || idText(record.id) === '') {
+  if (!token || !nick || !record || !record.server_url || readTrimmed(record.id) === '') {
     // A socket of another organization must not stay open for this workspace.
     dropSocket();
     setStatus('idle');
@@ -289,7 +281,7 @@ export function dispatchHubMessage(message: unknown): void {
   const path = typeof location === 'undefined' ? '' : location.pathname;
 
   const data = typeof raw.data === 'object' && raw.data !== null && !Array.isArray(raw.data) ? { ...(raw.data as Record<string, unknown>) } : {};
-  const sender = idText(data.sender_id);
+  const sender = readTrimmed(data.sender_id);
   const detail: TicketHubMessage = { ...(raw as Record<string, unknown>), type: raw.type, data, is_own_message: ownId !== '' && sender === ownId };
 
   try {

@@ -4,11 +4,11 @@
 import { effectiveTicketFilter, readTicketCounts, ticketFilter, type TicketCounts, type TicketFilterKey } from '../filters';
 import { normalizeTickets, type Ticket } from '../ticket';
 import { tickets } from '../ticketsService';
-import { answerMessage, isAbort, type TenantAnswer } from '../api';
+import { type TenantAnswer } from '../api';
 import { ticketStatuses } from '../statuses/ticketStatusService';
 import { dispatchMarkAsRead, hubConnected, type TicketHubMessage } from '../hub/hub';
 import { followLive, hubSeenNow } from '../hub/followLive';
-import { getMyPermissions, isAllowed, listItems, listPagination } from '../../session';
+import { answerMessage, getMyPermissions, isAbort, isAllowed, listItems, listPagination } from '../../session';
 import { coalescer } from '../../shell/coalesce';
 import { SnapshotStore } from '../../shell/store';
 import { pageGates } from '../../shell/permissions';

@@ -6,11 +6,15 @@ import { Button } from '../../kit/Button';
 import { Menu, MenuItem } from '../../kit/Menu';
 import { Switch } from '../../kit/Switch';
 import { DEFAULT_TICKET_SETTINGS, agentOptions, readTicketSettings, statusOptions, type ChoiceOption, type TicketSettings } from './ticketSettings';
+import { agents as agentsFamily } from '../../team/agents/agentsService';
+import { ticketStatuses } from '../statuses/ticketStatusService';
 import { ticketSettings } from './ticketSettingsService';
 
 type Field = keyof TicketSettings;
 
 const SAVE_FAILED = 'Failed to save. Please try again.';
+/** The statuses and agents to choose from: the first page of up to 200 each. */
+const LIST_LIMIT = 200;
 
 interface ScreenState {
   loading: boolean;
@@ -54,8 +58,8 @@ export function Component() {
       });
     void Promise.all([
       quietly(ticketSettings.get(nick, o), 'ticket settings'),
-      quietly(ticketSettings.statuses(nick, o), 'ticket statuses'),
-      quietly(ticketSettings.agents(nick, o), 'agents'),
+      quietly(ticketStatuses.list(nick, 1, LIST_LIMIT, o), 'ticket statuses'),
+      quietly(agentsFamily.list(nick, { page: 1, limit: LIST_LIMIT }, o), 'agents'),
     ]).then(([settings, statuses, agents]) => {
       if (controller.signal.aborted) return;
       const values = settings?.success ? readTicketSettings(settings.body) : DEFAULT_TICKET_SETTINGS;

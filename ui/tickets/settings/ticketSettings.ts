@@ -1,4 +1,5 @@
 // The organization's ticket settings and the lists their screen chooses from.
+import { readTrimmed } from '../../session';
 
 export interface TicketSettings {
   /** Offer to take an unassigned ticket when an agent opens it. */
@@ -19,21 +20,15 @@ export interface ChoiceOption {
 type Json = Record<string, unknown>;
 const isObject = (v: unknown): v is Json => typeof v === 'object' && v !== null && !Array.isArray(v);
 
-function idText(value: unknown): string {
-  if (typeof value === 'string') return value.trim();
-  if (typeof value === 'number' && Number.isFinite(value)) return String(value);
-  return '';
-}
-
 /** The settings of an answer (`data`, else the body itself); missing or malformed members take their defaults. */
 export function readTicketSettings(body: unknown): TicketSettings {
   const root = isObject(body) ? body : {};
   const s = isObject(root.data) ? root.data : root;
-  const status = idText(s.assign_status_id);
+  const status = readTrimmed(s.assign_status_id);
   return {
     show_open_confirmation: typeof s.show_open_confirmation === 'boolean' ? s.show_open_confirmation : DEFAULT_TICKET_SETTINGS.show_open_confirmation,
     assign_status_id: status === '' ? null : status,
-    auto_participant_ids: Array.isArray(s.auto_participant_ids) ? [...new Set(s.auto_participant_ids.map(idText).filter((x) => x !== ''))] : [],
+    auto_participant_ids: Array.isArray(s.auto_participant_ids) ? [...new Set(s.auto_participant_ids.map(readTrimmed).filter((x) => x !== ''))] : [],
   };
 }
 
@@ -61,7 +56,7 @@ const firstText = (...values: unknown[]): string => {
 export function statusOptions(body: unknown): ChoiceOption[] {
   return listRows(body)
     .map((row) => {
-      const id = idText(row.id);
+      const id = readTrimmed(row.id);
       return { id, name: firstText(row.name, row.status_name) || id };
     })
     .filter((o) => o.id !== '');
@@ -72,7 +67,7 @@ export function agentOptions(body: unknown): ChoiceOption[] {
   const seen = new Set<string>();
   const out: ChoiceOption[] = [];
   for (const row of listRows(body)) {
-    const id = idText(row.user_id);
+    const id = readTrimmed(row.user_id);
     if (id === '' || seen.has(id)) continue;
     seen.add(id);
     out.push({ id, name: firstText(row.name, row.username) || id });

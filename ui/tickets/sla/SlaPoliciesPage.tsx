@@ -5,10 +5,10 @@ import { RowActions } from '../../kit/RowActions';
 import { ListToolbar } from '../../kit/ListToolbar';
 import { ResponsiveTable, Td, Th } from '../../kit/Table';
 import { useListPage } from '../../kit/useListPage';
-import { answerMessage } from '../api';
 import { SlaPolicyDialog } from './SlaPolicyDialog';
 import { EMPTY_SLA_FORM, formatPolicyTime, policyToForm, priorityBadge, readPolicyAnswer, readPolicyList, type PriorityTone, type SlaFormValues, type SlaPolicy } from './slaPolicy';
 import { slaPolicies } from './slaPolicyService';
+import { answerMessage } from '../../session';
 
 const TONES: Record<PriorityTone, string> = {
   low: 'bg-emerald-100 text-emerald-800 dark:bg-emerald-900/50 dark:text-emerald-200',

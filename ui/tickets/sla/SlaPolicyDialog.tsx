@@ -4,10 +4,11 @@ import { Dialog } from '../../kit/Dialog';
 import { Input } from '../../kit/Input';
 import { Switch } from '../../kit/Switch';
 import { PRIORITY_LABELS } from '../ticket';
-import { answerMessage, errorText, organizationId } from '../api';
+import { organizationId } from '../api';
 import { showToast } from '../ui';
 import { formToBody, type SlaFormValues, type TimeUnit } from './slaPolicy';
 import { slaPolicies } from './slaPolicyService';
+import { answerMessage, thrownMessage } from '../../session';
 
 export interface SlaPolicyDialogProps {
   nick: string;
@@ -61,7 +62,7 @@ function SlaPolicyForm({ nick, initial, onClose, onSaved }: { nick: string; init
       }
       console.error('Save failed:', answerMessage(answer, 'Save failed'));
     } catch (error) {
-      console.error('Save failed:', errorText(error, 'Save failed'));
+      console.error('Save failed:', thrownMessage(error, 'Save failed'));
     }
     setSaving(false);
   }

@@ -2,11 +2,12 @@ import { useEffect, useState, type FormEvent } from 'react';
 import { useNavigate, useParams } from 'react-router';
 import { Button } from '../../kit/Button';
 import { Spinner } from '../../kit/Spinner';
-import { answerMessage, confirmed, errorText, isAbort, organizationId } from '../api';
+import { confirmed, organizationId } from '../api';
 import { showToast } from '../ui';
 import { StatusFields } from './StatusFields';
 import { readStatus, type TicketStatus } from './status';
 import { ticketStatuses } from './ticketStatusService';
+import { answerMessage, failureMessage, thrownMessage } from '../../session';
 
 type Load = { kind: 'loading' } | { kind: 'error'; message: string } | { kind: 'ready'; status: TicketStatus };
 
@@ -42,8 +43,8 @@ export function Component() {
         setLoad({ kind: 'ready', status });
       })
       .catch((e: unknown) => {
-        if (controller.signal.aborted || isAbort(e)) return;
-        setLoad({ kind: 'error', message: errorText(e, 'Failed to load ticket') });
+        const message = failureMessage(e, 'Failed to load ticket');
+        if (!controller.signal.aborted && message !== null) setLoad({ kind: 'error', message });
       });
     return () => controller.abort();
   }, [nick, id]);
@@ -68,7 +69,7 @@ export function Component() {
         setError(answerMessage(answer, `Failed (${answer.status})`));
       }
     } catch (e) {
-      setError(errorText(e, 'Failed to save'));
+      setError(thrownMessage(e, 'Failed to save'));
     } finally {
       setSaving(false);
     }

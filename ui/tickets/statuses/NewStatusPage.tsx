@@ -1,10 +1,11 @@
 import { useState, type FormEvent } from 'react';
 import { useNavigate, useParams } from 'react-router';
 import { Button } from '../../kit/Button';
-import { answerMessage, confirmed, errorText, hasAccessToken, organizationId } from '../api';
+import { confirmed, hasAccessToken, organizationId } from '../api';
 import { showToast } from '../ui';
 import { StatusFields } from './StatusFields';
 import { ticketStatuses } from './ticketStatusService';
+import { answerMessage, thrownMessage } from '../../session';
 
 export interface NewStatusFormProps {
   onCancel?: () => void;
@@ -46,7 +47,7 @@ export function NewStatusForm({ onCancel, onSuccess }: NewStatusFormProps) {
         showToast(answerMessage(answer, 'Failed to save'), 'error');
       }
     } catch (error) {
-      showToast(errorText(error, 'Failed to save'), 'error');
+      showToast(thrownMessage(error, 'Failed to save'), 'error');
     } finally {
       setSaving(false);
     }

@@ -4,8 +4,9 @@ import { Dialog } from '../../kit/Dialog';
 import { Input } from '../../kit/Input';
 import { SYSTEM_STATES, checkStatusForm, type StatusFormValues, type TicketStatus } from './status';
 import { ticketStatuses } from './ticketStatusService';
-import { answerMessage, confirmed, errorText } from '../api';
+import { confirmed } from '../api';
 import { askConfirm, showToast } from '../ui';
+import { answerMessage, thrownMessage } from '../../session';
 
 export interface StatusDialogProps {
   nick: string;
@@ -81,7 +82,7 @@ function StatusForm({
       }
       showToast(answerMessage(answer, 'Failed to save'), 'error');
     } catch (error) {
-      showToast(errorText(error, 'Failed to save'), 'error');
+      showToast(thrownMessage(error, 'Failed to save'), 'error');
     }
     setSaving(false);
   }

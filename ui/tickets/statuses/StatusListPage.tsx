@@ -7,12 +7,12 @@ import { ListToolbar } from '../../kit/ListToolbar';
 import { ResponsiveTable, Td, Th } from '../../kit/Table';
 import { useListPage } from '../../kit/useListPage';
 import { gatedScreen } from '../../shell/PermissionGate';
-import { answerMessage, errorText } from '../api';
 import { showToast } from '../ui';
 import { systemStatusClasses } from '../statusColors';
 import { StatusDialog, EMPTY_STATUS_FORM } from './StatusDialog';
 import { readStatus, readStatusPage, STATUS_PAGE_SIZE, type StatusFormValues, type TicketStatus } from './status';
 import { ticketStatuses } from './ticketStatusService';
+import { answerMessage, thrownMessage } from '../../session';
 
 function StatusList() {
   const nick = useParams().organization_nickname ?? '';
@@ -27,7 +27,7 @@ function StatusList() {
       return { items, total, pages: totalPages };
     },
     failed: 'Failed to fetch ticket statuses',
-    thrown: (error) => errorText(error, 'Network error'),
+    thrown: (error) => thrownMessage(error, 'Network error'),
     // The server answers 404 when the organization has no statuses yet.
     emptyOn404: true,
     toLastPage: true,
@@ -63,7 +63,7 @@ function StatusList() {
       });
       setDialogOpen(true);
     } catch (error) {
-      showToast(errorText(error, 'Failed to load'), 'error');
+      showToast(thrownMessage(error, 'Failed to load'), 'error');
     }
   };
 

@@ -1,5 +1,6 @@
 // The organization's ticket statuses: record, the five system states, and the
 // readers and checks the status screens share.
+import { optionalNumber } from '../../session';
 
 export interface TicketStatus {
   id: string;
@@ -29,12 +30,6 @@ function asRecord(value: unknown): Raw | undefined {
   return typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as Raw) : undefined;
 }
 
-function num(value: unknown): number | undefined {
-  if (typeof value === 'number' && Number.isFinite(value)) return value;
-  if (typeof value === 'string' && value.trim() !== '' && Number.isFinite(Number(value))) return Number(value);
-  return undefined;
-}
-
 function str(value: unknown): string | undefined {
   return typeof value === 'string' ? value : typeof value === 'number' ? String(value) : undefined;
 }
@@ -44,11 +39,11 @@ export function toTicketStatus(raw: unknown): TicketStatus {
   return {
     id: str(r.id) ?? '',
     name: str(r.name) ?? str(r.ticket_status_name) ?? '',
-    order_number: num(r.order_number),
-    system_status: num(r.system_status),
+    order_number: optionalNumber(r.order_number),
+    system_status: optionalNumber(r.system_status),
     status_name: str(r.status_name),
-    entry_status: num(r.entry_status),
-    ticket_count: num(r.ticket_count),
+    entry_status: optionalNumber(r.entry_status),
+    ticket_count: optionalNumber(r.ticket_count),
   };
 }
 
@@ -73,8 +68,8 @@ export function readStatusPage(body: unknown, limit = STATUS_PAGE_SIZE): StatusP
   const list = Array.isArray(data) ? data : Array.isArray(holder?.items) ? (holder!.items as unknown[]) : [];
   const pagination = asRecord(holder?.pagination) ?? asRecord(inner?.pagination) ?? {};
   const items = list.map(toTicketStatus);
-  const total = num(pagination.total) ?? num(top.total) ?? items.length;
-  const totalPages = num(pagination.total_pages) ?? num(pagination.totalPages) ?? Math.max(1, Math.ceil(total / limit));
+  const total = optionalNumber(pagination.total) ?? optionalNumber(top.total) ?? items.length;
+  const totalPages = optionalNumber(pagination.total_pages) ?? optionalNumber(pagination.totalPages) ?? Math.max(1, Math.ceil(total / limit));
   return { items, total, totalPages: Math.max(1, totalPages) };
 }
 

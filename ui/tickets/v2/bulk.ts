@@ -1,7 +1,8 @@
 // Bulk changes of many tickets: ids are sent in batches of the server's maximum, one
 // request after another, and every ticket ends up either done or failed with a reason.
-import { answerMessage, errorText, isAbort, tenantRequest, type RequestOptions } from '../api';
+import { tenantRequest, type RequestOptions } from '../api';
 import { BULK_MAX_IDS, type BulkAnswerData, type BulkItemResult } from './bulkWire';
+import { answerMessage, isAbort, thrownMessage } from '../../session';
 
 export { BULK_MAX_IDS } from './bulkWire';
 
@@ -64,7 +65,7 @@ export async function applyBulk(
       }
     } catch (e) {
       if (isAbort(e)) throw e;
-      fail(batch, errorText(e, 'Network error'));
+      fail(batch, thrownMessage(e, 'Network error'));
     }
     onProgress?.(out.done.length + out.failed.length, unique.length);
   }

@@ -1,10 +1,10 @@
 // The keyboard ticket workspace's state and requests, apart from React so the
 // timing rules (debounces, sequences, polling, snooze ends) run under fake timers.
 import { tickets } from '../ticketsService';
-import { isAbort, type TenantAnswer } from '../api';
+import { type TenantAnswer } from '../api';
 import { hubConnected, type TicketHubMessage } from '../hub/hub';
 import { followLive, hubSeenNow } from '../hub/followLive';
-import { listItems, listPagination } from '../../session';
+import { isAbort, listItems, listPagination } from '../../session';
 import { coalescer } from '../../shell/coalesce';
 import { SnapshotStore } from '../../shell/store';
 import { conditionParams, emptyCfRow, emptyConditions, firstActivity, type Conditions } from '../list/model';

@@ -2,8 +2,7 @@
 // status list that maps a column name to a status id, and moves, which show at once and
 // are then sent; a move the server refuses, or one to a column without a status, reloads
 // the board so what it shows is the server's truth.
-import { listItems } from '../../../session';
-import { answerMessage, errorText, isAbort } from '../../api';
+import { answerMessage, isAbort, listItems, thrownMessage } from '../../../session';
 import { normalizeTicket, type Ticket } from '../../ticket';
 import { tickets, type TicketListParams } from '../../ticketsService';
 import { readStatusPage, type TicketStatus } from '../../statuses/status';
@@ -135,7 +134,7 @@ export class BoardModel {
       if (isAbort(e) || seq !== this.loadSeq) return;
       console.error('[Board] load failed:', e);
       // A failed reload leaves the previous board; only a first load shows the error.
-      if (this.state.phase === 'loading') this.set({ phase: 'error', error: errorText(e, 'Failed to load tickets') });
+      if (this.state.phase === 'loading') this.set({ phase: 'error', error: thrownMessage(e, 'Failed to load tickets') });
     } finally {
       if (this.loadAbort === abort) this.loadAbort = null;
     }
@@ -193,7 +192,7 @@ export class BoardModel {
       return 'moved';
     } catch (e) {
       console.error('[Board] status change failed:', e);
-      return settle('failed', errorText(e, 'Failed to update status'));
+      return settle('failed', thrownMessage(e, 'Failed to update status'));
     }
   }
 
