@@ -16,7 +16,12 @@ const failedTests = [];
 
 function run(name, cmd, args, opts = {}) {
   console.log(`\n=== ${name}: ${cmd} ${args.join(' ')}`);
-  const r = spawnSync(cmd, args, { cwd: root, stdio: opts.capture ? ['ignore', 'pipe', 'inherit'] : 'inherit', env: { ...process.env, ...opts.env }, encoding: 'utf8' });
+  const r = spawnSync(cmd, args, {
+    cwd: root,
+    stdio: opts.capture ? ['ignore', 'pipe', 'inherit'] : 'inherit',
+    env: { ...process.env, ...opts.env },
+    encoding: 'utf8',
+  });
   if (opts.capture && r.stdout) process.stdout.write(r.stdout);
   return { code: r.status ?? 1, stdout: r.stdout ?? '' };
 }
@@ -24,13 +29,20 @@ function run(name, cmd, args, opts = {}) {
 function check(name, cmd, args, opts = {}) {
   const { code } = run(name, cmd, args, opts);
   if (code === 0) passed += 1;
-  else { failed += 1; failures.push(name); }
+  else {
+    failed += 1;
+    failures.push(name);
+  }
 }
 
 function vitest(name, workspace) {
   const file = join(out, `${workspace}-vitest.json`);
   const { code } = run(name, 'npm', ['run', '-s', '-w', workspace, 'test', '--', '--reporter=default', '--reporter=json', `--outputFile=${file}`]);
-  if (!existsSync(file)) { failed += 1; failures.push(`${name} (no report, exit ${code})`); return; }
+  if (!existsSync(file)) {
+    failed += 1;
+    failures.push(`${name} (no report, exit ${code})`);
+    return;
+  }
   const r = JSON.parse(readFileSync(file, 'utf8'));
   passed += r.numPassedTests;
   failed += r.numFailedTests;
@@ -50,14 +62,20 @@ function vitest(name, workspace) {
 function playwright(name) {
   const file = join(out, 'e2e.json');
   const { code } = run(name, 'npm', ['run', '-s', '-w', 'ui', 'e2e', '--', '--reporter=list,json'], { env: { PLAYWRIGHT_JSON_OUTPUT_NAME: file } });
-  if (!existsSync(file)) { failed += 1; failures.push(`${name} (no report, exit ${code})`); return; }
+  if (!existsSync(file)) {
+    failed += 1;
+    failures.push(`${name} (no report, exit ${code})`);
+    return;
+  }
   const report = JSON.parse(readFileSync(file, 'utf8'));
   const s = report.stats;
   const walk = (suite, titles) => {
     for (const spec of suite.specs ?? []) {
       for (const t of spec.tests ?? []) {
         if (t.status === 'unexpected' || t.status === 'flaky') {
-          failedTests.push(`${name}: ${[...titles, spec.title].join(' › ')} (${spec.file}:${spec.line})${t.status === 'flaky' ? ' — flaky, passed on retry' : ''}`);
+          failedTests.push(
+            `${name}: ${[...titles, spec.title].join(' › ')} (${spec.file}:${spec.line})${t.status === 'flaky' ? ' — flaky, passed on retry' : ''}`,
+          );
         }
       }
     }
@@ -75,7 +93,11 @@ function playwright(name) {
 function ctest(name, dir, extra = []) {
   const { code, stdout } = run(name, 'ctest', ['--test-dir', dir, '--output-on-failure', '--timeout', '600', ...extra], { capture: true });
   const m = stdout.match(/(\d+) tests? failed out of (\d+)/);
-  if (!m) { failed += 1; failures.push(`${name} (no summary, exit ${code})`); return; }
+  if (!m) {
+    failed += 1;
+    failures.push(`${name} (no summary, exit ${code})`);
+    return;
+  }
   const f = Number(m[1]);
   for (const line of stdout.split('\n')) {
     const t = line.match(/^\s*\d+ - (\S+) \((Failed|Timeout|SEGFAULT|Subprocess aborted|Exception|Not Run)[^)]*\)/);

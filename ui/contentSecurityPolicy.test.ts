@@ -4,7 +4,13 @@ import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { config } from './config';
 import {
-  contentSecurityPolicy, DEFAULT_POLICY_SETTINGS, headerPolicy, metaPolicy, policyDirectives, policySettingsFrom, type PolicySettings,
+  contentSecurityPolicy,
+  DEFAULT_POLICY_SETTINGS,
+  headerPolicy,
+  metaPolicy,
+  policyDirectives,
+  policySettingsFrom,
+  type PolicySettings,
 } from './contentSecurityPolicy';
 
 const directive = (s: PolicySettings, name: string) => policyDirectives(s).find(([n]) => n === name)?.[1];
@@ -18,7 +24,15 @@ describe('the content security policy', () => {
 
   it('keeps scripts, styles, frames and plugins to the application alone', () => {
     const p = metaPolicy(DEFAULT_POLICY_SETTINGS);
-    for (const part of ["default-src 'none'", "script-src 'self';", "style-src 'self';", "frame-src 'none'", "child-src 'none'", "object-src 'none'", "base-uri 'none'"])
+    for (const part of [
+      "default-src 'none'",
+      "script-src 'self';",
+      "style-src 'self';",
+      "frame-src 'none'",
+      "child-src 'none'",
+      "object-src 'none'",
+      "base-uri 'none'",
+    ])
       expect(p).toContain(part);
     expect(p).not.toMatch(/unsafe-|frame-ancestors/);
     expect(headerPolicy(DEFAULT_POLICY_SETTINGS)).toBe(`${p}; frame-ancestors 'none'`);
@@ -28,8 +42,20 @@ describe('the content security policy', () => {
     ['devserver defaults', {}, ['http://127.0.0.1:4800', 'http://127.0.0.1:*', 'ws://127.0.0.1:*'], ['img-src', 'https://tile.openstreetmap.org']],
     [
       'a release build',
-      { authServerUrl: 'https://auth.example.com/', updateServerUrl: 'https://updates.example.com/desk', tenantServers: 'https://*.tenants.example.com  https://eu.example.net:8443', mapTileUrl: 'https://{s}.tiles.example.org/{z}/{x}/{y}.png' },
-      ['https://auth.example.com', 'https://updates.example.com', 'https://*.tenants.example.com', 'https://eu.example.net:8443', 'wss://*.tenants.example.com', 'wss://eu.example.net:8443'],
+      {
+        authServerUrl: 'https://auth.example.com/',
+        updateServerUrl: 'https://updates.example.com/desk',
+        tenantServers: 'https://*.tenants.example.com  https://eu.example.net:8443',
+        mapTileUrl: 'https://{s}.tiles.example.org/{z}/{x}/{y}.png',
+      },
+      [
+        'https://auth.example.com',
+        'https://updates.example.com',
+        'https://*.tenants.example.com',
+        'https://eu.example.net:8443',
+        'wss://*.tenants.example.com',
+        'wss://eu.example.net:8443',
+      ],
       ['img-src', 'https://*.tiles.example.org'],
     ],
   ] as const)('connects only to the configured servers: %s', (_name, over, connect, [imgDirective, tiles]) => {
@@ -50,7 +76,8 @@ describe('the content security policy', () => {
 
   it('reads the VITE_ settings, blanks falling back to the defaults', () => {
     expect(policySettingsFrom({ VITE_AUTH_SERVER_URL: ' https://auth.example.com ', VITE_TENANT_SERVERS: '', VITE_MAP_TILE_URL: undefined })).toEqual({
-      ...DEFAULT_POLICY_SETTINGS, authServerUrl: 'https://auth.example.com',
+      ...DEFAULT_POLICY_SETTINGS,
+      authServerUrl: 'https://auth.example.com',
     });
   });
 

@@ -2,8 +2,12 @@ import { randomBytes } from 'node:crypto';
 import { createRequire } from 'node:module';
 import { defineConfig } from '@playwright/test';
 
-const tsxBin = createRequire(import.meta.url).resolve('tsx/package.json').replace(/package\.json$/, 'dist/cli.mjs');
-const viteBin = createRequire(import.meta.url).resolve('vite/package.json').replace(/package\.json$/, 'bin/vite.js');
+const tsxBin = createRequire(import.meta.url)
+  .resolve('tsx/package.json')
+  .replace(/package\.json$/, 'dist/cli.mjs');
+const viteBin = createRequire(import.meta.url)
+  .resolve('vite/package.json')
+  .replace(/package\.json$/, 'bin/vite.js');
 
 // Debian's Chromium, never a downloaded browser. Users' browsers may live
 // elsewhere, so CHROMIUM overrides the path.

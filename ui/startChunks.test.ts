@@ -8,7 +8,11 @@ const UI = dirname(fileURLToPath(import.meta.url));
 
 // The start page is the ticket list, signed in: the entry, the workspace layout, the list screen
 // and the catalogue. Whatever the build does, those must be all that the start page loads.
-const START_ROUTE = [/[\\/]shell[\\/]workspace[\\/]WorkspaceLayout\.tsx$/, /[\\/]tickets[\\/]list[\\/]TicketListPage\.tsx$/, /[\\/]shell[\\/]i18n[\\/]en\.json$/];
+const START_ROUTE = [
+  /[\\/]shell[\\/]workspace[\\/]WorkspaceLayout\.tsx$/,
+  /[\\/]tickets[\\/]list[\\/]TicketListPage\.tsx$/,
+  /[\\/]shell[\\/]i18n[\\/]en\.json$/,
+];
 
 async function bundle(): Promise<Rollup.OutputChunk[]> {
   const out = (await build({

@@ -70,26 +70,35 @@ async function sockets() {
 
     const t0 = performance.now();
     const clients = await Promise.all(
-      Array.from({ length: SOCKETS }, () => new Promise<WebSocket>((res, rej) => {
-        const ws = new WebSocket(url);
-        ws.once('open', () => res(ws));
-        ws.once('error', rej);
-      })),
+      Array.from(
+        { length: SOCKETS },
+        () =>
+          new Promise<WebSocket>((res, rej) => {
+            const ws = new WebSocket(url);
+            ws.once('open', () => res(ws));
+            ws.once('error', rej);
+          }),
+      ),
     );
     const openMs = performance.now() - t0;
     const fanout: number[] = [];
     for (let i = 0; i < RUNS; i++) {
       const ticket = tickets.data.items[i];
       const target = statuses.data.items.find((x: any) => x.id !== ticket.ticket_status_id);
-      const got = Promise.all(clients.map((ws) => new Promise<void>((res) => {
-        const on = (m: WebSocket.RawData) => {
-          if (JSON.parse(String(m)).type === 'TICKET_STATUS') {
-            ws.off('message', on);
-            res();
-          }
-        };
-        ws.on('message', on);
-      })));
+      const got = Promise.all(
+        clients.map(
+          (ws) =>
+            new Promise<void>((res) => {
+              const on = (m: WebSocket.RawData) => {
+                if (JSON.parse(String(m)).type === 'TICKET_STATUS') {
+                  ws.off('message', on);
+                  res();
+                }
+              };
+              ws.on('message', on);
+            }),
+        ),
+      );
       const t1 = performance.now();
       await fetch(`${nw.server_url}/api/tickets/${ticket.id}/status/${target.id}?organization_id=${nw.id}`, { method: 'PUT', headers: h });
       await got;

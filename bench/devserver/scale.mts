@@ -23,10 +23,11 @@ const s = await startDevServer({ memory: true, authPort: 0, tenantPorts: [0, 0],
 try {
   const { token, org } = await signIn(s, 'northwind');
   const ctx = s.ctx;
-  const me = ctx.store.get<{ id: string }>(
-    "SELECT a.id FROM agents a JOIN users u ON u.id = a.user_id WHERE a.org_id = ? AND u.username = 'demo'", org.id,
-  )!.id;
-  const statuses = ctx.store.all<{ id: string; name: string; system_status: number }>('SELECT id, name, system_status FROM ticket_statuses WHERE org_id = ?', org.id);
+  const me = ctx.store.get<{ id: string }>("SELECT a.id FROM agents a JOIN users u ON u.id = a.user_id WHERE a.org_id = ? AND u.username = 'demo'", org.id)!.id;
+  const statuses = ctx.store.all<{ id: string; name: string; system_status: number }>(
+    'SELECT id, name, system_status FROM ticket_statuses WHERE org_id = ?',
+    org.id,
+  );
   const agents = ctx.store.all<{ id: string; name: string }>('SELECT id, name FROM agents WHERE org_id = ? AND user_id IS NOT NULL', org.id);
   const contacts = ctx.store.all<{ id: string; name: string }>('SELECT id, display_name AS name FROM contacts WHERE org_id = ? AND type = 0', org.id);
   const policies = ctx.store.all<{ id: string }>('SELECT id FROM sla_policies WHERE org_id = ?', org.id);
@@ -48,22 +49,53 @@ try {
         `INSERT INTO tickets (id, org_id, ticket_number, title, description, priority, status_id, assigned_agent_id, contact_id, customer_id,
            created_by_name, sla_policy_id, first_response_at, resolved_at, created_at, updated_at, last_message_at, last_message_preview)
          VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, ?, ?, ?, ?, ?, ?, ?, ?)`,
-        id, org.id, `${prefix}-B${i + 1}`, `Scale ticket ${i + 1}`, `Printer ${i % 40} stops after page ${i % 9}`, i % 4, status.id, agent?.id ?? null,
-        contact.id, contact.name, policies.length ? policies[i % policies.length].id : null, replied,
-        status.system_status >= 3 ? created + 600 * MIN : null, created, replied ?? created, replied ?? created, 'Thanks, looking at it',
+        id,
+        org.id,
+        `${prefix}-B${i + 1}`,
+        `Scale ticket ${i + 1}`,
+        `Printer ${i % 40} stops after page ${i % 9}`,
+        i % 4,
+        status.id,
+        agent?.id ?? null,
+        contact.id,
+        contact.name,
+        policies.length ? policies[i % policies.length].id : null,
+        replied,
+        status.system_status >= 3 ? created + 600 * MIN : null,
+        created,
+        replied ?? created,
+        replied ?? created,
+        'Thanks, looking at it',
       );
       ctx.store.run(
         "INSERT INTO messages (id, org_id, ticket_id, sender_type, sender_contact_id, sender_name, content, created_at) VALUES (?, ?, ?, 'contact', ?, ?, ?, ?)",
-        newId(), org.id, id, contact.id, contact.name, 'It stopped again', created,
+        newId(),
+        org.id,
+        id,
+        contact.id,
+        contact.name,
+        'It stopped again',
+        created,
       );
       if (replied && agent)
         ctx.store.run(
           "INSERT INTO messages (id, org_id, ticket_id, sender_type, sender_agent_id, sender_name, content, created_at) VALUES (?, ?, ?, 'agent', ?, ?, ?, ?)",
-          newId(), org.id, id, agent.id, agent.name, 'Thanks, looking at it', replied,
+          newId(),
+          org.id,
+          id,
+          agent.id,
+          agent.name,
+          'Thanks, looking at it',
+          replied,
         );
       ctx.store.run(
         'INSERT INTO status_history (id, ticket_id, status_id, status_name, changed_at, changed_by_name) VALUES (?, ?, ?, ?, ?, ?)',
-        newId(), id, status.id, status.name, created, 'System',
+        newId(),
+        id,
+        status.id,
+        status.name,
+        created,
+        'System',
       );
       if (i % 5 === 0) ctx.store.run('INSERT OR IGNORE INTO ticket_participants (ticket_id, agent_id, added_at) VALUES (?, ?, ?)', id, me, created);
       if (i % 2 === 0) ctx.store.run('INSERT OR REPLACE INTO ticket_reads (ticket_id, agent_id, last_read_at) VALUES (?, ?, ?)', id, me, created + MIN);

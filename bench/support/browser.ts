@@ -16,7 +16,9 @@ import type { Organization, Tokens } from '../../devserver/src/testing/signIn';
 export { organizationNamed, signIn, tenantToken, type Organization, type Session, type Tokens } from '../../devserver/src/testing/signIn';
 
 const UI_DIR = fileURLToPath(new URL('../../ui/', import.meta.url));
-const viteBin = createRequire(join(UI_DIR, 'package.json')).resolve('vite/package.json').replace(/package\.json$/, 'bin/vite.js');
+const viteBin = createRequire(join(UI_DIR, 'package.json'))
+  .resolve('vite/package.json')
+  .replace(/package\.json$/, 'bin/vite.js');
 const executablePath = process.env.CHROMIUM ?? '/usr/bin/chromium';
 
 /** The demo user's password as devserver was started with it. */
@@ -35,7 +37,9 @@ function freePort(): Promise<number> {
 
 function vite(args: string[], config: string | undefined, env: Record<string, string> = {}): ChildProcess {
   return spawn(process.execPath, [viteBin, ...args, ...(config ? ['--config', config] : [])], {
-    cwd: UI_DIR, env: { ...process.env, ...env }, stdio: ['ignore', 'ignore', 'pipe'],
+    cwd: UI_DIR,
+    env: { ...process.env, ...env },
+    stdio: ['ignore', 'ignore', 'pipe'],
   });
 }
 
@@ -99,7 +103,8 @@ export async function staged<T>(name: string, body: (stage: Stage) => Promise<T>
           throw new Error(`${e.message}: ${previewErr}`);
         });
         browser = await chromium.launch({
-          executablePath, headless: true,
+          executablePath,
+          headless: true,
           args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
         });
         return browser;
@@ -120,12 +125,23 @@ export async function staged<T>(name: string, body: (stage: Stage) => Promise<T>
  * scripts (after bench/support/page.js) run before the page's own.
  */
 export async function signedInPage(
-  browser: Browser, origin: string, s: Tokens, org: Organization, o: { viewport: { width: number; height: number }; scripts: URL[] },
+  browser: Browser,
+  origin: string,
+  s: Tokens,
+  org: Organization,
+  o: { viewport: { width: number; height: number }; scripts: URL[] },
 ): Promise<{ context: BrowserContext; page: Page }> {
   const context = await browser.newContext({ viewport: o.viewport, baseURL: origin });
   await context.addCookies(
-    [['access_token', s.access], ['refresh_token', s.refresh]].map(([name, value]) => ({
-      name, value: encodeURIComponent(value), domain: '127.0.0.1', path: '/', sameSite: 'Lax' as const,
+    [
+      ['access_token', s.access],
+      ['refresh_token', s.refresh],
+    ].map(([name, value]) => ({
+      name,
+      value: encodeURIComponent(value),
+      domain: '127.0.0.1',
+      path: '/',
+      sameSite: 'Lax' as const,
     })),
   );
   const page = await context.newPage();
@@ -143,7 +159,14 @@ export async function signedInPage(
   return { context, page };
 }
 
-export interface TraceEvent { name: string; ph: string; ts: number; dur?: number; pid: number; tid: number }
+export interface TraceEvent {
+  name: string;
+  ph: string;
+  ts: number;
+  dur?: number;
+  pid: number;
+  tid: number;
+}
 
 /** The complete slices of the thread that stamped `mark`, in time order. */
 export function threadSlices(events: TraceEvent[], mark: TraceEvent): TraceEvent[] {

@@ -8,7 +8,18 @@ import { loadavg } from 'node:os';
 import { fileURLToPath } from 'node:url';
 import type { Browser, Page } from 'playwright-core';
 import {
-  busyBetween, DEMO_PASSWORD, median, organizationNamed, run, signIn, signedInPage, staged, tenantToken, threadSlices, type Organization, type TraceEvent,
+  busyBetween,
+  DEMO_PASSWORD,
+  median,
+  organizationNamed,
+  run,
+  signIn,
+  signedInPage,
+  staged,
+  tenantToken,
+  threadSlices,
+  type Organization,
+  type TraceEvent,
 } from '../support/browser';
 
 const RUNS = Number(process.env.BENCH_RUNS ?? 5);
@@ -18,8 +29,18 @@ const FRAME = 1000 / 60;
 const COLUMNS = ['Open', 'In Progress', 'Waiting Customer', 'In Review', 'Resolved', 'Closed'];
 const CONFIG = fileURLToPath(new URL('./vite.config.mts', import.meta.url));
 
-interface Frame { sig: string; cards: number; commit: number; raf: number; painted: number }
-interface Bench { answers: number[]; frames: Frame[]; drops: { start: number; frames: number; id: string }[] }
+interface Frame {
+  sig: string;
+  cards: number;
+  commit: number;
+  raf: number;
+  painted: number;
+}
+interface Bench {
+  answers: number[];
+  frames: Frame[];
+  drops: { start: number; frames: number; id: string }[];
+}
 
 interface Sample {
   /** Script: the event or answer handled, the model, React's render and commit. */
@@ -53,7 +74,11 @@ function busyOf(events: TraceEvent[], what: string, count: number): number[] {
 }
 
 const sampleOf = (start: number, f: Frame): Sample => ({
-  toCommit: f.commit - start, commitToFrame: f.raf - f.commit, frame: f.painted - f.raf, work: f.commit - start + (f.painted - f.raf), wall: f.painted - start,
+  toCommit: f.commit - start,
+  commitToFrame: f.raf - f.commit,
+  frame: f.painted - f.raf,
+  work: f.commit - start + (f.painted - f.raf),
+  wall: f.painted - start,
 });
 
 const bench = (page: Page) => page.evaluate(() => (window as unknown as { __bench: Bench }).__bench);
@@ -67,7 +92,9 @@ async function prepare(org: Organization, token: string) {
   // "Waiting Customer". Renamed so every loaded ticket has a column and the board holds 500 cards.
   for (const s of statuses.filter((x) => x.name === 'Waiting for Customer')) {
     const r = await fetch(`${base}/${s.id}?organization_id=${org.id}`, {
-      method: 'PUT', headers: h, body: JSON.stringify({ name: 'Waiting Customer', order_number: s.order_number, system_status: s.system_status }),
+      method: 'PUT',
+      headers: h,
+      body: JSON.stringify({ name: 'Waiting Customer', order_number: s.order_number, system_status: s.system_status }),
     });
     if (!r.ok) throw new Error(`renaming a status answered ${r.status}`);
   }
@@ -81,17 +108,29 @@ async function measure(browser: Browser, auth: string, origin: string) {
   for (let r = 0; r < RUNS; r += 1) {
     const s = await signIn(auth, { password: DEMO_PASSWORD, redirect: `${origin}/auth/callback` });
     const org = organizationNamed(s, 'northwind');
-    const { context, page } = await signedInPage(browser, origin, s, org, { viewport: { width: 1920, height: 1000 }, scripts: [new URL('page.js', import.meta.url)] });
+    const { context, page } = await signedInPage(browser, origin, s, org, {
+      viewport: { width: 1920, height: 1000 },
+      scripts: [new URL('page.js', import.meta.url)],
+    });
     // The timeline gives each drop's main-thread busy time; BENCH_TRACE=FILE keeps the last
     // run's, with JavaScript samples, for looking into where the time goes.
     const keep = process.env.BENCH_TRACE && r === RUNS - 1 ? process.env.BENCH_TRACE : null;
-    const categories = ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'blink.user_timing', ...(keep ? ['v8.execute', 'disabled-by-default-v8.cpu_profiler'] : [])];
+    const categories = [
+      'devtools.timeline',
+      'disabled-by-default-devtools.timeline',
+      'blink.user_timing',
+      ...(keep ? ['v8.execute', 'disabled-by-default-v8.cpu_profiler'] : []),
+    ];
     await browser.startTracing(page, { categories, ...(keep ? { path: keep } : {}) });
     await page.goto(`/?nick=${org.nick_name}`);
-    await page.waitForFunction(() => {
-      const b = (window as unknown as { __bench: Bench }).__bench;
-      return b.frames.some((f) => f.cards >= 500 && f.painted > 0);
-    }, undefined, { timeout: 60_000 });
+    await page.waitForFunction(
+      () => {
+        const b = (window as unknown as { __bench: Bench }).__bench;
+        return b.frames.some((f) => f.cards >= 500 && f.painted > 0);
+      },
+      undefined,
+      { timeout: 60_000 },
+    );
     let b = await bench(page);
     const full = b.frames.find((f) => f.cards >= 500)!;
     const answer = Math.max(...b.answers.filter((t) => t <= full.commit));
@@ -103,7 +142,10 @@ async function measure(browser: Browser, auth: string, origin: string) {
       const from = COLUMNS[(r + i) % COLUMNS.length];
       const to = COLUMNS[(r + i + 1 + (i % 3)) % COLUMNS.length];
       const answered = page.waitForResponse((res) => res.request().method() === 'PUT' && /\/api\/tickets\/[^/]+\/status\//.test(res.url()));
-      const id = await page.evaluate(([f, t]) => (window as unknown as { __benchDrop: (a: string, b: string) => Promise<string | null> }).__benchDrop(f, t), [from, to]);
+      const id = await page.evaluate(
+        ([f, t]) => (window as unknown as { __benchDrop: (a: string, b: string) => Promise<string | null> }).__benchDrop(f, t),
+        [from, to],
+      );
       if (!id) throw new Error(`no card in ${from}`);
       await page.waitForFunction(() => {
         const x = (window as unknown as { __bench: Bench }).__bench;
@@ -124,7 +166,9 @@ async function measure(browser: Browser, auth: string, origin: string) {
     const busy = busyOf(events, 'drop', DROPS);
     runDrops.forEach((x, i) => drops.push({ ...x, busy: busy[i] }));
     floors.push(...busyOf(events, 'floor', DROPS));
-    const moved = await page.evaluate(() => Array.from(document.querySelectorAll('[data-column] [data-count]'), (el) => Number(el.textContent)).reduce((a, n) => a + n, 0));
+    const moved = await page.evaluate(() =>
+      Array.from(document.querySelectorAll('[data-column] [data-count]'), (el) => Number(el.textContent)).reduce((a, n) => a + n, 0),
+    );
     if (moved !== cards) throw new Error(`the board holds ${moved} cards after the drops, ${cards} before`);
     await context.close();
   }
@@ -137,23 +181,27 @@ const stat = (xs: Sample[], k: keyof Sample) => {
 };
 
 run(() =>
-  staged('board', async (stage) => {
-    const { server, origin } = stage;
-    const s = await signIn(server.authUrl, { password: DEMO_PASSWORD, redirect: stage.redirect });
-    const org = organizationNamed(s, 'northwind');
-    await prepare(org, await tenantToken(s, org));
-    const added = await fetch(`${server.authUrl}/__test__/bulk-tickets`, {
-      method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ nick_name: 'northwind', count: TICKETS }),
-    });
-    if (!added.ok) throw new Error(`bulk tickets answered ${added.status}`);
-    await stage.build();
-    const browser = await stage.open();
-    const m = await measure(browser, server.authUrl, origin);
-    const ok = (x: boolean) => (x ? 'yes' : 'NO');
-    const dropBusy = median(m.drops.map((x) => x.busy!));
-    const floor = median(m.floors);
-    const within = dropBusy <= FRAME;
-    console.log(`## Kanban board
+  staged(
+    'board',
+    async (stage) => {
+      const { server, origin } = stage;
+      const s = await signIn(server.authUrl, { password: DEMO_PASSWORD, redirect: stage.redirect });
+      const org = organizationNamed(s, 'northwind');
+      await prepare(org, await tenantToken(s, org));
+      const added = await fetch(`${server.authUrl}/__test__/bulk-tickets`, {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json' },
+        body: JSON.stringify({ nick_name: 'northwind', count: TICKETS }),
+      });
+      if (!added.ok) throw new Error(`bulk tickets answered ${added.status}`);
+      await stage.build();
+      const browser = await stage.open();
+      const m = await measure(browser, server.authUrl, origin);
+      const ok = (x: boolean) => (x ? 'yes' : 'NO');
+      const dropBusy = median(m.drops.map((x) => x.busy!));
+      const floor = median(m.floors);
+      const within = dropBusy <= FRAME;
+      console.log(`## Kanban board
 
 Medians over ${RUNS} runs in headless Chromium ${browser.version()} (software rendering, 1920×1000), the board harness (the board with the application's styles and live region, built for production) against devserver; the workspace holds ${TICKETS + 140} tickets and the board loads page 1 of "all" at 500 rows: ${m.cards} cards in six columns, each column drawing the cards in its view. Each run opens the board afresh, then drops ${DROPS} cards, one at a time, on another column through the page's drag and drop events (focused as a press focuses it, picked up and dragged over the column first; the column's highlight is painted before the drop).
 Render: the list answer's body read to the end of the frame that paints the cards. Drop: the drop event to the end of the frame that paints the card in its new column (the status request is built and sent after that frame, its answer comes later; the focus on the moved card and the spoken move come in the frame after). Busy is the main thread's busy time over that span, from the browser timeline (the budget's measure); the other columns are taken in the page: script up to React's commit, then up to the start of the next frame (the rest of that task, other tasks, else idle), and that frame's style, layout and paint; work = script + frame. Load average at the end: ${loadavg()[0].toFixed(1)} on this machine's cores.
@@ -166,5 +214,7 @@ Render: the list answer's body read to the end of the frame that paints the card
 
 A drop costs ${(dropBusy / floor).toFixed(1)}× the floor frame of the same runs (${dropBusy.toFixed(1)} ms against ${floor.toFixed(1)} ms of main-thread busy time).
 `);
-  }, { config: CONFIG }),
+    },
+    { config: CONFIG },
+  ),
 );

@@ -70,7 +70,10 @@ async function frames(page: Page): Promise<number> {
   return page.evaluate(() => (window as unknown as { __bench: Bench }).__bench.frames.length);
 }
 
-interface Script { name: string; gzip: number }
+interface Script {
+  name: string;
+  gzip: number;
+}
 
 async function measure(browser: Browser, auth: string, origin: string, trace: string | null) {
   const first: Sample[] = [];
@@ -81,11 +84,19 @@ async function measure(browser: Browser, auth: string, origin: string, trace: st
   for (let r = 0; r < RUNS; r += 1) {
     const s = await signIn(auth, { password: DEMO_PASSWORD, redirect: `${origin}/auth/callback` });
     const org = organizationNamed(s, 'northwind');
-    const { context, page } = await signedInPage(browser, origin, s, org, { viewport: { width: 1440, height: 900 }, scripts: [new URL('page.js', import.meta.url)] });
+    const { context, page } = await signedInPage(browser, origin, s, org, {
+      viewport: { width: 1440, height: 900 },
+      scripts: [new URL('page.js', import.meta.url)],
+    });
     // The timeline gives the main thread's busy time; BENCH_TRACE keeps the last run's, with
     // JavaScript samples, for looking into where the time goes.
     const keep = trace !== null && r === RUNS - 1;
-    const categories = ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'blink.user_timing', ...(keep ? ['v8.execute', 'disabled-by-default-v8.cpu_profiler'] : [])];
+    const categories = [
+      'devtools.timeline',
+      'disabled-by-default-devtools.timeline',
+      'blink.user_timing',
+      ...(keep ? ['v8.execute', 'disabled-by-default-v8.cpu_profiler'] : []),
+    ];
     await browser.startTracing(page, { categories, ...(keep ? { path: trace } : {}) });
     const measured: { into: Sample[]; m: Measured }[] = [];
     const loaded: Promise<Script>[] = [];
@@ -115,7 +126,10 @@ async function measure(browser: Browser, auth: string, origin: string, trace: st
       measured.push({ into: cached, m: await go('Prev', 'click') });
       measured.push({ into: cached, m: await go('Next', 'click') });
     }
-    const samples = withBusy(await browser.stopTracing(), measured.map((x) => x.m));
+    const samples = withBusy(
+      await browser.stopTracing(),
+      measured.map((x) => x.m),
+    );
     measured.forEach((x, i) => x.into.push(samples[i]));
     await context.close();
   }
@@ -124,7 +138,15 @@ async function measure(browser: Browser, auth: string, origin: string, trace: st
 
 const summary = (xs: Sample[]) => {
   const of = (k: keyof Sample) => ({ median: median(xs.map((x) => x[k])), max: Math.max(...xs.map((x) => x[k])) });
-  return { samples: xs.length, toPainted: of('toPainted'), toCommit: of('toCommit'), commitToFrame: of('commitToFrame'), frame: of('frame'), work: of('work'), busy: of('busy') };
+  return {
+    samples: xs.length,
+    toPainted: of('toPainted'),
+    toCommit: of('toCommit'),
+    commitToFrame: of('commitToFrame'),
+    frame: of('frame'),
+    work: of('work'),
+    busy: of('busy'),
+  };
 };
 
 run(() =>
@@ -134,10 +156,20 @@ run(() =>
     const m = await measure(browser, stage.server.authUrl, stage.origin, process.env.BENCH_TRACE ?? null);
     const kb = m.startScripts.map((list) => list.reduce((a, x) => a + x.gzip, 0) / 1024);
     const scripts = {
-      files: median(m.startScripts.map((list) => list.length)), kb: median(kb), maxKb: Math.max(...kb),
+      files: median(m.startScripts.map((list) => list.length)),
+      kb: median(kb),
+      maxKb: Math.max(...kb),
       names: m.startScripts[0].map((x) => x.name.replace(/-[\w-]{8}\.js$/, '')).sort(),
     };
-    const result = { runs: RUNS, rows: m.rows, scripts, first: summary(m.first), fresh: summary(m.fresh), cached: summary(m.cached), browser: browser.version() };
+    const result = {
+      runs: RUNS,
+      rows: m.rows,
+      scripts,
+      first: summary(m.first),
+      fresh: summary(m.fresh),
+      cached: summary(m.cached),
+      browser: browser.version(),
+    };
     if (process.env.BENCH_OUT) writeFileSync(process.env.BENCH_OUT, JSON.stringify(result));
     else console.log(JSON.stringify(result, null, 2));
   }),

@@ -51,7 +51,11 @@ async function burst(): Promise<{ counts: number; silent: number }> {
   const before = net.calls().length;
   for (let i = 0; i < 100; i += 1) {
     const type = TYPES[i % TYPES.length];
-    window.dispatchEvent(new CustomEvent(TICKET_HUB_EVENT, { detail: { type, data: { id: `t${(i % 10) + 1}`, ticket_id: `t${(i % 10) + 1}`, preview: `m${i}` }, is_own_message: false } }));
+    window.dispatchEvent(
+      new CustomEvent(TICKET_HUB_EVENT, {
+        detail: { type, data: { id: `t${(i % 10) + 1}`, ticket_id: `t${(i % 10) + 1}`, preview: `m${i}` }, is_own_message: false },
+      }),
+    );
     await vi.advanceTimersByTimeAsync(10);
   }
   await vi.advanceTimersByTimeAsync(2000);

@@ -42,17 +42,34 @@ async function measure(browser: Browser, auth: string, origin: string, expected:
     const { context, page } = await signedInPage(browser, origin, s, org, { viewport: { width: 1440, height: 900 }, scripts: [] });
     await page.addInitScript({ content: watch(expected) });
     await page.goto(`/${org.nick_name}/reports/ticket`);
-    await page.waitForFunction(() => (window as unknown as { __painted?: number }).__painted !== undefined, undefined, { timeout: 30_000 }).catch(async (e: unknown) => {
-      await page.screenshot({ path: "/tmp/h/bench-fail.png" });
-      console.error(await page.evaluate(() => JSON.stringify(performance.getEntriesByType("resource").filter((e) => e.name.includes("report")).map((e) => [e.name.slice(-60), Math.round(e.startTime), Math.round((e as PerformanceResourceTiming).responseEnd)]))));
-      throw e;
-    });
+    await page
+      .waitForFunction(() => (window as unknown as { __painted?: number }).__painted !== undefined, undefined, { timeout: 30_000 })
+      .catch(async (e: unknown) => {
+        await page.screenshot({ path: '/tmp/h/bench-fail.png' });
+        console.error(
+          await page.evaluate(() =>
+            JSON.stringify(
+              performance
+                .getEntriesByType('resource')
+                .filter((e) => e.name.includes('report'))
+                .map((e) => [e.name.slice(-60), Math.round(e.startTime), Math.round((e as PerformanceResourceTiming).responseEnd)]),
+            ),
+          ),
+        );
+        throw e;
+      });
     const m = await page.evaluate(() => {
       const report = performance.getEntriesByType('resource').filter((e) => e.name.includes('/api/tickets/report')) as PerformanceResourceTiming[];
       const start = Math.min(...report.map((e) => e.startTime));
       const end = Math.max(...report.map((e) => e.responseEnd));
       const painted = (window as unknown as { __painted: number }).__painted;
-      return { total: painted - start, answers: end - start, render: painted - end, requests: report.length, shown: document.querySelectorAll('ul[aria-label="Tickets"] > li').length };
+      return {
+        total: painted - start,
+        answers: end - start,
+        render: painted - end,
+        requests: report.length,
+        shown: document.querySelectorAll('ul[aria-label="Tickets"] > li').length,
+      };
     });
     samples.push(m);
     await context.close();
@@ -68,13 +85,17 @@ run(() =>
     const org = organizationNamed(s, 'northwind');
     const orgToken = await tenantToken(s, org);
     const count = async () => {
-      const res = await fetch(`${org.server_url}/api/tickets/report?organization_id=${org.id}&filter_type=all&page=1&limit=1`, { headers: { Authorization: `Bearer ${orgToken}` } });
+      const res = await fetch(`${org.server_url}/api/tickets/report?organization_id=${org.id}&filter_type=all&page=1&limit=1`, {
+        headers: { Authorization: `Bearer ${orgToken}` },
+      });
       return ((await res.json()) as { data: { pagination: { total: number } } }).data.pagination.total;
     };
     const seeded = await count();
     const t0 = performance.now();
     const added = await fetch(`${server.authUrl}/__test__/bulk-tickets`, {
-      method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ nick_name: 'northwind', count: TICKETS - seeded }),
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ nick_name: 'northwind', count: TICKETS - seeded }),
     });
     if (!added.ok) throw new Error(`bulk tickets answered ${added.status}`);
     const seedMs = performance.now() - t0;
@@ -83,7 +104,17 @@ run(() =>
     const browser = await stage.open();
     const samples = await measure(browser, server.authUrl, origin, total);
     const of = (k: keyof Sample) => ({ median: median(samples.map((x) => x[k])), max: Math.max(...samples.map((x) => x[k])) });
-    const result = { runs: RUNS, tickets: total, seedMs, browser: browser.version(), total: of('total'), answers: of('answers'), render: of('render'), requests: of('requests'), shown: of('shown') };
+    const result = {
+      runs: RUNS,
+      tickets: total,
+      seedMs,
+      browser: browser.version(),
+      total: of('total'),
+      answers: of('answers'),
+      render: of('render'),
+      requests: of('requests'),
+      shown: of('shown'),
+    };
     if (process.env.BENCH_OUT) writeFileSync(process.env.BENCH_OUT, JSON.stringify(result));
     else console.log(JSON.stringify(result, null, 2));
   }),

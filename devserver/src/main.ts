@@ -22,10 +22,18 @@ export function parseArgs(argv: string[]): DevServerOptions {
     const [flag, inline] = a.includes('=') ? [a.slice(0, a.indexOf('=')), a.slice(a.indexOf('=') + 1)] : [a, undefined];
     const value = () => inline ?? argv[++i];
     switch (flag) {
-      case '--memory': o.memory = true; break;
-      case '--test': o.test = true; break;
-      case '--auth-port': o.authPort = port(value(), flag); break;
-      case '--tenant-port': tenantPorts.push(port(value(), flag)); break;
+      case '--memory':
+        o.memory = true;
+        break;
+      case '--test':
+        o.test = true;
+        break;
+      case '--auth-port':
+        o.authPort = port(value(), flag);
+        break;
+      case '--tenant-port':
+        tenantPorts.push(port(value(), flag));
+        break;
       case '--data': {
         const d = value();
         if (!d) usage('--data needs a directory');
@@ -44,9 +52,12 @@ export function parseArgs(argv: string[]): DevServerOptions {
         origins.push(v);
         break;
       }
-      case '--help': case '-h': usage('help');
+      case '--help':
+      case '-h':
+        usage('help');
       // falls through (usage exits)
-      default: usage(`unknown argument ${a}`);
+      default:
+        usage(`unknown argument ${a}`);
     }
   }
   if (tenantPorts.length) o.tenantPorts = tenantPorts;

@@ -29,7 +29,8 @@ function whatsappSecrets(stored: StoredWhatsApp | undefined): Secrets['whatsapp'
 
 export function loadSecrets(dataDir: string | null, tenantCount: number): Secrets {
   const fresh = () => randomBytes(32);
-  if (!dataDir) return { auth: fresh(), tenants: Array.from({ length: tenantCount }, fresh), whatsapp: whatsappSecrets(undefined), webPush: webPushKeys(undefined) };
+  if (!dataDir)
+    return { auth: fresh(), tenants: Array.from({ length: tenantCount }, fresh), whatsapp: whatsappSecrets(undefined), webPush: webPushKeys(undefined) };
   const file = join(dataDir, 'secrets.json');
   let stored: { auth?: string; tenants?: string[]; whatsapp?: StoredWhatsApp; webPush?: Secrets['webPush'] } = {};
   if (existsSync(file)) {
@@ -40,18 +41,20 @@ export function loadSecrets(dataDir: string | null, tenantCount: number): Secret
     }
   }
   const auth = stored.auth ? Buffer.from(stored.auth, 'base64') : fresh();
-  const tenants = Array.from({ length: tenantCount }, (_, i) =>
-    stored.tenants?.[i] ? Buffer.from(stored.tenants[i], 'base64') : fresh(),
-  );
+  const tenants = Array.from({ length: tenantCount }, (_, i) => (stored.tenants?.[i] ? Buffer.from(stored.tenants[i], 'base64') : fresh()));
   const whatsapp = whatsappSecrets(stored.whatsapp);
   const webPush = webPushKeys(stored.webPush);
-  const changed = webPush !== stored.webPush || !stored.auth || (stored.tenants?.length ?? 0) < tenantCount || !stored.whatsapp?.verifyToken || !stored.whatsapp.appSecret || !stored.whatsapp.accessToken;
+  const changed =
+    webPush !== stored.webPush ||
+    !stored.auth ||
+    (stored.tenants?.length ?? 0) < tenantCount ||
+    !stored.whatsapp?.verifyToken ||
+    !stored.whatsapp.appSecret ||
+    !stored.whatsapp.accessToken;
   if (changed) {
-    writeFileSync(
-      file,
-      JSON.stringify({ auth: auth.toString('base64'), tenants: tenants.map((t) => t.toString('base64')), whatsapp, webPush }, null, 2),
-      { mode: 0o600 },
-    );
+    writeFileSync(file, JSON.stringify({ auth: auth.toString('base64'), tenants: tenants.map((t) => t.toString('base64')), whatsapp, webPush }, null, 2), {
+      mode: 0o600,
+    });
   }
   return { auth, tenants, whatsapp, webPush };
 }

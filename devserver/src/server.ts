@@ -122,7 +122,13 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
     redirectUris: new Set(['io.omberly.tavrix://oauth/callback', ...webOrigins.map((o) => `${o}/auth/callback`)]),
     maxUploadBytes: options.maxUploadBytes,
     whatsapp: { ...whatsappFromEnv(), ...options.whatsapp },
-    platformAdmins: new Set(options.platformAdmins ?? (process.env.DEVSERVER_PLATFORM_ADMINS ?? 'demo').split(',').map((x) => x.trim()).filter(Boolean)),
+    platformAdmins: new Set(
+      options.platformAdmins ??
+        (process.env.DEVSERVER_PLATFORM_ADMINS ?? 'demo')
+          .split(',')
+          .map((x) => x.trim())
+          .filter(Boolean),
+    ),
     limits: { ...DEFAULT_LIMITS, ...(options.limits ?? {}) },
   };
 
@@ -236,10 +242,13 @@ export async function startDevServer(options: DevServerOptions = {}): Promise<De
       hub.shutdown();
       chats.shutdown();
       await Promise.all(
-        servers.map((s) => new Promise<void>((resolve) => {
-          s.close(() => resolve());
-          s.closeAllConnections();
-        })),
+        servers.map(
+          (s) =>
+            new Promise<void>((resolve) => {
+              s.close(() => resolve());
+              s.closeAllConnections();
+            }),
+        ),
       );
       closeObjectStore(ctx);
       store.close();

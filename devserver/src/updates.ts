@@ -26,7 +26,15 @@ export function registerUpdates(ctx: Ctx, r: Router, files: UpdateFiles, started
     if (dir && existsSync(join(dir, 'latest.json'))) {
       return { status: 200, body: readFileSync(join(dir, 'latest.json')), contentType: 'application/json' };
     }
-    return { status: 200, json: { version: ctx.settings.version, notes: 'You are running the current development build.', pub_date: new Date(startedAt).toISOString(), platforms: {} } };
+    return {
+      status: 200,
+      json: {
+        version: ctx.settings.version,
+        notes: 'You are running the current development build.',
+        pub_date: new Date(startedAt).toISOString(),
+        platforms: {},
+      },
+    };
   });
   r.get('/downloads/desk/updater/:name', (req): Reply => {
     const name = req.params.name;

@@ -77,7 +77,11 @@ describe('profile', () => {
     const r = await call(`${s.authUrl}/api/auth/profile`, { method: 'PUT', token: b.access, body: { first_name: 'B', last_name: 'C', username: a.username } });
     expect(r.status).toBe(409);
     expect(r.body.message).toBe('This username is already taken');
-    const own = await call(`${s.authUrl}/api/auth/profile`, { method: 'PUT', token: b.access, body: { first_name: 'Bea', last_name: 'C', username: b.username } });
+    const own = await call(`${s.authUrl}/api/auth/profile`, {
+      method: 'PUT',
+      token: b.access,
+      body: { first_name: 'Bea', last_name: 'C', username: b.username },
+    });
     expect(own.status).toBe(200);
     expect((await call(`${s.authUrl}/api/auth/user`, { token: b.access })).body.data).toMatchObject({
       first_name: 'Bea',
@@ -137,7 +141,9 @@ describe('account deletion', () => {
   it('erases the account 30 days after it was closed: its sign-in fails from then on', async () => {
     const u = await verified();
     const r = await call(`${s.authUrl}/api/auth/account`, {
-      method: 'DELETE', token: u.access, body: { confirm_email: u.email, password: 'Long-enough-1', acknowledged: true },
+      method: 'DELETE',
+      token: u.access,
+      body: { confirm_email: u.email, password: 'Long-enough-1', acknowledged: true },
     });
     expect(r.status).toBe(200);
     clock(30 * DAY + 1000);
@@ -149,7 +155,7 @@ describe('account deletion', () => {
     expect(again.status).toBe(201);
   });
 
-  it("answers 409 with the names of the organizations only the user owns", async () => {
+  it('answers 409 with the names of the organizations only the user owns', async () => {
     const demo = await signIn(s);
     const r = await call(`${s.authUrl}/api/auth/account`, {
       method: 'DELETE',

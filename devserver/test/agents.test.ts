@@ -13,7 +13,9 @@ const api = (path: string, o: Parameters<typeof call>[1] = {}) => call(`${nw.ser
 
 async function agentByEmail(mail: string) {
   const list = await api(`/agent?page=1&limit=100&q=${encodeURIComponent(mail)}`);
-  return (list.body.data.items as { id: string; email: string; role_id: string | null; participant_type: number; status: number; name: string }[]).find((a) => a.email === mail);
+  return (list.body.data.items as { id: string; email: string; role_id: string | null; participant_type: number; status: number; name: string }[]).find(
+    (a) => a.email === mail,
+  );
 }
 
 beforeAll(async () => {
@@ -57,9 +59,17 @@ describe('invitations', () => {
     const t = await signIn(s);
     const hb = (await directory(s, t.access)).find((o) => o.nick_name === 'harbor')!;
     const hbToken = await orgToken(hb.server_url, hb.id, t.access);
-    const refused = await call(`${hb.server_url}/api/organizations/${hb.id}/agent`, { method: 'POST', token: hbToken, body: { email: 'lena@northwind.test', participant_type: 2 } });
+    const refused = await call(`${hb.server_url}/api/organizations/${hb.id}/agent`, {
+      method: 'POST',
+      token: hbToken,
+      body: { email: 'lena@northwind.test', participant_type: 2 },
+    });
     expect(refused.status).toBe(403);
-    const allowed = await call(`${nw.server_url}/api/organizations/${nw.id}/agent`, { method: 'POST', token: lenaToken, body: { email: 'priya@harbor.test', participant_type: 2 } });
+    const allowed = await call(`${nw.server_url}/api/organizations/${nw.id}/agent`, {
+      method: 'POST',
+      token: lenaToken,
+      body: { email: 'priya@harbor.test', participant_type: 2 },
+    });
     expect(allowed.status).toBe(201);
     expect(allowed.body.data.role_name).toBe('');
   });
@@ -82,7 +92,8 @@ describe('changing and removing agents', () => {
   });
 
   it('never removes the owner', async () => {
-    const owner = (await agentByEmail('demo@tavrix.test')) ?? (await api('/agent?page=1&limit=100')).body.data.items.find((a: { name: string }) => a.name === 'Demo User');
+    const owner =
+      (await agentByEmail('demo@tavrix.test')) ?? (await api('/agent?page=1&limit=100')).body.data.items.find((a: { name: string }) => a.name === 'Demo User');
     const r = await api(`/agent/${owner.id}`, { method: 'DELETE' });
     expect(r.status).toBe(409);
   });

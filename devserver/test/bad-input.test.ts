@@ -29,7 +29,12 @@ const tokens = new Map<string, string>();
 beforeAll(async () => {
   // Loose sign-in limits: the walk sends many wrong passwords from one address.
   s = await startDevServer({
-    memory: true, test: true, authPort: 0, tenantPorts: [0, 0], demoPassword: PASSWORD, log: () => {},
+    memory: true,
+    test: true,
+    authPort: 0,
+    tenantPorts: [0, 0],
+    demoPassword: PASSWORD,
+    log: () => {},
     limits: { signInFailuresPerAccount: 1e9, signInFailuresPerAddress: 1e9 },
   });
   orgs = await directory(s, (await signIn(s)).access);
@@ -49,8 +54,33 @@ async function goodToken(base: string): Promise<{ token: string; org: string | n
 }
 
 const deep = (n: number) => `${'['.repeat(n)}${']'.repeat(n)}`;
-const FIELDS = ['name', 'title', 'email', 'content', 'description', 'priority', 'status', 'role_id', 'agent_id', 'permission_ids', 'files', 'password',
-  'username', 'ticket_status_id', 'contact_id', 'ids', 'page', 'limit', 'type', 'view_type', 'organization_id', 'refresh_token', 'code', 'value', 'values'];
+const FIELDS = [
+  'name',
+  'title',
+  'email',
+  'content',
+  'description',
+  'priority',
+  'status',
+  'role_id',
+  'agent_id',
+  'permission_ids',
+  'files',
+  'password',
+  'username',
+  'ticket_status_id',
+  'contact_id',
+  'ids',
+  'page',
+  'limit',
+  'type',
+  'view_type',
+  'organization_id',
+  'refresh_token',
+  'code',
+  'value',
+  'values',
+];
 const typed = (v: unknown) => JSON.stringify(Object.fromEntries(FIELDS.map((f) => [f, v])));
 
 const BODIES: { type: string; body: string }[] = [
@@ -62,7 +92,10 @@ const BODIES: { type: string; body: string }[] = [
   { type: 'application/json', body: typed({ $gt: '', __proto__: { admin: true } }) },
   { type: 'application/json', body: typed(['x', 1, null]) },
   { type: 'application/json', body: typed("' OR 1=1 --\u0000\u202e" + 'x'.repeat(70_000)) },
-  { type: 'application/x-www-form-urlencoded', body: 'username=%00%ff&password=' + 'p'.repeat(5000) + '&client_id[]=x&grant_type=refresh_token&refresh_token=..' },
+  {
+    type: 'application/x-www-form-urlencoded',
+    body: 'username=%00%ff&password=' + 'p'.repeat(5000) + '&client_id[]=x&grant_type=refresh_token&refresh_token=..',
+  },
   { type: 'multipart/form-data; boundary=zz', body: '--zz\r\nContent-Disposition: form-data; name="attachments"; filename="../../x"\r\n\r\nabc' },
   { type: 'text/plain', body: '\u0000\u0001\u0002' },
 ];
@@ -126,13 +159,29 @@ describe('bad input on every route', () => {
   it('the object store and the sockets refuse hostile requests without a server error', async () => {
     const base = s.tenantUrls[0];
     const failures: string[] = [];
-    for (const path of ['/storage/', '/storage/..%2F..%2Fetc%2Fpasswd', `/storage/${'k/'.repeat(400)}`, '/storage/a?signature=zz&expires=1e400', '/storage/%E0%A4%A']) {
+    for (const path of [
+      '/storage/',
+      '/storage/..%2F..%2Fetc%2Fpasswd',
+      `/storage/${'k/'.repeat(400)}`,
+      '/storage/a?signature=zz&expires=1e400',
+      '/storage/%E0%A4%A',
+    ]) {
       for (const method of ['GET', 'PUT', 'DELETE', 'OPTIONS', 'HEAD']) {
-        const r = await timed(`${base}${path}`, { method, headers: { Origin: 'https://evil.example', 'Content-Type': 'x/y' }, body: method === 'PUT' ? 'abc' : undefined });
+        const r = await timed(`${base}${path}`, {
+          method,
+          headers: { Origin: 'https://evil.example', 'Content-Type': 'x/y' },
+          body: method === 'PUT' ? 'abc' : undefined,
+        });
         if (r.status >= 500 || r.ms > SLOWEST_MS) failures.push(`${method} ${path} → ${r.status}`);
       }
     }
-    for (const path of ['/api/tickets/ws?token=garbage', '/api/tickets/ws?organization_id=..', '/api/chat/not-a-ticket/ws?token=x', `/api/chat/${'0'.repeat(8)}-0000-4000-8000-${'0'.repeat(12)}/ws`, '/elsewhere/ws']) {
+    for (const path of [
+      '/api/tickets/ws?token=garbage',
+      '/api/tickets/ws?organization_id=..',
+      '/api/chat/not-a-ticket/ws?token=x',
+      `/api/chat/${'0'.repeat(8)}-0000-4000-8000-${'0'.repeat(12)}/ws`,
+      '/elsewhere/ws',
+    ]) {
       const status = await new Promise<number>((done) => {
         const ws = new WebSocket(`${base.replace(/^http/, 'ws')}${path}`);
         ws.on('unexpected-response', (_req, res) => done(res.statusCode ?? 0));

@@ -47,7 +47,9 @@ async function withoutTicketUpdate<T>(fn: () => Promise<T>): Promise<T> {
   const roles = (await call(`${nw.server_url}/api/roles/${nw.id}?page=1&limit=50`, { token })).body.data.items as { id: string; name: string }[];
   const admin = roles.find((r) => r.name === 'Administrator')!.id;
   const held = ((await api(`/api/role-permissions/${admin}`)).body.data.permissions as { id: string }[]).map((p) => p.id);
-  expect((await api(`/api/role-permissions/${admin}`, { method: 'PUT', body: { permission_ids: held.filter((p) => p !== 'ticket:update') } })).status).toBe(200);
+  expect((await api(`/api/role-permissions/${admin}`, { method: 'PUT', body: { permission_ids: held.filter((p) => p !== 'ticket:update') } })).status).toBe(
+    200,
+  );
   try {
     return await fn();
   } finally {
@@ -67,7 +69,8 @@ describe('bulk status change', () => {
     const hub = await openHub();
     try {
       const r = await api('/api/tickets/bulk/status', {
-        method: 'POST', body: { ticket_ids: [mine[0].id, unknown, other.id, mine[1].id, mine[0].id], status_id: statusId('In Review') },
+        method: 'POST',
+        body: { ticket_ids: [mine[0].id, unknown, other.id, mine[1].id, mine[0].id], status_id: statusId('In Review') },
       });
       expect(r.status).toBe(200);
       expect(r.body.data).toEqual({
@@ -102,20 +105,56 @@ describe('bulk status change', () => {
   });
 
   it.each([
-    ['a caller without the right to change tickets', () =>
-      withoutTicketUpdate(async () => orgCall(nw, lenaToken, '/api/tickets/bulk/status', { method: 'POST', body: { ticket_ids: [(await tickets(1))[0].id], status_id: statusId('Closed') } })),
-    403, /does not allow update on ticket/],
-    ['more ids than one request takes', () => api('/api/tickets/bulk/status', { method: 'POST', body: { ticket_ids: Array.from({ length: BULK_MAX_IDS + 1 }, () => randomUUID()), status_id: randomUUID() } }), 422, /at most 100 tickets; this one names 101/],
+    [
+      'a caller without the right to change tickets',
+      () =>
+        withoutTicketUpdate(async () =>
+          orgCall(nw, lenaToken, '/api/tickets/bulk/status', {
+            method: 'POST',
+            body: { ticket_ids: [(await tickets(1))[0].id], status_id: statusId('Closed') },
+          }),
+        ),
+      403,
+      /does not allow update on ticket/,
+    ],
+    [
+      'more ids than one request takes',
+      () =>
+        api('/api/tickets/bulk/status', {
+          method: 'POST',
+          body: { ticket_ids: Array.from({ length: BULK_MAX_IDS + 1 }, () => randomUUID()), status_id: randomUUID() },
+        }),
+      422,
+      /at most 100 tickets; this one names 101/,
+    ],
     ['no ids', () => api('/api/tickets/bulk/status', { method: 'POST', body: { ticket_ids: [], status_id: randomUUID() } }), 400, /at least one/],
-    ['an id that is not one', () => api('/api/tickets/bulk/status', { method: 'POST', body: { ticket_ids: ['1 OR 1=1'], status_id: randomUUID() } }), 400, /ticket_ids\[0\]/],
-    ['a status of another organization', async () => {
-      const theirs = (await call(`${hb.server_url}/api/ticket-status?organization_id=${hb.id}&page=1&limit=10`, { token: hbToken })).body.data.items[0];
-      return api('/api/tickets/bulk/status', { method: 'POST', body: { ticket_ids: [(await tickets(1))[0].id], status_id: theirs.id } });
-    }, 404, /Status not found/],
-    ['an agent of another organization', async () =>
-      api('/api/tickets/bulk/assign', { method: 'POST', body: { ticket_ids: [(await tickets(1))[0].id], assigned_agent_id: randomUUID() } }), 404, /Agent not found/],
-    ['no agent named at all', async () =>
-      api('/api/tickets/bulk/assign', { method: 'POST', body: { ticket_ids: [(await tickets(1))[0].id] } }), 400, /assigned_agent_id is required/],
+    [
+      'an id that is not one',
+      () => api('/api/tickets/bulk/status', { method: 'POST', body: { ticket_ids: ['1 OR 1=1'], status_id: randomUUID() } }),
+      400,
+      /ticket_ids\[0\]/,
+    ],
+    [
+      'a status of another organization',
+      async () => {
+        const theirs = (await call(`${hb.server_url}/api/ticket-status?organization_id=${hb.id}&page=1&limit=10`, { token: hbToken })).body.data.items[0];
+        return api('/api/tickets/bulk/status', { method: 'POST', body: { ticket_ids: [(await tickets(1))[0].id], status_id: theirs.id } });
+      },
+      404,
+      /Status not found/,
+    ],
+    [
+      'an agent of another organization',
+      async () => api('/api/tickets/bulk/assign', { method: 'POST', body: { ticket_ids: [(await tickets(1))[0].id], assigned_agent_id: randomUUID() } }),
+      404,
+      /Agent not found/,
+    ],
+    [
+      'no agent named at all',
+      async () => api('/api/tickets/bulk/assign', { method: 'POST', body: { ticket_ids: [(await tickets(1))[0].id] } }),
+      400,
+      /assigned_agent_id is required/,
+    ],
   ])('refuses the whole request for %s', async (_what, send, status, message) => {
     const before = await tickets(5);
     const r = await send();
@@ -131,13 +170,18 @@ describe('bulk assignment', () => {
     const some = (await tickets(10, 'new')).slice(0, 3);
     const hub = await openHub();
     try {
-      const r = await api('/api/tickets/bulk/assign', { method: 'POST', body: { ticket_ids: [...some.map((t) => t.id), randomUUID()], assigned_agent_id: lenaAgent.id } });
+      const r = await api('/api/tickets/bulk/assign', {
+        method: 'POST',
+        body: { ticket_ids: [...some.map((t) => t.id), randomUUID()], assigned_agent_id: lenaAgent.id },
+      });
       expect(r.status).toBe(200);
       expect(r.body.data).toMatchObject({ succeeded: 3, failed: 1 });
       for (const t of some) expect((await api(`/api/tickets/${t.id}`)).body.data.assigned_agent_id).toBe(lenaAgent.id);
       await until(() => hub.events.filter((e) => e.type === 'TICKET_ASSIGNED').length >= 3);
       expect(hub.events.filter((e) => e.type === 'TICKET_ASSIGNED').map((e) => e.data)).toEqual(
-        some.map((t) => expect.objectContaining({ id: t.id, assigned_agent_id: lenaAgent.id, assigned_agent_user_id: lenaAgent.user_id, assigned_by_name: 'Demo User' })),
+        some.map((t) =>
+          expect.objectContaining({ id: t.id, assigned_agent_id: lenaAgent.id, assigned_agent_user_id: lenaAgent.user_id, assigned_by_name: 'Demo User' }),
+        ),
       );
 
       const off = await api('/api/tickets/bulk/assign', { method: 'POST', body: { ticket_ids: some.map((t) => t.id), assigned_agent_id: null } });

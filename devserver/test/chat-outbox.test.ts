@@ -71,7 +71,12 @@ describe('messages sent with a client id', () => {
     a.ws.close();
   });
 
-  it.each<[unknown, string]>([['', 'empty'], ['x'.repeat(101), 'too long'], ['a b', 'a space'], [7, 'a number']])('refuses a client id that is %s (%s)', async (clientId) => {
+  it.each<[unknown, string]>([
+    ['', 'empty'],
+    ['x'.repeat(101), 'too long'],
+    ['a b', 'a space'],
+    [7, 'a number'],
+  ])('refuses a client id that is %s (%s)', async (clientId) => {
     const a = await openChat();
     a.ws.send(JSON.stringify({ content: 'bad id', type: 1, client_id: clientId }));
     expect(await a.next()).toMatchObject({ type: 'error' });
@@ -88,7 +93,8 @@ describe('messages sent with a client id', () => {
 describe('messages sent over HTTP with a client id', () => {
   const png = Buffer.from('89504e470d0a1a0a0000000d49484452', 'hex');
   const viaComplete = async (clientId: string) => {
-    const [g] = (await api(`/api/chat/${ticketId}/upload-grant`, { body: { files: [{ file_name: 'a.png', size_bytes: png.length, mime_type: 'image/png' }] } })).body.data.grants;
+    const [g] = (await api(`/api/chat/${ticketId}/upload-grant`, { body: { files: [{ file_name: 'a.png', size_bytes: png.length, mime_type: 'image/png' }] } }))
+      .body.data.grants;
     await fetch(g.upload_url, { method: 'PUT', body: png, headers: { 'Content-Type': 'image/png' } });
     return api(`/api/chat/${ticketId}/upload-complete`, { body: { content: 'shot', client_id: clientId, files: [{ key: g.key, file_name: 'a.png' }] } });
   };
@@ -97,7 +103,11 @@ describe('messages sent over HTTP with a client id', () => {
     form.append('content', 'form shot');
     form.append('client_id', clientId);
     form.append('attachments', new Blob([png], { type: 'image/png' }), 'a.png');
-    const res = await fetch(`${nw.server_url}/api/chat/${ticketId}/upload?organization_id=${nw.id}`, { method: 'POST', body: form, headers: { Authorization: `Bearer ${token}` } });
+    const res = await fetch(`${nw.server_url}/api/chat/${ticketId}/upload?organization_id=${nw.id}`, {
+      method: 'POST',
+      body: form,
+      headers: { Authorization: `Bearer ${token}` },
+    });
     return { status: res.status, body: (await res.json()) as any };
   };
   const viaPost = (clientId: string) => api(`/api/chat/${ticketId}/messages`, { body: { content: 'posted', client_id: clientId } });

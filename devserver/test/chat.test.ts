@@ -31,9 +31,7 @@ function openChat(ticket: string, bearer: string): Promise<Sock> {
     });
     ws.on('unexpected-response', (_req, res) => reject(new Error(`refused ${res.statusCode}`)));
     ws.on('error', reject);
-    ws.on('open', () =>
-      resolve({ ws, next: () => (queue.length ? Promise.resolve(queue.shift()) : new Promise((r) => waiting.push(r))) }),
-    );
+    ws.on('open', () => resolve({ ws, next: () => (queue.length ? Promise.resolve(queue.shift()) : new Promise((r) => waiting.push(r))) }));
   });
 }
 
@@ -61,7 +59,9 @@ describe('history', () => {
     const own = p1.body.data.items[0];
     expect(own).toMatchObject({ sender_id: claims(token).user_id ?? claims(token).sub, type: 1, view_type: 0, is_edited: false, attachments: [] });
     const hb = (await directory(s, access)).find((o) => o.nick_name === 'harbor')!;
-    const other = await call(`${hb.server_url}/api/chat/${ticketId}/messages?organization_id=${hb.id}`, { token: await orgToken(hb.server_url, hb.id, access) });
+    const other = await call(`${hb.server_url}/api/chat/${ticketId}/messages?organization_id=${hb.id}`, {
+      token: await orgToken(hb.server_url, hb.id, access),
+    });
     expect(other.status).toBe(404);
   });
 
@@ -114,7 +114,10 @@ describe('edit and delete', () => {
     expect(edited.body.data).toMatchObject({ content: 'typo here', is_edited: true });
     expect((await call(`${nw.server_url}${path}`, { token, method: 'PUT', body: { content: '   ' } })).status).toBe(400);
     // A seeded customer message belongs to someone else.
-    const theirs = s.ctx.store.get<{ id: string; ticket_id: string }>("SELECT id, ticket_id FROM messages WHERE org_id = ? AND sender_type = 'contact' LIMIT 1", nw.id)!;
+    const theirs = s.ctx.store.get<{ id: string; ticket_id: string }>(
+      "SELECT id, ticket_id FROM messages WHERE org_id = ? AND sender_type = 'contact' LIMIT 1",
+      nw.id,
+    )!;
     const foreign = `${nw.server_url}/api/organizations/${nw.id}/tickets/${theirs.ticket_id}/messages/${theirs.id}`;
     expect((await call(foreign, { token, method: 'PUT', body: { content: 'hijack' } })).status).toBe(403);
     expect((await call(foreign, { token, method: 'DELETE' })).status).toBe(403);

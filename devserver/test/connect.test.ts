@@ -171,13 +171,19 @@ describe('incoming events', () => {
     await connection('POST', SITEWRIGHT_APP_ID);
     await tenant('/integration-rules', { method: 'PUT', body: { ...goodRule, config: { priority: 'urgent', title_prefix: 'Site', include_page_url: true } } });
     const before = ticketCount();
-    const event = { event_id: 'form-1', source_ref: 'contact-form#1', data: { form_name: 'Contact us', message: 'Call me', page_url: 'https://example.test/contact' } };
+    const event = {
+      event_id: 'form-1',
+      source_ref: 'contact-form#1',
+      data: { form_name: 'Contact us', message: 'Call me', page_url: 'https://example.test/contact' },
+    };
     const [first, second] = await Promise.all([send(event), send(event)]);
     expect([first.status, second.status]).toEqual([200, 200]);
     expect([first.body.data.duplicate, second.body.data.duplicate].sort()).toEqual([false, true]);
     expect(ticketCount()).toBe(before + 1);
     const t = s.ctx.store.get<{ title: string; priority: number; description: string; created_by_name: string }>(
-      'SELECT * FROM tickets WHERE org_id = ? ORDER BY created_at DESC, rowid DESC LIMIT 1', nw.id)!;
+      'SELECT * FROM tickets WHERE org_id = ? ORDER BY created_at DESC, rowid DESC LIMIT 1',
+      nw.id,
+    )!;
     expect(t).toMatchObject({ title: 'Site: Contact us', priority: 3, created_by_name: 'Sitewright automation' });
     expect(t.description).toContain('Page: https://example.test/contact');
     const deliveries = (await tenant('/integration-rules/deliveries')).body.data;
@@ -208,7 +214,10 @@ describe('incoming events', () => {
     expect((await send({ event_id: 'y' })).status).toBe(403);
     await connection('POST', SITEWRIGHT_APP_ID);
     const body = JSON.stringify({ event_id: 'z', event_type: 'site.form_submitted', organization_id: nw.id });
-    const forged = await call(`${nw.server_url}/api/integration/events`, { raw: body, headers: { 'X-Omberly-App': 'builder', 'X-Omberly-Signature': 'sha256=00' } });
+    const forged = await call(`${nw.server_url}/api/integration/events`, {
+      raw: body,
+      headers: { 'X-Omberly-App': 'builder', 'X-Omberly-Signature': 'sha256=00' },
+    });
     expect(forged.status).toBe(401);
     expect(s.ctx.store.get<{ n: number }>('SELECT COUNT(*) AS n FROM integration_deliveries')!.n).toBe(0);
   });

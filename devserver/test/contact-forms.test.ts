@@ -46,14 +46,20 @@ describe('attributes', () => {
   });
 
   it('creates, changes and deletes an attribute, and refuses bad ones with a message per field', async () => {
-    const made = await api('/api/attribute', { method: 'POST', body: { name: '  Gold ', description: 'Top tier', attribute_type: 3, entry_type: 1, entry_status: 0 } });
+    const made = await api('/api/attribute', {
+      method: 'POST',
+      body: { name: '  Gold ', description: 'Top tier', attribute_type: 3, entry_type: 1, entry_status: 0 },
+    });
     expect(made.status).toBe(201);
     expect(made.body.data).toMatchObject({ name: 'Gold', attribute_type: 'Tag', entry_type: 'Custom', entry_status: 'Active' });
     const id = made.body.data.id;
     const dup = await api('/api/attribute', { method: 'POST', body: { name: 'gold', attribute_type: 3, entry_type: 1, entry_status: 0 } });
     expect(dup.status).toBe(409);
 
-    const changed = await api(`/api/attribute?id=${id}&attribute_type=1`, { method: 'PUT', body: { name: 'Satellite', description: '', attribute_type: 1, entry_type: 1, entry_status: 0 } });
+    const changed = await api(`/api/attribute?id=${id}&attribute_type=1`, {
+      method: 'PUT',
+      body: { name: 'Satellite', description: '', attribute_type: 1, entry_type: 1, entry_status: 0 },
+    });
     expect(changed.status).toBe(200);
     expect((await labels(1)).map((a) => a.name)).toContain('Satellite');
 
@@ -118,15 +124,36 @@ describe('contact create and update', () => {
     const r = await api('/api/contacts', {
       method: 'POST',
       body: {
-        title: 'Dr.', first_name: 'Ada', last_name: 'Quill', company_name: 'Quill Labs', code: '', display_name: '', type: 0, entry_status: 0,
-        credit_limit: 0, default_discount_percentage: 0, tax_number: '', place_of_supply: '',
+        title: 'Dr.',
+        first_name: 'Ada',
+        last_name: 'Quill',
+        company_name: 'Quill Labs',
+        code: '',
+        display_name: '',
+        type: 0,
+        entry_status: 0,
+        credit_limit: 0,
+        default_discount_percentage: 0,
+        tax_number: '',
+        place_of_supply: '',
         phone_numbers: [
           { attribute_id: DEFAULT_PHONE_ID, country_id: gb.id, number: '+44 7700 900123', is_primary: false, attribute_value_id: mobile.id },
           { attribute_id: work.id, country_id: gb.id, number: '+44 20 7946 0000', is_primary: true, attribute_value_id: work.id },
         ],
         emails: [{ attribute_id: (await labels(0))[0].id, email: 'Ada@Quill.example', is_primary: true, attribute_label: 'Lab' }],
-        addresses: [{ attribute_id: (await labels(2))[0].id, line1: '1 Dock Road', line2: '', city: 'Lisbon', region: '', postal_code: '1100',
-          latitude: '38.707751', longitude: '-9.136592', country_id: '' }],
+        addresses: [
+          {
+            attribute_id: (await labels(2))[0].id,
+            line1: '1 Dock Road',
+            line2: '',
+            city: 'Lisbon',
+            region: '',
+            postal_code: '1100',
+            latitude: '38.707751',
+            longitude: '-9.136592',
+            country_id: '',
+          },
+        ],
         ...extra,
       },
     });
@@ -163,8 +190,16 @@ describe('contact create and update', () => {
     });
     expect(r.status).toBe(400);
     expect(Object.keys(r.body.fields).sort()).toEqual([
-      'addresses[0].latitude', 'addresses[0].longitude', 'company_name', 'emails[0].email', 'payment_terms_id', 'phone_numbers',
-      'phone_numbers[0].attribute_id', 'phone_numbers[0].country_id', 'phone_numbers[0].number', 'title',
+      'addresses[0].latitude',
+      'addresses[0].longitude',
+      'company_name',
+      'emails[0].email',
+      'payment_terms_id',
+      'phone_numbers',
+      'phone_numbers[0].attribute_id',
+      'phone_numbers[0].country_id',
+      'phone_numbers[0].number',
+      'title',
     ]);
     expect((await api('/api/contacts?types=0&page=1&limit=1')).body.data.pagination.total).toBe(before);
   });
@@ -214,7 +249,11 @@ describe('test map tile', () => {
       const res = await fetch(`${s.authUrl}${path}`);
       expect(res.status).toBe(200);
       expect(res.headers.get('content-type')).toBe('image/png');
-      expect(Buffer.from(await res.arrayBuffer()).subarray(1, 4).toString()).toBe('PNG');
+      expect(
+        Buffer.from(await res.arrayBuffer())
+          .subarray(1, 4)
+          .toString(),
+      ).toBe('PNG');
     }
   });
 });

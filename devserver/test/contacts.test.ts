@@ -56,8 +56,14 @@ describe('contact lists', () => {
     ];
     for (const [what, text] of cases) {
       const found = await page(`/api/contacts/search?types=0&page=1&limit=50&q=${encodeURIComponent(text)}`);
-      expect(found.items.map((x) => x.id), what).toContain(c.id);
-      expect(found.items.every((x) => x.type === 0), what).toBe(true);
+      expect(
+        found.items.map((x) => x.id),
+        what,
+      ).toContain(c.id);
+      expect(
+        found.items.every((x) => x.type === 0),
+        what,
+      ).toBe(true);
     }
   });
 
@@ -132,7 +138,10 @@ describe('associations', () => {
     const customer = customers.find((x) => x.id !== person.customer_id);
     const before = (await nwApi(`/api/associated-contacts/contact/${person.id}`)).body.data as any[];
 
-    const add = await nwApi('/api/associated-contacts', { method: 'POST', body: { contact_id: person.id, associated_id: customer.id, related_name: 'Advisor' } });
+    const add = await nwApi('/api/associated-contacts', {
+      method: 'POST',
+      body: { contact_id: person.id, associated_id: customer.id, related_name: 'Advisor' },
+    });
     expect(add.status).toBe(201);
     const id = add.body.data.id;
     const mine = (await nwApi(`/api/associated-contacts/contact/${person.id}`)).body.data as any[];

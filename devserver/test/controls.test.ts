@@ -46,7 +46,11 @@ describe('test controls', () => {
       await new Promise((r) => setTimeout(r, 100));
       const mine = events.filter((e) => e.data?.ticket_id === created.body.data.id);
       expect(mine.map((e) => `${e.type}:${e.data.breach_type}`)).toEqual(['SLA_NEARING:response', 'SLA_BREACH:response']);
-      const got = (await call(`${nw.server_url}/api/tickets/${created.body.data.id}?organization_id=${nw.id}`, { token: await orgToken(nw.server_url, nw.id, (await signIn(s)).access) })).body.data;
+      const got = (
+        await call(`${nw.server_url}/api/tickets/${created.body.data.id}?organization_id=${nw.id}`, {
+          token: await orgToken(nw.server_url, nw.id, (await signIn(s)).access),
+        })
+      ).body.data;
       expect(got.sla_response_status).toBe('breached');
     } finally {
       ws.close();

@@ -45,7 +45,10 @@ describe('definitions', () => {
 
   it('keeps options only for choice types and fills in values and colours', async () => {
     const d = await define({
-      name: 'priority_level', label: 'Priority', field_type: 'select', entity_type: 'ticket',
+      name: 'priority_level',
+      label: 'Priority',
+      field_type: 'select',
+      entity_type: 'ticket',
       options: [{ label: 'High   Priority', color: '#ff0000', is_active: true }, 'Low'],
     });
     expect(d.options).toEqual([
@@ -53,7 +56,16 @@ describe('definitions', () => {
       { label: 'Low', value: 'low', color: '#6b7280', is_active: true },
     ]);
     const changed = await api(`/api/custom-fields/${d.id}`, {
-      method: 'PUT', body: { name: 'priority_level', label: 'Priority', field_type: 'text', entity_type: 'ticket', placeholder: '', is_required: false, options: [{ label: 'x' }] },
+      method: 'PUT',
+      body: {
+        name: 'priority_level',
+        label: 'Priority',
+        field_type: 'text',
+        entity_type: 'ticket',
+        placeholder: '',
+        is_required: false,
+        options: [{ label: 'x' }],
+      },
     });
     expect(changed.body.data.options).toEqual([]);
   });
@@ -114,11 +126,24 @@ describe('values', () => {
     const path = `/api/custom-field-values/contact/${contactId}`;
     // The demo contact may carry seeded values; they stay as they are.
     const seeded = (await api(path)).body.data as { field_definition_id: string }[];
-    const mine = async () => ((await api(path)).body.data as { field_definition_id: string }[]).filter((v) => !seeded.some((x) => x.field_definition_id === v.field_definition_id));
-    const bad = await api(path, { method: 'PUT', body: [{ field_definition_id: t.id, value: 'ok' }, { field_definition_id: n.id, value: 'many' }] });
+    const mine = async () =>
+      ((await api(path)).body.data as { field_definition_id: string }[]).filter((v) => !seeded.some((x) => x.field_definition_id === v.field_definition_id));
+    const bad = await api(path, {
+      method: 'PUT',
+      body: [
+        { field_definition_id: t.id, value: 'ok' },
+        { field_definition_id: n.id, value: 'many' },
+      ],
+    });
     expect(bad.status).toBe(400);
     expect((await api(path)).body.data).toEqual(seeded);
-    await api(path, { method: 'PUT', body: [{ field_definition_id: t.id, value: 'Al' }, { field_definition_id: n.id, value: '3' }] });
+    await api(path, {
+      method: 'PUT',
+      body: [
+        { field_definition_id: t.id, value: 'Al' },
+        { field_definition_id: n.id, value: '3' },
+      ],
+    });
     await api(path, { method: 'PUT', body: [{ field_definition_id: n.id, value: '' }] });
     expect(await mine()).toEqual([{ field_definition_id: t.id, value: 'Al' }]);
     expect((await api(path)).body.data).toEqual(expect.arrayContaining(seeded));
@@ -136,19 +161,28 @@ describe('values', () => {
 
   it("shows a ticket's values with the field's label and a choice's label and colour", async () => {
     const area = await define({
-      name: 'area_shown', label: 'Area', field_type: 'select', entity_type: 'ticket',
+      name: 'area_shown',
+      label: 'Area',
+      field_type: 'select',
+      entity_type: 'ticket',
       options: [{ label: 'Billing Desk', color: '#0d9488', is_active: true }, 'Other'],
     });
     const ref = await define({ name: 'ref_shown', label: 'Reference', field_type: 'text', entity_type: 'ticket' });
     const put = await api(`/api/custom-field-values/ticket/${ticketId}`, {
-      method: 'PUT', body: [{ field_definition_id: area.id, value: 'billing_desk' }, { field_definition_id: ref.id, value: 'R-7' }],
+      method: 'PUT',
+      body: [
+        { field_definition_id: area.id, value: 'billing_desk' },
+        { field_definition_id: ref.id, value: 'R-7' },
+      ],
     });
     expect(put.status, JSON.stringify(put.body)).toBe(200);
     const shown = (await api(`/api/tickets/${ticketId}`)).body.data.custom_field_values as Record<string, string>[];
-    expect(shown).toEqual(expect.arrayContaining([
-      { field_definition_id: area.id, field_label: 'Area', value: 'billing_desk', display_value: 'Billing Desk', display_color: '#0d9488' },
-      { field_definition_id: ref.id, field_label: 'Reference', value: 'R-7', display_value: 'R-7', display_color: '' },
-    ]));
+    expect(shown).toEqual(
+      expect.arrayContaining([
+        { field_definition_id: area.id, field_label: 'Area', value: 'billing_desk', display_value: 'Billing Desk', display_color: '#0d9488' },
+        { field_definition_id: ref.id, field_label: 'Reference', value: 'R-7', display_value: 'R-7', display_color: '' },
+      ]),
+    );
   });
 
   it('refuses a body that is not a list of value records', async () => {

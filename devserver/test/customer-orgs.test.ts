@@ -77,7 +77,7 @@ describe('customer organization logos', () => {
     expect(missing.status).toBe(404);
   });
 
-  it('is refused with another workspace\'s token', async () => {
+  it("is refused with another workspace's token", async () => {
     const id = (await nwApi('/api/contacts', { body: { type: 1, company_name: 'Fenced Ltd', organization_id: nw.id } })).body.data.id;
     const r = await upload(`${nw.server_url}/api/contacts/${id}/logo?organization_id=${nw.id}`, hbToken, 'logo', PNG);
     expect(r.status).toBeGreaterThanOrEqual(401);
@@ -124,16 +124,21 @@ describe('imports from the outside products', () => {
     const found = await nwApi(`/api/contacts/search?types=1&page=1&limit=10&q=${encodeURIComponent(name)}`);
     expect(found.body.data.items.map((c: any) => [c.company_name, c.type])).toEqual([[name, 1]]);
   });
-
 });
 
 describe('storage usage', () => {
   it('counts the stored sizes, lists the largest files with their tickets and backfills unsized rows', async () => {
     const ticketId = (await nwApi('/api/tickets', { body: { title: 'Sizes', description: 'files', priority: 1 } })).body.data.id;
     const before = (await nwApi(`/api/organizations/${nw.id}/storage?top=0`)).body.data;
-    const [g] = (await nwApi(`/api/chat/${ticketId}/upload-grant`, { body: { files: [{ file_name: 'big-report.pdf', size_bytes: 6_500_000, mime_type: 'application/pdf' }] } })).body.data.grants;
+    const [g] = (
+      await nwApi(`/api/chat/${ticketId}/upload-grant`, {
+        body: { files: [{ file_name: 'big-report.pdf', size_bytes: 6_500_000, mime_type: 'application/pdf' }] },
+      })
+    ).body.data.grants;
     expect((await fetch(g.upload_url, { method: 'PUT', body: Buffer.alloc(6_500_000, 7), headers: { 'Content-Type': 'application/pdf' } })).status).toBe(200);
-    const done = await nwApi(`/api/chat/${ticketId}/upload-complete`, { body: { content: 'Report', files: [{ key: g.key, file_name: 'big-report.pdf', mime_type: 'application/pdf' }] } });
+    const done = await nwApi(`/api/chat/${ticketId}/upload-complete`, {
+      body: { content: 'Report', files: [{ key: g.key, file_name: 'big-report.pdf', mime_type: 'application/pdf' }] },
+    });
     expect(done.status).toBe(201);
 
     const after = (await nwApi(`/api/organizations/${nw.id}/storage?top=3`)).body.data;
@@ -145,7 +150,7 @@ describe('storage usage', () => {
     expect(sizes).toEqual([...sizes].sort((a: number, b: number) => b - a));
 
     // A row stored without a size: counted from the object store, and backfilled for good.
-    s.ctx.store.run("UPDATE attachments SET size_bytes = NULL WHERE storage_key = ?", g.key);
+    s.ctx.store.run('UPDATE attachments SET size_bytes = NULL WHERE storage_key = ?', g.key);
     expect((await nwApi(`/api/organizations/${nw.id}/storage?top=0`)).body.data.used_bytes).toBe(after.used_bytes);
     const result = backfillSizes(s.ctx.store, objectStore(s.ctx));
     expect(result.sized).toBeGreaterThanOrEqual(1);

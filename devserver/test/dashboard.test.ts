@@ -76,7 +76,16 @@ describe('dashboard figures', () => {
       ['decision.sla_breached', d.decision.sla_breached, base, '&sla_breached=any'],
       ['decision.sla_nearing', d.decision.sla_nearing, base, '&sla_nearing=any'],
     ];
-    const COUNT_KEY: Record<string, string> = { open_status: 'open', pending: 'pending', closed: 'closed', my_tickets: 'my_tickets', unread: 'unread', high: 'high', new: 'new', open: 'all_active' };
+    const COUNT_KEY: Record<string, string> = {
+      open_status: 'open',
+      pending: 'pending',
+      closed: 'closed',
+      my_tickets: 'my_tickets',
+      unread: 'unread',
+      high: 'high',
+      new: 'new',
+      open: 'all_active',
+    };
     for (const [name, value, filter, extra] of figures) {
       expect({ name, value }).toEqual({ name, value: await listTotal(api, filter, extra) });
       if (!extra) expect({ name, value }).toEqual({ name, value: counts[COUNT_KEY[filter]] });
@@ -84,12 +93,20 @@ describe('dashboard figures', () => {
     const { active, sla_breached: breached } = d.decision;
     expect(d.decision.response_breached).toBeLessThanOrEqual(breached);
     expect(d.decision.resolution_breached).toBeLessThanOrEqual(breached);
-    const first = breached === 0 ? `None of the ${active} active tickets has breached its SLA.` : `${breached} of ${active} active tickets ${breached === 1 ? 'has' : 'have'} breached an SLA.`;
+    const first =
+      breached === 0
+        ? `None of the ${active} active tickets has breached its SLA.`
+        : `${breached} of ${active} active tickets ${breached === 1 ? 'has' : 'have'} breached an SLA.`;
     expect(d.decision.highlights[0]).toBe(active === 0 ? 'No active tickets right now.' : first);
     // A reason explains some of the breached tickets; the list it opens holds them all.
     for (const r of d.decision.reasons) {
       expect(r.count).toBeLessThanOrEqual(breached);
-      const opens = r.key === 'unassigned' ? 'new' : d.decision.scope === 'organization' ? base : { Open: 'open_status', Pending: 'pending', New: 'new' }[r.filter as string]!;
+      const opens =
+        r.key === 'unassigned'
+          ? 'new'
+          : d.decision.scope === 'organization'
+            ? base
+            : { Open: 'open_status', Pending: 'pending', New: 'new' }[r.filter as string]!;
       expect(r.count).toBeLessThanOrEqual(await listTotal(api, opens, '&sla_breached=any'));
     }
     expect(d.decision.worst.length).toBeLessThanOrEqual(breached);

@@ -118,7 +118,10 @@ describe('passing to a project and linked work', () => {
   it('moves the ticket on when its bug is done', async () => {
     const other = (await api(`/api/tickets?organization_id=${nw.id}&filter_type=all&page=2&limit=10`)).body.data.items[0];
     const projects = (await api(org('/projects'))).body.data as any[];
-    const r = await api(`/api/tickets/${other.id}/pass-to-project?organization_id=${nw.id}`, { method: 'POST', body: { project_id: projects[1].id, title: 'Broken link' } });
+    const r = await api(`/api/tickets/${other.id}/pass-to-project?organization_id=${nw.id}`, {
+      method: 'POST',
+      body: { project_id: projects[1].id, title: 'Broken link' },
+    });
     await call(`${nw.server_url}/__test__/projects/issues/${r.body.data.issue_key}`, { method: 'PUT', body: { organization_id: nw.id, status: 'Done' } });
     const links = (await api(org(`/tickets/${other.id}/links`))).body.data as any[];
     expect(links[0].remote_status).toBe('Done');

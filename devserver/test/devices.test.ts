@@ -12,7 +12,8 @@ beforeAll(async () => {
 });
 afterAll(() => s.close());
 
-const devicesOf = async (username: string) => (await call(`${s.authUrl}/__test__/devices?username=${username}`)).body.data as { platform: string; token: string }[];
+const devicesOf = async (username: string) =>
+  (await call(`${s.authUrl}/__test__/devices?username=${username}`)).body.data as { platform: string; token: string }[];
 const subscription = (n: number) => JSON.stringify({ endpoint: `https://push.example.test/send/${n}`, keys: { p256dh: 'BKey', auth: 'auth' } });
 
 describe('push devices', () => {
@@ -45,7 +46,9 @@ describe('push devices', () => {
 
     const phone = { platform: 'ios', token: 'apns/token+1', organization_id: nw.id };
     await call(`${nw.server_url}/api/devices`, { token, body: phone });
-    expect((await call(`${nw.server_url}/api/devices/${encodeURIComponent('apns/token+1')}`, { method: 'DELETE', token: demo.access })).body.data).toEqual({ removed: true });
+    expect((await call(`${nw.server_url}/api/devices/${encodeURIComponent('apns/token+1')}`, { method: 'DELETE', token: demo.access })).body.data).toEqual({
+      removed: true,
+    });
   });
 
   it.each([
@@ -62,7 +65,10 @@ describe('push devices', () => {
   it('drops the devices of a session that signs out, and only those', async () => {
     const a = await signIn(s);
     const b = await signIn(s);
-    for (const [session, n] of [[a, 2], [b, 3]] as const)
+    for (const [session, n] of [
+      [a, 2],
+      [b, 3],
+    ] as const)
       await call(`${nw.server_url}/api/devices`, { token: session.access, body: { platform: 'web', token: subscription(n), organization_id: nw.id } });
     expect((await devicesOf('demo')).map((d) => d.token)).toEqual([subscription(2), subscription(3)]);
     await fetch(`${s.authUrl}/oauth/logout`, { method: 'POST', body: new URLSearchParams({ client_id: 'tavrix-front', refresh_token: a.refresh }) });

@@ -33,11 +33,13 @@ function payload(size: number): Buffer {
 async function upload(file: Buffer | Buffer[], name: string) {
   const form = new FormData();
   form.append('content', 'Logs attached');
-  for (const f of Array.isArray(file) ? file : [file])
-    form.append('attachments', new Blob([new Uint8Array(f)], { type: 'application/octet-stream' }), name);
+  for (const f of Array.isArray(file) ? file : [file]) form.append('attachments', new Blob([new Uint8Array(f)], { type: 'application/octet-stream' }), name);
   // A stalled reader fails here, not at the test's own time-out.
   const res = await fetch(`${nw.server_url}/api/chat/${ticketId}/upload?organization_id=${nw.id}`, {
-    method: 'POST', body: form, headers: { Authorization: `Bearer ${token}` }, signal: AbortSignal.timeout(15_000),
+    method: 'POST',
+    body: form,
+    headers: { Authorization: `Bearer ${token}` },
+    signal: AbortSignal.timeout(15_000),
   });
   return { status: res.status, body: (await res.json()) as any };
 }
@@ -49,7 +51,10 @@ describe('upload through the server', () => {
     const file = payload(2 * MB + 300 * 1024);
     const r = await upload(file, 'trace.bin');
     expect(r.status).toBe(201);
-    expect(r.body.data).toMatchObject({ content: 'Logs attached', attachments: [{ file_name: 'trace.bin', mime_type: 'application/octet-stream', size_bytes: file.length }] });
+    expect(r.body.data).toMatchObject({
+      content: 'Logs attached',
+      attachments: [{ file_name: 'trace.bin', mime_type: 'application/octet-stream', size_bytes: file.length }],
+    });
     const back = Buffer.from(await (await fetch(r.body.data.attachments[0].file_url)).arrayBuffer());
     expect(back.equals(file)).toBe(true);
     expect(leftovers()).toEqual([]);
@@ -68,7 +73,15 @@ describe('upload through the server', () => {
 
   it.each([
     ['a file over the cap', () => upload([payload(40_000), payload(CAP)], 'big.bin'), 413],
-    ['too many files', () => upload(Array.from({ length: 11 }, () => payload(20_000)), 'many.bin'), 400],
+    [
+      'too many files',
+      () =>
+        upload(
+          Array.from({ length: 11 }, () => payload(20_000)),
+          'many.bin',
+        ),
+      400,
+    ],
   ])('keeps nothing on disk of a refused upload: %s', async (_name, send, status) => {
     for (let i = 0; i < 5; i++) expect((await send()).status).toBe(status);
     expect(leftovers()).toEqual([]);
@@ -79,7 +92,10 @@ describe('upload through the server', () => {
     const head = `--${boundary}\r\nContent-Disposition: form-data; name="attachments"; filename="cut.bin"\r\nContent-Type: application/octet-stream\r\n\r\n`;
     const body = Buffer.concat([Buffer.from(head), payload(50_000)]);
     const res = await fetch(`${nw.server_url}/api/chat/${ticketId}/upload?organization_id=${nw.id}`, {
-      method: 'POST', body, headers: { Authorization: `Bearer ${token}`, 'Content-Type': `multipart/form-data; boundary=${boundary}` }, signal: AbortSignal.timeout(15_000),
+      method: 'POST',
+      body,
+      headers: { Authorization: `Bearer ${token}`, 'Content-Type': `multipart/form-data; boundary=${boundary}` },
+      signal: AbortSignal.timeout(15_000),
     });
     expect(res.status).toBe(400);
     expect(leftovers()).toEqual([]);
@@ -88,7 +104,10 @@ describe('upload through the server', () => {
   it('keeps nothing of an upload whose client goes away halfway', async () => {
     const boundary = 'gone-away-boundary';
     const url = new URL(`${nw.server_url}/api/chat/${ticketId}/upload?organization_id=${nw.id}`);
-    const req = request(url, { method: 'POST', headers: { Authorization: `Bearer ${token}`, 'Content-Type': `multipart/form-data; boundary=${boundary}`, 'Content-Length': String(MB) } });
+    const req = request(url, {
+      method: 'POST',
+      headers: { Authorization: `Bearer ${token}`, 'Content-Type': `multipart/form-data; boundary=${boundary}`, 'Content-Length': String(MB) },
+    });
     req.on('error', () => {});
     req.write(`--${boundary}\r\nContent-Disposition: form-data; name="attachments"; filename="half.bin"\r\nContent-Type: application/octet-stream\r\n\r\n`);
     req.write(payload(200_000));

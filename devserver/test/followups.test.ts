@@ -7,7 +7,14 @@ let s: DevServer;
 let nw: Org;
 let token: string;
 
-interface Agent { id: string; user_id: string | null; name: string; email: string; participant_type: number; status: number }
+interface Agent {
+  id: string;
+  user_id: string | null;
+  name: string;
+  email: string;
+  participant_type: number;
+  status: number;
+}
 let agents: Agent[];
 
 const api = (path: string, o: Parameters<typeof orgCall>[3] = {}) => orgCall(nw, token, path, o);
@@ -24,7 +31,9 @@ describe('automatic participants', () => {
     const lena = agent('lena@northwind.test');
     const amara = agent('amara@northwind.test');
     const jonas = agent('jonas@northwind.test');
-    expect((await api('/api/ticket-settings', { method: 'PUT', body: { auto_participant_ids: [lena.user_id, amara.user_id, jonas.user_id] } })).status).toBe(200);
+    expect((await api('/api/ticket-settings', { method: 'PUT', body: { auto_participant_ids: [lena.user_id, amara.user_id, jonas.user_id] } })).status).toBe(
+      200,
+    );
 
     const made = await api('/api/tickets', { body: { title: 'Printer on fire', assigned_agent_id: amara.id } });
     expect(made.status).toBe(201);

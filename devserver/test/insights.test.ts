@@ -31,7 +31,11 @@ interface Agent {
 }
 
 describe('ticket insights', () => {
-  it.each([['7d', 7], ['30d', 30], ['90d', 90]])('%s has one trend entry a day that add up to the totals', async (range, days) => {
+  it.each([
+    ['7d', 7],
+    ['30d', 30],
+    ['90d', 90],
+  ])('%s has one trend entry a day that add up to the totals', async (range, days) => {
     const d = await data(`/api/insights/tickets?range=${range}`);
     expect(d.trend).toHaveLength(days);
     expect(d.trend.at(-1).iso_date).toBe(today());
@@ -71,7 +75,8 @@ describe('ticket insights', () => {
     expect(empty.trend.map((x: { iso_date: string }) => x.iso_date)).toEqual(['2001-01-01', '2001-01-02', '2001-01-03']);
     const agents = (await data('/api/insights/agents?range=30d&from=2001-01-01&to=2001-01-01')).agents as (Agent & Record<string, number>)[];
     expect(agents.length).toBeGreaterThan(0);
-    for (const a of agents) expect(a).toMatchObject({ assigned: 0, score: 0, rank: 0, response_compliance: -1, resolution_compliance: -1, first_response_hours: 0 });
+    for (const a of agents)
+      expect(a).toMatchObject({ assigned: 0, score: 0, rank: 0, response_compliance: -1, resolution_compliance: -1, first_response_hours: 0 });
     const sla = await data('/api/insights/sla?range=7d');
     expect(Array.isArray(sla.compliance) && Array.isArray(sla.resolution_breaches)).toBe(true);
   });
@@ -100,7 +105,7 @@ describe('ticket insights', () => {
 });
 
 describe('participant insights', () => {
-  it('share the participant report\'s endpoint: one answer carries both records, per range or window', async () => {
+  it("share the participant report's endpoint: one answer carries both records, per range or window", async () => {
     const d = await data('/api/insights/participants?range=7d');
     expect(d).toHaveProperty('user_history');
     expect(d.trend).toHaveLength(7);
@@ -124,7 +129,14 @@ describe('the composite score', () => {
     expect(compositeScore(a)).toBe(score);
   });
 
-  it.each([[0.2, '1m'], [59, '59m'], [60, '1h'], [125, '2h 5m'], [1440, '1d'], [1500, '1d 1h']])('%d minutes over reads %s', (m, text) => {
+  it.each([
+    [0.2, '1m'],
+    [59, '59m'],
+    [60, '1h'],
+    [125, '2h 5m'],
+    [1440, '1d'],
+    [1500, '1d 1h'],
+  ])('%d minutes over reads %s', (m, text) => {
     expect(overBy(m)).toBe(text);
   });
 });

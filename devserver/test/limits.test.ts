@@ -9,7 +9,12 @@ let s: DevServer;
 
 beforeAll(async () => {
   s = await startDevServer({
-    memory: true, test: true, authPort: 0, tenantPorts: [0, 0], demoPassword: PASSWORD, log: () => {},
+    memory: true,
+    test: true,
+    authPort: 0,
+    tenantPorts: [0, 0],
+    demoPassword: PASSWORD,
+    log: () => {},
     limits: { signInFailuresPerAccount: 4, signInFailuresPerAddress: 7, signInWindowMs: 60_000, chatFrameBurst: 5, chatFramesPerSecond: 1 },
   });
 });
@@ -20,7 +25,10 @@ async function attempt(username: string, password: string) {
   params.set('username', username);
   params.set('password', password);
   const res = await fetch(`${s.authUrl}/oauth/authorize`, {
-    method: 'POST', headers: { 'Content-Type': 'application/x-www-form-urlencoded' }, body: params, redirect: 'manual',
+    method: 'POST',
+    headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
+    body: params,
+    redirect: 'manual',
   });
   return { status: res.status, retryAfter: res.headers.get('retry-after'), text: await res.text() };
 }
@@ -76,7 +84,11 @@ describe('chat frames', () => {
     const refused = frames.filter((f) => f.type === 'error');
     expect(stored.length).toBeGreaterThanOrEqual(5);
     expect(stored.length).toBeLessThanOrEqual(6);
-    expect(refused[0]).toMatchObject({ type: 'error', message: expect.stringMatching(/^Too many messages: wait \d+ seconds?/), retry_after_ms: expect.any(Number) });
+    expect(refused[0]).toMatchObject({
+      type: 'error',
+      message: expect.stringMatching(/^Too many messages: wait \d+ seconds?/),
+      retry_after_ms: expect.any(Number),
+    });
     // Each refusal names its message, so the sender shows which ones failed.
     expect(new Set(refused.map((f) => f.client_id)).size).toBe(refused.length);
     expect(refused.every((f) => /^f\d+$/.test(f.client_id))).toBe(true);

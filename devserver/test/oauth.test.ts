@@ -173,10 +173,16 @@ describe('refresh', () => {
 
 describe('CORS', () => {
   it('admits the application origins and nothing else', async () => {
-    const ok = await fetch(`${s.authUrl}/api/auth/refresh`, { method: 'OPTIONS', headers: { Origin: 'io.omberly.tavrix://localhost', 'Access-Control-Request-Method': 'POST' } });
+    const ok = await fetch(`${s.authUrl}/api/auth/refresh`, {
+      method: 'OPTIONS',
+      headers: { Origin: 'io.omberly.tavrix://localhost', 'Access-Control-Request-Method': 'POST' },
+    });
     expect(ok.status).toBe(204);
     expect(ok.headers.get('access-control-allow-origin')).toBe('io.omberly.tavrix://localhost');
-    const bad = await fetch(`${s.authUrl}/api/auth/refresh`, { method: 'OPTIONS', headers: { Origin: 'http://evil.test', 'Access-Control-Request-Method': 'POST' } });
+    const bad = await fetch(`${s.authUrl}/api/auth/refresh`, {
+      method: 'OPTIONS',
+      headers: { Origin: 'http://evil.test', 'Access-Control-Request-Method': 'POST' },
+    });
     expect(bad.status).toBe(403);
     expect(bad.headers.get('access-control-allow-origin')).toBeNull();
     const get = await fetch(`${s.authUrl}/healthz`, { headers: { Origin: 'http://localhost:5173' } });

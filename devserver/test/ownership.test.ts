@@ -24,10 +24,15 @@ async function role(org: Org, name: string, who: string) {
   return items.find((r) => r.name === name)!.id;
 }
 async function agent(org: Org, mail: string, who: string) {
-  const items = (await api(who, org, `/api/organizations/${org.id}/agent?page=1&limit=100`)).body.data.items as { id: string; email: string; role_name: string }[];
+  const items = (await api(who, org, `/api/organizations/${org.id}/agent?page=1&limit=100`)).body.data.items as {
+    id: string;
+    email: string;
+    role_name: string;
+  }[];
   return items.find((a) => a.email === mail)!;
 }
-const me = async (who: string, org: Org) => (await api(who, org, `/api/permissions/me?organization_id=${org.id}`)).body.data as { is_owner: boolean; role: string };
+const me = async (who: string, org: Org) =>
+  (await api(who, org, `/api/permissions/me?organization_id=${org.id}`)).body.data as { is_owner: boolean; role: string };
 const editAgent = (who: string, org: Org, id: string, email: string, roleId: string) =>
   api(who, org, `/api/organizations/${org.id}/agent/${id}`, { method: 'PUT', body: { email, role_id: roleId, participant_type: 2, status: 0 } });
 
@@ -47,15 +52,23 @@ describe('the owner role', () => {
     const demo = await agent(nw, 'demo@tavrix.test', 'lena');
     const attempts: [string, () => ReturnType<typeof call>, number][] = [
       ['make herself owner', () => editAgent('lena', nw, lena.id, lena.email, owner), 403],
-      ['invite an owner', () => api('lena', nw, `/api/organizations/${nw.id}/agent`, { body: { email: 'priya@harbor.test', role_id: owner, participant_type: 2 } }), 403],
+      [
+        'invite an owner',
+        () => api('lena', nw, `/api/organizations/${nw.id}/agent`, { body: { email: 'priya@harbor.test', role_id: owner, participant_type: 2 } }),
+        403,
+      ],
       ['rename the owner role', () => api('lena', nw, `/api/roles/${nw.id}/${owner}`, { method: 'PUT', body: { name: 'Boss', description: '' } }), 409],
       ['move the owner to Watcher', () => editAgent('lena', nw, demo.id, demo.email, watcher), 403],
-      ['take the role away without naming one', () => api('lena', nw, `/api/organizations/${nw.id}/agent/${demo.id}`, { method: 'PUT', body: { email: demo.email, participant_type: 2, status: 0 } }), 403],
+      [
+        'take the role away without naming one',
+        () => api('lena', nw, `/api/organizations/${nw.id}/agent/${demo.id}`, { method: 'PUT', body: { email: demo.email, participant_type: 2, status: 0 } }),
+        403,
+      ],
     ];
     for (const [what, attempt, status] of attempts) expect([what, (await attempt()).status]).toEqual([what, status]);
     expect((await me('lena', nw)).is_owner).toBe(false);
     expect(await me('demo', nw)).toMatchObject({ is_owner: true, role: 'Owner' });
-    expect((await agent(nw, 'priya@harbor.test', 'demo'))).toBeUndefined();
+    expect(await agent(nw, 'priya@harbor.test', 'demo')).toBeUndefined();
   });
 
   it('is not given by the owner through an edit either, and the owner role is never renamed', async () => {
@@ -72,7 +85,10 @@ describe('assigning roles', () => {
     // demo is an agent in harbor; her role may now manage agents, but not roles or settings.
     const agentRole = await role(hb, 'Agent', 'ravi');
     const held = ((await api('ravi', hb, `/api/role-permissions/${agentRole}`)).body.data.permissions as { id: string }[]).map((p) => p.id);
-    await api('ravi', hb, `/api/role-permissions/${agentRole}`, { method: 'PUT', body: { permission_ids: [...held, 'agent:create', 'agent:update', 'role:read'] } });
+    await api('ravi', hb, `/api/role-permissions/${agentRole}`, {
+      method: 'PUT',
+      body: { permission_ids: [...held, 'agent:create', 'agent:update', 'role:read'] },
+    });
     const admin = await role(hb, 'Administrator', 'demo');
     const watcher = await role(hb, 'Watcher', 'demo');
     const self = await agent(hb, 'demo@tavrix.test', 'demo');
@@ -82,7 +98,9 @@ describe('assigning roles', () => {
     expect(up.status).toBe(403);
     expect(up.body.message).toMatch(/^You cannot give a role with permissions you do not hold: /);
     expect((await editAgent('demo', hb, kenji.id, kenji.email, admin)).status).toBe(403);
-    expect((await api('demo', hb, `/api/organizations/${hb.id}/agent`, { body: { email: 'lena@northwind.test', role_id: admin, participant_type: 2 } })).status).toBe(403);
+    expect(
+      (await api('demo', hb, `/api/organizations/${hb.id}/agent`, { body: { email: 'lena@northwind.test', role_id: admin, participant_type: 2 } })).status,
+    ).toBe(403);
     expect((await me('demo', hb)).role).toBe('Agent');
     // A role within her own rights is hers to give.
     const down = await editAgent('demo', hb, kenji.id, kenji.email, watcher);

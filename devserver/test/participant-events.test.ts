@@ -23,12 +23,18 @@ describe('adding a participant', () => {
     await new Promise((r) => ws.on('open', r));
     try {
       const added = await call(`${nw.server_url}/api/organizations/${nw.id}/tickets/${ticket.id}/participants`, {
-        token: nwToken, body: { type: 2, user_id: lenaId },
+        token: nwToken,
+        body: { type: 2, user_id: lenaId },
       });
       expect(added.status).toBe(201);
       for (let i = 0; i < 50 && !events.some((e) => e.type === 'PARTICIPANT_ADDED'); i++) await new Promise((r) => setTimeout(r, 20));
       const event = events.find((e) => e.type === 'PARTICIPANT_ADDED');
-      expect(event?.data).toMatchObject({ ticket_id: ticket.id, ticket_number: ticket.ticket_number, ticket_title: 'Printer on fire', participant_user_id: lenaId });
+      expect(event?.data).toMatchObject({
+        ticket_id: ticket.id,
+        ticket_number: ticket.ticket_number,
+        ticket_title: 'Printer on fire',
+        participant_user_id: lenaId,
+      });
       expect(event.data.added_by_name).toBeTruthy();
 
       const list = (await orgCall(nw, lenaToken, '/api/notifications?page=1&limit=10')).body.data;

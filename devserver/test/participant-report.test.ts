@@ -11,8 +11,15 @@ const report = async (query: string) => {
   const r = await api(`/api/insights/participants?${query}`);
   expect(r.status, JSON.stringify(r.body)).toBe(200);
   return r.body.data as {
-    total: number; active: number; agent_count: number; requester_count: number; ticket_total: number; total_pages: number;
-    ticket_rows: any[]; user_history: any[]; breakdown: any[];
+    total: number;
+    active: number;
+    agent_count: number;
+    requester_count: number;
+    ticket_total: number;
+    total_pages: number;
+    ticket_rows: any[];
+    user_history: any[];
+    breakdown: any[];
   };
 };
 const today = () => new Date().toISOString().slice(0, 10);
@@ -38,7 +45,10 @@ describe('participants report', () => {
     expect(after.total).toBe(before.total + 2);
     const mine = after.ticket_rows.filter((r) => r.ticket_number === ticket.ticket_number);
     expect(mine.map((r) => [r.type, r.type_name, r.user_id]).sort()).toEqual(
-      expect.arrayContaining([[0, 'Requester', person.id], [2, 'Agent', agent.user_id]]),
+      expect.arrayContaining([
+        [0, 'Requester', person.id],
+        [2, 'Agent', agent.user_id],
+      ]),
     );
     for (const row of mine) {
       expect(row.ticket_title).toBe(ticket.title);
@@ -51,7 +61,11 @@ describe('participants report', () => {
     expect(requester).toMatchObject({ type_name: 'Requester', ticket_count: 1 });
     expect(requester.open_count + requester.pending_count + requester.closed_count).toBe(1);
     const line = after.breakdown.find((b) => b.ticket_number === ticket.ticket_number);
-    expect(line).toMatchObject({ ticket_title: ticket.title, agent_count: mine.filter((r) => r.type === 2).length, requester_count: mine.filter((r) => r.type === 0).length });
+    expect(line).toMatchObject({
+      ticket_title: ticket.title,
+      agent_count: mine.filter((r) => r.type === 2).length,
+      requester_count: mine.filter((r) => r.type === 0).length,
+    });
     expect(line.total_count).toBe(line.agent_count + line.requester_count);
   });
 
@@ -67,7 +81,9 @@ describe('participants report', () => {
         break;
       }
     }
-    expect((await api(`/api/organizations/${nw.id}/tickets/${ticket.id}/participants`, { method: 'POST', body: { type: 2, user_id: me.user_id } })).status).toBe(201);
+    expect(
+      (await api(`/api/organizations/${nw.id}/tickets/${ticket.id}/participants`, { method: 'POST', body: { type: 2, user_id: me.user_id } })).status,
+    ).toBe(201);
     expect((await api(`/api/tickets/${ticket.id}/read`, { method: 'PUT' })).status).toBe(200);
     const after = await report(`from=${today()}&to=${today()}&type=2&limit=100`);
     const row = after.ticket_rows.find((r) => r.ticket_number === ticket.ticket_number && r.user_id === me.user_id);
@@ -96,7 +112,10 @@ describe('participants report', () => {
 
     for (const type of [0, 2]) {
       const one = await report(`range=90d&limit=100&type=${type}`);
-      expect(one.ticket_rows.every((r) => r.type === type), String(type)).toBe(true);
+      expect(
+        one.ticket_rows.every((r) => r.type === type),
+        String(type),
+      ).toBe(true);
       expect(one.total).toBe(rows.filter((r) => r.type === type).length);
     }
     const past = await report('from=2001-01-01&to=2001-12-31');

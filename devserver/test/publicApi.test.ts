@@ -23,8 +23,7 @@ async function issue(scopes: string[], name = 'Backend', org = nw, token = nwTok
   return { id: r.body.data.id as string, secret: r.body.data.token as string };
 }
 
-const pub = (secret: string, method: string, path: string, body?: unknown, org = nw) =>
-  call(`${org.server_url}${path}`, { method, token: secret, body });
+const pub = (secret: string, method: string, path: string, body?: unknown, org = nw) => call(`${org.server_url}${path}`, { method, token: secret, body });
 
 describe('API tokens', () => {
   it('answers the secret once and keeps only its hash', async () => {
@@ -92,7 +91,11 @@ describe('API tokens', () => {
     const lenaToken = await orgToken(nw.server_url, nw.id, lena.access);
     const { secret } = await issue(['desk.metadata.read'], 'Lena script', nw, lenaToken);
     expect((await pub(secret, 'GET', '/api/v1/ticket-statuses')).status).toBe(200);
-    const agent = s.ctx.store.get<{ id: string }>('SELECT a.id FROM agents a JOIN users u ON u.id = a.user_id WHERE u.username = ? AND a.org_id = ?', 'lena', nw.id)!;
+    const agent = s.ctx.store.get<{ id: string }>(
+      'SELECT a.id FROM agents a JOIN users u ON u.id = a.user_id WHERE u.username = ? AND a.org_id = ?',
+      'lena',
+      nw.id,
+    )!;
     s.ctx.store.run('UPDATE agents SET status = 1 WHERE id = ?', agent.id);
     try {
       const refused = await pub(secret, 'GET', '/api/v1/ticket-statuses');
@@ -134,7 +137,9 @@ describe('public API endpoints', () => {
     const attr = s.ctx.store.get<{ id: string }>('SELECT id FROM attributes WHERE org_id = ? AND attribute_type = 1 LIMIT 1', nw.id)!.id;
     const country = s.ctx.store.get<{ id: string }>('SELECT id FROM countries LIMIT 1')!.id;
     const contact = await pub(secret, 'POST', '/api/v1/contacts', {
-      first_name: 'Amira', last_name: 'Haddad', phone_numbers: [{ number: '+44 (7700) 900-777', country_id: country, attribute_id: attr }],
+      first_name: 'Amira',
+      last_name: 'Haddad',
+      phone_numbers: [{ number: '+44 (7700) 900-777', country_id: country, attribute_id: attr }],
     });
     expect(contact.status).toBe(201);
     expect(contact.body.data).toMatchObject({ type: 0, first_name: 'Amira', display_name: 'Amira Haddad', organization_id: nw.id });
@@ -162,7 +167,12 @@ describe('public API endpoints', () => {
     ['a ticket with priority 7', '/api/v1/tickets', { title: 'x', priority: 7 }, /priority/],
     ['a contact without a first name', '/api/v1/contacts', { last_name: 'Only' }, /first_name/],
     ['an organization without a company name', '/api/v1/organizations', {}, /company_name/],
-    ['a contact with a label of another kind', '/api/v1/contacts', { first_name: 'A', emails: [{ email: 'a@b.test', attribute_id: '00000000-0000-4000-8000-000000000001' }] }, /not one of your labels/],
+    [
+      'a contact with a label of another kind',
+      '/api/v1/contacts',
+      { first_name: 'A', emails: [{ email: 'a@b.test', attribute_id: '00000000-0000-4000-8000-000000000001' }] },
+      /not one of your labels/,
+    ],
     ['a search with a threshold above 1', '/api/v1/knowledge-base/search', { query: 'x', threshold: 2 }, /threshold/],
   ])('answers %s with 400 and a message', async (_, path, body, message) => {
     const r = await pub(secret, 'POST', path, body);
@@ -188,12 +198,23 @@ describe('knowledge base', () => {
   const kb = (path: string, o: Parameters<typeof call>[1] = {}) => orgCall(nw, nwToken, path, o);
 
   it('keeps tags cleaned, filters by visibility and product, and reads back the product suggestion', async () => {
-    const made = await kb('/api/knowledge-base/create', { body: { question: 'Where is my invoice?', answer: 'Under Billing.', tags: ['billing', ' ', 'invoice ', 'billing'] } });
+    const made = await kb('/api/knowledge-base/create', {
+      body: { question: 'Where is my invoice?', answer: 'Under Billing.', tags: ['billing', ' ', 'invoice ', 'billing'] },
+    });
     expect(made.status).toBe(201);
-    expect(made.body.data).toMatchObject({ tags: ['billing', 'invoice'], visibility: 'internal', product: '', needs_product: true, suggested_product: 'billing' });
+    expect(made.body.data).toMatchObject({
+      tags: ['billing', 'invoice'],
+      visibility: 'internal',
+      product: '',
+      needs_product: true,
+      suggested_product: 'billing',
+    });
     const needs = await kb('/api/knowledge-base?page=1&limit=10&needs_product=true&visibility=internal');
     expect(needs.body.data.items.map((x: { id: string }) => x.id)).toContain(made.body.data.id);
-    const changed = await kb(`/api/knowledge-base/${made.body.data.id}`, { method: 'PUT', body: { question: 'Where is my invoice?', answer: 'Under Billing.', product: 'billing' } });
+    const changed = await kb(`/api/knowledge-base/${made.body.data.id}`, {
+      method: 'PUT',
+      body: { question: 'Where is my invoice?', answer: 'Under Billing.', product: 'billing' },
+    });
     expect(changed.body.data).toMatchObject({ product: 'billing', needs_product: false, suggested_product: '', visibility: 'internal' });
     const byProduct = await kb('/api/knowledge-base?page=1&limit=10&product=billing');
     expect(byProduct.body.data.items.map((x: { id: string }) => x.id)).toEqual([made.body.data.id]);

@@ -30,11 +30,27 @@ describe('ticket report', () => {
     expect(new Set(seen.map((t) => t.id)).size).toBe(all);
     const times = seen.map((t) => Date.parse(t.created_at));
     expect(times).toEqual([...times].sort((a, b) => b - a));
-    expect(Object.keys(seen[0])).toEqual(expect.arrayContaining([
-      'ticket_number', 'title', 'contact_name', 'customer_name', 'assigned_agent_id', 'assigned_agent_name', 'ticket_status_name', 'priority',
-      'sla_policy_breached', 'sla_response_status', 'sla_resolution_status', 'sla_response_elapsed_minutes', 'custom_field_values', 'unread_count',
-      'first_response_at', 'resolved_at', 'last_message_at',
-    ]));
+    expect(Object.keys(seen[0])).toEqual(
+      expect.arrayContaining([
+        'ticket_number',
+        'title',
+        'contact_name',
+        'customer_name',
+        'assigned_agent_id',
+        'assigned_agent_name',
+        'ticket_status_name',
+        'priority',
+        'sla_policy_breached',
+        'sla_response_status',
+        'sla_resolution_status',
+        'sla_response_elapsed_minutes',
+        'custom_field_values',
+        'unread_count',
+        'first_response_at',
+        'resolved_at',
+        'last_message_at',
+      ]),
+    );
   });
 
   it('narrows by agent, priority and creation dates', async () => {

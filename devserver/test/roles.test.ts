@@ -80,7 +80,10 @@ describe('permission catalogue and roles', () => {
     const bad = await api('demo', nw, `/api/role-permissions/${watcher.id}`, { method: 'PUT', body: { permission_ids: ['ticket:read', 'ticket:fly'] } });
     expect(bad.status).toBe(400);
     expect(bad.body.message).toMatch(/Unknown permission: ticket:fly/);
-    const set = await api('demo', nw, `/api/role-permissions/${watcher.id}`, { method: 'PUT', body: { permission_ids: ['ticket:read', 'contact:read', 'ticket:read'] } });
+    const set = await api('demo', nw, `/api/role-permissions/${watcher.id}`, {
+      method: 'PUT',
+      body: { permission_ids: ['ticket:read', 'contact:read', 'ticket:read'] },
+    });
     expect(set.status).toBe(200);
     expect((await permissionIds(nw, watcher.id)).sort()).toEqual(['contact:read', 'ticket:read']);
     await api('demo', nw, `/api/role-permissions/${watcher.id}`, { method: 'PUT', body: { permission_ids: [] } });
@@ -92,11 +95,16 @@ describe('the server enforces roles', () => {
   it('refuses a user without the permission and admits them once their role holds it', async () => {
     const admin = await roleNamed(nw, 'Administrator');
     const all = await permissionIds(nw, admin.id);
-    await api('demo', nw, `/api/role-permissions/${admin.id}`, { method: 'PUT', body: { permission_ids: all.filter((p) => p !== 'role:read' && p !== 'sla_policy:create') } });
+    await api('demo', nw, `/api/role-permissions/${admin.id}`, {
+      method: 'PUT',
+      body: { permission_ids: all.filter((p) => p !== 'role:read' && p !== 'sla_policy:create') },
+    });
     const denied = await api('lena', nw, `/api/roles/${nw.id}?page=1&limit=10`);
     expect(denied.status).toBe(403);
     expect(denied.body).toMatchObject({ success: false, message: 'Your role does not allow read on role' });
-    const create = await api('lena', nw, `/api/sla-policies?organization_id=${nw.id}`, { body: { name: 'Sneaky', priority: 0, response_time: 5, resolution_time: 10 } });
+    const create = await api('lena', nw, `/api/sla-policies?organization_id=${nw.id}`, {
+      body: { name: 'Sneaky', priority: 0, response_time: 5, resolution_time: 10 },
+    });
     expect(create.status).toBe(403);
     const mine = (await api('lena', nw, `/api/permissions/me?organization_id=${nw.id}`)).body.data;
     expect(mine.permissions).not.toContainEqual({ resource: 'role', action: 'read' });
@@ -110,10 +118,16 @@ describe('the server enforces roles', () => {
     const held = (await api('ravi', hb, `/api/role-permissions/${agent.id}`)).body.data.permissions.map((p: { id: string }) => p.id) as string[];
     await api('ravi', hb, `/api/role-permissions/${agent.id}`, { method: 'PUT', body: { permission_ids: [...held, 'role:read', 'role:update'] } });
     // demo is an agent in harbor: may now edit roles, but only within what the role already holds.
-    const grab = await api('demo', hb, `/api/role-permissions/${agent.id}`, { method: 'PUT', body: { permission_ids: [...held, 'role:read', 'role:update', 'organization:update'] } });
+    const grab = await api('demo', hb, `/api/role-permissions/${agent.id}`, {
+      method: 'PUT',
+      body: { permission_ids: [...held, 'role:read', 'role:update', 'organization:update'] },
+    });
     expect(grab.status).toBe(403);
     expect(grab.body.message).toBe('You cannot grant permissions you do not hold: organization:update');
-    const trim = await api('demo', hb, `/api/role-permissions/${agent.id}`, { method: 'PUT', body: { permission_ids: ['role:read', 'role:update', 'ticket:read'] } });
+    const trim = await api('demo', hb, `/api/role-permissions/${agent.id}`, {
+      method: 'PUT',
+      body: { permission_ids: ['role:read', 'role:update', 'ticket:read'] },
+    });
     expect(trim.status).toBe(200);
   });
 });

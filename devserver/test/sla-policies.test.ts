@@ -46,10 +46,26 @@ describe('SLA policy records', () => {
   it('creates, reads, updates and deletes a policy', async () => {
     const made = await newPolicy({ name: 'Gold', priority: 1, response_time: 30, resolution_time: 240, warn_before_minutes: 15, only_in_business_hours: true });
     const got = (await api(`/api/sla-policies/${made.id}`)).body.data;
-    expect(got).toMatchObject({ name: 'Gold', priority: 1, response_time: 30, resolution_time: 240, warn_before_minutes: 15, only_in_business_hours: true, organization_id: nw.id });
+    expect(got).toMatchObject({
+      name: 'Gold',
+      priority: 1,
+      response_time: 30,
+      resolution_time: 240,
+      warn_before_minutes: 15,
+      only_in_business_hours: true,
+      organization_id: nw.id,
+    });
     const put = await api(`/api/sla-policies/${made.id}`, {
       method: 'PUT',
-      body: { name: 'Gold+', priority: 1, response_time: 20, resolution_time: 120, warn_before_minutes: 5, only_in_business_hours: false, organization_id: nw.id },
+      body: {
+        name: 'Gold+',
+        priority: 1,
+        response_time: 20,
+        resolution_time: 120,
+        warn_before_minutes: 5,
+        only_in_business_hours: false,
+        organization_id: nw.id,
+      },
     });
     expect(put.status).toBe(200);
     const list = (await api('/api/sla-policies')).body.data as { id: string; name: string }[];
@@ -80,9 +96,16 @@ describe('policies on ticket clocks', () => {
     const p = await newPolicy({ name: 'Fast lane', priority: 2, response_time: 30, resolution_time: 90 });
     const id = await newTicket(2);
     expect(await ticket(id)).toMatchObject({
-      sla_policy_id: p.id, sla_policy_name: 'Fast lane', sla_response_status: 'running', sla_response_target_minutes: 30, sla_resolution_target_minutes: 90,
+      sla_policy_id: p.id,
+      sla_policy_name: 'Fast lane',
+      sla_response_status: 'running',
+      sla_response_target_minutes: 30,
+      sla_resolution_target_minutes: 90,
     });
-    await api(`/api/sla-policies/${p.id}`, { method: 'PUT', body: { name: 'Fast lane', priority: 2, response_time: 45, resolution_time: 180, warn_before_minutes: 10 } });
+    await api(`/api/sla-policies/${p.id}`, {
+      method: 'PUT',
+      body: { name: 'Fast lane', priority: 2, response_time: 45, resolution_time: 180, warn_before_minutes: 10 },
+    });
     expect(await ticket(id)).toMatchObject({ sla_response_target_minutes: 45, sla_resolution_target_minutes: 180 });
     await api(`/api/sla-policies/${p.id}`, { method: 'DELETE' });
     expect(await ticket(id)).toMatchObject({ sla_policy_name: 'High priority', sla_resolution_target_minutes: 480 });
@@ -99,12 +122,19 @@ describe('policies on ticket clocks', () => {
     // 80 minutes on the wall, 20 on the clock: not breached, and 20 left on the response clock.
     const breached = (await api('/api/tickets?filter_type=all&limit=500&sla_breached=any')).body.data.items.map((x: { id: string }) => x.id);
     expect(breached).not.toContain(id);
-    const nearing = (await api('/api/tickets?filter_type=all&limit=500&sla_nearing=any&sla_nearing_minutes=25')).body.data.items.map((x: { id: string }) => x.id);
+    const nearing = (await api('/api/tickets?filter_type=all&limit=500&sla_nearing=any&sla_nearing_minutes=25')).body.data.items.map(
+      (x: { id: string }) => x.id,
+    );
     expect(nearing).toContain(id);
     await api(`/api/tickets/${id}/status/${await statusId(1)}`, { method: 'PUT' });
     await advance(25);
     t = await ticket(id);
-    expect(t).toMatchObject({ sla_response_elapsed_minutes: 45, sla_response_status: 'breached', sla_resolution_elapsed_minutes: 45, sla_resolution_status: 'running' });
+    expect(t).toMatchObject({
+      sla_response_elapsed_minutes: 45,
+      sla_response_status: 'breached',
+      sla_resolution_elapsed_minutes: 45,
+      sla_resolution_status: 'running',
+    });
     expect((await api('/api/tickets?filter_type=all&limit=500&sla_breached=any')).body.data.items.map((x: { id: string }) => x.id)).toContain(id);
   });
 });
@@ -124,7 +154,8 @@ describe('SLA events on the hub', () => {
       await new Promise((r) => next.on('open', r));
       ws = next;
     };
-    const of = (id: string) => events.filter((e) => e.type.startsWith('SLA_') && e.data?.ticket_id === id).map((e) => `${e.type}:${e.data.breach_type}:${e.data.minutes_left}`);
+    const of = (id: string) =>
+      events.filter((e) => e.type.startsWith('SLA_') && e.data?.ticket_id === id).map((e) => `${e.type}:${e.data.breach_type}:${e.data.minutes_left}`);
     const step = async (minutes: number) => {
       await listen();
       await advance(minutes);
@@ -162,8 +193,10 @@ describe('SLA events on the hub', () => {
     for (const id of ids) {
       const kinds = s.ctx.store.all<{ clock: string; kind: string }>('SELECT clock, kind FROM sla_alerts WHERE ticket_id = ? ORDER BY clock, kind', id);
       expect(kinds).toEqual([
-        { clock: 'resolution', kind: 'breach' }, { clock: 'resolution', kind: 'nearing' },
-        { clock: 'response', kind: 'breach' }, { clock: 'response', kind: 'nearing' },
+        { clock: 'resolution', kind: 'breach' },
+        { clock: 'resolution', kind: 'nearing' },
+        { clock: 'response', kind: 'breach' },
+        { clock: 'response', kind: 'nearing' },
       ]);
     }
   });

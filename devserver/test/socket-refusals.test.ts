@@ -22,7 +22,13 @@ afterAll(() => s?.close());
 function upgrade(path: string, origin?: string): Promise<{ status: number; type: string; body: unknown }> {
   return new Promise((resolve, reject) => {
     const req = request(`${org.server_url}${path}`, {
-      headers: { Connection: 'Upgrade', Upgrade: 'websocket', 'Sec-WebSocket-Version': '13', 'Sec-WebSocket-Key': 'dGhlIHNhbXBsZSBub25jZQ==', ...(origin ? { Origin: origin } : {}) },
+      headers: {
+        Connection: 'Upgrade',
+        Upgrade: 'websocket',
+        'Sec-WebSocket-Version': '13',
+        'Sec-WebSocket-Key': 'dGhlIHNhbXBsZSBub25jZQ==',
+        ...(origin ? { Origin: origin } : {}),
+      },
     });
     req.on('upgrade', () => reject(new Error(`${path} was upgraded`)));
     req.on('response', (res) => {

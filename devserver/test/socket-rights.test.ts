@@ -70,9 +70,21 @@ beforeEach(async () => {
 
 // What ends lena's right, and the close code her sockets must get for it.
 const ENDINGS: [string, () => Promise<unknown>, { chat: number; hub: number }][] = [
-  ['she signs out', () => call(`${s.authUrl}/oauth/logout`, { headers: { 'Content-Type': 'application/x-www-form-urlencoded' }, raw: new URLSearchParams({ client_id: 'tavrix-front', refresh_token: lena.refresh }).toString() }), { chat: 4401, hub: 4401 }],
+  [
+    'she signs out',
+    () =>
+      call(`${s.authUrl}/oauth/logout`, {
+        headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
+        raw: new URLSearchParams({ client_id: 'tavrix-front', refresh_token: lena.refresh }).toString(),
+      }),
+    { chat: 4401, hub: 4401 },
+  ],
   ['her token expires', () => call(`${s.authUrl}/__test__/clock`, { body: { advance_ms: 16 * 60_000 } }), { chat: 4401, hub: 4401 }],
-  ['she is removed from the organization', async () => api(demo.org, `/api/organizations/${nw.id}/agent/${await lenaAgentId(demo.org)}`, { method: 'DELETE' }), { chat: 4403, hub: 4403 }],
+  [
+    'she is removed from the organization',
+    async () => api(demo.org, `/api/organizations/${nw.id}/agent/${await lenaAgentId(demo.org)}`, { method: 'DELETE' }),
+    { chat: 4403, hub: 4403 },
+  ],
   ['her role loses chat:read and ticket:read', () => dropPermissions(demo.org, 'Administrator', ['chat:read', 'ticket:read']), { chat: 4403, hub: 4403 }],
 ];
 

@@ -41,7 +41,9 @@ describe('object store', () => {
     expect(one.key).toMatch(new RegExp(`^orgs/${nw.id}/tickets/${ticketId}/[0-9a-f-]{36}/[A-Za-z0-9._-]+$`));
     expect(one.key).not.toContain('..');
     expect((await put(one.upload_url, png, 'image/png')).status).toBe(200);
-    const done = await api(`/api/chat/${ticketId}/upload-complete`, { body: { content: 'Image', files: [{ key: one.key, file_name: 'shot.png', mime_type: 'image/png' }] } });
+    const done = await api(`/api/chat/${ticketId}/upload-complete`, {
+      body: { content: 'Image', files: [{ key: one.key, file_name: 'shot.png', mime_type: 'image/png' }] },
+    });
     expect(done.status).toBe(201);
     const att = done.body.data.attachments[0];
     expect(att).toMatchObject({ file_name: 'shot.png', mime_type: 'image/png', file_type: 3 });
@@ -92,7 +94,9 @@ describe('object store', () => {
     expect(g.mime_type).toBe('application/octet-stream');
     const missing = await api(`/api/chat/${ticketId}/upload-complete`, { body: { content: 'x', files: [{ key: g.key, file_name: 'never.txt' }] } });
     expect(missing.status).toBe(400);
-    const other = await api(`/api/chat/${ticketId}/upload-complete`, { body: { content: 'x', files: [{ key: `orgs/${nw.id}/tickets/00000000-0000-4000-8000-000000000000/x/y.txt`, file_name: 'y.txt' }] } });
+    const other = await api(`/api/chat/${ticketId}/upload-complete`, {
+      body: { content: 'x', files: [{ key: `orgs/${nw.id}/tickets/00000000-0000-4000-8000-000000000000/x/y.txt`, file_name: 'y.txt' }] },
+    });
     expect(other.status).toBe(400);
   });
 
@@ -101,11 +105,18 @@ describe('object store', () => {
     form.append('content', 'Two files');
     form.append('attachments', new Blob(['hello'], { type: 'text/plain' }), 'a.txt');
     form.append('attachments', new Blob([new Uint8Array([1, 2, 3])], { type: 'audio/wav' }), 'voice-message.wav');
-    const res = await fetch(`${nw.server_url}/api/chat/${ticketId}/upload?organization_id=${nw.id}`, { method: 'POST', body: form, headers: { Authorization: `Bearer ${token}` } });
+    const res = await fetch(`${nw.server_url}/api/chat/${ticketId}/upload?organization_id=${nw.id}`, {
+      method: 'POST',
+      body: form,
+      headers: { Authorization: `Bearer ${token}` },
+    });
     expect(res.status).toBe(201);
     const m = ((await res.json()) as any).data;
     expect(m.content).toBe('Two files');
-    expect(m.attachments.map((a: any) => [a.file_name, a.file_type])).toEqual([['a.txt', 1], ['voice-message.wav', 2]]);
+    expect(m.attachments.map((a: any) => [a.file_name, a.file_type])).toEqual([
+      ['a.txt', 1],
+      ['voice-message.wav', 2],
+    ]);
     expect(await (await fetch(m.attachments[0].file_url)).text()).toBe('hello');
     // Flip the first hex digit, so the signature always changes.
     const tampered = m.attachments[0].file_url.replace(/signature=([0-9a-f])/, (_: string, d: string) => `signature=${d === '0' ? '1' : '0'}`);
@@ -136,7 +147,12 @@ describe('object store', () => {
     const [g] = (await grant([{ file_name: 'over.bin', size_bytes: 10 }])).body.data.grants;
     for (let i = 0; i < 5; i++) {
       // No length announced, so the limit is found while the body streams in.
-      const chunks = new ReadableStream({ start(c) { c.enqueue(new Uint8Array(70_000)); c.close(); } });
+      const chunks = new ReadableStream({
+        start(c) {
+          c.enqueue(new Uint8Array(70_000));
+          c.close();
+        },
+      });
       const res = await fetch(g.upload_url, { method: 'PUT', body: chunks, headers: { 'Content-Type': g.mime_type }, duplex: 'half' } as RequestInit);
       expect([res.status, codeOf(await res.text())]).toEqual([400, 'EntityTooLarge']);
     }

@@ -77,7 +77,7 @@ describe('organization tokens', () => {
     expect(r.status).toBe(403);
   });
 
-  it('stops accepting a user\'s tokens after the expire control, until refreshed', async () => {
+  it("stops accepting a user's tokens after the expire control, until refreshed", async () => {
     const nw = byNick('northwind');
     const t = await signIn(s);
     const token = await orgToken(nw.server_url, nw.id, t.access);
@@ -131,9 +131,13 @@ describe('accounts', () => {
     expect(reg.status).toBe(201);
     const mail = await call(`${s.authUrl}/dev/mailbox.json?to=nia@example.test`);
     const code = /\b(\d{6})\b/.exec(mail.body.data[0].body)![1];
-    const wrong = await call(`${s.authUrl}/api/auth/verify-otp`, { body: { user_id: reg.body.data.user_id, email: 'nia@example.test', otp: code === '000000' ? '111111' : '000000', type: 'signup' } });
+    const wrong = await call(`${s.authUrl}/api/auth/verify-otp`, {
+      body: { user_id: reg.body.data.user_id, email: 'nia@example.test', otp: code === '000000' ? '111111' : '000000', type: 'signup' },
+    });
     expect(wrong.status).toBe(400);
-    const v = await call(`${s.authUrl}/api/auth/verify-otp`, { body: { user_id: reg.body.data.user_id, email: 'nia@example.test', otp: code, type: 'signup' } });
+    const v = await call(`${s.authUrl}/api/auth/verify-otp`, {
+      body: { user_id: reg.body.data.user_id, email: 'nia@example.test', otp: code, type: 'signup' },
+    });
     expect(v.status).toBe(200);
     expect(claims(v.body.access_token).username).toBe('nia');
     const dir = await call(`${s.authUrl}/api/organization/app/6f1c2a4e-8b7d-4c3a-9e51-2d0b7a9c4f10`, { token: v.body.access_token });
@@ -148,15 +152,31 @@ describe('accounts', () => {
     const countries = (await call(`${s.authUrl}/api/country/address_phone_filter`)).body.data;
     const types = (await call(`${s.authUrl}/api/attribute/type?type=2`)).body.data;
     const body = {
-      app_id: '6f1c2a4e-8b7d-4c3a-9e51-2d0b7a9c4f10', name: 'Acme Help', nick_name: 'acme', email: 'help@acme.test', phone_number: '2025550199',
-      address: { line1: '1 Main St', line2: '', city: 'Springfield', region: '', postal_code: '12345', country_id: countries[0].id, attribute_id: types.find((t: any) => t.name === 'Work').id, latitude: '', longitude: '' },
+      app_id: '6f1c2a4e-8b7d-4c3a-9e51-2d0b7a9c4f10',
+      name: 'Acme Help',
+      nick_name: 'acme',
+      email: 'help@acme.test',
+      phone_number: '2025550199',
+      address: {
+        line1: '1 Main St',
+        line2: '',
+        city: 'Springfield',
+        region: '',
+        postal_code: '12345',
+        country_id: countries[0].id,
+        attribute_id: types.find((t: any) => t.name === 'Work').id,
+        latitude: '',
+        longitude: '',
+      },
     };
     const r = await call(`${s.authUrl}/api/organization/create`, { token: demo.access, body });
     expect(r.status).toBe(201);
     expect(r.body.data).toMatchObject({ nick_name: 'acme', name: 'Acme Help' });
     expect(s.tenantUrls).toContain(r.body.data.server_url);
     expect((await call(`${s.authUrl}/api/organization/create`, { token: demo.access, body })).status).toBe(409);
-    expect((await call(`${s.authUrl}/api/organization/create`, { token: demo.access, body: { ...body, nick_name: 'abc' } })).body.message).toMatch(/nick_name must be at least 4/);
+    expect((await call(`${s.authUrl}/api/organization/create`, { token: demo.access, body: { ...body, nick_name: 'abc' } })).body.message).toMatch(
+      /nick_name must be at least 4/,
+    );
     const dir = await directory(s, demo.access);
     const acme = dir.find((o) => o.nick_name === 'acme')!;
     const statuses = await call(`${acme.server_url}/api/ticket-status?organization_id=${acme.id}&page=1&limit=10`, { token: demo.access });

@@ -16,7 +16,9 @@ const put = (body: unknown, token = owner) => api(nw, token, '/api/ticket-settin
 
 beforeAll(async () => {
   ({ s, nw, hb, nwToken: owner } = await startAsDemo());
-  const agents = (await call(`${nw.server_url}/api/organizations/${nw.id}/agent?page=1&limit=200`, { token: owner })).body.data.items as { user_id: string | null }[];
+  const agents = (await call(`${nw.server_url}/api/organizations/${nw.id}/agent?page=1&limit=200`, { token: owner })).body.data.items as {
+    user_id: string | null;
+  }[];
   agentUserIds = agents.map((a) => a.user_id).filter((x): x is string => !!x);
   statusIds = ((await api(nw, owner, '/api/ticket-status')).body.data.items as { id: string }[]).map((x) => x.id);
 });
@@ -41,7 +43,11 @@ describe('ticket settings', () => {
     });
     // null is "Do not change"; an absent member stays as it was.
     await put({ assign_status_id: null });
-    expect((await settings()).body.data).toMatchObject({ assign_status_id: null, show_open_confirmation: false, auto_participant_ids: [agentUserIds[0], agentUserIds[1]] });
+    expect((await settings()).body.data).toMatchObject({
+      assign_status_id: null,
+      show_open_confirmation: false,
+      auto_participant_ids: [agentUserIds[0], agentUserIds[1]],
+    });
   });
 
   it.each([
@@ -64,7 +70,11 @@ describe('ticket settings', () => {
     // demo is only an agent in harbor.
     const t = await signIn(s);
     const agentToken = await orgToken(hb.server_url, hb.id, t.access);
-    expect((await api(hb, agentToken, '/api/ticket-settings')).body.data).toEqual({ show_open_confirmation: true, assign_status_id: null, auto_participant_ids: [] });
+    expect((await api(hb, agentToken, '/api/ticket-settings')).body.data).toEqual({
+      show_open_confirmation: true,
+      assign_status_id: null,
+      auto_participant_ids: [],
+    });
     const r = await api(hb, agentToken, '/api/ticket-settings', { method: 'PUT', body: { show_open_confirmation: false } });
     expect(r.status).toBe(403);
     expect(typeof r.body.message).toBe('string');

@@ -34,7 +34,22 @@ describe('ticket lists', () => {
   it('answers counts that match each filter list', async () => {
     const counts = (await nwApi('/api/tickets/counts')).body.data;
     const keys: Record<string, string> = { open_status: 'open', open: 'all_active', all: 'all_tickets' };
-    for (const f of ['my_tickets', 'participant_tickets', 'new', 'open_status', 'unread', 'recently', 'pending', 'high', 'urgent', 'resolved', 'closed', 'waiting_customer', 'open', 'all']) {
+    for (const f of [
+      'my_tickets',
+      'participant_tickets',
+      'new',
+      'open_status',
+      'unread',
+      'recently',
+      'pending',
+      'high',
+      'urgent',
+      'resolved',
+      'closed',
+      'waiting_customer',
+      'open',
+      'all',
+    ]) {
       expect((await all(f)).pagination.total, f).toBe(counts[keys[f] ?? f]);
     }
     expect(counts.my_tickets).toBeGreaterThan(5);
@@ -90,9 +105,17 @@ describe('ticket lists', () => {
     expect(r.body.data.pagination).toMatchObject({ page: 2, total: 140, totalPages: 14 });
     // Pages are cut from the same order as the whole list, and one past the end still knows the total.
     const whole = (await all('all')).items.map((t) => t.id);
-    for (const [page, limit] of [[1, 10], [3, 25], [14, 10], [15, 10]]) {
+    for (const [page, limit] of [
+      [1, 10],
+      [3, 25],
+      [14, 10],
+      [15, 10],
+    ]) {
       const p = (await nwApi(`/api/tickets?page=${page}&limit=${limit}&filter_type=all`)).body.data;
-      expect(p.items.map((t: { id: string }) => t.id), `page ${page} of ${limit}`).toEqual(whole.slice((page - 1) * limit, page * limit));
+      expect(
+        p.items.map((t: { id: string }) => t.id),
+        `page ${page} of ${limit}`,
+      ).toEqual(whole.slice((page - 1) * limit, page * limit));
       expect(p.pagination.total).toBe(140);
     }
   });
@@ -220,7 +243,13 @@ describe('ticket hub', () => {
       expect(r.status).toBe(200);
       expect(r.body.data).toMatchObject({ ticket_status_id: progress.id, ticket_status_name: 'In Progress' });
       const ev = await hub.next('TICKET_STATUS');
-      expect(ev.data).toMatchObject({ id: t.id, ticket_number: t.ticket_number, ticket_status_name: 'In Progress', previous_status_name: t.ticket_status_name, changed_by_name: 'Demo User' });
+      expect(ev.data).toMatchObject({
+        id: t.id,
+        ticket_number: t.ticket_number,
+        ticket_status_name: 'In Progress',
+        previous_status_name: t.ticket_status_name,
+        changed_by_name: 'Demo User',
+      });
 
       const agents = (await call(`${nw.server_url}/api/organizations/${nw.id}/agent/assignable?page=1&limit=50`, { token })).body.data.items;
       const lena = agents.find((a: any) => a.name === 'Lena Fischer');

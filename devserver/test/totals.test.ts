@@ -19,7 +19,10 @@ const MIN = 60_000;
 function addTickets(org: Org, n: number) {
   const { store, clock } = s.ctx;
   const me = store.get<{ id: string }>("SELECT a.id FROM agents a JOIN users u ON u.id = a.user_id WHERE a.org_id = ? AND u.username = 'demo'", org.id)!.id;
-  const statuses = store.all<{ id: string; name: string; system_status: number }>('SELECT id, name, system_status FROM ticket_statuses WHERE org_id = ?', org.id);
+  const statuses = store.all<{ id: string; name: string; system_status: number }>(
+    'SELECT id, name, system_status FROM ticket_statuses WHERE org_id = ?',
+    org.id,
+  );
   const waiting = statuses.find((x) => x.system_status === 2)!;
   const agents = store.all<{ id: string; name: string }>('SELECT id, name FROM agents WHERE org_id = ? AND user_id IS NOT NULL', org.id);
   const contact = store.get<{ id: string; name: string }>('SELECT id, display_name AS name FROM contacts WHERE org_id = ? AND type = 0', org.id)!;
@@ -36,21 +39,48 @@ function addTickets(org: Org, n: number) {
         `INSERT INTO tickets (id, org_id, ticket_number, title, description, priority, status_id, assigned_agent_id, contact_id, created_by_name,
            sla_policy_id, first_response_at, resolved_at, created_at, updated_at, last_message_at, last_message_preview)
          VALUES (?, ?, ?, ?, '', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'x')`,
-        id, org.id, `T-${org.id.slice(0, 4)}-${i}`, `Totals ${i}`, i % 4, status.id, agent?.id ?? null, contact.id, contact.name,
-        i % 9 === 0 || !policies.length ? null : policies[i % policies.length].id, replied,
-        status.system_status >= 3 ? created + ((i % 2000) + 30) * MIN : null, created, replied ?? created, i % 10 === 0 ? null : (replied ?? created),
+        id,
+        org.id,
+        `T-${org.id.slice(0, 4)}-${i}`,
+        `Totals ${i}`,
+        i % 4,
+        status.id,
+        agent?.id ?? null,
+        contact.id,
+        contact.name,
+        i % 9 === 0 || !policies.length ? null : policies[i % policies.length].id,
+        replied,
+        status.system_status >= 3 ? created + ((i % 2000) + 30) * MIN : null,
+        created,
+        replied ?? created,
+        i % 10 === 0 ? null : (replied ?? created),
       );
       const message = (sender: string | null, at: number, note = 0) =>
         store.run(
           `INSERT INTO messages (id, org_id, ticket_id, sender_type, sender_agent_id, sender_contact_id, sender_name, content, created_at, view_type)
            VALUES (?, ?, ?, ?, ?, ?, 'x', 'x', ?, ?)`,
-          newId(), org.id, id, sender ? 'agent' : 'contact', sender, sender ? null : contact.id, at, note,
+          newId(),
+          org.id,
+          id,
+          sender ? 'agent' : 'contact',
+          sender,
+          sender ? null : contact.id,
+          at,
+          note,
         );
       message(null, created);
       if (replied && agent) message(agent.id, replied, i % 13 === 0 ? 1 : 0);
       if (i % 17 === 0) message(me, created + 50 * MIN);
       const moved = (st: { id: string; name: string }, at: number) =>
-        store.run('INSERT INTO status_history (id, ticket_id, status_id, status_name, changed_at, changed_by_name) VALUES (?, ?, ?, ?, ?, ?)', newId(), id, st.id, st.name, at, 'x');
+        store.run(
+          'INSERT INTO status_history (id, ticket_id, status_id, status_name, changed_at, changed_by_name) VALUES (?, ?, ?, ?, ?, ?)',
+          newId(),
+          id,
+          st.id,
+          st.name,
+          at,
+          'x',
+        );
       moved(statuses[0], created);
       if (i % 4 === 1) {
         moved(waiting, created + 30 * MIN);
@@ -118,13 +148,14 @@ describe('ticket totals', () => {
     expect(ticketTotals(s.ctx, {}, params, { where, value: over, limit: 7 }).top).toEqual(expected);
   });
 
-  it('searches the names of tickets\' people as a join of them does', async () => {
+  it("searches the names of tickets' people as a join of them does", async () => {
     const { store } = s.ctx;
     const person = (type: number) =>
       store.get<{ name: string }>(
         `SELECT c.display_name AS name FROM contacts c WHERE c.org_id = ? AND c.type = ?
            AND EXISTS (SELECT 1 FROM tickets t WHERE t.${type === 1 ? 'customer_id' : 'contact_id'} = c.id) LIMIT 1`,
-        nw.id, type,
+        nw.id,
+        type,
       )!.name;
     for (const q of [person(0), person(1), person(1).slice(1, 4), '%', 'zz-nobody']) {
       const expected = store.get<{ n: number }>(

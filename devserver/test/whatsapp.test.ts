@@ -27,18 +27,30 @@ function delivery(o: { from?: string; text?: string; type?: string; phoneNumberI
     id,
     body: JSON.stringify({
       object: 'whatsapp_business_account',
-      entry: [{
-        id: whatsappConfig(s.ctx).businessAccountId,
-        changes: [{
-          field: 'messages',
-          value: {
-            messaging_product: 'whatsapp',
-            metadata: { display_phone_number: DEMO_DISPLAY_NUMBER, phone_number_id: o.phoneNumberId ?? DEMO_PHONE_NUMBER_ID },
-            contacts: [{ profile: { name: o.name ?? 'Maya Lindqvist' }, wa_id: from }],
-            messages: [{ from, id, timestamp: '1767100000', type: o.type ?? 'text', ...(o.type && o.type !== 'text' ? {} : { text: { body: o.text ?? 'My parcel has not arrived' } }) }],
-          },
-        }],
-      }],
+      entry: [
+        {
+          id: whatsappConfig(s.ctx).businessAccountId,
+          changes: [
+            {
+              field: 'messages',
+              value: {
+                messaging_product: 'whatsapp',
+                metadata: { display_phone_number: DEMO_DISPLAY_NUMBER, phone_number_id: o.phoneNumberId ?? DEMO_PHONE_NUMBER_ID },
+                contacts: [{ profile: { name: o.name ?? 'Maya Lindqvist' }, wa_id: from }],
+                messages: [
+                  {
+                    from,
+                    id,
+                    timestamp: '1767100000',
+                    type: o.type ?? 'text',
+                    ...(o.type && o.type !== 'text' ? {} : { text: { body: o.text ?? 'My parcel has not arrived' } }),
+                  },
+                ],
+              },
+            },
+          ],
+        },
+      ],
     }),
   };
 }
@@ -52,7 +64,8 @@ const events = async () => (await call(`${base}/events?limit=50`, { token: demo 
 const eventOf = async (id: string) => (await events()).find((e) => e.provider_message_id === id);
 const ticketsOf = (mobile: string) =>
   s.ctx.store.all<{ id: string; title: string }>(
-    "SELECT t.id, t.title FROM tickets t JOIN contacts c ON c.id = t.contact_id WHERE c.primary_phone = ? ORDER BY t.created_at", `+${mobile}`,
+    'SELECT t.id, t.title FROM tickets t JOIN contacts c ON c.id = t.contact_id WHERE c.primary_phone = ? ORDER BY t.created_at',
+    `+${mobile}`,
   );
 
 describe('webhook administration', () => {
@@ -64,7 +77,11 @@ describe('webhook administration', () => {
     const r = await call(base, { token: demo });
     expect(r.status).toBe(200);
     expect(r.body.data.settings).toMatchObject({
-      callback_url: `${s.tenantUrls[0]}/api/whatsapp/webhook`, verify_token_set: true, access_token_set: true, graph_api_version: 'v21.0', problems: [],
+      callback_url: `${s.tenantUrls[0]}/api/whatsapp/webhook`,
+      verify_token_set: true,
+      access_token_set: true,
+      graph_api_version: 'v21.0',
+      problems: [],
     });
     expect(r.body.data.meta).toEqual({ subscribed: false, apps: [], current_callback_url: '' });
   });
@@ -91,7 +108,13 @@ describe('incoming messages', () => {
     expect((await post(s, first.body)).status).toBe(200);
     const opened = ticketsOf('447700900201');
     expect(opened.map((t) => t.title)).toEqual(['My parcel has not arrived']);
-    expect(await eventOf(first.id)).toMatchObject({ mobile: '447700900201', message_type: 'text', profile_name: 'Maya Lindqvist', text: 'My parcel has not arrived\nOrder ORD-1', reply_status: 'sent' });
+    expect(await eventOf(first.id)).toMatchObject({
+      mobile: '447700900201',
+      message_type: 'text',
+      profile_name: 'Maya Lindqvist',
+      text: 'My parcel has not arrived\nOrder ORD-1',
+      reply_status: 'sent',
+    });
     expect(platformState(s.ctx).replies.at(-1)).toMatchObject({ to: '447700900201', phoneNumberId: DEMO_PHONE_NUMBER_ID });
 
     const second = delivery({ from: '447700900201', text: 'Any news?' });
@@ -99,7 +122,10 @@ describe('incoming messages', () => {
     // The platform delivers again when it missed our answer: handled once.
     await post(s, second.body);
     expect(ticketsOf('447700900201')).toHaveLength(1);
-    const contents = s.ctx.store.all<{ content: string }>("SELECT content FROM messages WHERE ticket_id = ? AND sender_type = 'contact' ORDER BY created_at, rowid", opened[0].id);
+    const contents = s.ctx.store.all<{ content: string }>(
+      "SELECT content FROM messages WHERE ticket_id = ? AND sender_type = 'contact' ORDER BY created_at, rowid",
+      opened[0].id,
+    );
     expect(contents.map((m) => m.content)).toEqual(['My parcel has not arrived\nOrder ORD-1', 'Any news?']);
     expect((await events()).filter((e) => e.provider_message_id === second.id)).toHaveLength(1);
   });
@@ -138,12 +164,23 @@ describe('incoming messages', () => {
 
 describe('an incomplete configuration', () => {
   it('lists its problems, skips the platform check and refuses to subscribe', async () => {
-    const bare = await startDevServer({ memory: true, test: true, authPort: 0, tenantPorts: [0], demoPassword: PASSWORD, log: () => {}, whatsapp: { appSecret: '', webhookUrl: '' } });
+    const bare = await startDevServer({
+      memory: true,
+      test: true,
+      authPort: 0,
+      tenantPorts: [0],
+      demoPassword: PASSWORD,
+      log: () => {},
+      whatsapp: { appSecret: '', webhookUrl: '' },
+    });
     try {
       const token = (await signIn(bare)).access;
       const url = `${bare.tenantUrls[0]}/api/admin/whatsapp/webhook`;
       const r = await call(url, { token });
-      expect(r.body.data.settings.problems).toEqual(['WHATSAPP_WEBHOOK_URL is not set.', 'WHATSAPP_APP_SECRET is not set: incoming messages cannot be checked.']);
+      expect(r.body.data.settings.problems).toEqual([
+        'WHATSAPP_WEBHOOK_URL is not set.',
+        'WHATSAPP_APP_SECRET is not set: incoming messages cannot be checked.',
+      ]);
       expect(r.body.data.meta).toBeUndefined();
       expect((await call(`${url}/subscribe`, { method: 'POST', token })).status).toBe(400);
       // Without an app secret no delivery can be trusted.

@@ -123,7 +123,10 @@ describe('organization creation', () => {
   });
 
   it('says so when its lists cannot be loaded', async () => {
-    vi.stubGlobal('fetch', vi.fn(async () => new Response('{}', { status: 500 })));
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => new Response('{}', { status: 500 })),
+    );
     vi.spyOn(console, 'warn').mockImplementation(() => undefined);
     render(<CreateOrganizationPage />);
     expect((await screen.findByRole('alert')).textContent).toBe('Failed to load form data');

@@ -84,8 +84,7 @@ export function CreateOrganizationPage() {
     setErrors((e) => (e[field] ? { ...e, [field]: undefined } : e));
   };
 
-  const describe = (field: FormField) =>
-    errors[field] ? { 'aria-invalid': true as const, 'aria-describedby': `${ids[field]}-error` } : {};
+  const describe = (field: FormField) => (errors[field] ? { 'aria-invalid': true as const, 'aria-describedby': `${ids[field]}-error` } : {});
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
@@ -149,16 +148,39 @@ export function CreateOrganizationPage() {
         ) : null}
         <form noValidate onSubmit={(e) => void submit(e)} className="flex flex-col gap-4 rounded-xl bg-surface p-6 shadow-sm">
           <Field id={ids.nickName} label="Nick Name" error={errors.nickName}>
-            <Input id={ids.nickName} value={form.nickName} onChange={set('nickName')} aria-required="true" maxLength={20} autoComplete="off" {...describe('nickName')} />
+            <Input
+              id={ids.nickName}
+              value={form.nickName}
+              onChange={set('nickName')}
+              aria-required="true"
+              maxLength={20}
+              autoComplete="off"
+              {...describe('nickName')}
+            />
           </Field>
           <Field id={ids.name} label="Organization Name" error={errors.name}>
-            <Input id={ids.name} value={form.name} onChange={set('name')} aria-required="true" maxLength={50} autoComplete="organization" {...describe('name')} />
+            <Input
+              id={ids.name}
+              value={form.name}
+              onChange={set('name')}
+              aria-required="true"
+              maxLength={50}
+              autoComplete="organization"
+              {...describe('name')}
+            />
           </Field>
           <Field id={ids.email} label="Email" error={errors.email}>
             <Input id={ids.email} type="email" value={form.email} onChange={set('email')} aria-required="true" autoComplete="email" {...describe('email')} />
           </Field>
           <Field id={ids.countryId} label="Country" error={errors.countryId}>
-            <select id={ids.countryId} className={selectClass} value={form.countryId} onChange={set('countryId')} aria-required="true" {...describe('countryId')}>
+            <select
+              id={ids.countryId}
+              className={selectClass}
+              value={form.countryId}
+              onChange={set('countryId')}
+              aria-required="true"
+              {...describe('countryId')}
+            >
               <option value="">Select Country</option>
               {countries.map((c) => (
                 <option key={c.id} value={c.id}>
@@ -170,9 +192,7 @@ export function CreateOrganizationPage() {
           <Field id={ids.phone} label="Phone Number" error={errors.phone}>
             <div className="flex items-center gap-2">
               {country?.phone_number_code ? (
-                <span className="rounded-md border border-line-strong px-3 py-2 text-sm text-fg-muted">
-                  {country.phone_number_code}
-                </span>
+                <span className="rounded-md border border-line-strong px-3 py-2 text-sm text-fg-muted">{country.phone_number_code}</span>
               ) : null}
               <Input
                 id={ids.phone}
@@ -206,7 +226,14 @@ export function CreateOrganizationPage() {
               <Input id={ids.postalCode} value={form.postalCode} onChange={set('postalCode')} autoComplete="postal-code" />
             </Field>
             <Field id={ids.addressTypeId} label="Address Type" error={errors.addressTypeId}>
-              <select id={ids.addressTypeId} className={selectClass} value={form.addressTypeId} onChange={set('addressTypeId')} aria-required="true" {...describe('addressTypeId')}>
+              <select
+                id={ids.addressTypeId}
+                className={selectClass}
+                value={form.addressTypeId}
+                onChange={set('addressTypeId')}
+                aria-required="true"
+                {...describe('addressTypeId')}
+              >
                 <option value="">Select Type</option>
                 {types.map((t) => (
                   <option key={t.id} value={t.id}>

@@ -45,7 +45,15 @@ export function ForgotPasswordPage() {
       <p className="text-fg-muted">Enter your email to receive an OTP</p>
       <form onSubmit={(e) => void submit(e)} className="flex flex-col gap-3">
         <Field id={`${base}-email`} label="Email">
-          <Input id={`${base}-email`} type="email" required value={email} onChange={(e) => setEmail(e.target.value)} placeholder="Enter your email" autoComplete="email" />
+          <Input
+            id={`${base}-email`}
+            type="email"
+            required
+            value={email}
+            onChange={(e) => setEmail(e.target.value)}
+            placeholder="Enter your email"
+            autoComplete="email"
+          />
         </Field>
         <FormMessage text={error} />
         <FormMessage text={message} tone="info" />

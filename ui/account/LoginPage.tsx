@@ -108,9 +108,7 @@ export function LoginPage() {
     return (
       <AuthFrame label="Sign in">
         <h1 className="text-xl font-semibold">Finish signing in in your browser</h1>
-        <p className="text-fg-muted">
-          We opened Omberly sign-in outside the app so your saved password is available. Come back here when you&apos;re done.
-        </p>
+        <p className="text-fg-muted">We opened Omberly sign-in outside the app so your saved password is available. Come back here when you&apos;re done.</p>
         {tookLong ? (
           <Button variant="primary" onClick={() => void start()}>
             Open the browser again

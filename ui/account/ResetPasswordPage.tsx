@@ -60,7 +60,15 @@ export function ResetPasswordPage() {
           <Input id={`${base}-email`} type="email" required value={email} onChange={(e) => setEmail(e.target.value)} autoComplete="email" />
         </Field>
         <Field id={`${base}-otp`} label="OTP">
-          <Input id={`${base}-otp`} required inputMode="numeric" value={otp} onChange={(e) => setOtp(e.target.value)} placeholder="Enter OTP" autoComplete="one-time-code" />
+          <Input
+            id={`${base}-otp`}
+            required
+            inputMode="numeric"
+            value={otp}
+            onChange={(e) => setOtp(e.target.value)}
+            placeholder="Enter OTP"
+            autoComplete="one-time-code"
+          />
         </Field>
         <Field id={`${base}-pw`} label="New password">
           <PasswordInput id={`${base}-pw`} required value={password} onChange={(e) => setPassword(e.target.value)} autoComplete="new-password" />

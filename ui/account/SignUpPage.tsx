@@ -121,7 +121,13 @@ export function SignUpPage() {
       <form noValidate onSubmit={(e) => void submit(e)} className="flex flex-col gap-3">
         <div className="grid gap-3 sm:grid-cols-2">
           <Field id={id('first')} label="First Name" error={errors.firstName}>
-            <Input id={id('first')} value={form.firstName} onChange={set('firstName')} autoComplete="given-name" {...describedBy(id('first'), errors.firstName)} />
+            <Input
+              id={id('first')}
+              value={form.firstName}
+              onChange={set('firstName')}
+              autoComplete="given-name"
+              {...describedBy(id('first'), errors.firstName)}
+            />
           </Field>
           <Field id={id('last')} label="Last Name" error={errors.lastName}>
             <Input id={id('last')} value={form.lastName} onChange={set('lastName')} autoComplete="family-name" {...describedBy(id('last'), errors.lastName)} />
@@ -143,7 +149,14 @@ export function SignUpPage() {
         </Field>
         <div className="grid gap-3 sm:grid-cols-2">
           <Field id={id('pw')} label={t('password')} error={errors.password}>
-            <PasswordInput id={id('pw')} value={form.password} onChange={set('password')} placeholder="••••••••" autoComplete="new-password" {...describedBy(id('pw'), errors.password)} />
+            <PasswordInput
+              id={id('pw')}
+              value={form.password}
+              onChange={set('password')}
+              placeholder="••••••••"
+              autoComplete="new-password"
+              {...describedBy(id('pw'), errors.password)}
+            />
           </Field>
           <Field id={id('pw2')} label={t('confirmPassword')} error={errors.confirmPassword}>
             <PasswordInput

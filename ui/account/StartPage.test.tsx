@@ -52,7 +52,9 @@ describe('the start page', () => {
     expect(screen.getByRole('button', { name: 'Please wait...' })).toHaveProperty('disabled', true);
     expect(screen.getByRole('button', { name: 'Loading...' })).toHaveProperty('disabled', true);
 
-    await act(async () => answerDirectory(new Response(JSON.stringify({ data: [{ id: 'o1', name: 'Acme', nick_name: 'acme', server_url: 'x' }] }), { status: 200 })));
+    await act(async () =>
+      answerDirectory(new Response(JSON.stringify({ data: [{ id: 'o1', name: 'Acme', nick_name: 'acme', server_url: 'x' }] }), { status: 200 })),
+    );
     expect(nav.navigateTo).toHaveBeenCalledWith('/acme/dashboard');
     expect(screen.getAllByRole('button', { name: 'Go to Dashboard' })).toHaveLength(2);
   });
@@ -60,7 +62,10 @@ describe('the start page', () => {
   it('turns signed out when the session cannot be renewed', async () => {
     storeTokens('acc', 'ref');
     // The profile answers 401 and the renewal is refused.
-    vi.stubGlobal('fetch', vi.fn(async () => new Response('{}', { status: 401 })));
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => new Response('{}', { status: 401 })),
+    );
     show();
     expect(screen.getAllByRole('button', { name: 'Go to Dashboard' })).toHaveLength(2);
     expect(await screen.findByRole('button', { name: 'Sign In' })).toBeTruthy();

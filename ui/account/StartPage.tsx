@@ -40,10 +40,18 @@ function UserBadge({ summary }: { summary: UserSummary }) {
 }
 
 const FEATURES = [
-  { icon: Inbox, title: 'One inbox for every ticket', text: 'E-mail, chat and WhatsApp conversations land in one list, with owners, priorities and statuses your team agrees on.' },
+  {
+    icon: Inbox,
+    title: 'One inbox for every ticket',
+    text: 'E-mail, chat and WhatsApp conversations land in one list, with owners, priorities and statuses your team agrees on.',
+  },
   { icon: Timer, title: 'Service levels you can see', text: 'SLA policies count down on every ticket, so the urgent ones surface before anyone has to ask.' },
   { icon: Users, title: 'Customers in context', text: 'Contacts, their companies and their past tickets sit beside the conversation you are answering.' },
-  { icon: BarChart3, title: 'Reports without spreadsheets', text: 'Workload, response times and agent activity, ready to read — and to export when you need to.' },
+  {
+    icon: BarChart3,
+    title: 'Reports without spreadsheets',
+    text: 'Workload, response times and agent activity, ready to read — and to export when you need to.',
+  },
 ];
 
 const DOWNLOADS = [
@@ -125,8 +133,8 @@ export function StartPage() {
           <h1 className="text-5xl font-bold tracking-tight">Tavrix</h1>
           <p className="text-2xl font-semibold text-fg">Every customer conversation, in one calm place.</p>
           <p className="max-w-2xl text-lg text-fg-muted">
-            Tavrix is the help desk your support team keeps open all day: receive tickets, assign them, answer and close
-            them, and watch your service levels — on the desktop or in the browser.
+            Tavrix is the help desk your support team keeps open all day: receive tickets, assign them, answer and close them, and watch your service levels —
+            on the desktop or in the browser.
           </p>
           <Button variant="primary" className="h-12 px-6 text-base" disabled={busy} onClick={() => void dashboard()}>
             {busy ? 'Please wait...' : signedIn ? 'Go to Dashboard' : 'Get Started Now'}

@@ -43,7 +43,12 @@ export function toPhoneCountry(value: unknown): PhoneCountry | null {
   const id = readText(v.id);
   if (!id) return null;
   const digits = Number(v.phone_digit_count);
-  return { id, name: readText(v.name), phone_number_code: readText(v.phone_number_code), phone_digit_count: Number.isFinite(digits) && digits > 0 ? digits : 0 };
+  return {
+    id,
+    name: readText(v.name),
+    phone_number_code: readText(v.phone_number_code),
+    phone_digit_count: Number.isFinite(digits) && digits > 0 ? digits : 0,
+  };
 }
 
 export const accountApi = {
@@ -90,6 +95,9 @@ export function errorsOf(body: unknown): string | null {
   const errors = (body as Record<string, unknown>).errors;
   if (typeof errors === 'string') return errors.trim() !== '' ? errors : null;
   const parts = Array.isArray(errors) ? errors : errors && typeof errors === 'object' ? Object.values(errors) : [];
-  const joined = parts.map((p) => (typeof p === 'string' ? p : '')).filter(Boolean).join(', ');
+  const joined = parts
+    .map((p) => (typeof p === 'string' ? p : ''))
+    .filter(Boolean)
+    .join(', ');
   return joined || null;
 }

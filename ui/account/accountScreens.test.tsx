@@ -95,7 +95,11 @@ describe('sign-up', { timeout: SCREEN_TEST_MS }, () => {
   });
 
   it.each([
-    ['the message and errors joined', () => json(409, { success: false, message: 'This username is already taken', errors: 'username' }), 'This username is already taken: username'],
+    [
+      'the message and errors joined',
+      () => json(409, { success: false, message: 'This username is already taken', errors: 'username' }),
+      'This username is already taken: username',
+    ],
     ['a fixed text without them', () => new Response('oops', { status: 500, headers: { 'Content-Type': 'text/plain' } }), 'Something went wrong.'],
   ])('shows %s when refused', async (_name, answer, text) => {
     const user = userEvent.setup();
@@ -143,7 +147,9 @@ describe('one-time code', { timeout: SCREEN_TEST_MS }, () => {
     const { sent } = fakeFetch((r) => {
       if (path(r) === '/api/auth/verify-otp') {
         tries += 1;
-        return tries === 1 ? json(400, { success: false, error: 'The code is invalid or has expired' }) : json(200, { access_token: 'acc', refresh_token: 'ref' });
+        return tries === 1
+          ? json(400, { success: false, error: 'The code is invalid or has expired' })
+          : json(200, { access_token: 'acc', refresh_token: 'ref' });
       }
       if (path(r).startsWith('/api/organization/app/')) return json(200, { data: [ORG] });
       return json(404, {});

@@ -119,7 +119,9 @@ describe('refreshProfile and the summary', () => {
   it('merges the profile into the stored user', async () => {
     storeTokens('acc', 'ref');
     setUser({ id: 'u1', first_name: 'Old', last_name: '', username: 'demo', email: 'old@tavrix.test', avatar_url: 'a.png' });
-    fakeServer({ '/api/auth/profile': { status: 200, body: { data: { id: 'u1', first_name: 'Dana', last_name: 'Demo', username: 'demo', email: 'dana@tavrix.test' } } } });
+    fakeServer({
+      '/api/auth/profile': { status: 200, body: { data: { id: 'u1', first_name: 'Dana', last_name: 'Demo', username: 'demo', email: 'dana@tavrix.test' } } },
+    });
     expect(await refreshProfile()).toEqual({ name: 'Dana Demo', email: 'dana@tavrix.test', avatar: '' });
     expect(getUser()).toEqual({ id: 'u1', first_name: 'Dana', last_name: 'Demo', username: 'demo', email: 'dana@tavrix.test', avatar_url: '' });
   });

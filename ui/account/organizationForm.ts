@@ -156,7 +156,10 @@ export function errorsText(errors: unknown): string {
   if (typeof errors === 'object') {
     const fields = (errors as { fields?: unknown }).fields;
     const source = typeof fields === 'object' && fields !== null ? fields : errors;
-    return Object.values(source as Record<string, unknown>).map(errorsText).filter(Boolean).join(', ');
+    return Object.values(source as Record<string, unknown>)
+      .map(errorsText)
+      .filter(Boolean)
+      .join(', ');
   }
   return String(errors);
 }

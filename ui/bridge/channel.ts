@@ -13,12 +13,7 @@ interface ChannelItem {
 }
 
 function isItem(value: unknown): value is ChannelItem {
-  return (
-    !!value &&
-    typeof value === 'object' &&
-    Number.isInteger((value as ChannelItem).index) &&
-    (value as ChannelItem).index >= 0
-  );
+  return !!value && typeof value === 'object' && Number.isInteger((value as ChannelItem).index) && (value as ChannelItem).index >= 0;
 }
 
 export class Channel<T = unknown> {

@@ -123,9 +123,9 @@ describe('phone commands', () => {
       },
       { userAgent: IPHONE },
     );
-    await expect(
-      webAuthAuthenticate({ url: 'http://127.0.0.1:4800/oauth/authorize?x=1', callbackScheme: 'io.omberly.tavrix' }),
-    ).rejects.toBe('the native sign-in sheet is not available on this platform');
+    await expect(webAuthAuthenticate({ url: 'http://127.0.0.1:4800/oauth/authorize?x=1', callbackScheme: 'io.omberly.tavrix' })).rejects.toBe(
+      'the native sign-in sheet is not available on this platform',
+    );
     expect(fake.calls).toEqual([
       {
         cmd: 'plugin:web-auth|authenticate',
@@ -206,7 +206,10 @@ describe('answers the page interprets', () => {
   });
 
   it.each([
-    [{ ticketId: 't', organizationId: 'o', notificationId: 'n', extra: 1 }, { ticketId: 't', organizationId: 'o', notificationId: 'n' }],
+    [
+      { ticketId: 't', organizationId: 'o', notificationId: 'n', extra: 1 },
+      { ticketId: 't', organizationId: 'o', notificationId: 'n' },
+    ],
     [{ ticketId: 't' }, { ticketId: 't' }],
     [{ ticketId: '' }, null],
     [{ organizationId: 'o' }, null],

@@ -110,9 +110,7 @@ export interface UpdateRecord {
 
 /** Progress of a download, in order: Started, Progress…, Finished. */
 export type DownloadEvent =
-  | { event: 'Started'; data: { contentLength?: number | null } }
-  | { event: 'Progress'; data: { chunkLength: number } }
-  | { event: 'Finished'; data?: unknown };
+  { event: 'Started'; data: { contentLength?: number | null } } | { event: 'Progress'; data: { chunkLength: number } } | { event: 'Finished'; data?: unknown };
 
 export const UPDATE_CHECK_TIMEOUT_MS = 15000;
 

@@ -22,9 +22,7 @@ describe('listen and unlisten', () => {
   it('subscribes for any target and hands each event object to the handler', async () => {
     const seen: unknown[] = [];
     await listen('ticket', (e) => seen.push(e));
-    expect(fake.calls).toEqual([
-      { cmd: 'plugin:event|listen', args: { event: 'ticket', target: { kind: 'Any' }, handler: handlerOf(0) } },
-    ]);
+    expect(fake.calls).toEqual([{ cmd: 'plugin:event|listen', args: { event: 'ticket', target: { kind: 'Any' }, handler: handlerOf(0) } }]);
     fake.deliver(handlerOf(0), { event: 'ticket', id: 7, payload: { n: 1 } });
     expect(seen).toEqual([{ event: 'ticket', id: 7, payload: { n: 1 } }]);
   });
@@ -45,9 +43,7 @@ describe('listen and unlisten', () => {
     await stopping;
     await stop();
     await unlisten('ticket', 7);
-    expect(fake.calls.filter((c) => c.cmd === 'plugin:event|unlisten')).toEqual([
-      { cmd: 'plugin:event|unlisten', args: { event: 'ticket', eventId: 7 } },
-    ]);
+    expect(fake.calls.filter((c) => c.cmd === 'plugin:event|unlisten')).toEqual([{ cmd: 'plugin:event|unlisten', args: { event: 'ticket', eventId: 7 } }]);
   });
 
   it('releases the callback and rejects when the host refuses the subscription', async () => {

@@ -52,10 +52,7 @@ describe('service listeners', () => {
 
 describe('tapped push notifications', () => {
   it('on a phone, registers for "notificationTapped" and passes records that name a ticket', async () => {
-    fake = installFakeBridge(
-      { 'plugin:push|register_listener': () => null },
-      { userAgent: 'Mozilla/5.0 (iPhone; CPU iPhone OS 17_4 like Mac OS X)' },
-    );
+    fake = installFakeBridge({ 'plugin:push|register_listener': () => null }, { userAgent: 'Mozilla/5.0 (iPhone; CPU iPhone OS 17_4 like Mac OS X)' });
     const links: PushLink[] = [];
     const listener = await onNotificationTapped((link) => links.push(link));
     expect(fake.calls[0].cmd).toBe('plugin:push|register_listener');

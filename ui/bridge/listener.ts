@@ -31,11 +31,7 @@ export class ServiceListener {
  * "register_listener" is asked once more under "registerListener" with the
  * same arguments; if that is refused too, the call rejects with its error.
  */
-export async function addServiceListener<T = unknown>(
-  service: string,
-  event: string,
-  handler: (payload: T) => void,
-): Promise<ServiceListener> {
+export async function addServiceListener<T = unknown>(service: string, event: string, handler: (payload: T) => void): Promise<ServiceListener> {
   const channel = new Channel<T>(handler);
   const args = { event, handler: channel };
   try {

@@ -2,13 +2,11 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { detectPlatform, isDesktop, isMobile, isNative, isWeb, type PlatformInfo } from './platform';
 
 const UA = {
-  iphone:
-    'Mozilla/5.0 (iPhone; CPU iPhone OS 17_4 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Mobile/15E148',
+  iphone: 'Mozilla/5.0 (iPhone; CPU iPhone OS 17_4 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Mobile/15E148',
   ipadDot: 'Mozilla/5.0 (iPad; CPU OS 16.2 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) Mobile/15E148',
   ipod: 'Mozilla/5.0 (iPod touch; CPU iPhone OS 15_1 like Mac OS X) AppleWebKit/605.1.15',
   ipadUpper: 'Mozilla/5.0 (IPAD; CPU OS 16_0 like Mac OS X)',
-  ipadDesktopMode:
-    'Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.4 Safari/605.1.15',
+  ipadDesktopMode: 'Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.4 Safari/605.1.15',
   android: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/124.0 Mobile Safari/537.36',
   androidNoVersion: 'Mozilla/5.0 (Linux; Android; wv) AppleWebKit/537.36',
   windows: 'Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/124.0 Safari/537.36',
@@ -26,22 +24,8 @@ const rows: Row[] = [
   ['iPad, version with dots', bridged, UA.ipadDot, 5, 'iPad', { platform: 'iOS', os: 'iOS 16.2', device: 'iPad' }],
   ['iPod, no platform string', bridged, UA.ipod, 5, '', { platform: 'iOS', os: 'iOS 15.1', device: UA.ipod }],
   ['device name in upper case', bridged, UA.ipadUpper, 5, 'iPad', { platform: 'iOS', os: 'iOS 16.0', device: 'iPad' }],
-  [
-    'iPad claiming Macintosh with touch points',
-    bridged,
-    UA.ipadDesktopMode,
-    5,
-    'MacIntel',
-    { platform: 'iOS', os: 'iPadOS', device: 'MacIntel' },
-  ],
-  [
-    'a Mac without touch points',
-    bridged,
-    UA.ipadDesktopMode,
-    0,
-    'MacIntel',
-    { platform: 'Desktop', os: 'macOS', device: 'MacIntel' },
-  ],
+  ['iPad claiming Macintosh with touch points', bridged, UA.ipadDesktopMode, 5, 'MacIntel', { platform: 'iOS', os: 'iPadOS', device: 'MacIntel' }],
+  ['a Mac without touch points', bridged, UA.ipadDesktopMode, 0, 'MacIntel', { platform: 'Desktop', os: 'macOS', device: 'MacIntel' }],
   ['a Mac with one touch point', bridged, UA.ipadDesktopMode, 1, 'MacIntel', { platform: 'Desktop', os: 'macOS', device: 'MacIntel' }],
   ['Android', bridged, UA.android, 5, 'Linux armv8l', { platform: 'Android', os: 'Android 14', device: 'Linux armv8l' }],
   ['Android without a version', bridged, UA.androidNoVersion, 5, 'Linux', { platform: 'Android', os: 'Android', device: 'Linux' }],

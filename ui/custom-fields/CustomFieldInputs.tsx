@@ -78,12 +78,28 @@ type InputKind =
 // The type of the text box each field type gets; the ticket editor keeps the browser's own email
 // and address inputs, the row editor its telephone one too.
 const FORM_BOXES = new Map([
-  ['text', 'text'], ['phone', 'text'], ['email', 'text'], ['url', 'text'],
-  ['number', 'number'], ['decimal', 'number'], ['date', 'date'], ['datetime', 'datetime-local'],
+  ['text', 'text'],
+  ['phone', 'text'],
+  ['email', 'text'],
+  ['url', 'text'],
+  ['number', 'number'],
+  ['decimal', 'number'],
+  ['date', 'date'],
+  ['datetime', 'datetime-local'],
 ]);
 const EDITOR_BOXES = new Map([...FORM_BOXES, ['email', 'email'], ['url', 'url']]);
-const ROW_BOXES = new Map([['date', 'date'], ['datetime', 'datetime-local'], ['number', 'number'], ['email', 'email'], ['url', 'url'], ['phone', 'tel']]);
-const TRUE_FALSE = [{ value: 'true', label: 'True' }, { value: 'false', label: 'False' }];
+const ROW_BOXES = new Map([
+  ['date', 'date'],
+  ['datetime', 'datetime-local'],
+  ['number', 'number'],
+  ['email', 'email'],
+  ['url', 'url'],
+  ['phone', 'tel'],
+]);
+const TRUE_FALSE = [
+  { value: 'true', label: 'True' },
+  { value: 'false', label: 'False' },
+];
 
 /** The options a single- or multi-choice input offers. */
 function offered(options: FieldOption[], variant: RendererVariant): FieldOption[] {
@@ -122,7 +138,10 @@ function inputKind(d: FieldDefinition, variant: RendererVariant): InputKind {
 const boxClass =
   'w-full rounded-md border border-line-strong bg-surface px-3 text-sm text-fg placeholder:text-slate-400 focus:border-focus focus:outline-none focus:ring-2 focus:ring-focus';
 const FORM_LOOK = { box: cx(boxClass, 'h-10'), lines: cx(boxClass, 'py-2') };
-const ROW_LOOK = { box: 'h-10 w-full rounded-md border border-line-strong px-2 dark:bg-slate-900', lines: 'min-h-16 w-full rounded-md border border-slate-300 p-2' };
+const ROW_LOOK = {
+  box: 'h-10 w-full rounded-md border border-line-strong px-2 dark:bg-slate-900',
+  lines: 'min-h-16 w-full rounded-md border border-slate-300 p-2',
+};
 
 interface FieldInputProps {
   definition: FieldDefinition;
@@ -144,14 +163,40 @@ function FieldInput({ definition: d, value, onChange, variant, disabled }: Field
   let input: ReactNode = null;
   switch (kind.kind) {
     case 'box':
-      input = <input id={id} type={kind.type} className={look.box} placeholder={placeholder} value={text} disabled={disabled} onChange={(e) => onChange(e.target.value)} />;
+      input = (
+        <input
+          id={id}
+          type={kind.type}
+          className={look.box}
+          placeholder={placeholder}
+          value={text}
+          disabled={disabled}
+          onChange={(e) => onChange(e.target.value)}
+        />
+      );
       break;
     case 'lines':
-      input = <textarea id={id} rows={row ? undefined : 3} className={look.lines} placeholder={placeholder} value={text} disabled={disabled} onChange={(e) => onChange(e.target.value)} />;
+      input = (
+        <textarea
+          id={id}
+          rows={row ? undefined : 3}
+          className={look.lines}
+          placeholder={placeholder}
+          value={text}
+          disabled={disabled}
+          onChange={(e) => onChange(e.target.value)}
+        />
+      );
       break;
     case 'choice':
       input = (
-        <select id={id} className={look.box} value={kind.options.some((o) => o.value === text) ? text : ''} disabled={disabled} onChange={(e) => onChange(e.target.value)}>
+        <select
+          id={id}
+          className={look.box}
+          value={kind.options.some((o) => o.value === text) ? text : ''}
+          disabled={disabled}
+          onChange={(e) => onChange(e.target.value)}
+        >
           <option value="" disabled={kind.emptyDisabled}>
             {kind.empty}
           </option>
@@ -168,7 +213,12 @@ function FieldInput({ definition: d, value, onChange, variant, disabled }: Field
         <div role="group" aria-labelledby={`${id}-caption`} className="flex flex-wrap gap-x-4 gap-y-1">
           {kind.options.map((o) => (
             <label key={o.value} className="flex items-center gap-2 text-sm">
-              <input type="checkbox" checked={listHas(text, o.value)} disabled={disabled} onChange={(e) => onChange(toggleListValue(text, o.value, e.target.checked))} />
+              <input
+                type="checkbox"
+                checked={listHas(text, o.value)}
+                disabled={disabled}
+                onChange={(e) => onChange(toggleListValue(text, o.value, e.target.checked))}
+              />
               {o.label}
             </label>
           ))}
@@ -177,7 +227,14 @@ function FieldInput({ definition: d, value, onChange, variant, disabled }: Field
       break;
     case 'flag': {
       const box = (
-        <input id={id} type="checkbox" className={kind.caption === null ? 'h-4 w-4' : undefined} checked={text === 'true'} disabled={disabled} onChange={(e) => onChange(e.target.checked ? 'true' : 'false')} />
+        <input
+          id={id}
+          type="checkbox"
+          className={kind.caption === null ? 'h-4 w-4' : undefined}
+          checked={text === 'true'}
+          disabled={disabled}
+          onChange={(e) => onChange(e.target.checked ? 'true' : 'false')}
+        />
       );
       input =
         kind.caption === null ? (
@@ -203,7 +260,11 @@ function FieldInput({ definition: d, value, onChange, variant, disabled }: Field
       </label>
     );
   }
-  const mark = d.is_required ? <span className="ml-0.5 text-danger-fg" aria-hidden="true">*</span> : null;
+  const mark = d.is_required ? (
+    <span className="ml-0.5 text-danger-fg" aria-hidden="true">
+      *
+    </span>
+  ) : null;
   const wide = variant === 'ticketEditor' && (kind.kind === 'lines' || kind.kind === 'several');
   return (
     <div className={cx('space-y-1', wide && 'sm:col-span-2')}>

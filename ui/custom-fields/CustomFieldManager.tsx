@@ -12,8 +12,16 @@ import { Switch } from '../kit/Switch';
 import { askConfirm } from '../shell/confirm';
 import { showToast } from '../shell/notifications/centre';
 import {
-  DEFAULT_OPTION_COLOR, definitionBody, EMPTY_DEFINITION_FORM, formOf, isChoiceType, OFFERED_TYPES, readDefinitions,
-  type DefinitionForm, type EntityType, type FieldDefinition,
+  DEFAULT_OPTION_COLOR,
+  definitionBody,
+  EMPTY_DEFINITION_FORM,
+  formOf,
+  isChoiceType,
+  OFFERED_TYPES,
+  readDefinitions,
+  type DefinitionForm,
+  type EntityType,
+  type FieldDefinition,
 } from './customField';
 import { customFields } from './customFieldsService';
 import { CustomFieldsSection, useActiveCustomFields } from './CustomFieldInputs';
@@ -235,7 +243,13 @@ function DefinitionDialog({ nick, entity, open, editing, onOpenChange, onDone }:
               Options
             </span>
             <div className="flex gap-2" role="group" aria-labelledby="field-options-caption">
-              <Input aria-label="Option label" placeholder="Option label" value={optionText} onChange={(e) => setOptionText(e.target.value)} onKeyDown={onOptionKey} />
+              <Input
+                aria-label="Option label"
+                placeholder="Option label"
+                value={optionText}
+                onChange={(e) => setOptionText(e.target.value)}
+                onKeyDown={onOptionKey}
+              />
               <input
                 type="color"
                 aria-label="Pick option color"

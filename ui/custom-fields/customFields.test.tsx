@@ -10,13 +10,27 @@ import { CustomFieldInputs, type RendererVariant } from './CustomFieldInputs';
 import { CustomFieldManager } from './CustomFieldManager';
 import { showToast } from '../shell/notifications/centre';
 
-vi.mock('../shell/notifications/centre', async (importOriginal) => ({ ...(await importOriginal<typeof import('../shell/notifications/centre')>()), showToast: vi.fn() }));
+vi.mock('../shell/notifications/centre', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('../shell/notifications/centre')>()),
+  showToast: vi.fn(),
+}));
 
 const COLOURS = { label: 'Red', value: 'red', color: '#ff0000', is_active: true };
 const CHOICES = [COLOURS, { label: 'Blue', value: 'blue', color: '#0000ff', is_active: true }, { label: 'Old', value: 'old', is_active: false }];
 
 function def(field_type: string, extra: Partial<FieldDefinition> = {}): FieldDefinition {
-  return { id: 'f1', name: 'f', label: 'Field', field_type, placeholder: '', is_required: false, entity_type: 'ticket', options: [], entry_status: 1, ...extra };
+  return {
+    id: 'f1',
+    name: 'f',
+    label: 'Field',
+    field_type,
+    placeholder: '',
+    is_required: false,
+    entity_type: 'ticket',
+    options: [],
+    entry_status: 1,
+    ...extra,
+  };
 }
 
 /** Renders one definition with `initial` and answers the values it reports. */
@@ -76,12 +90,25 @@ describe('form renderer', () => {
     const group = type === 'multi_select' ? screen.getByRole('group', { name: 'Field' }) : null;
     const shown = group ? null : (screen.getByLabelText('Field', { selector: 'input,select,textarea' }) as HTMLInputElement);
     const expectedTag: Record<string, [string, string]> = {
-      text: ['INPUT', 'text'], email: ['INPUT', 'text'], phone: ['INPUT', 'text'], url: ['INPUT', 'text'], number: ['INPUT', 'number'],
-      decimal: ['INPUT', 'number'], date: ['INPUT', 'date'], datetime: ['INPUT', 'datetime-local'], checkbox: ['INPUT', 'checkbox'],
-      multi_line: ['TEXTAREA', 'textarea'], select: ['SELECT', 'select-one'], radio: ['SELECT', 'select-one'],
+      text: ['INPUT', 'text'],
+      email: ['INPUT', 'text'],
+      phone: ['INPUT', 'text'],
+      url: ['INPUT', 'text'],
+      number: ['INPUT', 'number'],
+      decimal: ['INPUT', 'number'],
+      date: ['INPUT', 'date'],
+      datetime: ['INPUT', 'datetime-local'],
+      checkbox: ['INPUT', 'checkbox'],
+      multi_line: ['TEXTAREA', 'textarea'],
+      select: ['SELECT', 'select-one'],
+      radio: ['SELECT', 'select-one'],
     };
     if (group) {
-      expect(within(group).getAllByRole('checkbox').map((b) => (b as HTMLInputElement).checked)).toEqual([true, false]);
+      expect(
+        within(group)
+          .getAllByRole('checkbox')
+          .map((b) => (b as HTMLInputElement).checked),
+      ).toEqual([true, false]);
     } else {
       expect([shown!.tagName, shown!.type]).toEqual(expectedTag[type]);
       if (type === 'checkbox') expect(shown!.checked).toBe(valueIn === 'true');
@@ -162,7 +189,11 @@ describe('form renderer', () => {
     expect([...area.options].map((o) => o.textContent)).toEqual(['— None —', 'Red', 'Blue', 'Old']);
     expect(area.value).toBe('');
     const urgent = screen.getByRole('combobox', { name: 'Urgent' }) as HTMLSelectElement;
-    expect([...urgent.options].map((o) => [o.value, o.textContent])).toEqual([['', '— None —'], ['true', 'True'], ['false', 'False']]);
+    expect([...urgent.options].map((o) => [o.value, o.textContent])).toEqual([
+      ['', '— None —'],
+      ['true', 'True'],
+      ['false', 'False'],
+    ]);
     expect(urgent.value).toBe('false');
     const shown = (name: string) => screen.getByLabelText(name) as HTMLInputElement;
     expect(['Notes', 'Phone', 'Amount', 'Tags', 'When'].map((n) => [n, shown(n).tagName, shown(n).type, shown(n).placeholder])).toEqual([
@@ -176,7 +207,10 @@ describe('form renderer', () => {
     expect(screen.queryByText('Pick one')).toBeNull();
     await user.selectOptions(area, 'Old');
     await user.type(shown('Tags'), 'x');
-    expect(changes).toEqual([['s', 'old'], ['m', 'x']]);
+    expect(changes).toEqual([
+      ['s', 'old'],
+      ['m', 'x'],
+    ]);
   });
 });
 
@@ -184,8 +218,20 @@ describe('saving values after a create', () => {
   it.each([
     ['only blank values: no request, saved', { a: '  ', b: '' }, null, { saved: true, error: '' }, 0],
     ['an OK answer', { a: 'x', b: ' ' }, { ok: true, status: 200, body: {} }, { saved: true, error: '' }, 1],
-    ['a refusal with a message', { a: 'x' }, { ok: false, status: 400, body: { message: 'a must be a number' } }, { saved: false, error: 'Ticket created, but the custom fields were not saved: a must be a number' }, 1],
-    ['a refusal without one', { a: 'x' }, { ok: false, status: 502, body: {} }, { saved: false, error: 'Ticket created, but the custom fields were not saved: 502' }, 1],
+    [
+      'a refusal with a message',
+      { a: 'x' },
+      { ok: false, status: 400, body: { message: 'a must be a number' } },
+      { saved: false, error: 'Ticket created, but the custom fields were not saved: a must be a number' },
+      1,
+    ],
+    [
+      'a refusal without one',
+      { a: 'x' },
+      { ok: false, status: 502, body: {} },
+      { saved: false, error: 'Ticket created, but the custom fields were not saved: 502' },
+      1,
+    ],
   ])('%s', async (_, values, answer, result, calls) => {
     const write = vi.fn(async () => answer!);
     expect(await saveCustomFieldValues(write, values, 'Ticket')).toEqual(result);
@@ -211,7 +257,14 @@ describe('saving values after a create', () => {
   });
 
   it('reads values under any of the id names, from data or data.items', () => {
-    expect(readValues({ data: [{ field_definition_id: 'a', value: '1' }, { field_id: 'b', value: 2 }] })).toEqual({ a: '1', b: '2' });
+    expect(
+      readValues({
+        data: [
+          { field_definition_id: 'a', value: '1' },
+          { field_id: 'b', value: 2 },
+        ],
+      }),
+    ).toEqual({ a: '1', b: '2' });
     expect(readValues({ data: { items: [{ definition_id: 'c', value: 'x' }] } })).toEqual({ c: 'x' });
   });
 });
@@ -222,7 +275,10 @@ describe('definitions', () => {
   });
 
   it('saves no options for a type without choices', () => {
-    const body = definitionBody({ name: 'n', label: 'N', field_type: 'text', placeholder: '', is_required: false, options: [{ label: 'A', color: '#111111' }] }, 'ticket');
+    const body = definitionBody(
+      { name: 'n', label: 'N', field_type: 'text', placeholder: '', is_required: false, options: [{ label: 'A', color: '#111111' }] },
+      'ticket',
+    );
     expect(body.options).toEqual([]);
   });
 });
@@ -235,11 +291,24 @@ describe('custom-field manager', () => {
   });
 
   const seven = Array.from({ length: 7 }, (_, i) => ({ label: `O${i}`, value: `o${i}`, color: i === 1 ? '' : '#123456', is_active: true }));
-  const PRIORITY = { id: 'd1', name: 'priority', label: 'Priority', field_type: 'select', placeholder: '', is_required: false, entity_type: 'ticket', options: seven, entry_status: 1 };
+  const PRIORITY = {
+    id: 'd1',
+    name: 'priority',
+    label: 'Priority',
+    field_type: 'select',
+    placeholder: '',
+    is_required: false,
+    entity_type: 'ticket',
+    options: seven,
+    entry_status: 1,
+  };
 
   function renderManager(handler: FakeHandler) {
     const tenant = fakeTenant(handler);
-    renderRoutes([{ path: '/:organization_nickname/settings/ticket/custom-fields', Component: () => <CustomFieldManager entity="ticket" /> }], `/${NICK}/settings/ticket/custom-fields`);
+    renderRoutes(
+      [{ path: '/:organization_nickname/settings/ticket/custom-fields', Component: () => <CustomFieldManager entity="ticket" /> }],
+      `/${NICK}/settings/ticket/custom-fields`,
+    );
     return tenant;
   }
 
@@ -260,7 +329,12 @@ describe('custom-field manager', () => {
     const before = lists();
     await user.click(screen.getByRole('switch', { name: 'Active: Priority' }));
     await waitFor(() => expect(lists()).toBe(before + 1));
-    expect(tenant.calls().find((r) => r.path === '/api/custom-fields')?.url.searchParams.get('organization_id')).toBe(ORG_ID);
+    expect(
+      tenant
+        .calls()
+        .find((r) => r.path === '/api/custom-fields')
+        ?.url.searchParams.get('organization_id'),
+    ).toBe(ORG_ID);
   });
 
   it('creates a select field from typed options and sends them with derived values', async () => {
@@ -279,13 +353,22 @@ describe('custom-field manager', () => {
     await user.type(within(dialog).getByRole('textbox', { name: 'Option label' }), '  High   Priority  {Enter}');
     await user.type(within(dialog).getByRole('textbox', { name: 'Option label' }), '   {Enter}');
     await user.click(within(dialog).getByRole('button', { name: 'Add' }));
-    expect(within(dialog).getAllByRole('button', { name: /^Remove / }).map((b) => b.getAttribute('aria-label'))).toEqual(['Remove High   Priority']);
+    expect(
+      within(dialog)
+        .getAllByRole('button', { name: /^Remove / })
+        .map((b) => b.getAttribute('aria-label')),
+    ).toEqual(['Remove High   Priority']);
     await user.click(within(dialog).getByRole('button', { name: 'Create' }));
     // A refused definition still closes the dialog.
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
     const post = tenant.calls().find((r) => r.method === 'POST')!;
     expect(post.body).toEqual({
-      name: 'level', label: 'Level', field_type: 'select', placeholder: '', is_required: false, entity_type: 'ticket',
+      name: 'level',
+      label: 'Level',
+      field_type: 'select',
+      placeholder: '',
+      is_required: false,
+      entity_type: 'ticket',
       options: [{ label: 'High   Priority', value: 'high_priority', color: '#6b7280', is_active: true }],
     });
   });

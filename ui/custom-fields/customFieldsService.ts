@@ -8,7 +8,8 @@ const record = (entity: EntityType, id: string) => `/api/custom-field-values/${e
 
 export const customFields = {
   list: (nick: string, entity: EntityType, o: RequestOptions = {}) => tenantRequest(nick, '/api/custom-fields', { ...o, query: { entity_type: entity } }),
-  active: (nick: string, entity: EntityType, o: RequestOptions = {}) => tenantRequest(nick, '/api/custom-fields/active', { ...o, query: { entity_type: entity } }),
+  active: (nick: string, entity: EntityType, o: RequestOptions = {}) =>
+    tenantRequest(nick, '/api/custom-fields/active', { ...o, query: { entity_type: entity } }),
   /** The active definitions, read; none when the server refuses. A failed request rejects. */
   activeDefinitions: async (nick: string, entity: EntityType, o: RequestOptions = {}): Promise<FieldDefinition[]> => {
     const answer = await customFields.active(nick, entity, o);

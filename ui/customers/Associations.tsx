@@ -118,8 +118,7 @@ function AssociationDialog({ nick, fromOrganization, contactId, editing, onClose
   // Page 1, ten entries: customers for a person (the viewed record left out), people for an organization.
   const load = async (text: string, signal: AbortSignal) => {
     const type = fromOrganization ? CONTACT_TYPES.contact : CONTACT_TYPES.customer;
-    const answer =
-      text.trim() === '' ? await contacts.filter(nick, type, text, 1, 10, { signal }) : await contacts.search(nick, type, text, 1, 10, { signal });
+    const answer = text.trim() === '' ? await contacts.filter(nick, type, text, 1, 10, { signal }) : await contacts.search(nick, type, text, 1, 10, { signal });
     return answer.success ? readContactPage(answer.body, 10).items : [];
   };
 

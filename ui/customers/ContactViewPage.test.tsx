@@ -10,7 +10,15 @@ const STATUSES = [
   { id: 's-prog', name: 'In Progress' },
 ];
 const TICKETS = [
-  { id: 't1', ticket_number: 'NW-1001', title: 'Printer jams', description: 'Paper tray', ticket_status_name: 'OPEN', priority: 2, created_at: '2025-03-01T10:00:00Z' },
+  {
+    id: 't1',
+    ticket_number: 'NW-1001',
+    title: 'Printer jams',
+    description: 'Paper tray',
+    ticket_status_name: 'OPEN',
+    priority: 2,
+    created_at: '2025-03-01T10:00:00Z',
+  },
   { id: 't2', ticket_number: 'NW-1002', title: 'Refund', description: 'Order 55', status_name: 'In Progress', priority: 0, created_at: '2025-03-02T10:00:00Z' },
   { id: 't3', ticket_number: 'NW-1003', title: 'Login fails', description: 'Portal', priority: 3, created_at: '2025-03-03T10:00:00Z' },
 ];
@@ -42,11 +50,26 @@ function tenant(extra: (req: FakeRequest) => FakeReply | undefined = () => undef
     if (own) return own;
     const overview = /^\/api\/contacts\/overview\/(.+)$/.exec(req.path);
     if (overview) return { body: overviewOf(overview[1]) };
-    if (req.path.startsWith('/api/tickets/contact/') && req.method === 'GET') return { body: { success: true, data: { items: TICKETS, pagination: { total: 3 } } } };
+    if (req.path.startsWith('/api/tickets/contact/') && req.method === 'GET')
+      return { body: { success: true, data: { items: TICKETS, pagination: { total: 3 } } } };
     if (req.path.startsWith('/api/associated-contacts/contact/'))
-      return { body: { success: true, data: [{ id: 'a1', contact_id: 'cu1', associated_id: 'c1', related_name: 'Manager', contact: { display_name: 'Acme Robotics', email: 'hello@acme.example' } }] } };
+      return {
+        body: {
+          success: true,
+          data: [
+            {
+              id: 'a1',
+              contact_id: 'cu1',
+              associated_id: 'c1',
+              related_name: 'Manager',
+              contact: { display_name: 'Acme Robotics', email: 'hello@acme.example' },
+            },
+          ],
+        },
+      };
     if (req.path === '/api/ticket-status') return { body: { success: true, data: { items: STATUSES } } };
-    if (req.path === '/api/contacts/filter' || req.path === '/api/contacts/search') return { body: { success: true, data: { items: CUSTOMERS, pagination: { total: 3 } } } };
+    if (req.path === '/api/contacts/filter' || req.path === '/api/contacts/search')
+      return { body: { success: true, data: { items: CUSTOMERS, pagination: { total: 3 } } } };
     return undefined;
   });
 }
@@ -80,7 +103,12 @@ describe('contact view', () => {
     expect(byPath(calls, '/api/tickets/contact/c1')[0].url.searchParams.get('limit')).toBe('100');
     expect(byPath(calls, '/api/ticket-status')[0].url.searchParams.get('limit')).toBe('100');
     expect(Object.fromEntries(byPath(calls, '/api/contacts/filter')[0].url.searchParams)).toMatchObject({ types: '1', page: '1', limit: '10' });
-    for (const [label, value] of [['Total Tickets', '3'], ['Open Tickets', '2'], ['Bugs Raised', '1'], ['Last Activity', '2 hours ago']])
+    for (const [label, value] of [
+      ['Total Tickets', '3'],
+      ['Open Tickets', '2'],
+      ['Bugs Raised', '1'],
+      ['Last Activity', '2 hours ago'],
+    ])
       expect(screen.getByText(label).nextElementSibling!.textContent).toBe(value);
   });
 
@@ -151,7 +179,11 @@ describe('contact view', () => {
     await user.click(await screen.findByRole('tab', { name: 'Tickets' }));
     // Choosing Tickets is written to the address in place, keeping the return path.
     expect(router.state.location.search).toBe(`?id=c1&tab=tickets&from=${encodeURIComponent('/acme/contacts?page=2')}`);
-    const rows = () => within(screen.getByRole('table', { name: 'Contact tickets' })).getAllByRole('row').slice(1).map((r) => (r as HTMLTableRowElement).cells[1].textContent);
+    const rows = () =>
+      within(screen.getByRole('table', { name: 'Contact tickets' }))
+        .getAllByRole('row')
+        .slice(1)
+        .map((r) => (r as HTMLTableRowElement).cells[1].textContent);
     await waitFor(() => expect(screen.getByRole('option', { name: 'Open' })).toBeTruthy());
 
     await user.selectOptions(screen.getByRole('combobox', { name: 'Status filter' }), 'Open');
@@ -195,7 +227,13 @@ describe('contact view', () => {
     expect(await d.findByRole('alert')).toBeTruthy();
     expect(screen.getByRole('dialog', { name: 'Create New Ticket' })).toBeTruthy();
     expect((d.getByPlaceholderText('Brief summary of the issue') as HTMLInputElement).value).toBe('Broken badge');
-    expect(t.calls().filter((r) => r.method === 'POST')[0].body).toEqual({ title: 'Broken badge', description: '', priority: 0, ticket_status_id: 's-open', ticket_number: 'TKT-9' });
+    expect(t.calls().filter((r) => r.method === 'POST')[0].body).toEqual({
+      title: 'Broken badge',
+      description: '',
+      priority: 0,
+      ticket_status_id: 's-open',
+      ticket_number: 'TKT-9',
+    });
 
     refuse = false;
     await user.selectOptions(d.getByLabelText('Priority'), 'High');
@@ -268,10 +306,16 @@ describe('organization view', () => {
   function orgTenant() {
     return fakeTenant((req) => {
       if (req.path === '/api/contacts/overview/o1')
-        return { body: { success: true, data: { ...overviewOf('o1').data, display_name: 'ACME display', company_name: 'Acme Robotics', logo_url: 'http://x/acme.png' } } };
+        return {
+          body: {
+            success: true,
+            data: { ...overviewOf('o1').data, display_name: 'ACME display', company_name: 'Acme Robotics', logo_url: 'http://x/acme.png' },
+          },
+        };
       if (req.path === '/api/tickets/organization/o1') return { body: { success: true, data: { items: TICKETS, pagination: { total: 3 } } } };
       if (req.path === '/api/ticket-status') return { body: { success: true, data: { items: STATUSES } } };
-      if (req.path === '/api/contacts/filter' || req.path === '/api/contacts/search') return { body: { success: true, data: { items: PEOPLE, pagination: { total: 1 } } } };
+      if (req.path === '/api/contacts/filter' || req.path === '/api/contacts/search')
+        return { body: { success: true, data: { items: PEOPLE, pagination: { total: 1 } } } };
       if (req.method === 'POST') return { status: 201, body: { success: true, data: { id: 'new' } } };
       if (req.path.startsWith('/api/associated-contacts/contact/')) return { body: { success: true, data: [] } };
       return undefined;
@@ -288,7 +332,7 @@ describe('organization view', () => {
     );
   };
 
-  it('opens on the overview with the logo and company name, and lists the organization\'s tickets', async () => {
+  it("opens on the overview with the logo and company name, and lists the organization's tickets", async () => {
     const t = orgTenant();
     const router = await renderOrg(`/${NICK}/organizations/view?id=o1&tab=tickets`);
     expect(await screen.findByRole('heading', { name: 'Acme Robotics' })).toBeTruthy();

@@ -89,13 +89,13 @@ export function ContactViewScreen({ kind }: { kind: ViewKind }) {
       });
     if (kind === 'contact')
       contacts
-      .filter(nick, CONTACT_TYPES.customer, '', 1, 10, opts)
-      .then((answer) => {
-        if (answer.success) setCustomers(readContactPage(answer.body, 10).items);
-      })
-      .catch((error: unknown) => {
-        if (!isAbort(error)) console.error('Failed to load customers', error);
-      });
+        .filter(nick, CONTACT_TYPES.customer, '', 1, 10, opts)
+        .then((answer) => {
+          if (answer.success) setCustomers(readContactPage(answer.body, 10).items);
+        })
+        .catch((error: unknown) => {
+          if (!isAbort(error)) console.error('Failed to load customers', error);
+        });
     return () => controller.abort();
   }, [nick, kind]);
 
@@ -222,13 +222,7 @@ function ContactView({ kind, nick, id, initialTab, statuses, customers }: ViewPr
           <div className="flex flex-wrap items-center gap-2">
             <h1 className="text-xl font-semibold">{name}</h1>
             {/* Only 0 is active: a record without a status reads as inactive. */}
-            {overview ? (
-              overview.entry_status === 0 ? (
-                <Badge tone="success">Active</Badge>
-              ) : (
-                <Badge tone="neutral">Inactive</Badge>
-              )
-            ) : null}
+            {overview ? overview.entry_status === 0 ? <Badge tone="success">Active</Badge> : <Badge tone="neutral">Inactive</Badge> : null}
           </div>
           <div className="flex flex-wrap gap-x-4 gap-y-1 text-sm text-fg-muted">
             {overview?.primary_email ? (
@@ -295,7 +289,13 @@ function ContactView({ kind, nick, id, initialTab, statuses, customers }: ViewPr
           <TicketsTab rows={rows} statuses={statuses} ticketHref={ticketHref} onNewTicket={() => setDialogOpen(true)} />
         </Tabs.Content>
         <Tabs.Content value="associated" className="pt-4">
-          <AssociationsTab nick={nick} contactId={id} fromOrganization={kind === 'organization'} associations={associations} onChanged={() => setAssociationReloads((n) => n + 1)} />
+          <AssociationsTab
+            nick={nick}
+            contactId={id}
+            fromOrganization={kind === 'organization'}
+            associations={associations}
+            onChanged={() => setAssociationReloads((n) => n + 1)}
+          />
         </Tabs.Content>
       </Tabs.Root>
 
@@ -355,10 +355,7 @@ function OverviewTab({ overview, ticketHref }: { overview: ContactOverview | nul
           <ul className="space-y-2" aria-label="Recent tickets">
             {recent.map((t) => (
               <li key={t.id}>
-                <Link
-                  to={ticketHref(t)}
-                  className="flex flex-wrap items-center gap-3 rounded-lg border border-line p-3 hover:bg-surface-muted"
-                >
+                <Link to={ticketHref(t)} className="flex flex-wrap items-center gap-3 rounded-lg border border-line p-3 hover:bg-surface-muted">
                   <span className="text-xs font-semibold text-fg-muted">{t.ticket_number}</span>
                   <span className="min-w-0 flex-1">
                     <span className="block truncate font-medium">{t.title}</span>

@@ -110,11 +110,7 @@ describe('contacts list', () => {
 
   it('moves to the last page when the shown one has emptied', async () => {
     fakeTenant((req) =>
-      req.path === '/api/contacts'
-        ? req.url.searchParams.get('page') === '3'
-          ? pageAnswer([], 20, 2)
-          : pageAnswer([person(1)], 20, 2)
-        : undefined,
+      req.path === '/api/contacts' ? (req.url.searchParams.get('page') === '3' ? pageAnswer([], 20, 2) : pageAnswer([person(1)], 20, 2)) : undefined,
     );
     const router = renderAt(`/${NICK}/contacts?page=3`);
     expect(await screen.findByText('Page 2 of 2')).toBeTruthy();
@@ -124,12 +120,20 @@ describe('contacts list', () => {
 
   it.each<[string, FakeHandler, string | null]>([
     ['a 404 as an empty list', (r) => (r.path === '/api/contacts' ? { status: 404, body: { message: 'none' } } : undefined), null],
-    ['the server message', (r) => (r.path === '/api/contacts' ? { status: 500, body: { success: false, message: 'Database down' } } : undefined), 'Database down'],
+    [
+      'the server message',
+      (r) => (r.path === '/api/contacts' ? { status: 500, body: { success: false, message: 'Database down' } } : undefined),
+      'Database down',
+    ],
     ['the fallback text', (r) => (r.path === '/api/contacts' ? { status: 500, body: {} } : undefined), 'Failed to fetch contacts'],
-    ['a network failure', (r) => {
-      if (r.path === '/api/contacts') throw new TypeError('Failed to fetch');
-      return undefined;
-    }, 'Network error'],
+    [
+      'a network failure',
+      (r) => {
+        if (r.path === '/api/contacts') throw new TypeError('Failed to fetch');
+        return undefined;
+      },
+      'Network error',
+    ],
   ])('shows %s', async (_what, handler, alert) => {
     fakeTenant(handler);
     renderAt(`/${NICK}/contacts`);
@@ -147,7 +151,8 @@ describe('contacts list', () => {
     const user = userEvent.setup();
     let refuse = false;
     const tenant = fakeTenant((req) => {
-      if (req.method === 'DELETE') return refuse ? { status: 403, body: { success: false, message: 'Your role does not allow delete on contact' } } : { body: { success: true } };
+      if (req.method === 'DELETE')
+        return refuse ? { status: 403, body: { success: false, message: 'Your role does not allow delete on contact' } } : { body: { success: true } };
       if (req.path === '/api/contacts') return pageAnswer([person(1), person(2)], 2, 1);
       return undefined;
     });

@@ -133,9 +133,7 @@ function ContactList() {
         )}
       </ListBody>
 
-      {state.kind === 'error' ? null : (
-        <Pagination page={page} pages={totalPages} onPage={list.goToPage} disabled={state.kind !== 'ready'} />
-      )}
+      {state.kind === 'error' ? null : <Pagination page={page} pages={totalPages} onPage={list.goToPage} disabled={state.kind !== 'ready'} />}
     </div>
   );
 }

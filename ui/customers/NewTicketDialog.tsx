@@ -87,7 +87,9 @@ export function NewTicketDialog({ nick, contactId, fromOrganization = false, ope
   const loadCustomers = async (text: string, signal: AbortSignal) => {
     const type = fromOrganization ? CONTACT_TYPES.contact : CONTACT_TYPES.customer;
     const answer =
-      fromOrganization && text.trim() !== '' ? await contacts.search(nick, type, text, 1, 10, { signal }) : await contacts.filter(nick, type, text, 1, 10, { signal });
+      fromOrganization && text.trim() !== ''
+        ? await contacts.search(nick, type, text, 1, 10, { signal })
+        : await contacts.filter(nick, type, text, 1, 10, { signal });
     return answer.success ? readContactPage(answer.body, 10).items : [];
   };
   const picker = fromOrganization

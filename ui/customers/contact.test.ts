@@ -4,7 +4,13 @@ import { entryLabel, initials, normalizeContact, normalizeOverview, otherEnd, pi
 describe('list answers', () => {
   it.each([
     ['rows under data.items with totalPages', { data: { items: [{ id: 'a' }], pagination: { total: 31, totalPages: 4 } } }, 1, 31, 4],
-    ['rows under data.data.items with total_pages', { data: { data: { items: [{ id: 'a' }, { id: 'b' }], pagination: { total: 12, total_pages: 2 } } } }, 2, 12, 2],
+    [
+      'rows under data.data.items with total_pages',
+      { data: { data: { items: [{ id: 'a' }, { id: 'b' }], pagination: { total: 12, total_pages: 2 } } } },
+      2,
+      12,
+      2,
+    ],
     ['no page count: worked out from the total', { data: { items: [{ id: 'a' }], pagination: { total: 21 } } }, 1, 21, 3],
     ['an empty total still has one page', { data: { items: [], pagination: { total: 0 } } }, 0, 0, 1],
     ['no list at all', {}, 0, 0, 1],

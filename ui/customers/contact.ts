@@ -119,7 +119,11 @@ export function normalizeContact(raw: unknown): Contact {
     currency_id: optionalText(r.currency_id) ?? idOf(r.currency),
     payment_terms_id: optionalText(r.payment_terms_id) ?? idOf(r.payment_terms),
     emails: entries(r.emails, (e) => ({ ...(e as Partial<EmailEntry>), email: optionalText(e.email) ?? '', is_primary: e.is_primary === true })),
-    phone_numbers: entries(r.phone_numbers, (p) => ({ ...(p as Partial<PhoneEntry>), number: optionalText(p.number) ?? '', is_primary: p.is_primary === true })),
+    phone_numbers: entries(r.phone_numbers, (p) => ({
+      ...(p as Partial<PhoneEntry>),
+      number: optionalText(p.number) ?? '',
+      is_primary: p.is_primary === true,
+    })),
     addresses: entries(r.addresses, (a) => a as AddressEntry),
   };
 }

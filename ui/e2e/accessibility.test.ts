@@ -63,7 +63,14 @@ const screens: Screen[] = [
   { name: 'ticket detail', path: (ids) => `tickets/${ids.ticket}` },
   { name: 'conversation', path: (ids) => `tickets/${ids.ticket}/chat` },
   { name: 'new ticket', path: 'tickets/create' },
-  { name: 'search palette', path: 'dashboard', open: async (page) => { await page.keyboard.press('Control+k'); await expect(page.getByRole('dialog')).toBeVisible(); } },
+  {
+    name: 'search palette',
+    path: 'dashboard',
+    open: async (page) => {
+      await page.keyboard.press('Control+k');
+      await expect(page.getByRole('dialog')).toBeVisible();
+    },
+  },
   {
     name: 'ticket list with a focused row and commands in the palette',
     path: 'tickets?filter=AllTickets',
@@ -86,7 +93,11 @@ const screens: Screen[] = [
     name: 'notifications',
     path: 'dashboard',
     open: async (page) => {
-      await page.getByRole('banner').getByRole('button', { name: /^Notifications/ }).first().click();
+      await page
+        .getByRole('banner')
+        .getByRole('button', { name: /^Notifications/ })
+        .first()
+        .click();
       await expect(page.getByRole('dialog', { name: 'Notifications' })).toBeVisible();
     },
   },
@@ -165,11 +176,18 @@ test.beforeAll(async () => {
   const org = session.organizations.find((o) => o.nick_name === 'northwind')!;
   // The first record of a list, for the screens that show one.
   const first = async (path: string) => {
-    const res = await fetch(`${org.server_url}${path}${path.includes('?') ? '&' : '?'}organization_id=${org.id}&page=1&limit=1`, { headers: { Authorization: `Bearer ${session.access}` } });
+    const res = await fetch(`${org.server_url}${path}${path.includes('?') ? '&' : '?'}organization_id=${org.id}&page=1&limit=1`, {
+      headers: { Authorization: `Bearer ${session.access}` },
+    });
     const { data } = (await res.json()) as { data: { id: string }[] | { items: { id: string }[] } };
     return String((Array.isArray(data) ? data : data.items)[0].id);
   };
-  ids = { ticket: await first('/api/tickets'), status: await first('/api/ticket-status'), role: await first(`/api/roles/${org.id}`), contact: await first('/api/contacts?types=1') };
+  ids = {
+    ticket: await first('/api/tickets'),
+    status: await first('/api/ticket-status'),
+    role: await first(`/api/roles/${org.id}`),
+    contact: await first('/api/contacts?types=1'),
+  };
 });
 test.afterAll(resetDemo);
 

@@ -157,7 +157,11 @@ test.describe('account deletion', () => {
     await page.getByRole('button', { name: 'Done' }).click();
     await expect(page).not.toHaveURL(/\/profile\//);
     // The account is kept for 30 days (a sign-in then would reopen it), and erased after them.
-    await fetch(`${AUTH}/__test__/clock`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ advance_ms: 31 * 24 * 3600 * 1000 }) });
+    await fetch(`${AUTH}/__test__/clock`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ advance_ms: 31 * 24 * 3600 * 1000 }),
+    });
     await expect(signIn('lena')).rejects.toThrow(/sign-in of lena/);
   });
 });

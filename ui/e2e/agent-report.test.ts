@@ -27,7 +27,9 @@ test('the agent report counts what the ticket list shows for the period, and exp
   const s = await signIn('demo');
   const org = ownedOrganization(s);
   const token = await tenantToken(s, org);
-  const res = await fetch(`${org.server_url}/api/tickets?organization_id=${org.id}&filter_type=all&page=1&limit=500`, { headers: { Authorization: `Bearer ${token}` } });
+  const res = await fetch(`${org.server_url}/api/tickets?organization_id=${org.id}&filter_type=all&page=1&limit=500`, {
+    headers: { Authorization: `Bearer ${token}` },
+  });
   const listed = ((await res.json()) as { data: { items: Listed[] } }).data.items;
   const now = new Date();
   const from = utcDay(new Date(now.getTime() - 7 * 86_400_000));
@@ -71,7 +73,12 @@ test('the agent report counts what the ticket list shows for the period, and exp
   const read = 'import csv, json, sys\nprint(json.dumps(list(csv.reader(open(sys.argv[1], newline="")))))';
   const rows = JSON.parse(execFileSync('/usr/bin/python3', ['-c', read, file], { encoding: 'utf8' })) as string[][];
   expect(rows[0][0]).toBe('Ticket#');
-  expect(rows.slice(1).map((r) => [r[0], r[1], r[4]]).sort()).toEqual(theirs.map((t) => [t.ticket_number, t.title, t.ticket_status_name]).sort());
+  expect(
+    rows
+      .slice(1)
+      .map((r) => [r[0], r[1], r[4]])
+      .sort(),
+  ).toEqual(theirs.map((t) => [t.ticket_number, t.title, t.ticket_status_name]).sort());
 
   // Opening a ticket from the table keeps the way back.
   const first = page.getByRole('table', { name: 'Agent tickets' }).getByRole('row').nth(1);

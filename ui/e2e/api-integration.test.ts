@@ -5,7 +5,9 @@ import { organizationNamed, resetDemo, seed, signIn, tenantToken } from './suppo
 // API tokens issued on the API Integration screen, used from outside the application by plain HTTP.
 test.beforeEach(resetDemo);
 
-test('a token with only the ticket permissions creates a ticket that arrives live, cannot create a contact, and is refused once revoked', async ({ page }, info) => {
+test('a token with only the ticket permissions creates a ticket that arrives live, cannot create a contact, and is refused once revoked', async ({
+  page,
+}, info) => {
   // Three accessibility sweeps of a long screen: room for a loaded machine.
   test.setTimeout(90_000);
   await page.setViewportSize({ width: 1440, height: 900 });
@@ -44,7 +46,11 @@ test('a token with only the ticket permissions creates a ticket that arrives liv
   await expectAccessibleInBothSchemes(page, info, 'api-integration-list');
 
   const api = (method: string, path: string, body: unknown) =>
-    fetch(`${org.server_url}${path}`, { method, headers: { Authorization: `Bearer ${secret}`, 'Content-Type': 'application/json' }, body: JSON.stringify(body) });
+    fetch(`${org.server_url}${path}`, {
+      method,
+      headers: { Authorization: `Bearer ${secret}`, 'Content-Type': 'application/json' },
+      body: JSON.stringify(body),
+    });
 
   await page.goto(`/${org.nick_name}/tickets?filter=AllTickets`);
   const list = page.getByRole('region', { name: 'Ticket list' });

@@ -72,7 +72,13 @@ test('the owner connects Sitewright, one ticket opens per event however often it
   const list = page.getByRole('region', { name: 'Ticket list' });
   await expect(list.getByRole('row').nth(1)).toBeVisible();
   const form = `Warranty claim ${Date.now()}`;
-  const event = { organization_id: org.id, event_type: 'site.form_submitted', event_id: `form-${Date.now()}`, source_ref: 'contact-form#42', data: { form_name: form, message: 'My kettle broke' } };
+  const event = {
+    organization_id: org.id,
+    event_type: 'site.form_submitted',
+    event_id: `form-${Date.now()}`,
+    source_ref: 'contact-form#42',
+    data: { form_name: form, message: 'My kettle broke' },
+  };
   const answers = [await post(`${AUTH}/__test__/peer/send`, event), await post(`${AUTH}/__test__/peer/send`, event)];
   expect(answers.map((a) => a.status)).toEqual([200, 200]);
   const title = `Website form: ${form}`;

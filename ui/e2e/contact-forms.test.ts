@@ -81,7 +81,14 @@ test('an attribute made in settings labels a phone of a contact created with a m
   const id = new URL(page.url()).searchParams.get('id')!;
   const read = async () => {
     const res = await fetch(`${org.server_url}/api/contacts/${id}?organization_id=${org.id}`, { headers: { Authorization: `Bearer ${orgToken}` } });
-    return ((await res.json()) as { data: { phone_numbers: { number: string; is_primary: boolean; attribute_label: { name: string } }[]; addresses: { latitude: string; longitude: string }[] } }).data;
+    return (
+      (await res.json()) as {
+        data: {
+          phone_numbers: { number: string; is_primary: boolean; attribute_label: { name: string } }[];
+          addresses: { latitude: string; longitude: string }[];
+        };
+      }
+    ).data;
   };
   const stored = await read();
   expect(stored.phone_numbers.map((p) => [p.number, p.is_primary, p.attribute_label.name])).toEqual([

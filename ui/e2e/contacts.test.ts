@@ -69,7 +69,10 @@ test('a contact found by part of its e-mail shows its tickets and is deleted aft
   // Back to the search it came from, then delete.
   await page.getByRole('button', { name: 'Back to Contacts' }).click();
   await expect(page).toHaveURL((url) => url.pathname === `/${nick}/contacts` && url.searchParams.get('q') === part);
-  await page.getByRole('table').getByRole('button', { name: `Delete ${contact.name}` }).click();
+  await page
+    .getByRole('table')
+    .getByRole('button', { name: `Delete ${contact.name}` })
+    .click();
   const confirm = page.getByRole('alertdialog');
   await expect(confirm).toContainText('Are you sure you want to delete this contact?');
   await confirm.getByRole('button', { name: 'Delete' }).click();

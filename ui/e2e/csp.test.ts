@@ -34,7 +34,20 @@ test('the application works under the policy without a single violation', async 
     headers: { Authorization: `Bearer ${session.access}` },
   });
   const ticketId = ((await tickets.json()) as { data: { items: { id: string }[] } }).data.items[0].id;
-  for (const path of ['dashboard', 'tickets', `tickets/${ticketId}`, 'contacts', 'organizations', 'agents', 'roles', 'reports/ticket', 'reports/participants', 'reports/agents', 'profile', 'settings/organization/profile']) {
+  for (const path of [
+    'dashboard',
+    'tickets',
+    `tickets/${ticketId}`,
+    'contacts',
+    'organizations',
+    'agents',
+    'roles',
+    'reports/ticket',
+    'reports/participants',
+    'reports/agents',
+    'profile',
+    'settings/organization/profile',
+  ]) {
     await page.goto(`/${org.nick_name}/${path}`);
     await expect(page.getByRole('main')).toBeVisible();
     // Let the screen's requests, images and sockets start.
@@ -69,8 +82,8 @@ test('an injected element can do nothing: no inline script, no handler, no frame
     remote.src = 'https://example.invalid/x.js';
     document.body.append(remote);
   });
-  await expect.poll(async () => (await violations()).map((v) => v.split(' ')[0]).sort()).toEqual(
-    expect.arrayContaining(['frame-src', 'object-src', 'script-src-attr', 'script-src-elem']),
-  );
+  await expect
+    .poll(async () => (await violations()).map((v) => v.split(' ')[0]).sort())
+    .toEqual(expect.arrayContaining(['frame-src', 'object-src', 'script-src-attr', 'script-src-elem']));
   expect(await page.evaluate(() => (window as unknown as { __ran?: string }).__ran)).toBeUndefined();
 });

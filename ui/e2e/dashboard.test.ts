@@ -34,7 +34,11 @@ test('the dashboard counts what the ticket lists hold, and its breach tile opens
   await expect(page).toHaveTitle('Dashboard | Tavrix');
   const overview = page.getByRole('region', { name: 'Organization Overview' });
   await expect(overview.getByRole('link', { name: `Total ${counts.all_tickets}` })).toBeVisible();
-  for (const [label, key] of [['Open', 'open'], ['Pending', 'pending'], ['Closed', 'closed']] as const) {
+  for (const [label, key] of [
+    ['Open', 'open'],
+    ['Pending', 'pending'],
+    ['Closed', 'closed'],
+  ] as const) {
     await expect(overview.getByRole('link', { name: `${label} ${counts[key]}` })).toHaveAttribute('href', `/${nick}/tickets?filter=${label}`);
   }
 
@@ -81,7 +85,9 @@ test('an agent’s dashboard agrees with itself and with the ticket list it link
   const unassigned = await number('Unassigned');
   const highlights = decision.getByRole('listitem').filter({ hasText: /active tickets/ });
   await expect(highlights.first()).toHaveText(
-    breached === 0 ? `None of the ${active} active tickets has breached its SLA.` : `${breached} of ${active} active tickets ${breached === 1 ? 'has' : 'have'} breached an SLA.`,
+    breached === 0
+      ? `None of the ${active} active tickets has breached its SLA.`
+      : `${breached} of ${active} active tickets ${breached === 1 ? 'has' : 'have'} breached an SLA.`,
   );
   // No reason explains more breaches than there are.
   for (const reason of await decision.locator('h3:text-is("Why the SLA slipped") + ul > li').all()) {

@@ -15,7 +15,9 @@ async function signIn(): Promise<Session> {
 
 async function api<T>(s: Session, path: string): Promise<T> {
   const sep = path.includes('?') ? '&' : '?';
-  const res = await fetch(`${s.organization.server_url}${path}${sep}organization_id=${s.organization.id}`, { headers: { Authorization: `Bearer ${s.access}` } });
+  const res = await fetch(`${s.organization.server_url}${path}${sep}organization_id=${s.organization.id}`, {
+    headers: { Authorization: `Bearer ${s.access}` },
+  });
   return ((await res.json()) as { data: T }).data;
 }
 
@@ -76,7 +78,10 @@ for (const from of ['its address', 'the ticket list'] as const) {
     // Refreshes set off by the open (hub events, late answers) have been asked for by then.
     await page.waitForTimeout(1500);
     const times = (end: string) => asked.filter((p) => p.endsWith(end)).length;
-    expect({ messages: times('/messages'), history: times('/status-history'), participants: times('/participants') }, asked.join('\n'))
-      .toEqual({ messages: 1, history: 1, participants: 1 });
+    expect({ messages: times('/messages'), history: times('/status-history'), participants: times('/participants') }, asked.join('\n')).toEqual({
+      messages: 1,
+      history: 1,
+      participants: 1,
+    });
   });
 }

@@ -25,14 +25,24 @@ async function openInsights(page: Page): Promise<{ s: Session; org: Organization
 
 /** The last day of the trend (today on the server) and its three counts. */
 async function today(page: Page) {
-  const day = page.getByRole('group', { name: /^Ticket trend/ }).getByRole('button').last();
+  const day = page
+    .getByRole('group', { name: /^Ticket trend/ })
+    .getByRole('button')
+    .last();
   const label = (await day.getAttribute('aria-label')) ?? '';
   const [, open, closed, resolved] = label.match(/: (\d+) open, (\d+) closed, (\d+) resolved/)!.map(Number);
   return { day, open, closed, resolved };
 }
 
 const figure = async (page: Page, label: string) =>
-  Number((await page.getByRole('link', { name: new RegExp(`^${label} \\d+`) }).first().innerText()).match(/\d+/)![0]);
+  Number(
+    (
+      await page
+        .getByRole('link', { name: new RegExp(`^${label} \\d+`) })
+        .first()
+        .innerText()
+    ).match(/\d+/)![0],
+  );
 
 /** No accessibility violations in the screen (or its open dialog) in the light and dark schemes; the shell around it has its own tests. */
 async function accessible(page: Page, shot: string, within = 'main') {
@@ -43,7 +53,11 @@ async function accessible(page: Page, shot: string, within = 'main') {
       document.documentElement.classList.toggle('dark', s === 'dark');
     }, scheme);
     const result = await new AxeBuilder({ page }).include(within).analyze();
-    expect(result.violations.map((v) => `${scheme} ${v.id}: ${v.nodes.map((n) => `${n.target.join(' ')} ${process.env.E2E_AXE_DETAIL ? n.failureSummary : ''}`).join(', ')}`)).toEqual([]);
+    expect(
+      result.violations.map(
+        (v) => `${scheme} ${v.id}: ${v.nodes.map((n) => `${n.target.join(' ')} ${process.env.E2E_AXE_DETAIL ? n.failureSummary : ''}`).join(', ')}`,
+      ),
+    ).toEqual([]);
     if (process.env.E2E_SHOTS) await page.screenshot({ path: `${process.env.E2E_SHOTS}/insights-${shot}-${scheme}.png`, fullPage: true });
   }
 }
@@ -56,7 +70,10 @@ test('a ticket created and resolved today moves today’s bar and the resolution
 
   const statuses = await tenant<{ items: { id: string; system_status: number }[] }>(token, org, '/api/ticket-status/filter?page=1&limit=20');
   const resolvedStatus = statuses.items.find((x) => x.system_status === 3)!;
-  const ticket = await tenant<{ id: string }>(s.access, org, '/api/tickets', { method: 'POST', body: JSON.stringify({ title: 'Insights resolved today', description: 'x', priority: 2 }) });
+  const ticket = await tenant<{ id: string }>(s.access, org, '/api/tickets', {
+    method: 'POST',
+    body: JSON.stringify({ title: 'Insights resolved today', description: 'x', priority: 2 }),
+  });
   await tenant(s.access, org, `/api/tickets/${ticket.id}/status/${resolvedStatus.id}`, { method: 'PUT' });
 
   await page.reload();
@@ -102,9 +119,9 @@ test('an agent who checks in appears under “On duty now” and the duty dialog
   await expect(item).toHaveAttribute('aria-checked', 'true');
   await page.keyboard.press('Escape');
 
-  const me = (await tenant<{ agent_id: string; name: string; available: boolean; online: boolean }[]>(token, org, `/api/organizations/${org.id}/agent-availability`)).find(
-    (e) => e.available && e.online,
-  )!;
+  const me = (
+    await tenant<{ agent_id: string; name: string; available: boolean; online: boolean }[]>(token, org, `/api/organizations/${org.id}/agent-availability`)
+  ).find((e) => e.available && e.online)!;
   expect(me).toBeTruthy();
 
   // The tab loads availability on entry.

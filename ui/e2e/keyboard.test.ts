@@ -6,7 +6,9 @@ test('the first Tab offers a skip link to the main content, and an opened ticket
   const session = await signIn('demo');
   const org = organizationNamed(session, 'northwind');
   await seed(page, session, org);
-  const list = await (await fetch(`${org.server_url}/api/tickets?organization_id=${org.id}&page=1&limit=5`, { headers: { Authorization: `Bearer ${session.access}` } })).json();
+  const list = await (
+    await fetch(`${org.server_url}/api/tickets?organization_id=${org.id}&page=1&limit=5`, { headers: { Authorization: `Bearer ${session.access}` } })
+  ).json();
   await page.goto(`/${org.nick_name}/dashboard`);
   await expect(page.getByRole('main')).toBeVisible();
 
@@ -102,7 +104,14 @@ test.describe('the ticket list from the keyboard', () => {
     const help = page.getByRole('dialog', { name: 'Keyboard shortcuts' });
     await expect(help).toBeVisible();
     const list = help.getByRole('region', { name: 'Ticket list' });
-    for (const [title, key] of [['Next ticket', 'J'], ['Open ticket', 'Enter'], ['Reply', 'R'], ['Add note', 'N'], ['Assign to me', 'A'], ['Close ticket', 'E']]) {
+    for (const [title, key] of [
+      ['Next ticket', 'J'],
+      ['Open ticket', 'Enter'],
+      ['Reply', 'R'],
+      ['Add note', 'N'],
+      ['Assign to me', 'A'],
+      ['Close ticket', 'E'],
+    ]) {
       await expect(list.getByRole('listitem').filter({ hasText: title }).locator('kbd').first()).toHaveText(key);
     }
     await expect(help.getByRole('region', { name: 'Everywhere' })).toContainText('Keyboard shortcuts');

@@ -31,9 +31,19 @@ test('a public and an internal entry: the screen lists both, the public API sear
   await expect(page.getByText('4 total')).toBeVisible();
   await expectAccessibleInBothSchemes(page, info, 'knowledge-base-demo');
 
-  await createEntry(page, { question: 'How do I reset my password?', answer: 'Open the sign-in page and choose Forgot password.', tags: 'account, login', visibility: 'Public' });
+  await createEntry(page, {
+    question: 'How do I reset my password?',
+    answer: 'Open the sign-in page and choose Forgot password.',
+    tags: 'account, login',
+    visibility: 'Public',
+  });
   await expect(page.getByText('Entry created and published to customer-facing search')).toBeVisible();
-  await createEntry(page, { question: 'How do I reset a password for a customer by hand?', answer: 'Use the admin console.', tags: 'account', visibility: 'Internal only' });
+  await createEntry(page, {
+    question: 'How do I reset a password for a customer by hand?',
+    answer: 'Use the admin console.',
+    tags: 'account',
+    visibility: 'Internal only',
+  });
   await expect(page.getByText('Entry created as internal only')).toBeVisible();
   await expect(page.getByText('6 total')).toBeVisible();
   await expectAccessibleInBothSchemes(page, info, 'knowledge-base-list');
@@ -51,7 +61,9 @@ test('a public and an internal entry: the screen lists both, the public API sear
   await search.fill('no such words anywhere');
   await search.press('Enter');
   await expect(page.getByRole('heading', { name: 'No Matching Entries' })).toBeVisible();
-  await expect(page.getByText('No article has been published to customer-facing search yet. Open an internal article and set its visibility to Public.')).toBeVisible();
+  await expect(
+    page.getByText('No article has been published to customer-facing search yet. Open an internal article and set its visibility to Public.'),
+  ).toBeVisible();
   await expectAccessibleInBothSchemes(page, info, 'knowledge-base-empty');
 
   // A token that may search articles, used from outside the application.
@@ -77,7 +89,12 @@ test('at a narrow width entries show as cards and pass the checks', async ({ pag
   const org = organizationNamed(demo, 'northwind');
   await seed(page, demo, org);
   await page.goto(`/${org.nick_name}/knowledge-base`);
-  await createEntry(page, { question: 'Where is my parcel?', answer: 'Follow the tracking link in your shipping e-mail.', tags: 'shipping', visibility: 'Internal only' });
+  await createEntry(page, {
+    question: 'Where is my parcel?',
+    answer: 'Follow the tracking link in your shipping e-mail.',
+    tags: 'shipping',
+    visibility: 'Internal only',
+  });
   await expect(page.getByRole('list', { name: 'Knowledge base entries' }).getByRole('listitem')).toHaveCount(5);
   await expectAccessibleInBothSchemes(page, info, 'knowledge-base-narrow');
 });

@@ -63,7 +63,9 @@ test('a customer organization created with a logo shows in the list and its view
   await lookAt(page, 'organizations');
 
   const created = (await api(org, token, `/api/contacts/search?types=1&page=1&limit=10&q=${encodeURIComponent(name)}`)).data.items[0];
-  const ticket = (await api(org, token, '/api/tickets', { body: { title: `Pallets for ${name}`, description: 'Short shipment', priority: 2, customer_id: created.id } })).data;
+  const ticket = (
+    await api(org, token, '/api/tickets', { body: { title: `Pallets for ${name}`, description: 'Short shipment', priority: 2, customer_id: created.id } })
+  ).data;
 
   await row.getByRole('link', { name }).click();
   await expect(page.getByRole('heading', { name })).toBeVisible();
@@ -124,9 +126,15 @@ test('the storage screen lists a file uploaded in a ticket conversation, linked 
   await seed(page, session, org);
   const ticket = (await api(org, token, '/api/tickets', { body: { title: 'Scanned manifests', description: 'see attachment', priority: 1 } })).data;
   const size = 7_000_000;
-  const [grant] = (await api(org, token, `/api/chat/${ticket.id}/upload-grant`, { body: { files: [{ file_name: 'manifest-scan.pdf', size_bytes: size, mime_type: 'application/pdf' }] } })).data.grants;
+  const [grant] = (
+    await api(org, token, `/api/chat/${ticket.id}/upload-grant`, {
+      body: { files: [{ file_name: 'manifest-scan.pdf', size_bytes: size, mime_type: 'application/pdf' }] },
+    })
+  ).data.grants;
   expect((await fetch(grant.upload_url, { method: 'PUT', body: Buffer.alloc(size, 1), headers: { 'Content-Type': 'application/pdf' } })).status).toBe(200);
-  await api(org, token, `/api/chat/${ticket.id}/upload-complete`, { body: { content: 'Scan', files: [{ key: grant.key, file_name: 'manifest-scan.pdf', mime_type: 'application/pdf' }] } });
+  await api(org, token, `/api/chat/${ticket.id}/upload-complete`, {
+    body: { content: 'Scan', files: [{ key: grant.key, file_name: 'manifest-scan.pdf', mime_type: 'application/pdf' }] },
+  });
 
   await page.goto(`/${org.nick_name}/dashboard`);
   await page.getByRole('link', { name: /^Storage:/ }).click();

@@ -4,11 +4,17 @@ import { organizationNamed, resetDemo, seed, signIn, tenantToken, type Organizat
 async function newTicket(s: Tokens, org: Organization, title: string): Promise<string> {
   const headers = { Authorization: `Bearer ${await tenantToken(s, org)}`, 'Content-Type': 'application/json' };
   const res = await fetch(`${org.server_url}/api/tickets?organization_id=${org.id}`, {
-    method: 'POST', headers, body: JSON.stringify({ title, description: 'Opening words', priority: 1 }),
+    method: 'POST',
+    headers,
+    body: JSON.stringify({ title, description: 'Opening words', priority: 1 }),
   });
   const id = ((await res.json()) as { data: { id: string } }).data.id;
   // The creating client posts the description as the first message.
-  await fetch(`${org.server_url}/api/chat/${id}/messages?organization_id=${org.id}`, { method: 'POST', headers, body: JSON.stringify({ content: 'Opening words' }) });
+  await fetch(`${org.server_url}/api/chat/${id}/messages?organization_id=${org.id}`, {
+    method: 'POST',
+    headers,
+    body: JSON.stringify({ content: 'Opening words' }),
+  });
   return id;
 }
 
@@ -149,7 +155,11 @@ test('a 16 KB message without spaces wraps inside its bubble', async ({ page }) 
   await box.click();
   await page.keyboard.insertText(word);
   await box.press('Enter');
-  const bubble = conversation.getByRole('article').filter({ hasText: word.slice(0, 100) }).locator('p').first();
+  const bubble = conversation
+    .getByRole('article')
+    .filter({ hasText: word.slice(0, 100) })
+    .locator('p')
+    .first();
   await expect(bubble).toBeVisible();
   const log = page.getByRole('log', { name: 'Messages' });
   const [bubbleWidth, paneWidth, overflow] = await Promise.all([

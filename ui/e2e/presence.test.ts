@@ -6,7 +6,9 @@ test.afterAll(resetDemo);
 test('a second agent sees who is viewing and replying on a ticket, and sees it go', async ({ browser }) => {
   const [demo, lena] = await Promise.all([signIn('demo'), signIn('lena')]);
   const org = organizationNamed(demo, 'northwind');
-  const list = await (await fetch(`${org.server_url}/api/tickets?organization_id=${org.id}&page=1&limit=5`, { headers: { Authorization: `Bearer ${demo.access}` } })).json();
+  const list = await (
+    await fetch(`${org.server_url}/api/tickets?organization_id=${org.id}&page=1&limit=5`, { headers: { Authorization: `Bearer ${demo.access}` } })
+  ).json();
   const ticketId = list.data.items[0].id as string;
 
   const first = await browser.newContext();

@@ -49,9 +49,11 @@ test('a permission given to a role opens the gated page for an agent holding it'
   await expect(lena.page.getByRole('heading', { name: 'Access Denied' })).toHaveCount(0);
   // The server holds the same view: lena may read roles but still not change them.
   const lenaToken = lena.session.access;
-  const admin = (await (await fetch(`${lena.session.organization.server_url}/api/roles/${lena.session.organization.id}?page=1&limit=10`, {
-    headers: { Authorization: `Bearer ${lenaToken}` },
-  })).json()) as { data: { items: { id: string; name: string }[] } };
+  const admin = (await (
+    await fetch(`${lena.session.organization.server_url}/api/roles/${lena.session.organization.id}?page=1&limit=10`, {
+      headers: { Authorization: `Bearer ${lenaToken}` },
+    })
+  ).json()) as { data: { items: { id: string; name: string }[] } };
   const adminId = admin.data.items.find((r) => r.name === 'Administrator')!.id;
   const refused = await fetch(`${lena.session.organization.server_url}/api/roles/${lena.session.organization.id}/${adminId}`, {
     method: 'PUT',

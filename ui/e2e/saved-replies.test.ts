@@ -29,10 +29,12 @@ test('a saved reply made in the ticket settings goes into a reply filled for the
   await page.emulateMedia({ colorScheme: 'light' });
 
   // A ticket with a requester: its first name and number fill the placeholders.
-  const list = await (await fetch(`${org.server_url}/api/tickets?organization_id=${org.id}&page=1&limit=50`, { headers: { Authorization: `Bearer ${session.access}` } })).json();
-  const ticket = (list.data.items as { id: string; ticket_number: string; contact?: { name?: string; display_name?: string } | null; contact_name?: string }[]).find(
-    (t) => t.contact_name || t.contact?.display_name || t.contact?.name,
-  )!;
+  const list = await (
+    await fetch(`${org.server_url}/api/tickets?organization_id=${org.id}&page=1&limit=50`, { headers: { Authorization: `Bearer ${session.access}` } })
+  ).json();
+  const ticket = (
+    list.data.items as { id: string; ticket_number: string; contact?: { name?: string; display_name?: string } | null; contact_name?: string }[]
+  ).find((t) => t.contact_name || t.contact?.display_name || t.contact?.name)!;
   const contactName = ticket.contact_name || ticket.contact?.display_name || ticket.contact?.name || '';
   await page.goto(`/${org.nick_name}/tickets/${ticket.id}`);
   const box = page.getByRole('textbox', { name: 'Type a message...' });

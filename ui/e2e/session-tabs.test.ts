@@ -59,7 +59,10 @@ test('two tabs whose tokens lapsed act at once: both stay signed in and one refr
   const before = await refreshes();
   await control('expire-tokens', { username: 'demo' });
   await Promise.all([
-    first.getByRole('navigation', { name: 'Ticket filters' }).getByRole('button', { name: /^Pending/ }).click(),
+    first
+      .getByRole('navigation', { name: 'Ticket filters' })
+      .getByRole('button', { name: /^Pending/ })
+      .click(),
     second.getByRole('button', { name: 'Refresh' }).click(),
   ]);
   await expect(first.getByRole('region', { name: 'Ticket list' }).getByRole('row').nth(1)).toBeVisible();

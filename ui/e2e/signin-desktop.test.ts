@@ -15,7 +15,8 @@ const exe = process.env.TAVRIX_TEST_EXE ?? join(repo, 'build/host/tavrix-test');
 const register = join(repo, 'host/app/desktop/register.sh');
 const PASSWORD = process.env.DEVSERVER_DEMO_PASSWORD ?? 'tavrix-demo';
 
-const haveDesktop = existsSync(exe) && ['xvfb-run', 'dbus-run-session', 'xdg-open', 'xdg-mime'].every((c) => spawnSync('sh', ['-c', `command -v ${c}`]).status === 0);
+const haveDesktop =
+  existsSync(exe) && ['xvfb-run', 'dbus-run-session', 'xdg-open', 'xdg-mime'].every((c) => spawnSync('sh', ['-c', `command -v ${c}`]).status === 0);
 
 const BROWSER = `
 import { spawnSync } from 'node:child_process';
@@ -171,16 +172,15 @@ test.describe('desktop sign-in', () => {
       detached: true,
       stdio: 'ignore',
     });
-    const logs = () => `host: ${readFileSync(hostLog, 'utf8').slice(-3000)}\nbrowser: ${existsSync(browserLog) ? readFileSync(browserLog, 'utf8') : '(not started)'}`;
+    const logs = () =>
+      `host: ${readFileSync(hostLog, 'utf8').slice(-3000)}\nbrowser: ${existsSync(browserLog) ? readFileSync(browserLog, 'utf8') : '(not started)'}`;
     control = await Control.open(socketPath, host, logs);
     const page = control;
 
     try {
       await until('the start page', () => page.eval<boolean>("return [...document.querySelectorAll('button')].some((b) => b.textContent === 'Sign In')"));
       await page.eval("[...document.querySelectorAll('button')].find((b) => b.textContent === 'Sign In').click(); return null");
-      await until('the waiting view', () =>
-        page.eval<boolean>("return document.querySelector('h1')?.textContent === 'Finish signing in in your browser'"),
-      );
+      await until('the waiting view', () => page.eval<boolean>("return document.querySelector('h1')?.textContent === 'Finish signing in in your browser'"));
       const landed = await until('the dashboard', () =>
         page.eval<{ path: string; nick: string } | null>(`
           const path = location.pathname;

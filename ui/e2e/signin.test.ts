@@ -66,12 +66,15 @@ test('signing out lands on the start page and keeps the organization records', a
 
   await expect(page.getByRole('button', { name: 'Sign In' })).toBeVisible();
   await expect(page.getByRole('button', { name: 'Get Started Now' })).toBeVisible();
-  const left = await page.evaluate((n) => ({
-    access: localStorage.getItem('access_token'),
-    refresh: localStorage.getItem('refresh_token'),
-    user: localStorage.getItem('user'),
-    record: localStorage.getItem(`${n}_organization`),
-  }), nick);
+  const left = await page.evaluate(
+    (n) => ({
+      access: localStorage.getItem('access_token'),
+      refresh: localStorage.getItem('refresh_token'),
+      user: localStorage.getItem('user'),
+      record: localStorage.getItem(`${n}_organization`),
+    }),
+    nick,
+  );
   expect(left).toMatchObject({ access: null, refresh: null, user: null });
   expect(JSON.parse(left.record ?? 'null')).toMatchObject({ nick_name: nick });
 });

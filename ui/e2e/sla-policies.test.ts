@@ -61,5 +61,8 @@ test('a new policy is listed and a new ticket of its priority carries its clocks
   await row.getByRole('button', { name: 'Delete E2E Urgent' }).click();
   await page.getByRole('alertdialog').getByRole('button', { name: 'Delete' }).click();
   await expect(table.getByRole('row').filter({ hasText: 'E2E Urgent' })).toHaveCount(0);
-  expect((await tenant(session, org, `/api/tickets/${String(created.data.id)}`)).data).toMatchObject({ sla_policy_name: 'Critical', sla_response_target_minutes: 15 });
+  expect((await tenant(session, org, `/api/tickets/${String(created.data.id)}`)).data).toMatchObject({
+    sla_policy_name: 'Critical',
+    sla_response_target_minutes: 15,
+  });
 });

@@ -63,7 +63,8 @@ test('the advanced dialog narrows the list by status and custom field', async ({
   await call(org, token, 'PUT', `/api/custom-field-values/ticket/${String(wanted.id)}`, [{ field_definition_id: field.id, value: 'sev_one' }]);
   await call(org, token, 'PUT', `/api/custom-field-values/ticket/${String(other.id)}`, [{ field_definition_id: field.id, value: 'sev_two' }]);
   const detail = await call(org, token, 'GET', `/api/tickets/${String(wanted.id)}`);
-  const statuses = (await call(org, token, 'GET', '/api/ticket-status?page=1&limit=100')) as unknown as { items?: { id: string; name: string }[] } | { id: string; name: string }[];
+  const statuses = (await call(org, token, 'GET', '/api/ticket-status?page=1&limit=100')) as unknown as
+    { items?: { id: string; name: string }[] } | { id: string; name: string }[];
   const list = Array.isArray(statuses) ? statuses : (statuses.items ?? []);
   const statusName = list.find((s) => s.id === detail.ticket_status_id)!.name;
 
@@ -130,18 +131,28 @@ test('the start page loads no other screen and no overlay code until it is used'
   await seed(page, demo, org);
   const chunks: string[] = [];
   page.on('request', (r) => {
-    if (r.resourceType() === 'script') chunks.push(new URL(r.url()).pathname.split('/').pop()!.replace(/-[\w-]{8}\.js$/, ''));
+    if (r.resourceType() === 'script')
+      chunks.push(
+        new URL(r.url()).pathname
+          .split('/')
+          .pop()!
+          .replace(/-[\w-]{8}\.js$/, ''),
+      );
   });
   await page.goto(`/${org.nick_name}/tickets?filter=AllTickets`);
   await expect(page.getByRole('region', { name: 'Ticket list' }).getByRole('row').nth(1)).toBeVisible();
   // The hub's socket and polls may keep the network busy; what the start loads is in by then.
   await page.waitForLoadState('networkidle', { timeout: 3000 }).catch(() => undefined);
-  const notShown = (names: string[]) => names.filter((n) => n !== 'TicketListPage' && /(Page|Layout|Dialogs?|Palette|parts|TicketDetail|ChatComponent)$/.test(n));
+  const notShown = (names: string[]) =>
+    names.filter((n) => n !== 'TicketListPage' && /(Page|Layout|Dialogs?|Palette|parts|TicketDetail|ChatComponent)$/.test(n));
   expect(chunks).toContain('TicketListPage');
   expect(notShown(chunks)).toEqual([]);
 
   // The first use brings what it needs: the bell's popover its primitives.
-  await page.getByRole('button', { name: /^Notifications/ }).first().click();
+  await page
+    .getByRole('button', { name: /^Notifications/ })
+    .first()
+    .click();
   await expect(page.getByRole('region', { name: 'Notifications' })).toBeVisible();
   expect(chunks).toContain('parts');
 });

@@ -15,7 +15,9 @@ interface Row {
 }
 
 async function everyTicket(org: Organization, token: string): Promise<Row[]> {
-  const res = await fetch(`${org.server_url}/api/tickets/report?organization_id=${org.id}&filter_type=all&page=1&limit=500`, { headers: { Authorization: `Bearer ${token}` } });
+  const res = await fetch(`${org.server_url}/api/tickets/report?organization_id=${org.id}&filter_type=all&page=1&limit=500`, {
+    headers: { Authorization: `Bearer ${token}` },
+  });
   return ((await res.json()) as { data: { items: Row[] } }).data.items;
 }
 
@@ -77,7 +79,12 @@ print(json.dumps({'title': ws.title, 'rows': [[c.value if not c.is_date else c.v
   const book = JSON.parse(execFileSync('/usr/bin/python3', ['-W', 'ignore', '-c', read, file], { encoding: 'utf8' })) as { title: string; rows: unknown[][] };
   expect(book.title).toBe('All Tickets');
   expect(book.rows[0].slice(0, 2)).toEqual(['Ticket Number', 'Title']);
-  expect(book.rows.slice(1).map((r) => r[0]).sort()).toEqual(inPeriod.map((t) => t.ticket_number).sort());
+  expect(
+    book.rows
+      .slice(1)
+      .map((r) => r[0])
+      .sort(),
+  ).toEqual(inPeriod.map((t) => t.ticket_number).sort());
   expect(new Set(book.rows.slice(1).map((r) => r[4]))).toEqual(new Set([name]));
 });
 

@@ -41,7 +41,10 @@ test('create, edit, reorder and delete a ticket status', async ({ page }) => {
   await expect(edited).toContainText('Resolved');
 
   // Move it to the first place: the server shifts the others down.
-  const firstLabel = await rows.nth(1).getByRole('button', { name: /^Edit / }).getAttribute('aria-label');
+  const firstLabel = await rows
+    .nth(1)
+    .getByRole('button', { name: /^Edit / })
+    .getAttribute('aria-label');
   const firstName = (firstLabel ?? '').replace(/^Edit /, '');
   await edited.getByRole('button', { name: 'Edit E2E Checked' }).click();
   dialog = page.getByRole('dialog', { name: 'Edit Ticket Status' });

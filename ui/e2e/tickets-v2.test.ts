@@ -141,7 +141,9 @@ test('three tickets selected with X are assigned at once', async ({ page }) => {
 
   const claims = JSON.parse(Buffer.from(session.access.split('.')[1], 'base64url').toString()) as { user_id?: string; id?: string; sub?: string };
   const userId = claims.user_id ?? claims.id ?? claims.sub;
-  const agents = (await call(org, token, 'GET', `/api/organizations/${org.id}/agent?page=1&limit=50`)) as unknown as { items: { id: string; user_id: string | null }[] };
+  const agents = (await call(org, token, 'GET', `/api/organizations/${org.id}/agent?page=1&limit=50`)) as unknown as {
+    items: { id: string; user_id: string | null }[];
+  };
   const mine = agents.items.find((a) => a.user_id === userId)!;
   for (const m of made) {
     const detail = await call(org, token, 'GET', `/api/tickets/${String(m.id)}`);

@@ -10,18 +10,32 @@ const PHONE_NUMBER_ID = '555000111';
 function delivery(id: string, from: string, text: string) {
   return JSON.stringify({
     object: 'whatsapp_business_account',
-    entry: [{ id: '100200300400500', changes: [{ field: 'messages', value: {
-      messaging_product: 'whatsapp',
-      metadata: { display_phone_number: '15550001111', phone_number_id: PHONE_NUMBER_ID },
-      contacts: [{ profile: { name: 'Maya Lindqvist' }, wa_id: from }],
-      messages: [{ from, id, timestamp: String(Math.floor(Date.now() / 1000)), type: 'text', text: { body: text } }],
-    } }] }],
+    entry: [
+      {
+        id: '100200300400500',
+        changes: [
+          {
+            field: 'messages',
+            value: {
+              messaging_product: 'whatsapp',
+              metadata: { display_phone_number: '15550001111', phone_number_id: PHONE_NUMBER_ID },
+              contacts: [{ profile: { name: 'Maya Lindqvist' }, wa_id: from }],
+              messages: [{ from, id, timestamp: String(Math.floor(Date.now() / 1000)), type: 'text', text: { body: text } }],
+            },
+          },
+        ],
+      },
+    ],
   });
 }
 
 function deliver(org: Organization, body: string, secret = process.env.WHATSAPP_APP_SECRET!) {
   const signature = `sha256=${createHmac('sha256', secret).update(body).digest('hex')}`;
-  return fetch(`${org.server_url}/api/whatsapp/webhook`, { method: 'POST', headers: { 'Content-Type': 'application/json', 'X-Hub-Signature-256': signature }, body });
+  return fetch(`${org.server_url}/api/whatsapp/webhook`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json', 'X-Hub-Signature-256': signature },
+    body,
+  });
 }
 
 test('a platform admin subscribes the webhook, and a signed message is answered and opens a ticket', async ({ page }) => {
@@ -55,14 +69,18 @@ test('a platform admin subscribes the webhook, and a signed message is answered 
 
   // The message opened a ticket in the workspace.
   const token = await tenantToken(session, org);
-  const found = await fetch(`${org.server_url}/api/tickets/search?organization_id=${org.id}&filter_type=all&q=${encodeURIComponent(text)}`, { headers: { Authorization: `Bearer ${token}` } });
+  const found = await fetch(`${org.server_url}/api/tickets/search?organization_id=${org.id}&filter_type=all&q=${encodeURIComponent(text)}`, {
+    headers: { Authorization: `Bearer ${token}` },
+  });
   const items = ((await found.json()) as { data: { items: { id: string; title: string }[] } }).data.items;
   expect(items.map((t) => t.title)).toEqual([text]);
   await page.goto(`/${org.nick_name}/tickets/${items[0].id}`);
   // Nobody has it yet: opening it offers to take it.
   await expect(page.getByRole('heading', { name: 'Assign this ticket to yourself?' })).toBeVisible();
   await expect(page.getByText(text).first()).toBeAttached();
-  const forgedSearch = await fetch(`${org.server_url}/api/tickets/search?organization_id=${org.id}&filter_type=all&q=${encodeURIComponent(forged)}`, { headers: { Authorization: `Bearer ${token}` } });
+  const forgedSearch = await fetch(`${org.server_url}/api/tickets/search?organization_id=${org.id}&filter_type=all&q=${encodeURIComponent(forged)}`, {
+    headers: { Authorization: `Bearer ${token}` },
+  });
   expect(((await forgedSearch.json()) as { data: { items: unknown[] } }).data.items).toHaveLength(0);
 });
 

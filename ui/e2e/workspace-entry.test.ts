@@ -36,7 +36,12 @@ test('an organization opened by its address, never entered on this device, is ma
 
   // Back to the other organization by its address: its tickets, not an empty list.
   await page.goto(`/${other.nick_name}/tickets?filter=New`);
-  await expect(page.getByRole('region', { name: 'Ticket list' }).getByRole('button', { name: /^HB-\d+$/ }).first()).toBeVisible();
+  await expect(
+    page
+      .getByRole('region', { name: 'Ticket list' })
+      .getByRole('button', { name: /^HB-\d+$/ })
+      .first(),
+  ).toBeVisible();
 });
 
 test('an organization the user is not in shows "Organization not found"', async ({ page }) => {

@@ -6,8 +6,7 @@ export type ButtonSize = 'sm' | 'md' | 'icon';
 
 const variants: Record<ButtonVariant, string> = {
   primary: 'bg-accent text-on-accent hover:bg-accent-hover',
-  secondary:
-    'border border-line-strong bg-surface text-fg hover:bg-surface-muted',
+  secondary: 'border border-line-strong bg-surface text-fg hover:bg-surface-muted',
   ghost: 'text-fg hover:bg-surface-muted',
   danger: 'bg-danger text-white hover:bg-red-700',
 };

@@ -61,7 +61,17 @@ export function EmptyState({ icon, title, text, action, onAction, learnMore = fa
 }
 
 /** A list's body by its state: the placeholder while loading, the failure, the empty state, or the rows. */
-export function ListBody<T>({ state, loading, empty, children }: { state: ListState<T>; loading: ReactNode; empty: ReactNode; children: (items: T[]) => ReactNode }) {
+export function ListBody<T>({
+  state,
+  loading,
+  empty,
+  children,
+}: {
+  state: ListState<T>;
+  loading: ReactNode;
+  empty: ReactNode;
+  children: (items: T[]) => ReactNode;
+}) {
   if (state.kind === 'loading') return <>{loading}</>;
   if (state.kind === 'error') return <ListError message={state.message} />;
   return <>{state.items.length === 0 ? empty : children(state.items)}</>;

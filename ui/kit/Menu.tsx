@@ -1,4 +1,15 @@
-import { cloneElement, useLayoutEffect, useRef, useState, type ComponentProps, type FocusEvent, type KeyboardEvent, type PointerEvent, type ReactElement, type ReactNode } from 'react';
+import {
+  cloneElement,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type ComponentProps,
+  type FocusEvent,
+  type KeyboardEvent,
+  type PointerEvent,
+  type ReactElement,
+  type ReactNode,
+} from 'react';
 import type { DropdownMenu } from 'radix-ui';
 import { cx } from './cx';
 import { loadedPrimitives, usePrimitives, wantPrimitives, type Primitives } from './primitives';

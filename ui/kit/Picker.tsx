@@ -33,7 +33,21 @@ export interface PickerProps {
   children?: ReactNode;
 }
 
-export function Picker({ open, onOpenChange, id, label, chosen, placeholder, searchLabel, searchPlaceholder, search, onSearch, listLabel, empty, children }: PickerProps) {
+export function Picker({
+  open,
+  onOpenChange,
+  id,
+  label,
+  chosen,
+  placeholder,
+  searchLabel,
+  searchPlaceholder,
+  search,
+  onSearch,
+  listLabel,
+  empty,
+  children,
+}: PickerProps) {
   const input = useRef<HTMLInputElement>(null);
   const list = useRef<HTMLUListElement>(null);
 
@@ -103,7 +117,17 @@ export function Picker({ open, onOpenChange, id, label, chosen, placeholder, sea
 }
 
 /** One entry of a picker's list. */
-export function PickerOption({ selected, onSelect, className, children }: { selected: boolean; onSelect: () => void; className?: string; children: ReactNode }) {
+export function PickerOption({
+  selected,
+  onSelect,
+  className,
+  children,
+}: {
+  selected: boolean;
+  onSelect: () => void;
+  className?: string;
+  children: ReactNode;
+}) {
   return (
     <li role="option" aria-selected={selected}>
       <button

@@ -12,8 +12,7 @@ export interface SwitchProps {
 
 export const switchRootClass =
   'relative inline-flex h-5 w-9 shrink-0 items-center rounded-full bg-line-strong transition-colors data-[state=checked]:bg-accent disabled:opacity-50';
-export const switchThumbClass =
-  'block h-4 w-4 translate-x-0.5 rounded-full bg-white shadow transition-transform data-[state=checked]:translate-x-[18px]';
+export const switchThumbClass = 'block h-4 w-4 translate-x-0.5 rounded-full bg-white shadow transition-transform data-[state=checked]:translate-x-[18px]';
 
 /**
  * A switch. Until the primitives' chunk is in (a moment, the first time one is shown) it draws

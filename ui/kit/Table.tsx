@@ -28,13 +28,7 @@ export function Table({ className, ...rest }: HTMLAttributes<HTMLTableElement>) 
 }
 
 export function Th({ className, ...rest }: ThHTMLAttributes<HTMLTableCellElement>) {
-  return (
-    <th
-      scope="col"
-      className={cx('border-b border-line px-3 py-2 text-xs font-semibold uppercase tracking-wide text-fg-muted', className)}
-      {...rest}
-    />
-  );
+  return <th scope="col" className={cx('border-b border-line px-3 py-2 text-xs font-semibold uppercase tracking-wide text-fg-muted', className)} {...rest} />;
 }
 
 export function Td({ className, ...rest }: TdHTMLAttributes<HTMLTableCellElement>) {

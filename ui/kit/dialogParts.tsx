@@ -50,11 +50,7 @@ export function DialogFrame({ open, onOpenChange, title, description, children, 
           )}
         >
           <D.Title className={hideTitle ? 'sr-only' : 'text-lg font-semibold'}>{title}</D.Title>
-          {description ? (
-            <D.Description className="mt-1 text-sm text-fg-muted">{description}</D.Description>
-          ) : (
-            <D.Description className="sr-only" />
-          )}
+          {description ? <D.Description className="mt-1 text-sm text-fg-muted">{description}</D.Description> : <D.Description className="sr-only" />}
           {children}
           {hideClose ? null : (
             <D.Close className="absolute right-3 top-3 rounded p-1 text-fg-muted hover:bg-surface-muted" aria-label="Close">
@@ -76,13 +72,10 @@ export function SheetFrame({ open, onOpenChange, title, description, children }:
         <D.Overlay className="fixed inset-0 z-40 bg-slate-900/40" />
         <D.Content
           onCloseAutoFocus={returnFocus}
-          className="fixed inset-y-0 right-0 z-50 flex w-full max-w-sm flex-col bg-surface p-4 shadow-xl focus:outline-none text-fg">
+          className="fixed inset-y-0 right-0 z-50 flex w-full max-w-sm flex-col bg-surface p-4 shadow-xl focus:outline-none text-fg"
+        >
           <D.Title className="text-lg font-semibold">{title}</D.Title>
-          {description ? (
-            <D.Description className="text-sm text-fg-muted">{description}</D.Description>
-          ) : (
-            <D.Description className="sr-only" />
-          )}
+          {description ? <D.Description className="text-sm text-fg-muted">{description}</D.Description> : <D.Description className="sr-only" />}
           <div className="mt-3 min-h-0 flex-1">{children}</div>
           <D.Close className="absolute right-3 top-3 rounded p-1 text-fg-muted hover:bg-surface-muted" aria-label="Close">
             <X size={16} />

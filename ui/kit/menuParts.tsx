@@ -28,10 +28,7 @@ export function MenuRoot({
           align={align}
           side={side}
           sideOffset={6}
-          className={cx(
-            'z-50 min-w-56 rounded-md border border-line bg-surface p-1 text-sm text-fg shadow-lg',
-            className,
-          )}
+          className={cx('z-50 min-w-56 rounded-md border border-line bg-surface p-1 text-sm text-fg shadow-lg', className)}
         >
           {children}
         </M.Content>

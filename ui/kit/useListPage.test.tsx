@@ -58,11 +58,21 @@ describe('useListPage loading', () => {
   it.each<[string, () => Promise<ListAnswer>, Partial<ListPageOptions<Row>>, unknown]>([
     ['rows, total and pages', async () => rowsAnswer(['a', 'b'], 12, 2), {}, { kind: 'ready', items: [{ id: 'a' }, { id: 'b' }], total: 12, pages: 2 }],
     ['the server message of a refusal', async () => refusal(500, 'Database down'), {}, { kind: 'error', message: 'Database down' }],
-    ['the fallback of a refusal without one', async () => refusal(500), { failed: 'Failed to fetch things' }, { kind: 'error', message: 'Failed to fetch things' }],
+    [
+      'the fallback of a refusal without one',
+      async () => refusal(500),
+      { failed: 'Failed to fetch things' },
+      { kind: 'error', message: 'Failed to fetch things' },
+    ],
     ['a 404 as an error by default', async () => refusal(404, 'none'), {}, { kind: 'error', message: 'none' }],
     ['a 404 as no rows when asked', async () => refusal(404, 'none'), { emptyOn404: true }, { kind: 'ready', items: [], total: 0, pages: 1 }],
     ['a thrown failure in its own words', () => Promise.reject(new TypeError('Failed to fetch')), {}, { kind: 'error', message: 'Failed to fetch' }],
-    ['a thrown failure in the screen words', () => Promise.reject(new TypeError('Failed to fetch')), { thrown: () => 'Network error' }, { kind: 'error', message: 'Network error' }],
+    [
+      'a thrown failure in the screen words',
+      () => Promise.reject(new TypeError('Failed to fetch')),
+      { thrown: () => 'Network error' },
+      { kind: 'error', message: 'Network error' },
+    ],
   ])('shows %s', async (_what, answer, options, expected) => {
     const h = harness(answer, options);
     expect(h.list().state).toEqual({ kind: 'loading' });
@@ -113,7 +123,9 @@ describe('useListPage paging', () => {
   });
 
   it('keeps the last page count while the next page loads, and 1 after a failure', async () => {
-    const h = harness(({ page }) => (page === 1 ? Promise.resolve(rowsAnswer(['a'], 30, 3)) : page === 2 ? new Promise(() => {}) : Promise.resolve(refusal(500))));
+    const h = harness(({ page }) =>
+      page === 1 ? Promise.resolve(rowsAnswer(['a'], 30, 3)) : page === 2 ? new Promise(() => {}) : Promise.resolve(refusal(500)),
+    );
     await settled(h.list);
     act(() => h.list().goToPage(2));
     await waitFor(() => expect(h.list().page).toBe(2));

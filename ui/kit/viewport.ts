@@ -9,5 +9,9 @@ function subscribe(notify: () => void): () => void {
 
 /** `select` of the window's width (a value compared with Object.is: a flag, a layout name). */
 export function useViewportWidth<T>(select: (width: number) => T): T {
-  return useSyncExternalStore(subscribe, () => select(window.innerWidth), () => select(1280));
+  return useSyncExternalStore(
+    subscribe,
+    () => select(window.innerWidth),
+    () => select(1280),
+  );
 }

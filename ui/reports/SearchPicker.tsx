@@ -17,7 +17,13 @@ export interface Choice {
 
 export const CLOSE_DELAY_MS = 180;
 
-export function SearchPicker({ label, listLabel, placeholder, choicesFor, onPick }: {
+export function SearchPicker({
+  label,
+  listLabel,
+  placeholder,
+  choicesFor,
+  onPick,
+}: {
   label: string;
   listLabel: string;
   placeholder: string;
@@ -76,7 +82,12 @@ export function SearchPicker({ label, listLabel, placeholder, choicesFor, onPick
         onKeyDown={onKey}
       />
       {open && (
-        <ul id={listId} role="listbox" aria-label={listLabel} className="absolute z-20 mt-1 max-h-72 w-full overflow-auto rounded-md border border-slate-200 bg-white py-1 shadow-lg dark:border-slate-700 dark:bg-slate-900">
+        <ul
+          id={listId}
+          role="listbox"
+          aria-label={listLabel}
+          className="absolute z-20 mt-1 max-h-72 w-full overflow-auto rounded-md border border-slate-200 bg-white py-1 shadow-lg dark:border-slate-700 dark:bg-slate-900"
+        >
           {choices.map((c, i) => (
             <li
               key={c.value}
@@ -102,7 +113,19 @@ export function SearchPicker({ label, listLabel, placeholder, choicesFor, onPick
   );
 }
 
-export function PickedChip({ badge, name, email, clearLabel, onClear }: { badge: string; name: string; email?: string; clearLabel: string; onClear: () => void }) {
+export function PickedChip({
+  badge,
+  name,
+  email,
+  clearLabel,
+  onClear,
+}: {
+  badge: string;
+  name: string;
+  email?: string;
+  clearLabel: string;
+  onClear: () => void;
+}) {
   return (
     <div className="flex min-h-10 items-center gap-2 rounded-md border border-slate-300 bg-white px-2 dark:border-slate-600 dark:bg-slate-800">
       <span className="rounded-full bg-violet-100 px-1.5 text-xs font-semibold text-violet-800 dark:bg-violet-900/50 dark:text-violet-200">{badge}</span>

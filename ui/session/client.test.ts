@@ -1,14 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { navigateTo } from '../shell/navigation';
-import {
-  apiFetch,
-  authFetch,
-  currentBearer,
-  mintOrganizationToken,
-  requestOrganizationId,
-  validateUserDetails,
-  validateUserOrganization,
-} from './client';
+import { apiFetch, authFetch, currentBearer, mintOrganizationToken, requestOrganizationId, validateUserDetails, validateUserOrganization } from './client';
 import { tokenBelongsToOtherOrganization } from './claims';
 import { getAccessToken, getOrganizationToken, getRefreshToken, saveOrganization, storeOrganizationToken, storeTokens } from './store';
 import { bearerOf, deferred, fakeFetch, json, jwt, setPath, settle, type Sent } from './testSupport';

@@ -8,14 +8,7 @@ import { currentPath } from './navigate';
 import { readTrimmed } from './read';
 import { sendWithRecovery } from './recover';
 import { authBase, forceSignOut, RefreshRejectedError } from './refresh';
-import {
-  clearOrganizationToken,
-  getAccessToken,
-  getOrganization,
-  getOrganizationToken,
-  getTokens,
-  storeOrganizationToken,
-} from './store';
+import { clearOrganizationToken, getAccessToken, getOrganization, getOrganizationToken, getTokens, storeOrganizationToken } from './store';
 import type { OrganizationRecord, ValidateUserDetailsResponse } from './wire';
 
 /** The nickname of the current route: its first path segment. */
@@ -146,10 +139,7 @@ async function readJsonOrNull(res: Response): Promise<Record<string, unknown> | 
  * Concurrent callers for one organization share a single request. A refused
  * refresh inside propagates as RefreshRejectedError.
  */
-export function validateUserDetails(
-  record: Pick<OrganizationRecord, 'id' | 'server_url'>,
-  accessToken?: string | null,
-): Promise<ValidateUserDetailsResult> {
+export function validateUserDetails(record: Pick<OrganizationRecord, 'id' | 'server_url'>, accessToken?: string | null): Promise<ValidateUserDetailsResult> {
   const key = String(record.id);
   const running = validating.get(key);
   if (running) return running;

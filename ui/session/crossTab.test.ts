@@ -23,10 +23,12 @@ function originLocks() {
       return turn.then(() => {
         held.add(release);
         const done = work();
-        void done.finally(() => {
-          held.delete(release);
-          release();
-        }).catch(() => undefined);
+        void done
+          .finally(() => {
+            held.delete(release);
+            release();
+          })
+          .catch(() => undefined);
         return done;
       });
     };

@@ -65,7 +65,10 @@ export function signIn(server: DevServer, username = 'demo'): Promise<Tokens> {
  * modules loaded by `load`, after the address is set) before the file's tests, stopped after
  * them; each test starts at "/" with empty storage, signed in as demo. Answers the server.
  */
-export function signedInAgainstDevServer(goTo: (path: string) => void, load: () => Promise<{ storeTokens(access: string, refresh: string): void }>): () => DevServer {
+export function signedInAgainstDevServer(
+  goTo: (path: string) => void,
+  load: () => Promise<{ storeTokens(access: string, refresh: string): void }>,
+): () => DevServer {
   let server: DevServer | undefined;
   let session: { storeTokens(access: string, refresh: string): void };
   beforeAll(async () => {

@@ -23,7 +23,11 @@ describe('endpoint family base', () => {
 
   it('sends to the record server with organization_id, the query and a JSON body', async () => {
     const f = fakeFetch(() => json(201, { success: true, data: { id: 't1' } }));
-    const answer = await tenantRequest<{ id: string }>('acme', '/api/tickets', { method: 'POST', body: { title: 'Printer' }, query: { page: 1, q: 'a b', skip: undefined } });
+    const answer = await tenantRequest<{ id: string }>('acme', '/api/tickets', {
+      method: 'POST',
+      body: { title: 'Printer' },
+      query: { page: 1, q: 'a b', skip: undefined },
+    });
     expect(f.sent[0].url).toBe('http://tenant-a.test/api/tickets?page=1&q=a+b&organization_id=org-a');
     expect(f.sent[0].method).toBe('POST');
     expect(f.sent[0].body).toBe('{"title":"Printer"}');

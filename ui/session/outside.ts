@@ -35,8 +35,7 @@ function bearerHeaders(extra: HeadersInit | undefined, bearer: string | null): H
 export async function chatUploadRequest(nickname: string, ticketId: string, form: FormData, opts: RequestOptions = {}): Promise<Response> {
   const record = organizationOf(nickname);
   const url = tenantUrl(record, `/api/chat/${encodeURIComponent(ticketId)}/upload`);
-  const send = (bearer: string | null) =>
-    fetch(url, { method: 'POST', body: form, headers: bearerHeaders(opts.headers, bearer), signal: opts.signal });
+  const send = (bearer: string | null) => fetch(url, { method: 'POST', body: form, headers: bearerHeaders(opts.headers, bearer), signal: opts.signal });
 
   return sendWithRecovery(send, {
     seen: getTokens()?.accessToken ?? null,

@@ -173,9 +173,7 @@ describe('sendWithRecovery', () => {
     if (c.noTokens) localStorage.setItem('access_token', A1);
     else storeTokens(A1, 'r1');
     if (c.storedOrg) storeOrganizationToken(c.storedOrg);
-    const refreshes = fakeFetch(() =>
-      c.refresh === 200 ? json(200, { access_token: A2, refresh_token: 'r2' }) : json(c.refresh ?? 500, {}),
-    );
+    const refreshes = fakeFetch(() => (c.refresh === 200 ? json(200, { access_token: A2, refresh_token: 'r2' }) : json(c.refresh ?? 500, {})));
     const sent: (string | null)[] = [];
     const send = async (bearer: string | null) => {
       sent.push(bearer);

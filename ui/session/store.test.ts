@@ -18,7 +18,6 @@ import type { UserRecord } from './wire';
 
 const USER: UserRecord = { id: 'u1', first_name: 'Ada', last_name: 'Byron', username: 'ada', email: 'ada@example.test' };
 
-
 function spyCookies() {
   const proto = Object.getOwnPropertyDescriptor(Document.prototype, 'cookie')!;
   const set = vi.fn(function (this: Document, v: string) {
@@ -100,7 +99,11 @@ describe('organization records', () => {
     expect(getOrganization('beta')?.id).toBe('2');
     expect(getOrganization('ghost')).toBeNull();
     expect(getOrganization('')).toBeNull();
-    expect(listOrganizations().map((o) => o.nick_name).sort()).toEqual(['acme', 'beta']);
+    expect(
+      listOrganizations()
+        .map((o) => o.nick_name)
+        .sort(),
+    ).toEqual(['acme', 'beta']);
   });
 
   it('reads a damaged record as none', () => {
@@ -135,4 +138,3 @@ describe('user store', () => {
     expect(fresh.getUser()).toEqual(USER);
   });
 });
-

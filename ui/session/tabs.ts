@@ -76,10 +76,10 @@ export function startSessionSync(): () => void {
 
   const c = channel();
   const onMessage = (event: MessageEvent) => {
-      if (!isOrganizationMessage(event.data)) return;
-      const path = currentPath();
-      if (outsideWorkspace(path) || firstSegment(path) === event.data.nick) return;
-      leave(`/${encodeURIComponent(event.data.nick)}/dashboard`, false);
+    if (!isOrganizationMessage(event.data)) return;
+    const path = currentPath();
+    if (outsideWorkspace(path) || firstSegment(path) === event.data.nick) return;
+    leave(`/${encodeURIComponent(event.data.nick)}/dashboard`, false);
   };
   c?.addEventListener('message', onMessage);
   return () => {

@@ -27,7 +27,9 @@ export function ErrorView({ status, message }: { status: number; message?: strin
       <p className="text-7xl font-bold text-accent-fg" aria-hidden="true">
         {status}
       </p>
-      <h1 id="error-heading" className="text-2xl font-semibold">{status === 404 ? 'Page not found' : 'Something went wrong'}</h1>
+      <h1 id="error-heading" className="text-2xl font-semibold">
+        {status === 404 ? 'Page not found' : 'Something went wrong'}
+      </h1>
       <p className="max-w-md text-fg-muted">{text}</p>
       <div className="mt-2 flex gap-2">
         <Button onClick={() => navigate(-1)}>Go back</Button>

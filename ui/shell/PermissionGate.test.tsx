@@ -45,8 +45,16 @@ const permissionsAnswer = (status: number, body: unknown) => () => json(status, 
 describe('PermissionGate', () => {
   it.each([
     ['an owner with an empty list', permissionsAnswer(200, { success: true, data: { is_owner: true, permissions: [] } }), 'Contact list'],
-    ['the exact permission', permissionsAnswer(200, { success: true, data: { is_owner: false, permissions: [{ resource: 'contact', action: 'read' }] } }), 'Contact list'],
-    ['another action only', permissionsAnswer(200, { success: true, data: { is_owner: false, permissions: [{ resource: 'contact', action: 'update' }] } }), 'Access Denied'],
+    [
+      'the exact permission',
+      permissionsAnswer(200, { success: true, data: { is_owner: false, permissions: [{ resource: 'contact', action: 'read' }] } }),
+      'Contact list',
+    ],
+    [
+      'another action only',
+      permissionsAnswer(200, { success: true, data: { is_owner: false, permissions: [{ resource: 'contact', action: 'update' }] } }),
+      'Access Denied',
+    ],
     ['an error status', permissionsAnswer(500, { success: true, data: { is_owner: true, permissions: [] } }), 'Access Denied'],
     ['success false', permissionsAnswer(200, { success: false, data: { is_owner: true } }), 'Access Denied'],
     [

@@ -23,7 +23,10 @@ export function PublicFrame({ children }: { children: ReactNode }) {
       </header>
       <main className="flex-1">{children}</main>
       <footer className="border-t border-line py-6 text-center text-sm text-fg-muted">
-        © {new Date().getFullYear()} Tavrix · <Link to="/contact" className="hover:underline">Contact</Link>
+        © {new Date().getFullYear()} Tavrix ·{' '}
+        <Link to="/contact" className="hover:underline">
+          Contact
+        </Link>
       </footer>
     </div>
   );

@@ -37,8 +37,22 @@ export const signUpScreens: RouteObject[] = [...signUpRoutes];
 
 /** Workspace screens, relative to "/{nick}" ("dashboard", "tickets/:id", …). */
 export const workspaceScreens: RouteObject[] = [
-  ...dashboardRoutes, ...insightsRoutes, ...ticketStatusRoutes, ...ticketRoutes, ...slaPolicyRoutes, ...roleRoutes, ...agentRoutes, ...contactRoutes, ...profileRoutes, ...helpRoutes,
-  ...ticketReportRoutes, ...participantReportRoutes, ...agentReportRoutes, ...storageRoutes, ...organizationRoutes, ...knowledgeBaseRoutes,
+  ...dashboardRoutes,
+  ...insightsRoutes,
+  ...ticketStatusRoutes,
+  ...ticketRoutes,
+  ...slaPolicyRoutes,
+  ...roleRoutes,
+  ...agentRoutes,
+  ...contactRoutes,
+  ...profileRoutes,
+  ...helpRoutes,
+  ...ticketReportRoutes,
+  ...participantReportRoutes,
+  ...agentReportRoutes,
+  ...storageRoutes,
+  ...organizationRoutes,
+  ...knowledgeBaseRoutes,
 ];
 
 /** Screens of the three settings sections and the other settings pages, relative to "/{nick}/settings/{section}". */
@@ -51,8 +65,7 @@ export const settingsScreens: { contact: RouteObject[]; organization: RouteObjec
 };
 
 function redirectTo(section: string, page: string) {
-  return ({ params }: LoaderFunctionArgs) =>
-    replace(`/${encodeURIComponent(params.organization_nickname ?? '')}/settings/${section}/${page}`);
+  return ({ params }: LoaderFunctionArgs) => replace(`/${encodeURIComponent(params.organization_nickname ?? '')}/settings/${section}/${page}`);
 }
 
 const section = (name: 'contact' | 'organization' | 'ticket') => async () => {
@@ -89,9 +102,21 @@ export function buildRoutes(): RouteObject[] {
                   lazy: () => import('./settings/SettingsLayout'),
                   children: [
                     { index: true, loader: notFound },
-                    { path: 'contact', lazy: section('contact'), children: [{ index: true, loader: redirectTo('contact', 'custom-fields') }, ...settingsScreens.contact] },
-                    { path: 'organization', lazy: section('organization'), children: [{ index: true, loader: redirectTo('organization', 'profile') }, ...settingsScreens.organization] },
-                    { path: 'ticket', lazy: section('ticket'), children: [{ index: true, loader: redirectTo('ticket', 'general') }, ...settingsScreens.ticket] },
+                    {
+                      path: 'contact',
+                      lazy: section('contact'),
+                      children: [{ index: true, loader: redirectTo('contact', 'custom-fields') }, ...settingsScreens.contact],
+                    },
+                    {
+                      path: 'organization',
+                      lazy: section('organization'),
+                      children: [{ index: true, loader: redirectTo('organization', 'profile') }, ...settingsScreens.organization],
+                    },
+                    {
+                      path: 'ticket',
+                      lazy: section('ticket'),
+                      children: [{ index: true, loader: redirectTo('ticket', 'general') }, ...settingsScreens.ticket],
+                    },
                     ...settingsScreens.other,
                   ],
                 },

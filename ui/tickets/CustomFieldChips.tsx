@@ -23,11 +23,7 @@ export function CustomFieldChips({ values, className = '' }: { values: readonly 
       {shown.map((v, i) => {
         const style = chipStyle(v.display_color);
         return (
-          <li
-            key={v.field_definition_id ?? i}
-            className="inline-flex items-center gap-1 rounded-full border px-2 py-0.5 text-xs"
-            style={style.chip}
-          >
+          <li key={v.field_definition_id ?? i} className="inline-flex items-center gap-1 rounded-full border px-2 py-0.5 text-xs" style={style.chip}>
             <span aria-hidden="true" className="inline-block size-1.5 rounded-full" style={style.dot} />
             <span className="font-medium">{v.field_label ?? ''}:</span>
             <span>{v.display_value}</span>

@@ -10,9 +10,7 @@ export function SlaChip({ ticket, variant = 'table' }: { ticket: Ticket; variant
   const chip = slaChip(ticket);
   if (!chip) return null;
   return (
-    <span
-      className={`inline-flex items-center whitespace-nowrap rounded-full border px-2 py-0.5 text-xs font-medium ${TONE_CLASSES[chip.tone]}`}
-    >
+    <span className={`inline-flex items-center whitespace-nowrap rounded-full border px-2 py-0.5 text-xs font-medium ${TONE_CLASSES[chip.tone]}`}>
       {variant === 'card' ? chip.cardText : chip.tableText}
     </span>
   );

@@ -20,12 +20,16 @@ describe('slaChip', () => {
   const base = { sla_policy_name: 'Gold' };
 
   it('reads 30m over for 90 elapsed against 60 and 3.5h left for 30 against 240', () => {
-    expect(
-      slaChip({ ...base, sla_resolution_status: 'breached', sla_resolution_elapsed_minutes: 90, sla_resolution_target_minutes: 60 }),
-    ).toEqual({ tone: 'breached', tableText: 'SLA Gold • 30m over', cardText: 'SLA 30m over' });
-    expect(
-      slaChip({ ...base, sla_resolution_status: 'running', sla_resolution_elapsed_minutes: 30, sla_resolution_target_minutes: 240 }),
-    ).toEqual({ tone: 'running', tableText: 'SLA Gold • 3.5h left', cardText: 'SLA 3.5h left' });
+    expect(slaChip({ ...base, sla_resolution_status: 'breached', sla_resolution_elapsed_minutes: 90, sla_resolution_target_minutes: 60 })).toEqual({
+      tone: 'breached',
+      tableText: 'SLA Gold • 30m over',
+      cardText: 'SLA 30m over',
+    });
+    expect(slaChip({ ...base, sla_resolution_status: 'running', sla_resolution_elapsed_minutes: 30, sla_resolution_target_minutes: 240 })).toEqual({
+      tone: 'running',
+      tableText: 'SLA Gold • 3.5h left',
+      cardText: 'SLA 3.5h left',
+    });
   });
 
   it('falls back to Breached / Running without usable numbers and never goes below 0', () => {
@@ -33,9 +37,9 @@ describe('slaChip', () => {
       'SLA Gold • Breached',
     );
     expect(slaChip({ ...base, sla_resolution_status: 'running' })?.cardText).toBe('SLA running');
-    expect(
-      slaChip({ ...base, sla_resolution_status: 'running', sla_resolution_elapsed_minutes: 300, sla_resolution_target_minutes: 240 })?.cardText,
-    ).toBe('SLA 0m left');
+    expect(slaChip({ ...base, sla_resolution_status: 'running', sla_resolution_elapsed_minutes: 300, sla_resolution_target_minutes: 240 })?.cardText).toBe(
+      'SLA 0m left',
+    );
   });
 
   it.each([

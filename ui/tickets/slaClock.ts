@@ -25,11 +25,7 @@ function finite(value: unknown): number | undefined {
 
 type SlaFields = Pick<
   Ticket,
-  | 'sla_policy_name'
-  | 'sla_resolution_reached_at'
-  | 'sla_resolution_status'
-  | 'sla_resolution_elapsed_minutes'
-  | 'sla_resolution_target_minutes'
+  'sla_policy_name' | 'sla_resolution_reached_at' | 'sla_resolution_status' | 'sla_resolution_elapsed_minutes' | 'sla_resolution_target_minutes'
 >;
 
 /** The resolution clock's chip, or null when none is shown. */

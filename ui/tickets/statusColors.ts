@@ -58,12 +58,30 @@ export interface SystemStatusClasses {
 }
 
 const SYSTEM_CLASSES: Record<SystemStatusColor, SystemStatusClasses> = {
-  blue: { avatar: 'bg-blue-100 text-blue-700 dark:bg-blue-900 dark:text-blue-200', badge: 'bg-blue-50 text-blue-700 border-blue-200 dark:bg-blue-950 dark:text-blue-300 dark:border-blue-800' },
-  amber: { avatar: 'bg-amber-100 text-amber-800 dark:bg-amber-900 dark:text-amber-200', badge: 'bg-amber-50 text-amber-800 border-amber-200 dark:bg-amber-950 dark:text-amber-300 dark:border-amber-800' },
-  purple: { avatar: 'bg-purple-100 text-purple-700 dark:bg-purple-900 dark:text-purple-200', badge: 'bg-purple-50 text-purple-700 border-purple-200 dark:bg-purple-950 dark:text-purple-300 dark:border-purple-800' },
-  teal: { avatar: 'bg-teal-100 text-teal-700 dark:bg-teal-900 dark:text-teal-200', badge: 'bg-teal-50 text-teal-700 border-teal-200 dark:bg-teal-950 dark:text-teal-300 dark:border-teal-800' },
-  green: { avatar: 'bg-green-100 text-green-700 dark:bg-green-900 dark:text-green-200', badge: 'bg-green-50 text-green-700 border-green-200 dark:bg-green-950 dark:text-green-300 dark:border-green-800' },
-  gray: { avatar: 'bg-gray-100 text-gray-700 dark:bg-gray-800 dark:text-gray-200', badge: 'bg-gray-100 text-gray-700 border-gray-200 dark:bg-gray-800 dark:text-gray-300 dark:border-gray-700' },
+  blue: {
+    avatar: 'bg-blue-100 text-blue-700 dark:bg-blue-900 dark:text-blue-200',
+    badge: 'bg-blue-50 text-blue-700 border-blue-200 dark:bg-blue-950 dark:text-blue-300 dark:border-blue-800',
+  },
+  amber: {
+    avatar: 'bg-amber-100 text-amber-800 dark:bg-amber-900 dark:text-amber-200',
+    badge: 'bg-amber-50 text-amber-800 border-amber-200 dark:bg-amber-950 dark:text-amber-300 dark:border-amber-800',
+  },
+  purple: {
+    avatar: 'bg-purple-100 text-purple-700 dark:bg-purple-900 dark:text-purple-200',
+    badge: 'bg-purple-50 text-purple-700 border-purple-200 dark:bg-purple-950 dark:text-purple-300 dark:border-purple-800',
+  },
+  teal: {
+    avatar: 'bg-teal-100 text-teal-700 dark:bg-teal-900 dark:text-teal-200',
+    badge: 'bg-teal-50 text-teal-700 border-teal-200 dark:bg-teal-950 dark:text-teal-300 dark:border-teal-800',
+  },
+  green: {
+    avatar: 'bg-green-100 text-green-700 dark:bg-green-900 dark:text-green-200',
+    badge: 'bg-green-50 text-green-700 border-green-200 dark:bg-green-950 dark:text-green-300 dark:border-green-800',
+  },
+  gray: {
+    avatar: 'bg-gray-100 text-gray-700 dark:bg-gray-800 dark:text-gray-200',
+    badge: 'bg-gray-100 text-gray-700 border-gray-200 dark:bg-gray-800 dark:text-gray-300 dark:border-gray-700',
+  },
 };
 
 export function systemStatusClasses(statusName: string | null | undefined): SystemStatusClasses {

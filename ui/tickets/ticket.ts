@@ -106,9 +106,7 @@ export function normalizeTicket(raw: unknown): Ticket {
     last_message_preview: lastPreview,
     last_message_sender_name: nonEmpty(r.last_message_sender_name) ?? null,
     activity_at: nonEmpty(r.last_message_at, r.updated_at, r.activity_at, r.created_at),
-    custom_field_values: Array.isArray(r.custom_field_values)
-      ? r.custom_field_values.map(normalizeCustomFieldValue)
-      : [],
+    custom_field_values: Array.isArray(r.custom_field_values) ? r.custom_field_values.map(normalizeCustomFieldValue) : [],
   };
 }
 
@@ -131,9 +129,7 @@ export function codeAndName(code: unknown, name: unknown): string {
 export const PRIORITY_LABELS = ['Low', 'Medium', 'High', 'Urgent'] as const;
 export type PriorityLabel = (typeof PRIORITY_LABELS)[number];
 
-export const PRIORITY_OPTIONS: ReadonlyArray<{ value: number; label: PriorityLabel }> = PRIORITY_LABELS.map(
-  (label, value) => ({ value, label }),
-);
+export const PRIORITY_OPTIONS: ReadonlyArray<{ value: number; label: PriorityLabel }> = PRIORITY_LABELS.map((label, value) => ({ value, label }));
 
 function priorityIndex(priority: unknown): number | undefined {
   const n = numberOr(priority);

@@ -51,7 +51,13 @@ describe('tickets service', () => {
     ['updateStatus', () => tickets.updateStatus(NICK, 't1', 's1'), 'PUT', '/api/tickets/t1/status/s1', {}],
     ['statusHistory', () => tickets.statusHistory(NICK, 't1'), 'GET', '/api/tickets/t1/status-history', {}],
     ['getNextTicket', () => tickets.getNextTicket(NICK), 'GET', '/api/tickets/next-number', {}],
-    ['report', () => tickets.report(NICK, { priority: ' ', created_after: ' 2024-01-01 ' }), 'GET', '/api/tickets/report', { page: '1', limit: '100', created_after: '2024-01-01' }],
+    [
+      'report',
+      () => tickets.report(NICK, { priority: ' ', created_after: ' 2024-01-01 ' }),
+      'GET',
+      '/api/tickets/report',
+      { page: '1', limit: '100', created_after: '2024-01-01' },
+    ],
     ['status list', () => ticketStatuses.list(NICK, 3, 10), 'GET', '/api/ticket-status', { page: '3', limit: '10' }],
     ['status filter', () => ticketStatuses.filter(NICK, 1, 50), 'GET', '/api/ticket-status/filter', { limit: '50' }],
     ['status create', () => ticketStatuses.create(NICK, { name: 'x', order_number: 1, system_status: 0 }), 'POST', '/api/ticket-status/create', {}],
@@ -94,7 +100,10 @@ describe('tickets service', () => {
   });
 
   it('reads a non-JSON body as an empty envelope and keeps the status', async () => {
-    vi.stubGlobal('fetch', vi.fn(async () => new Response('<html>oops</html>', { status: 502 })));
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => new Response('<html>oops</html>', { status: 502 })),
+    );
     const answer = await tickets.counts(NICK);
     expect(answer.status).toBe(502);
     expect(answer.success).toBe(false);

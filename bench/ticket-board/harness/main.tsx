@@ -9,7 +9,12 @@ import { ToastStack } from '../../../ui/shell/notifications/ToastStack';
 const nick = new URLSearchParams(location.search).get('nick') ?? 'northwind';
 const ignore = () => {};
 const router = createMemoryRouter(
-  [{ path: '/:organization_nickname/tickets-v2', element: <BoardView filterType="all" params={{}} reloadKey={0} onOpen={ignore} onOpenFull={ignore} onEdit={ignore} /> }],
+  [
+    {
+      path: '/:organization_nickname/tickets-v2',
+      element: <BoardView filterType="all" params={{}} reloadKey={0} onOpen={ignore} onOpenFull={ignore} onEdit={ignore} />,
+    },
+  ],
   { initialEntries: [`/${nick}/tickets-v2`] },
 );
 createRoot(document.getElementById('root')!).render(

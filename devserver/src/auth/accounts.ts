@@ -17,7 +17,12 @@ const OTP_RESEND_GAP_MS = 30 * 1000;
 const MAX_AVATAR_BYTES = 512 * 1024;
 const AVATAR_TYPES = new Set(['image/jpeg', 'image/png', 'image/webp', 'image/gif']);
 
-const USERNAME = str({ min: 3, max: 40, pattern: /^[A-Za-z0-9._-]+$/, patternMessage: 'username may contain only letters, digits, dots, dashes and underscores' });
+const USERNAME = str({
+  min: 3,
+  max: 40,
+  pattern: /^[A-Za-z0-9._-]+$/,
+  patternMessage: 'username may contain only letters, digits, dots, dashes and underscores',
+});
 const PASSWORD = str({ min: 8, max: 200, trim: false });
 const NAME = str({ min: 1, max: 80 });
 
@@ -49,7 +54,12 @@ export function issueOtp(ctx: Ctx, u: UserRow, purpose: 'verify' | 'signin' | 'r
     ctx.store.run('UPDATE otps SET used_at = ? WHERE user_id = ? AND purpose = ? AND used_at IS NULL', now, u.id, purpose);
     ctx.store.run(
       'INSERT INTO otps (id, user_id, purpose, code_hash, created_at, expires_at) VALUES (?, ?, ?, ?, ?, ?)',
-      newId(), u.id, purpose, sha256(code), now, now + OTP_TTL_MS,
+      newId(),
+      u.id,
+      purpose,
+      sha256(code),
+      now,
+      now + OTP_TTL_MS,
     );
   });
   const what = purpose === 'reset' ? 'reset your password' : purpose === 'verify' ? 'verify your e-mail address' : 'sign in';
@@ -60,10 +70,13 @@ export function issueOtp(ctx: Ctx, u: UserRow, purpose: 'verify' | 'signin' | 'r
 /** Spends a matching one-time code of one of the purposes; wrong guesses count against it. */
 function consumeOtp(ctx: Ctx, userId: string, purposes: string[], code: string): boolean {
   const now = ctx.clock.now();
-  const purposeRows = ctx.store.all<{ id: string; code_hash: string; attempts: number; purpose: string }>(
-    `SELECT id, code_hash, attempts, purpose FROM otps WHERE user_id = ? AND used_at IS NULL AND expires_at > ? ORDER BY created_at DESC`,
-    userId, now,
-  ).filter((r) => r.attempts < OTP_MAX_ATTEMPTS && purposes.includes(r.purpose));
+  const purposeRows = ctx.store
+    .all<{ id: string; code_hash: string; attempts: number; purpose: string }>(
+      `SELECT id, code_hash, attempts, purpose FROM otps WHERE user_id = ? AND used_at IS NULL AND expires_at > ? ORDER BY created_at DESC`,
+      userId,
+      now,
+    )
+    .filter((r) => r.attempts < OTP_MAX_ATTEMPTS && purposes.includes(r.purpose));
   const hit = purposeRows.find((r) => safeEqual(r.code_hash, sha256(code)));
   if (hit) {
     ctx.store.run('UPDATE otps SET used_at = ? WHERE id = ?', now, hit.id);
@@ -118,7 +131,16 @@ export function registerAccounts(ctx: Ctx, r: Router): void {
     ctx.store.run(
       `INSERT INTO users (id, username, email, first_name, last_name, password_hash, verified, phone, country_id, created_at, updated_at)
        VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?)`,
-      id, b.username, b.email, b.first_name, b.last_name, hash, b.phone_number ?? '', b.country_id ?? null, now, now,
+      id,
+      b.username,
+      b.email,
+      b.first_name,
+      b.last_name,
+      hash,
+      b.phone_number ?? '',
+      b.country_id ?? null,
+      now,
+      now,
     );
     const u = findUser(ctx, id)!;
     issueOtp(ctx, u, 'verify');
@@ -148,7 +170,10 @@ export function registerAccounts(ctx: Ctx, r: Router): void {
     const u = b.user_id ? findUser(ctx, b.user_id) : userByEmail(ctx, b.email!);
     if (!u) throw notFound('No account matches this request');
     const wait = lastOtpAt(ctx, u.id) + OTP_RESEND_GAP_MS - ctx.clock.now();
-    if (wait > 0) throw new HttpError(429, `Wait ${Math.ceil(wait / 1000)} seconds before asking for another code`, { error: `Wait ${Math.ceil(wait / 1000)} seconds before asking for another code` });
+    if (wait > 0)
+      throw new HttpError(429, `Wait ${Math.ceil(wait / 1000)} seconds before asking for another code`, {
+        error: `Wait ${Math.ceil(wait / 1000)} seconds before asking for another code`,
+      });
     issueOtp(ctx, u, u.verified ? 'signin' : 'verify');
     return ok({ user_id: u.id }, 'We sent a new code');
   });
@@ -162,7 +187,10 @@ export function registerAccounts(ctx: Ctx, r: Router): void {
     if (other && other.id !== u.id) throw conflict('An account with this e-mail address already exists');
     ctx.store.run('UPDATE users SET email = ?, updated_at = ? WHERE id = ?', b.new_email, ctx.clock.now(), u.id);
     issueOtp(ctx, findUser(ctx, u.id)!, 'verify');
-    return { status: 200, json: { success: true, message: 'E-mail changed', email: b.new_email, code_sent: true, data: { email: b.new_email, code_sent: true } } };
+    return {
+      status: 200,
+      json: { success: true, message: 'E-mail changed', email: b.new_email, code_sent: true, data: { email: b.new_email, code_sent: true } },
+    };
   });
 
   r.post('/api/auth/forgot-password', (req) => {
@@ -219,7 +247,13 @@ export function registerAccounts(ctx: Ctx, r: Router): void {
     const withPhone = b.country_id !== undefined && b.phone !== undefined;
     ctx.store.run(
       'UPDATE users SET first_name = ?, last_name = ?, username = ?, country_id = ?, phone = ?, updated_at = ? WHERE id = ?',
-      b.first_name, b.last_name, b.username, withPhone ? b.country_id : p.user.country_id, withPhone ? b.phone : p.user.phone, ctx.clock.now(), p.user.id,
+      b.first_name,
+      b.last_name,
+      b.username,
+      withPhone ? b.country_id : p.user.country_id,
+      withPhone ? b.phone : p.user.phone,
+      ctx.clock.now(),
+      p.user.id,
     );
     return ok(userRecord(ctx, findUser(ctx, p.user.id)!), 'Profile updated');
   });
@@ -236,7 +270,11 @@ export function registerAccounts(ctx: Ctx, r: Router): void {
 
   r.put('/api/auth/change-password', async (req) => {
     const p = requireUser(ctx, req);
-    const b = validateBody(req.json(), { current_password: str({ min: 1, trim: false, max: 200 }), new_password: PASSWORD, confirm_password: str({ trim: false, max: 200 }) });
+    const b = validateBody(req.json(), {
+      current_password: str({ min: 1, trim: false, max: 200 }),
+      new_password: PASSWORD,
+      confirm_password: str({ trim: false, max: 200 }),
+    });
     if (b.new_password !== b.confirm_password) throw badRequest('The new passwords do not match');
     if (!(await verifyPassword(b.current_password, p.user.password_hash))) throw badRequest('The current password is wrong');
     const hash = await hashPassword(b.new_password);
@@ -253,7 +291,13 @@ export function registerAccounts(ctx: Ctx, r: Router): void {
     if (!part || part.data.length === 0) throw badRequest('The image must be sent in the form field "avatar"');
     if (!AVATAR_TYPES.has(part.contentType)) throw new HttpError(415, 'The avatar must be a JPEG, PNG, WebP or GIF image');
     if (part.data.length > MAX_AVATAR_BYTES) throw new HttpError(413, 'The avatar must be at most 512 KB');
-    ctx.store.run('UPDATE users SET avatar = ?, avatar_type = ?, avatar_version = avatar_version + 1, updated_at = ? WHERE id = ?', part.data, part.contentType, ctx.clock.now(), p.user.id);
+    ctx.store.run(
+      'UPDATE users SET avatar = ?, avatar_type = ?, avatar_version = avatar_version + 1, updated_at = ? WHERE id = ?',
+      part.data,
+      part.contentType,
+      ctx.clock.now(),
+      p.user.id,
+    );
     const rec = userRecord(ctx, findUser(ctx, p.user.id)!);
     return ok({ avatar_url: rec.avatar_url, user: rec }, 'Avatar updated');
   });

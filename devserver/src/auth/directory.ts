@@ -47,12 +47,19 @@ export function directoryOf(ctx: Ctx, userId: string, appId: string) {
          LEFT JOIN roles r ON r.id = a.role_id
         WHERE o.app_id = ? AND o.tenant < ?
         ORDER BY o.created_at, o.name`,
-      userId, appId, ctx.tenantCount(),
+      userId,
+      appId,
+      ctx.tenantCount(),
     )
     .map((o) => organizationRecord(ctx, o));
 }
 
-const NICK = str({ min: 4, max: 20, pattern: /^[A-Za-z0-9][A-Za-z0-9_-]*$/, patternMessage: 'nick_name may contain only letters, digits, dashes and underscores' });
+const NICK = str({
+  min: 4,
+  max: 20,
+  pattern: /^[A-Za-z0-9][A-Za-z0-9_-]*$/,
+  patternMessage: 'nick_name may contain only letters, digits, dashes and underscores',
+});
 const RESERVED_NICKS = new Set(['login', 'signup', 'otp', 'auth', 'organization', 'forgot-password', 'reset-password', 'contact', 'api', 'profile', 'oauth']);
 
 export function registerDirectory(ctx: Ctx, r: Router): void {
@@ -71,17 +78,19 @@ export function registerDirectory(ctx: Ctx, r: Router): void {
       nick_name: NICK,
       email: email(),
       phone_number: optText(str({ max: 20, pattern: /^\d{4,19}$/, patternMessage: 'phone_number must be the national number in digits' })),
-      address: opt(object({
-        line1: opt(str({ max: 200 })),
-        line2: opt(str({ max: 200 })),
-        city: opt(str({ max: 100 })),
-        region: opt(str({ max: 100 })),
-        postal_code: opt(str({ max: 20 })),
-        country_id: str({ min: 1, max: 64 }),
-        attribute_id: str({ min: 1, max: 64 }),
-        latitude: opt(str({ max: 32 })),
-        longitude: opt(str({ max: 32 })),
-      })),
+      address: opt(
+        object({
+          line1: opt(str({ max: 200 })),
+          line2: opt(str({ max: 200 })),
+          city: opt(str({ max: 100 })),
+          region: opt(str({ max: 100 })),
+          postal_code: opt(str({ max: 20 })),
+          country_id: str({ min: 1, max: 64 }),
+          attribute_id: str({ min: 1, max: 64 }),
+          latitude: opt(str({ max: 32 })),
+          longitude: opt(str({ max: 32 })),
+        }),
+      ),
     });
     if (b.app_id !== ctx.settings.appId.toLowerCase()) throw badRequest('app_id does not name this application');
     if (RESERVED_NICKS.has(b.nick_name.toLowerCase())) throw conflict('This nickname is reserved; choose another');
@@ -92,16 +101,38 @@ export function registerDirectory(ctx: Ctx, r: Router): void {
         throw badRequest('address.attribute_id does not name an address type');
     }
     // New organizations go to the tenant server holding the fewest.
-    const counts = Array.from({ length: ctx.tenantCount() }, (_, i) => ctx.store.get<{ n: number }>('SELECT COUNT(*) AS n FROM organizations WHERE tenant = ?', i)!.n);
+    const counts = Array.from(
+      { length: ctx.tenantCount() },
+      (_, i) => ctx.store.get<{ n: number }>('SELECT COUNT(*) AS n FROM organizations WHERE tenant = ?', i)!.n,
+    );
     const tenant = counts.indexOf(Math.min(...counts));
     const id = newId();
-    const prefix = b.nick_name.replace(/[^A-Za-z]/g, '').slice(0, 3).toUpperCase() || 'TCK';
+    const prefix =
+      b.nick_name
+        .replace(/[^A-Za-z]/g, '')
+        .slice(0, 3)
+        .toUpperCase() || 'TCK';
     ctx.store.tx(() =>
-      insertOrganization(ctx.store, {
-        id, appId: ctx.settings.appId, name: b.name, nickName: b.nick_name, tenant, email: b.email, phone: b.phone_number ?? '',
-        address: b.address ?? {}, ticketPrefix: prefix, ownerUserId: p.user.id, ownerEmail: p.user.email, ownerName: displayName(p.user),
-        ownerUsername: p.user.username, now: ctx.clock.now(),
-      }, newId),
+      insertOrganization(
+        ctx.store,
+        {
+          id,
+          appId: ctx.settings.appId,
+          name: b.name,
+          nickName: b.nick_name,
+          tenant,
+          email: b.email,
+          phone: b.phone_number ?? '',
+          address: b.address ?? {},
+          ticketPrefix: prefix,
+          ownerUserId: p.user.id,
+          ownerEmail: p.user.email,
+          ownerName: displayName(p.user),
+          ownerUsername: p.user.username,
+          now: ctx.clock.now(),
+        },
+        newId,
+      ),
     );
     const record = directoryOf(ctx, p.user.id, ctx.settings.appId).find((o) => o.id === id);
     ctx.log(`[auth] ${p.user.username} created organization ${b.nick_name} on tenant ${tenant + 1}`);
@@ -117,7 +148,8 @@ export function registerDirectory(ctx: Ctx, r: Router): void {
          JOIN agents a ON a.org_id = o.id AND a.user_id = ? AND a.status = 0
          LEFT JOIN roles r ON r.id = a.role_id
         WHERE o.id = ?`,
-      p.user.id, orgId,
+      p.user.id,
+      orgId,
     );
     if (!member) throw notFound('Organization not found');
     if (member.is_owner !== 1) throw forbidden('Only an owner can change the workspace logo');
@@ -144,9 +176,10 @@ export function registerDirectory(ctx: Ctx, r: Router): void {
 
   r.get('/api/attribute/type', (req) => {
     const q = validateQuery(req.query, { type: qInt({ min: 0, max: 5 }) });
-    const rows = q.type === undefined
-      ? ctx.store.all('SELECT id, name, attribute_type FROM account_attributes ORDER BY attribute_type, name')
-      : ctx.store.all('SELECT id, name, attribute_type FROM account_attributes WHERE attribute_type = ? ORDER BY name', q.type);
+    const rows =
+      q.type === undefined
+        ? ctx.store.all('SELECT id, name, attribute_type FROM account_attributes ORDER BY attribute_type, name')
+        : ctx.store.all('SELECT id, name, attribute_type FROM account_attributes WHERE attribute_type = ? ORDER BY name', q.type);
     return ok(rows, 'Attribute types');
   });
 }

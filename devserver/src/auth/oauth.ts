@@ -21,8 +21,16 @@ import { errorPage, signInPage } from './pages';
 import { signInFailed, signInSucceeded, signInWait } from './signInLimits';
 import { waitText } from '../http/rateLimit';
 import {
-  bearerOf, familyOfRefresh, findUser, issueSession, requireUser, revokeFamily, rotateRefresh, USER_COLUMNS,
-  verifyAccessToken, type UserRow,
+  bearerOf,
+  familyOfRefresh,
+  findUser,
+  issueSession,
+  requireUser,
+  revokeFamily,
+  rotateRefresh,
+  USER_COLUMNS,
+  verifyAccessToken,
+  type UserRow,
 } from './tokens';
 import { userRecord } from './accounts';
 
@@ -98,11 +106,12 @@ export function registerOAuth(ctx: Ctx, r: Router): void {
     const { params, reply } = checkAuthorize(ctx, form);
     if (reply) return reply;
     if (form.get('action') === 'cancel')
-      return redirect(withQuery(params.redirect_uri, { error: 'access_denied', error_description: 'The user cancelled the sign-in', state: params.state || undefined }));
+      return redirect(
+        withQuery(params.redirect_uri, { error: 'access_denied', error_description: 'The user cancelled the sign-in', state: params.state || undefined }),
+      );
     const login = (form.get('username') ?? '').trim();
     const password = form.get('password') ?? '';
-    if (!login || !password)
-      return { status: 400, html: signInPage({ params, username: login, error: 'Enter your username or e-mail and your password.' }) };
+    if (!login || !password) return { status: 400, html: signInPage({ params, username: login, error: 'Enter your username or e-mail and your password.' }) };
     const account = accountKey(ctx, login);
     const address = req.raw.socket.remoteAddress ?? 'unknown';
     const wait = signInWait(ctx, account, address);
@@ -124,7 +133,14 @@ export function registerOAuth(ctx: Ctx, r: Router): void {
     ctx.store.run(
       `INSERT INTO auth_codes (code_hash, client_id, redirect_uri, code_challenge, scope, user_id, created_at, expires_at)
        VALUES (?, ?, ?, ?, ?, ?, ?, ?)`,
-      sha256(code), params.client_id, params.redirect_uri, params.code_challenge, params.scope, outcome.id, now, now + CODE_TTL_MS,
+      sha256(code),
+      params.client_id,
+      params.redirect_uri,
+      params.code_challenge,
+      params.scope,
+      outcome.id,
+      now,
+      now + CODE_TTL_MS,
     );
     ctx.log(`[auth] ${outcome.username} signed in on the authorization page`);
     return redirect(withQuery(params.redirect_uri, { code, state: params.state || undefined }));
@@ -149,10 +165,15 @@ export function registerOAuth(ctx: Ctx, r: Router): void {
     if (!verifier) throw new OAuthError(400, 'invalid_request', 'code_verifier is required (PKCE)');
     if (!VERIFIER_RE.test(verifier)) throw new OAuthError(400, 'invalid_request', 'code_verifier must be 43 to 128 unreserved characters');
     {
-      const row = ctx.store.get<{ client_id: string; redirect_uri: string; code_challenge: string; user_id: string; expires_at: number; used_at: number | null; family_id: string | null }>(
-        'SELECT client_id, redirect_uri, code_challenge, user_id, expires_at, used_at, family_id FROM auth_codes WHERE code_hash = ?',
-        sha256(code),
-      );
+      const row = ctx.store.get<{
+        client_id: string;
+        redirect_uri: string;
+        code_challenge: string;
+        user_id: string;
+        expires_at: number;
+        used_at: number | null;
+        family_id: string | null;
+      }>('SELECT client_id, redirect_uri, code_challenge, user_id, expires_at, used_at, family_id FROM auth_codes WHERE code_hash = ?', sha256(code));
       if (!row) throw new OAuthError(400, 'invalid_grant', 'The authorization code is not valid');
       if (row.used_at !== null) {
         // A second use of a code: revoke whatever the first use produced.
@@ -165,7 +186,8 @@ export function registerOAuth(ctx: Ctx, r: Router): void {
       if (row.expires_at <= ctx.clock.now()) throw new OAuthError(400, 'invalid_grant', 'The authorization code has expired');
       if (row.client_id !== clientId) throw new OAuthError(400, 'invalid_grant', 'The authorization code was issued to another client');
       if (row.redirect_uri !== redirectUri) throw new OAuthError(400, 'invalid_grant', 'redirect_uri does not match the authorization request');
-      if (!safeEqual(pkceChallenge(verifier), row.code_challenge)) throw new OAuthError(400, 'invalid_grant', 'The code verifier does not match the code challenge');
+      if (!safeEqual(pkceChallenge(verifier), row.code_challenge))
+        throw new OAuthError(400, 'invalid_grant', 'The code verifier does not match the code challenge');
       const user = findUser(ctx, row.user_id);
       if (!user) throw new OAuthError(400, 'invalid_grant', 'The account no longer exists');
       const tokens = issueSession(ctx, user, clientId);

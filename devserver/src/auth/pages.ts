@@ -56,8 +56,11 @@ ${o.error ? `<div class="error" role="alert">${esc(o.error)}</div>` : ''}
 }
 
 export function errorPage(title: string, message: string): string {
-  return layout(title, `<h1>${esc(title)}</h1><div class="error" role="alert">${esc(message)}</div>
-<p class="muted">Close this window and start the sign-in again from the app.</p>`);
+  return layout(
+    title,
+    `<h1>${esc(title)}</h1><div class="error" role="alert">${esc(message)}</div>
+<p class="muted">Close this window and start the sign-in again from the app.</p>`,
+  );
 }
 
 export function infoPage(title: string, text: string): string {

@@ -15,7 +15,10 @@ function limitsOf(ctx: Ctx): SignInLimits {
   if (!l) {
     const { signInFailuresPerAccount, signInFailuresPerAddress, signInWindowMs } = ctx.settings.limits;
     const now = () => ctx.clock.now();
-    l = { account: new FailureWindow(signInFailuresPerAccount, signInWindowMs, now), address: new FailureWindow(signInFailuresPerAddress, signInWindowMs, now) };
+    l = {
+      account: new FailureWindow(signInFailuresPerAccount, signInWindowMs, now),
+      address: new FailureWindow(signInFailuresPerAddress, signInWindowMs, now),
+    };
     limiters.set(ctx, l);
   }
   return l;

@@ -57,7 +57,16 @@ export function userClaims(u: UserRow): Claims {
 export function signAccessToken(ctx: Ctx, u: UserRow, familyId: string): string {
   const iat = Math.floor(ctx.clock.now() / 1000);
   return signJwt(
-    { iss: ctx.authUrl(), ...userClaims(u), sid: familyId, gen: u.token_generation, typ: 'access', scope: 'openid profile', iat, exp: iat + ctx.tokens.accessTtlS },
+    {
+      iss: ctx.authUrl(),
+      ...userClaims(u),
+      sid: familyId,
+      gen: u.token_generation,
+      typ: 'access',
+      scope: 'openid profile',
+      iat,
+      exp: iat + ctx.tokens.accessTtlS,
+    },
     ctx.secrets.auth,
   );
 }
@@ -69,7 +78,11 @@ function insertRefresh(ctx: Ctx, familyId: string): string {
   const now = ctx.clock.now();
   ctx.store.run(
     'INSERT INTO refresh_tokens (token_hash, family_id, status, created_at, expires_at) VALUES (?, ?, ?, ?, ?)',
-    sha256(token), familyId, 'active', now, now + REFRESH_TTL_MS,
+    sha256(token),
+    familyId,
+    'active',
+    now,
+    now + REFRESH_TTL_MS,
   );
   return token;
 }
@@ -126,7 +139,12 @@ export function rotateRefresh(ctx: Ctx, presented: string): TokenPair {
     return ctx.store.tx(() => {
       ctx.store.run("UPDATE refresh_tokens SET status = 'rotated' WHERE token_hash = ?", sha256(presented));
       const refresh = insertRefresh(ctx, row.family_id);
-      return { access_token: signAccessToken(ctx, user, row.family_id), refresh_token: refresh, token_type: 'Bearer' as const, expires_in: ctx.tokens.accessTtlS };
+      return {
+        access_token: signAccessToken(ctx, user, row.family_id),
+        refresh_token: refresh,
+        token_type: 'Bearer' as const,
+        expires_in: ctx.tokens.accessTtlS,
+      };
     });
   }
 }

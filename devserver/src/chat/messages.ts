@@ -128,7 +128,9 @@ export function messagePage(ctx: Ctx, tenant: number, ticketId: string, page: nu
   const total = ctx.store.get<{ n: number }>('SELECT COUNT(*) AS n FROM messages WHERE ticket_id = ?', ticketId)!.n;
   const rows = ctx.store.all<MessageRow>(
     `${SELECT} WHERE m.ticket_id = ? ORDER BY m.created_at DESC, m.rowid DESC LIMIT ? OFFSET ?`,
-    ticketId, limit, (page - 1) * limit,
+    ticketId,
+    limit,
+    (page - 1) * limit,
   );
   return { items: toJson(ctx, tenant, ticketId, rows), total };
 }
@@ -168,23 +170,47 @@ export function postMessage(
     ctx.store.run(
       `INSERT INTO messages (id, org_id, ticket_id, sender_type, sender_agent_id, sender_name, content, created_at, type, view_type, client_id)
        VALUES (?, ?, ?, 'agent', ?, ?, ?, ?, ?, ?, ?)`,
-      id, c.org.id, t.id, c.agent.id, c.agent.name, content, now, MESSAGE_TYPE.ordinary, viewType, o.clientId ?? null,
+      id,
+      c.org.id,
+      t.id,
+      c.agent.id,
+      c.agent.name,
+      content,
+      now,
+      MESSAGE_TYPE.ordinary,
+      viewType,
+      o.clientId ?? null,
     );
     for (const a of o.attachments ?? [])
       ctx.store.run(
         `INSERT INTO attachments (id, org_id, ticket_id, file_name, mime_type, size_bytes, created_at, message_id, storage_key, file_type)
          VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)`,
-        newId(), c.org.id, t.id, a.file_name, a.mime_type, a.size, now, id, a.key, fileTypeOf(a.mime_type),
+        newId(),
+        c.org.id,
+        t.id,
+        a.file_name,
+        a.mime_type,
+        a.size,
+        now,
+        id,
+        a.key,
+        fileTypeOf(a.mime_type),
       );
     // A note is not an answer to the customer.
     if (viewType !== VIEW_NOTE)
       ctx.store.run(
         'UPDATE tickets SET last_message_at = ?, last_message_preview = ?, updated_at = ?, first_response_at = COALESCE(first_response_at, ?) WHERE id = ?',
-        now, preview, now, now, t.id,
+        now,
+        preview,
+        now,
+        now,
+        t.id,
       );
     ctx.store.run(
       'INSERT INTO ticket_reads (ticket_id, agent_id, last_read_at) VALUES (?, ?, ?) ON CONFLICT (ticket_id, agent_id) DO UPDATE SET last_read_at = excluded.last_read_at',
-      t.id, c.agent.id, now,
+      t.id,
+      c.agent.id,
+      now,
     );
   });
   const message = messageJson(ctx, tenant, t.id, id)!;
@@ -193,15 +219,34 @@ export function postMessage(
   for (const uid of memberUserIds(ctx, c.org.id)) {
     const agentId = ctx.store.get<{ id: string }>('SELECT id FROM agents WHERE org_id = ? AND user_id = ?', c.org.id, uid)?.id;
     const unread = agentId ? ctx.store.get<{ n: number }>(UNREAD_FOR, { ticket: t.id, agent: agentId })!.n : 0;
-    ctx.hub.publish(c.org.id, {
-      type: 'NEW_MESSAGE',
-      data: {
-        ticket_id: t.id, ticket_number: t.ticket_number, ticket_title: t.title, message_id: id, sender_id: c.user.id, sender_name: c.agent.name,
-        preview: short, content, view_type: viewType, last_message_at: iso(now), unread_count: unread,
+    ctx.hub.publish(
+      c.org.id,
+      {
+        type: 'NEW_MESSAGE',
+        data: {
+          ticket_id: t.id,
+          ticket_number: t.ticket_number,
+          ticket_title: t.title,
+          message_id: id,
+          sender_id: c.user.id,
+          sender_name: c.agent.name,
+          preview: short,
+          content,
+          view_type: viewType,
+          last_message_at: iso(now),
+          unread_count: unread,
+        },
       },
-    }, [uid]);
+      [uid],
+    );
   }
-  notify(ctx, c.org.id, ticketPeople(ctx, t.id), { type: 'NEW_MESSAGE', title: `${t.ticket_number} · ${c.agent.name}`, body: `${t.title}: ${short}`, ticketId: t.id }, c.user.id);
+  notify(
+    ctx,
+    c.org.id,
+    ticketPeople(ctx, t.id),
+    { type: 'NEW_MESSAGE', title: `${t.ticket_number} · ${c.agent.name}`, body: `${t.title}: ${short}`, ticketId: t.id },
+    c.user.id,
+  );
   return message;
 }
 
@@ -212,7 +257,10 @@ export const CLIENT_ID_RULE = 'client_id must be 1 to 100 letters, digits, "-" o
 /** The message the caller already sent with this client id, if any (a re-send after a lost confirmation). */
 export function messageByClientId(ctx: Ctx, tenant: number, c: Caller, ticketId: string, clientId: string): MessageJson | null {
   const row = ctx.store.get<{ id: string }>(
-    'SELECT id FROM messages WHERE ticket_id = ? AND sender_agent_id = ? AND client_id = ?', ticketId, c.agent.id, clientId,
+    'SELECT id FROM messages WHERE ticket_id = ? AND sender_agent_id = ? AND client_id = ?',
+    ticketId,
+    c.agent.id,
+    clientId,
   );
   return row ? messageJson(ctx, tenant, ticketId, row.id) : null;
 }
@@ -228,7 +276,13 @@ export function postSystemMessage(ctx: Ctx, tenant: number, ticketId: string, se
   const id = newId();
   ctx.store.run(
     `INSERT INTO messages (id, org_id, ticket_id, sender_type, sender_name, content, created_at, type, view_type) VALUES (?, ?, ?, 'system', ?, ?, ?, ?, 0)`,
-    id, t.org_id, ticketId, senderName, content, ctx.clock.now(), MESSAGE_TYPE.system,
+    id,
+    t.org_id,
+    ticketId,
+    senderName,
+    content,
+    ctx.clock.now(),
+    MESSAGE_TYPE.system,
   );
   const message = messageJson(ctx, tenant, ticketId, id);
   if (!message) return;
@@ -242,7 +296,11 @@ export function utf8Bytes(text: string): number {
 }
 
 export function safeFileName(name: string): string {
-  const cleaned = name.normalize('NFKC').replace(/[^A-Za-z0-9._-]+/g, '-').replace(/^[.-]+/, '').slice(-100);
+  const cleaned = name
+    .normalize('NFKC')
+    .replace(/[^A-Za-z0-9._-]+/g, '-')
+    .replace(/^[.-]+/, '')
+    .slice(-100);
   return cleaned || 'file';
 }
 
@@ -250,13 +308,7 @@ export function safeFileName(name: string): string {
  * Stores a message the customer sent through another channel (the messaging
  * bot), pushes it to the ticket's sockets and tells the organization's members.
  */
-export function postContactMessage(
-  ctx: Ctx,
-  tenant: number,
-  t: ChatTicket,
-  contact: { id: string; name: string },
-  content: string,
-): MessageJson {
+export function postContactMessage(ctx: Ctx, tenant: number, t: ChatTicket, contact: { id: string; name: string }, content: string): MessageJson {
   const now = ctx.clock.now();
   const id = newId();
   const preview = content.slice(0, 120);
@@ -264,7 +316,14 @@ export function postContactMessage(
     ctx.store.run(
       `INSERT INTO messages (id, org_id, ticket_id, sender_type, sender_contact_id, sender_name, content, created_at, type, view_type)
        VALUES (?, ?, ?, 'contact', ?, ?, ?, ?, ?, 0)`,
-      id, t.org_id, t.id, contact.id, contact.name, content, now, MESSAGE_TYPE.ordinary,
+      id,
+      t.org_id,
+      t.id,
+      contact.id,
+      contact.name,
+      content,
+      now,
+      MESSAGE_TYPE.ordinary,
     );
     ctx.store.run('UPDATE tickets SET last_message_at = ?, last_message_preview = ?, updated_at = ? WHERE id = ?', now, preview, now, t.id);
   });
@@ -274,14 +333,32 @@ export function postContactMessage(
   for (const uid of memberUserIds(ctx, t.org_id)) {
     const agentId = ctx.store.get<{ id: string }>('SELECT id FROM agents WHERE org_id = ? AND user_id = ?', t.org_id, uid)?.id;
     const unread = agentId ? ctx.store.get<{ n: number }>(UNREAD_FOR, { ticket: t.id, agent: agentId })!.n : 0;
-    ctx.hub.publish(t.org_id, {
-      type: 'NEW_MESSAGE',
-      data: {
-        ticket_id: t.id, ticket_number: t.ticket_number, ticket_title: t.title, message_id: id, sender_id: null, sender_name: contact.name,
-        preview: short, content, view_type: 0, last_message_at: iso(now), unread_count: unread,
+    ctx.hub.publish(
+      t.org_id,
+      {
+        type: 'NEW_MESSAGE',
+        data: {
+          ticket_id: t.id,
+          ticket_number: t.ticket_number,
+          ticket_title: t.title,
+          message_id: id,
+          sender_id: null,
+          sender_name: contact.name,
+          preview: short,
+          content,
+          view_type: 0,
+          last_message_at: iso(now),
+          unread_count: unread,
+        },
       },
-    }, [uid]);
+      [uid],
+    );
   }
-  notify(ctx, t.org_id, ticketPeople(ctx, t.id), { type: 'NEW_MESSAGE', title: `${t.ticket_number} · ${contact.name}`, body: `${t.title}: ${short}`, ticketId: t.id });
+  notify(ctx, t.org_id, ticketPeople(ctx, t.id), {
+    type: 'NEW_MESSAGE',
+    title: `${t.ticket_number} · ${contact.name}`,
+    body: `${t.title}: ${short}`,
+    ticketId: t.id,
+  });
   return message;
 }

@@ -11,7 +11,18 @@ import { type AccessMemo, atExpiry, currentAccess, type SocketHolder } from '../
 import { resolveCaller, type Caller } from '../tenant/caller';
 import { refuseUpgrade, refuseUpgradeFor } from '../sockets/refuse';
 import { stallOf } from '../testing/stall';
-import { chatTicket, CLIENT_ID_RE, CLIENT_ID_RULE, MAX_TEXT_BYTES, messageByClientId, onMessage, postMessage, utf8Bytes, VIEW_NOTE, type MessageJson } from './messages';
+import {
+  chatTicket,
+  CLIENT_ID_RE,
+  CLIENT_ID_RULE,
+  MAX_TEXT_BYTES,
+  messageByClientId,
+  onMessage,
+  postMessage,
+  utf8Bytes,
+  VIEW_NOTE,
+  type MessageJson,
+} from './messages';
 
 const PATH_RE = /^\/api\/chat\/([0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12})\/ws$/i;
 
@@ -59,7 +70,9 @@ export class ChatSockets {
       try {
         // The socket names only the ticket; the ticket names the organization.
         const owner = this.ctx.store.get<{ org_id: string }>(
-          'SELECT t.org_id FROM tickets t JOIN organizations o ON o.id = t.org_id WHERE t.id = ? AND o.tenant = ?', m[1].toLowerCase(), tenant,
+          'SELECT t.org_id FROM tickets t JOIN organizations o ON o.id = t.org_id WHERE t.id = ? AND o.tenant = ?',
+          m[1].toLowerCase(),
+          tenant,
         );
         if (!owner) throw new HttpError(404, 'Ticket not found');
         c = resolveCaller(this.ctx, tenant, token, url.searchParams.get('organization_id') ?? owner.org_id);
@@ -70,7 +83,15 @@ export class ChatSockets {
       }
       this.wss.handleUpgrade(req, socket, head, (ws) => {
         const client: Client = {
-          ws, tenant, token, orgId: c.org.id, needs: CHAT_NEEDS, ticketId, userId: c.user.id, canNote: c.can('chat', 'create'), stopExpiry: () => {},
+          ws,
+          tenant,
+          token,
+          orgId: c.org.id,
+          needs: CHAT_NEEDS,
+          ticketId,
+          userId: c.user.id,
+          canNote: c.can('chat', 'create'),
+          stopExpiry: () => {},
           frames: new Bucket(this.ctx.settings.limits.chatFrameBurst, this.ctx.settings.limits.chatFramesPerSecond, () => this.ctx.clock.now()),
         };
         client.stopExpiry = atExpiry(this.ctx, c, () => this.check(client));
@@ -106,9 +127,14 @@ export class ChatSockets {
     if (typeof client_id === 'string' && CLIENT_ID_RE.test(client_id)) refusedId = client_id;
     if (wait > 0) {
       if (client.ws.readyState === client.ws.OPEN)
-        client.ws.send(JSON.stringify({
-          type: 'error', message: `Too many messages: wait ${waitText(wait)} before sending more`, retry_after_ms: wait, ...(refusedId ? { client_id: refusedId } : {}),
-        }));
+        client.ws.send(
+          JSON.stringify({
+            type: 'error',
+            message: `Too many messages: wait ${waitText(wait)} before sending more`,
+            retry_after_ms: wait,
+            ...(refusedId ? { client_id: refusedId } : {}),
+          }),
+        );
       return;
     }
     if (text === null || frame === undefined) return fail('Frames must be JSON text');
@@ -131,7 +157,8 @@ export class ChatSockets {
         return;
       }
       postMessage(this.ctx, tenant, fresh, t, content, {
-        viewType: view_type === 1 ? VIEW_NOTE : 0, clientId: typeof client_id === 'string' ? client_id : undefined,
+        viewType: view_type === 1 ? VIEW_NOTE : 0,
+        clientId: typeof client_id === 'string' ? client_id : undefined,
       });
     } catch (e) {
       fail(e instanceof HttpError ? e.message : 'The message could not be stored');

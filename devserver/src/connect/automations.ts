@@ -52,10 +52,31 @@ export const ACTIONS: Action[] = [
     event_types: ['site.form_submitted'],
     source_apps: ['builder'],
     fields: [
-      { name: 'title_prefix', label: 'Title prefix', type: 'text', required: false, default: 'Website form', description: 'Put before the form name in the ticket title.' },
-      { name: 'priority', label: 'Priority', type: 'enum', required: true, options: PRIORITIES, default: 'medium', description: 'The priority of the new tickets.' },
+      {
+        name: 'title_prefix',
+        label: 'Title prefix',
+        type: 'text',
+        required: false,
+        default: 'Website form',
+        description: 'Put before the form name in the ticket title.',
+      },
+      {
+        name: 'priority',
+        label: 'Priority',
+        type: 'enum',
+        required: true,
+        options: PRIORITIES,
+        default: 'medium',
+        description: 'The priority of the new tickets.',
+      },
       { name: 'status_id', label: 'Status', type: 'text', required: false, source: 'ticket_statuses', description: 'The status new tickets start in.' },
-      { name: 'include_page_url', label: 'Include the page address', type: 'bool', required: false, description: 'Add the address of the page the form was sent from to the description.' },
+      {
+        name: 'include_page_url',
+        label: 'Include the page address',
+        type: 'bool',
+        required: false,
+        description: 'Add the address of the page the form was sent from to the description.',
+      },
       { name: 'max_per_hour', label: 'Tickets per hour at most', type: 'int', required: false, description: 'Leave empty for no limit.' },
     ],
   },
@@ -74,8 +95,13 @@ interface RuleRow {
 
 function ruleJson(r: RuleRow) {
   return {
-    id: r.id, action_key: r.action_key, source_app: r.source_app, source_event_type: r.source_event_type,
-    enabled: r.enabled === 1, config: JSON.parse(r.config) as Record<string, unknown>, updated_at: iso(r.updated_at),
+    id: r.id,
+    action_key: r.action_key,
+    source_app: r.source_app,
+    source_event_type: r.source_event_type,
+    enabled: r.enabled === 1,
+    config: JSON.parse(r.config) as Record<string, unknown>,
+    updated_at: iso(r.updated_at),
   };
 }
 
@@ -141,7 +167,9 @@ function runAction(ctx: Ctx, tenant: number, appName: string, rule: RuleRow, ev:
   if (max !== null) {
     const made = ctx.store.get<{ n: number }>(
       "SELECT COUNT(*) AS n FROM integration_deliveries WHERE org_id = ? AND source_app = ? AND outcome = 'ticket_created' AND processed_at > ?",
-      rule.org_id, rule.source_app, ctx.clock.now() - 3_600_000,
+      rule.org_id,
+      rule.source_app,
+      ctx.clock.now() - 3_600_000,
     )!.n;
     if (made >= max) return { outcome: 'skipped_hourly_limit', error: `${max} tickets were already opened in the last hour` };
   }
@@ -152,12 +180,18 @@ function runAction(ctx: Ctx, tenant: number, appName: string, rule: RuleRow, ev:
   if (config.include_page_url === true && text(data.page_url)) lines.push(`Page: ${text(data.page_url)}`);
   const prefix = typeof config.title_prefix === 'string' ? config.title_prefix : 'Website form';
   const c = automationCaller(ctx, tenant, rule.org_id, appName);
-  const reply = createTicket(ctx, c, {
-    title: `${prefix}: ${name}`.slice(0, 200),
-    description: lines.filter(Boolean).join('\n').slice(0, 5000),
-    priority: Math.max(0, PRIORITIES.indexOf(String(config.priority ?? 'medium'))),
-    ...(typeof config.status_id === 'string' ? { ticket_status_id: config.status_id } : {}),
-  }, undefined, true);
+  const reply = createTicket(
+    ctx,
+    c,
+    {
+      title: `${prefix}: ${name}`.slice(0, 200),
+      description: lines.filter(Boolean).join('\n').slice(0, 5000),
+      priority: Math.max(0, PRIORITIES.indexOf(String(config.priority ?? 'medium'))),
+      ...(typeof config.status_id === 'string' ? { ticket_status_id: config.status_id } : {}),
+    },
+    undefined,
+    true,
+  );
   const made = (reply.json as { data: { ticket_number: string } }).data;
   return { outcome: 'ticket_created', target_ref: made.ticket_number };
 }
@@ -171,13 +205,16 @@ export function registerIntegrations(ctx: Ctx, r: Router, tenant: number): void 
 
   r.get('/api/organizations/:org/integration-status', (req) => {
     const c = who(req, 'read');
-    return ok({
-      // The outbox worker stands in for the broker, so delivery is always configured here.
-      broker_configured: true,
-      outbox: outboxCounts(ctx, c.org.id),
-      supported_scopes: SCOPES.map((s) => s.id),
-      recent_failures: recentFailures(ctx, c.org.id),
-    }, 'Integration status');
+    return ok(
+      {
+        // The outbox worker stands in for the broker, so delivery is always configured here.
+        broker_configured: true,
+        outbox: outboxCounts(ctx, c.org.id),
+        supported_scopes: SCOPES.map((s) => s.id),
+        recent_failures: recentFailures(ctx, c.org.id),
+      },
+      'Integration status',
+    );
   });
 
   r.get('/api/organizations/:org/integration-rules/actions', (req) => {
@@ -191,7 +228,10 @@ export function registerIntegrations(ctx: Ctx, r: Router, tenant: number): void 
       'SELECT id, source_app, source_ref, event_type, outcome, error, target_ref, processed_at FROM integration_deliveries WHERE org_id = ? ORDER BY processed_at DESC, rowid DESC LIMIT 50',
       c.org.id,
     );
-    return ok(rows.map((d) => ({ ...d, processed_at: iso(d.processed_at) })), 'Recent deliveries');
+    return ok(
+      rows.map((d) => ({ ...d, processed_at: iso(d.processed_at) })),
+      'Recent deliveries',
+    );
   });
 
   r.get('/api/organizations/:org/integration-rules', (req) => {
@@ -221,7 +261,14 @@ export function registerIntegrations(ctx: Ctx, r: Router, tenant: number): void 
       `INSERT INTO integration_rules (id, org_id, action_key, source_app, source_event_type, config, enabled, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)
        ON CONFLICT (org_id, action_key) DO UPDATE SET source_app = excluded.source_app, source_event_type = excluded.source_event_type,
          config = excluded.config, enabled = excluded.enabled, updated_at = excluded.updated_at`,
-      newId(), c.org.id, action.key, b.source_app, b.source_event_type, JSON.stringify(clean), b.enabled ? 1 : 0, now,
+      newId(),
+      c.org.id,
+      action.key,
+      b.source_app,
+      b.source_event_type,
+      JSON.stringify(clean),
+      b.enabled ? 1 : 0,
+      now,
     );
     const row = ctx.store.get<RuleRow>('SELECT * FROM integration_rules WHERE org_id = ? AND action_key = ?', c.org.id, action.key)!;
     return ok(ruleJson(row), 'Automation saved');
@@ -252,18 +299,24 @@ export function registerIntegrations(ctx: Ctx, r: Router, tenant: number): void 
     if (!isConnected(ctx, org.id, app.slug)) throw new HttpError(403, `${app.name} is not connected with this workspace`);
     const deliveryOf = (id: string) => {
       const d = ctx.store.get<Record<string, unknown> & { processed_at: number }>(
-        'SELECT id, source_app, source_ref, event_type, outcome, error, target_ref, processed_at FROM integration_deliveries WHERE id = ?', id,
+        'SELECT id, source_app, source_ref, event_type, outcome, error, target_ref, processed_at FROM integration_deliveries WHERE id = ?',
+        id,
       )!;
       return { ...d, processed_at: iso(d.processed_at) };
     };
     return ctx.store.tx(() => {
       const seen = ctx.store.get<{ id: string }>(
-        'SELECT id FROM integration_deliveries WHERE org_id = ? AND source_app = ? AND event_id = ?', org.id, app.slug, ev.event_id,
+        'SELECT id FROM integration_deliveries WHERE org_id = ? AND source_app = ? AND event_id = ?',
+        org.id,
+        app.slug,
+        ev.event_id,
       );
       if (seen) return ok({ duplicate: true, delivery: deliveryOf(seen.id) }, 'Already received');
       const rule = ctx.store.get<RuleRow>(
         "SELECT * FROM integration_rules WHERE org_id = ? AND source_event_type = ? AND source_app IN (?, '') ORDER BY source_app DESC LIMIT 1",
-        org.id, ev.event_type, app.slug,
+        org.id,
+        ev.event_type,
+        app.slug,
       );
       let result: { outcome: string; target_ref?: string; error?: string };
       if (!rule) result = { outcome: 'no_matching_automation' };
@@ -279,7 +332,16 @@ export function registerIntegrations(ctx: Ctx, r: Router, tenant: number): void 
       ctx.store.run(
         `INSERT INTO integration_deliveries (id, org_id, source_app, event_id, source_ref, event_type, outcome, error, target_ref, processed_at)
          VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)`,
-        id, org.id, app.slug, ev.event_id, ev.source_ref ?? null, ev.event_type, result.outcome, result.error ?? null, result.target_ref ?? null, ctx.clock.now(),
+        id,
+        org.id,
+        app.slug,
+        ev.event_id,
+        ev.source_ref ?? null,
+        ev.event_type,
+        result.outcome,
+        result.error ?? null,
+        result.target_ref ?? null,
+        ctx.clock.now(),
       );
       return ok({ duplicate: false, delivery: deliveryOf(id) }, 'Event received');
     });

@@ -83,7 +83,8 @@ export function signEvent(ctx: Ctx, slug: string, body: string | Buffer): string
 /** Applications the organization has connected with this one. */
 export function connectedPeers(ctx: Ctx, orgId: string): CatalogApp[] {
   const ids = new Set(
-    ctx.store.all<{ peer_app_id: string }>('SELECT peer_app_id FROM app_connections WHERE org_id = ? AND app_id = ?', orgId, ctx.settings.appId)
+    ctx.store
+      .all<{ peer_app_id: string }>('SELECT peer_app_id FROM app_connections WHERE org_id = ? AND app_id = ?', orgId, ctx.settings.appId)
       .map((r) => r.peer_app_id),
   );
   return catalog(ctx).filter((a) => ids.has(a.app_id));
@@ -145,7 +146,11 @@ export function registerConnect(ctx: Ctx, r: Router): void {
       if (!target.connectable(ctx)) throw conflict(`${target.name} does not take connections yet`);
       ctx.store.run(
         'INSERT OR IGNORE INTO app_connections (org_id, app_id, peer_app_id, created_by, created_at) VALUES (?, ?, ?, ?, ?)',
-        org.id, ctx.settings.appId, target.app_id, p.user.id, ctx.clock.now(),
+        org.id,
+        ctx.settings.appId,
+        target.app_id,
+        p.user.id,
+        ctx.clock.now(),
       );
     } else {
       ctx.store.tx(() => {

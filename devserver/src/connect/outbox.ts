@@ -37,7 +37,15 @@ export function enqueueEvent(ctx: Ctx, orgId: string, type: OutgoingEvent, subje
     if (!app.eventsUrl) continue;
     ctx.store.run(
       'INSERT INTO event_outbox (id, org_id, target_app, event_type, subject, payload, next_attempt_at, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)',
-      newId(), orgId, app.slug, type, subject, JSON.stringify(data), now, now, now,
+      newId(),
+      orgId,
+      app.slug,
+      type,
+      subject,
+      JSON.stringify(data),
+      now,
+      now,
+      now,
     );
   }
 }
@@ -58,8 +66,12 @@ async function send(ctx: Ctx, row: OutboxRow): Promise<string | null> {
   const app = connectedPeers(ctx, row.org_id).find((a) => a.slug === row.target_app);
   if (!app?.eventsUrl) return 'The app is no longer connected';
   const body = JSON.stringify({
-    event_id: row.id, event_type: row.event_type, organization_id: row.org_id, subject: row.subject,
-    source_app: 'omberly-desk', data: JSON.parse(row.payload) as unknown,
+    event_id: row.id,
+    event_type: row.event_type,
+    organization_id: row.org_id,
+    subject: row.subject,
+    source_app: 'omberly-desk',
+    data: JSON.parse(row.payload) as unknown,
   });
   try {
     const res = await fetch(app.eventsUrl(ctx), {
@@ -73,7 +85,9 @@ async function send(ctx: Ctx, row: OutboxRow): Promise<string | null> {
     let message = text;
     try {
       message = String((JSON.parse(text) as { message?: unknown }).message ?? text);
-    } catch { /* not JSON: keep the text */ }
+    } catch {
+      /* not JSON: keep the text */
+    }
     return `${app.name} answered ${res.status}${message ? `: ${message}` : ''}`;
   } catch (e) {
     return `${app.name} could not be reached: ${e instanceof Error ? e.message : String(e)}`;
@@ -84,7 +98,10 @@ export class OutboxWorker {
   private timer: NodeJS.Timeout | null = null;
   private running: Promise<number> | null = null;
 
-  constructor(private ctx: Ctx, private intervalMs = 250) {}
+  constructor(
+    private ctx: Ctx,
+    private intervalMs = 250,
+  ) {}
 
   start(): void {
     if (this.intervalMs <= 0) return;
@@ -112,12 +129,20 @@ export class OutboxWorker {
       const now = ctx.clock.now();
       if (error === null) {
         sent++;
-        ctx.store.run("UPDATE event_outbox SET status = 'published', attempt_count = attempt_count + 1, last_error = NULL, updated_at = ? WHERE id = ?", now, row.id);
+        ctx.store.run(
+          "UPDATE event_outbox SET status = 'published', attempt_count = attempt_count + 1, last_error = NULL, updated_at = ? WHERE id = ?",
+          now,
+          row.id,
+        );
       } else {
         const attempts = row.attempt_count + 1;
         ctx.store.run(
           "UPDATE event_outbox SET status = 'failed', attempt_count = ?, last_error = ?, next_attempt_at = ?, updated_at = ? WHERE id = ?",
-          attempts, error, now + backoffMs(attempts), now, row.id,
+          attempts,
+          error,
+          now + backoffMs(attempts),
+          now,
+          row.id,
         );
       }
     }

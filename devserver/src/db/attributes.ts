@@ -28,6 +28,11 @@ export function insertDefaultAttributes(store: Store, orgId: string, createdBy: 
     for (const name of names)
       store.run(
         'INSERT INTO attributes (id, org_id, attribute_type, name, entry_type, entry_status, created_by, created_at) VALUES (?, ?, ?, ?, 0, 0, ?, ?)',
-        stableId(orgId, kind, name), orgId, kind, name, createdBy, now + n++,
+        stableId(orgId, kind, name),
+        orgId,
+        kind,
+        name,
+        createdBy,
+        now + n++,
       );
 }

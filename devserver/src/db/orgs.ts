@@ -4,8 +4,18 @@ import { insertDefaultAttributes } from './attributes';
 import type { Store } from './store';
 
 export const RESOURCES = [
-  'dashboard', 'ticket', 'ticket_status', 'sla_policy', 'contact', 'agent', 'role', 'organization', 'insights', 'report',
-  'chat', 'knowledge_base',
+  'dashboard',
+  'ticket',
+  'ticket_status',
+  'sla_policy',
+  'contact',
+  'agent',
+  'role',
+  'organization',
+  'insights',
+  'report',
+  'chat',
+  'knowledge_base',
 ] as const;
 export const ACTIONS = ['create', 'read', 'update', 'delete'] as const;
 
@@ -19,18 +29,34 @@ export const DEFAULT_ROLES: { key: string; name: string; description: string; is
   { key: 'owner', name: 'Owner', description: 'Owns the workspace; may do everything', isOwner: true, perms: all() },
   { key: 'admin', name: 'Administrator', description: 'Manages the workspace and its people', isOwner: false, perms: all() },
   {
-    key: 'agent', name: 'Agent', description: 'Works tickets and contacts', isOwner: false,
+    key: 'agent',
+    name: 'Agent',
+    description: 'Works tickets and contacts',
+    isOwner: false,
     perms: [
-      ...crud('dashboard', ['read']), ...crud('ticket', ['create', 'read', 'update']), ...crud('ticket_status', ['read']),
-      ...crud('sla_policy', ['read']), ...crud('contact', ['create', 'read', 'update']), ...crud('agent', ['read']),
-      ...crud('chat', ['create', 'read', 'update']), ...crud('knowledge_base', ['read']), ...crud('report', ['read']),
+      ...crud('dashboard', ['read']),
+      ...crud('ticket', ['create', 'read', 'update']),
+      ...crud('ticket_status', ['read']),
+      ...crud('sla_policy', ['read']),
+      ...crud('contact', ['create', 'read', 'update']),
+      ...crud('agent', ['read']),
+      ...crud('chat', ['create', 'read', 'update']),
+      ...crud('knowledge_base', ['read']),
+      ...crud('report', ['read']),
     ],
   },
   {
-    key: 'watcher', name: 'Watcher', description: 'Follows tickets without working them', isOwner: false,
+    key: 'watcher',
+    name: 'Watcher',
+    description: 'Follows tickets without working them',
+    isOwner: false,
     perms: [
-      ...crud('dashboard', ['read']), ...crud('ticket', ['read']), ...crud('ticket_status', ['read']), ...crud('contact', ['read']),
-      ...crud('agent', ['read']), ...crud('chat', ['read']),
+      ...crud('dashboard', ['read']),
+      ...crud('ticket', ['read']),
+      ...crud('ticket_status', ['read']),
+      ...crud('contact', ['read']),
+      ...crud('agent', ['read']),
+      ...crud('chat', ['read']),
     ],
   },
 ];
@@ -75,21 +101,48 @@ export function insertOrganization(store: Store, o: NewOrg, id: () => string) {
   store.run(
     `INSERT INTO organizations (id, app_id, name, nick_name, tenant, email, phone_number, address, plan_name, base_mb, unlimited_storage,
        ticket_prefix, owner_user_id, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)`,
-    o.id, o.appId, o.name, o.nickName, o.tenant, o.email, o.phone, JSON.stringify(o.address), plan.name, plan.baseMb, plan.unlimited ? 1 : 0,
-    o.ticketPrefix, o.ownerUserId, o.now,
+    o.id,
+    o.appId,
+    o.name,
+    o.nickName,
+    o.tenant,
+    o.email,
+    o.phone,
+    JSON.stringify(o.address),
+    plan.name,
+    plan.baseMb,
+    plan.unlimited ? 1 : 0,
+    o.ticketPrefix,
+    o.ownerUserId,
+    o.now,
   );
   const roles: Record<string, string> = {};
   for (const role of DEFAULT_ROLES) {
     const rid = id();
     roles[role.key] = rid;
-    store.run('INSERT INTO roles (id, org_id, name, description, is_owner) VALUES (?, ?, ?, ?, ?)', rid, o.id, role.name, role.description, role.isOwner ? 1 : 0);
+    store.run(
+      'INSERT INTO roles (id, org_id, name, description, is_owner) VALUES (?, ?, ?, ?, ?)',
+      rid,
+      o.id,
+      role.name,
+      role.description,
+      role.isOwner ? 1 : 0,
+    );
     for (const [res, act] of role.perms) store.run('INSERT INTO role_permissions (role_id, resource, action) VALUES (?, ?, ?)', rid, res, act);
   }
   const statuses: { id: string; name: string; system: number }[] = [];
   (o.statuses ?? DEFAULT_STATUSES).forEach((s, i) => {
     const sid = id();
     statuses.push({ id: sid, ...s });
-    store.run('INSERT INTO ticket_statuses (id, org_id, name, order_number, system_status, created_at) VALUES (?, ?, ?, ?, ?, ?)', sid, o.id, s.name, i + 1, s.system, o.now);
+    store.run(
+      'INSERT INTO ticket_statuses (id, org_id, name, order_number, system_status, created_at) VALUES (?, ?, ?, ?, ?, ?)',
+      sid,
+      o.id,
+      s.name,
+      i + 1,
+      s.system,
+      o.now,
+    );
   });
   const sla: Record<number, string> = {};
   for (const p of DEFAULT_SLA) {
@@ -98,14 +151,28 @@ export function insertOrganization(store: Store, o: NewOrg, id: () => string) {
     store.run(
       `INSERT INTO sla_policies (id, org_id, name, priority, response_time, resolution_time, warn_before_minutes, created_at)
        VALUES (?, ?, ?, ?, ?, ?, ?, ?)`,
-      pid, o.id, p.name, p.priority, p.response, p.resolution, p.warn, o.now,
+      pid,
+      o.id,
+      p.name,
+      p.priority,
+      p.response,
+      p.resolution,
+      p.warn,
+      o.now,
     );
   }
   const ownerAgentId = id();
   store.run(
     `INSERT INTO agents (id, org_id, user_id, email, name, role_id, participant_type, username, designation, created_at)
      VALUES (?, ?, ?, ?, ?, ?, 2, ?, 'Owner', ?)`,
-    ownerAgentId, o.id, o.ownerUserId, o.ownerEmail, o.ownerName, roles.owner, o.ownerUsername, o.now,
+    ownerAgentId,
+    o.id,
+    o.ownerUserId,
+    o.ownerEmail,
+    o.ownerName,
+    roles.owner,
+    o.ownerUsername,
+    o.now,
   );
   store.run('INSERT INTO availability (agent_id, org_id, available, reason, changed_at) VALUES (?, ?, 0, ?, NULL)', ownerAgentId, o.id, 'manual');
   insertDefaultAttributes(store, o.id, o.ownerName, o.now);

@@ -153,10 +153,12 @@ export function receiveMultipart(req: Request, o: ReceiveLimits): Promise<Receiv
       const p = current!;
       if (out) {
         const w = out;
-        writes.push(new Promise<void>((done, broke) => {
-          w.on('error', broke);
-          w.end(() => done());
-        }));
+        writes.push(
+          new Promise<void>((done, broke) => {
+            w.on('error', broke);
+            w.end(() => done());
+          }),
+        );
         out = null;
       } else {
         p.data = Buffer.concat(field);

@@ -42,11 +42,21 @@ export class Router {
     this.routes.push({ method, segments: pattern.split('/').filter(Boolean), handler, streamBody: !!o.streamBody });
     return this;
   }
-  get(p: string, h: Handler) { return this.add('GET', p, h); }
-  post(p: string, h: Handler, o?: RouteOptions) { return this.add('POST', p, h, o); }
-  put(p: string, h: Handler) { return this.add('PUT', p, h); }
-  patch(p: string, h: Handler) { return this.add('PATCH', p, h); }
-  delete(p: string, h: Handler) { return this.add('DELETE', p, h); }
+  get(p: string, h: Handler) {
+    return this.add('GET', p, h);
+  }
+  post(p: string, h: Handler, o?: RouteOptions) {
+    return this.add('POST', p, h, o);
+  }
+  put(p: string, h: Handler) {
+    return this.add('PUT', p, h);
+  }
+  patch(p: string, h: Handler) {
+    return this.add('PATCH', p, h);
+  }
+  delete(p: string, h: Handler) {
+    return this.add('DELETE', p, h);
+  }
 
   /** Every route as method and pattern, in the order they were added. */
   list(): { method: string; pattern: string }[] {

@@ -88,8 +88,7 @@ export function makeRequest(raw: IncomingMessage, url: URL, body: Buffer, params
     jsonOrEmpty: () => (body.length === 0 ? {} : parseJson()),
     form: () => {
       const ct = contentType();
-      if (ct !== 'application/x-www-form-urlencoded')
-        throw new HttpError(415, 'Expected a form body (content type application/x-www-form-urlencoded)');
+      if (ct !== 'application/x-www-form-urlencoded') throw new HttpError(415, 'Expected a form body (content type application/x-www-form-urlencoded)');
       return new URLSearchParams(body.toString('utf8'));
     },
     contentType,

@@ -24,8 +24,7 @@ export function str(o: StrOptions = {}): Check<string> {
   return (v, name) => {
     if (typeof v !== 'string') throw new FieldError(`${name} must be a text`);
     const s = o.trim === false ? v : v.trim();
-    if (o.min !== undefined && s.length < o.min)
-      throw new FieldError(o.min === 1 ? `${name} is required` : `${name} must be at least ${o.min} characters`);
+    if (o.min !== undefined && s.length < o.min) throw new FieldError(o.min === 1 ? `${name} is required` : `${name} must be at least ${o.min} characters`);
     if (s.length > max) throw new FieldError(`${name} must be at most ${max} characters`);
     if (o.pattern && !o.pattern.test(s)) throw new FieldError(o.patternMessage ?? `${name} has an invalid format`);
     return s;
@@ -74,8 +73,7 @@ export function bool(): Check<boolean> {
 
 export function oneOf<T extends string>(values: readonly T[]): Check<T> {
   return (v, name) => {
-    if (typeof v !== 'string' || !(values as readonly string[]).includes(v))
-      throw new FieldError(`${name} must be one of ${values.join(', ')}`);
+    if (typeof v !== 'string' || !(values as readonly string[]).includes(v)) throw new FieldError(`${name} must be one of ${values.join(', ')}`);
     return v as T;
   };
 }
@@ -142,8 +140,7 @@ function collect<S extends Shape>(source: Record<string, unknown>, shape: S, wha
 }
 
 export function validateBody<S extends Shape>(body: unknown, shape: S): Infer<S> {
-  if (typeof body !== 'object' || body === null || Array.isArray(body))
-    throw new HttpError(400, 'The request body must be a JSON object');
+  if (typeof body !== 'object' || body === null || Array.isArray(body)) throw new HttpError(400, 'The request body must be a JSON object');
   return collect(body as Record<string, unknown>, shape, 'request');
 }
 
@@ -195,7 +192,10 @@ export function qList<T>(item: Check<T>, o: { max?: number } = {}): Check<T[] | 
   return (v, name) => {
     if (v === undefined || v === '') return undefined;
     if (typeof v !== 'string') throw new FieldError(`${name} must be a comma-separated list`);
-    const parts = v.split(',').map((p) => p.trim()).filter((p) => p !== '');
+    const parts = v
+      .split(',')
+      .map((p) => p.trim())
+      .filter((p) => p !== '');
     if (o.max !== undefined && parts.length > o.max) throw new FieldError(`${name} must have at most ${o.max} entries`);
     return parts.map((p) => item(p, name));
   };

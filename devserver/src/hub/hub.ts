@@ -44,7 +44,6 @@ const MAX_TICKETS_PER_SOCKET = 20;
 
 const HUB_NEEDS: [string, string][] = [['ticket', 'read']];
 
-
 export class TicketHub implements HubApi {
   private clients = new Set<Client>();
   private wss = new WebSocketServer({ noServer: true, maxPayload: 4096 });
@@ -98,8 +97,17 @@ export class TicketHub implements HubApi {
       }
       this.wss.handleUpgrade(req, socket, head, (ws) => {
         const client: Client = {
-          ws, tenant, token, orgId: c.org.id, userId: c.user.id, name: c.agent.name, needs: HUB_NEEDS, alive: true, stopExpiry: () => {},
-          presence: new Map(), frames: { count: 0, since: Date.now() },
+          ws,
+          tenant,
+          token,
+          orgId: c.org.id,
+          userId: c.user.id,
+          name: c.agent.name,
+          needs: HUB_NEEDS,
+          alive: true,
+          stopExpiry: () => {},
+          presence: new Map(),
+          frames: { count: 0, since: Date.now() },
         };
         client.stopExpiry = atExpiry(this.ctx, c, () => this.check(client));
         this.clients.add(client);

@@ -5,9 +5,7 @@ import { iso } from '../clock';
 import type { Ctx } from '../context';
 import { created, notFound, ok, pageOf } from '../http/envelope';
 import type { Request, Router } from '../http/router';
-import {
-  arrayOf, type Check, FieldError, opt, pageQuery, qBool, qStr, str, uuid, validateBody, validateParam, validateQuery,
-} from '../http/validate';
+import { arrayOf, type Check, FieldError, opt, pageQuery, qBool, qStr, str, uuid, validateBody, validateParam, validateQuery } from '../http/validate';
 import { caller } from '../tenant/caller';
 import { likePattern } from '../tenant/common';
 
@@ -51,9 +49,17 @@ function entryJson(row: EntryRow) {
   const tags = tagsOf(row);
   const needs = !row.product;
   return {
-    id: row.id, question: row.question, answer: row.answer, link: row.link, tags, visibility: row.visibility ?? '',
-    product: row.product ?? '', needs_product: needs, suggested_product: needs ? suggestion(tags) : '',
-    created_at: iso(row.created_at), updated_at: iso(row.updated_at),
+    id: row.id,
+    question: row.question,
+    answer: row.answer,
+    link: row.link,
+    tags,
+    visibility: row.visibility ?? '',
+    product: row.product ?? '',
+    needs_product: needs,
+    suggested_product: needs ? suggestion(tags) : '',
+    created_at: iso(row.created_at),
+    updated_at: iso(row.updated_at),
   };
 }
 
@@ -104,7 +110,11 @@ export function registerKnowledgeBase(ctx: Ctx, r: Router, tenant: number): void
   r.get('/api/knowledge-base', (req) => {
     const c = who(req, 'read');
     const q = validateQuery(req.query, {
-      ...pageQuery, q: qStr({ max: 200 }), visibility, product: qStr({ max: 100 }), needs_product: qBool(),
+      ...pageQuery,
+      q: qStr({ max: 200 }),
+      visibility,
+      product: qStr({ max: 100 }),
+      needs_product: qBool(),
     });
     const where = ['org_id = @org'];
     const params: Record<string, unknown> = { org: c.org.id };
@@ -121,16 +131,20 @@ export function registerKnowledgeBase(ctx: Ctx, r: Router, tenant: number): void
     }
     const cond = where.join(' AND ');
     const total = ctx.store.get<{ n: number }>(`SELECT COUNT(*) AS n FROM knowledge_entries WHERE ${cond}`, params)!.n;
-    const rows = ctx.store.all<EntryRow>(
-      `SELECT * FROM knowledge_entries WHERE ${cond} ORDER BY updated_at DESC, rowid DESC LIMIT @limit OFFSET @offset`,
-      { ...params, limit: q.limit, offset: (q.page - 1) * q.limit },
-    );
+    const rows = ctx.store.all<EntryRow>(`SELECT * FROM knowledge_entries WHERE ${cond} ORDER BY updated_at DESC, rowid DESC LIMIT @limit OFFSET @offset`, {
+      ...params,
+      limit: q.limit,
+      offset: (q.page - 1) * q.limit,
+    });
     return ok(pageOf(rows.map(entryJson), q.page, q.limit, total), 'Knowledge base');
   });
 
   r.get('/api/knowledge-base/products', (req) => {
     who(req, 'read');
-    return ok(PRODUCTS.map((p) => ({ ...p })), 'Products');
+    return ok(
+      PRODUCTS.map((p) => ({ ...p })),
+      'Products',
+    );
   });
 
   r.post('/api/knowledge-base/create', (req) => {
@@ -141,7 +155,16 @@ export function registerKnowledgeBase(ctx: Ctx, r: Router, tenant: number): void
     ctx.store.run(
       `INSERT INTO knowledge_entries (id, org_id, question, answer, link, tags, visibility, product, created_at, updated_at)
        VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)`,
-      id, c.org.id, b.question, b.answer, b.link ?? '', JSON.stringify(cleanTags(b.tags)), b.visibility ?? 'internal', b.product ?? null, now, now,
+      id,
+      c.org.id,
+      b.question,
+      b.answer,
+      b.link ?? '',
+      JSON.stringify(cleanTags(b.tags)),
+      b.visibility ?? 'internal',
+      b.product ?? null,
+      now,
+      now,
     );
     return created(entryJson(entryOf(c.org.id, { ...req, params: { id } })), 'Entry created');
   });
@@ -157,8 +180,14 @@ export function registerKnowledgeBase(ctx: Ctx, r: Router, tenant: number): void
     const b = validateBody(req.json(), entryShape);
     ctx.store.run(
       'UPDATE knowledge_entries SET question = ?, answer = ?, link = ?, tags = ?, visibility = ?, product = ?, updated_at = ? WHERE id = ?',
-      b.question, b.answer, b.link ?? '', JSON.stringify(cleanTags(b.tags)), b.visibility ?? row.visibility, b.product ?? row.product,
-      ctx.clock.now(), row.id,
+      b.question,
+      b.answer,
+      b.link ?? '',
+      JSON.stringify(cleanTags(b.tags)),
+      b.visibility ?? row.visibility,
+      b.product ?? row.product,
+      ctx.clock.now(),
+      row.id,
     );
     return ok(entryJson(entryOf(c.org.id, req)), 'Entry updated');
   });
@@ -174,7 +203,9 @@ export function registerKnowledgeBase(ctx: Ctx, r: Router, tenant: number): void
 // Similarity search. The server's embedding is a hashed bag of words (lower-cased, common
 // words dropped, a plural "s" folded): enough for matching questions phrased alike, and it
 // needs no outside service.
-const STOP = new Set('a an and are as at be by can do does for from how i if in is it me my of on or our the to we what when where which who why with you your'.split(' '));
+const STOP = new Set(
+  'a an and are as at be by can do does for from how i if in is it me my of on or our the to we what when where which who why with you your'.split(' '),
+);
 const DIMENSIONS = 512;
 
 function words(text: string): string[] {
@@ -192,7 +223,9 @@ export function embed(text: string): Float64Array {
 }
 
 export function cosine(a: Float64Array, b: Float64Array): number {
-  let dot = 0, na = 0, nb = 0;
+  let dot = 0,
+    na = 0,
+    nb = 0;
   for (let i = 0; i < a.length; i++) {
     dot += a[i] * b[i];
     na += a[i] * a[i];
@@ -211,7 +244,11 @@ export function searchPublic(ctx: Ctx, orgId: string, query: string, threshold: 
     .sort((a, b) => b.similarity - a.similarity)
     .slice(0, limit)
     .map(({ row, similarity }) => ({
-      id: row.id, question: row.question, answer: row.answer, link: row.link, tags: tagsOf(row), similarity: Math.round(similarity * 1000) / 1000,
+      id: row.id,
+      question: row.question,
+      answer: row.answer,
+      link: row.link,
+      tags: tagsOf(row),
+      similarity: Math.round(similarity * 1000) / 1000,
     }));
 }
-

@@ -75,7 +75,13 @@ export function openIssue(ctx: Ctx, projectId: string, title: string, descriptio
     ctx.store.run(
       `INSERT INTO project_issues (id, project_id, issue_key, title, description, status, issue_type, reporter_name, updated_at)
        VALUES (?, ?, ?, ?, ?, 'to_do', 'bug', ?, ?)`,
-      id, projectId, `${p.key}-${p.next_issue}`, title, description, reporter, ctx.clock.now(),
+      id,
+      projectId,
+      `${p.key}-${p.next_issue}`,
+      title,
+      description,
+      reporter,
+      ctx.clock.now(),
     );
   });
   return ctx.store.get<IssueRow>(`${ISSUE_SELECT} WHERE i.id = ?`, id)!;

@@ -40,7 +40,8 @@ function scopesOf(row: Pick<TokenRow, 'scopes'>): string[] | null {
 function tokenJson(ctx: Ctx, row: TokenRow) {
   const scopes = scopesOf(row);
   const seen = ctx.store.all<{ scope: string; last_seen_at: number }>(
-    'SELECT scope, last_seen_at FROM api_token_scopes_seen WHERE token_id = ? ORDER BY last_seen_at DESC, scope', row.id,
+    'SELECT scope, last_seen_at FROM api_token_scopes_seen WHERE token_id = ? ORDER BY last_seen_at DESC, scope',
+    row.id,
   );
   return {
     id: row.id,
@@ -80,7 +81,10 @@ export function registerApiTokens(ctx: Ctx, r: Router, tenant: number): void {
   r.get('/api/organizations/:org/api-tokens', (req) => {
     const c = who(req, 'read');
     const rows = ctx.store.all<TokenRow>('SELECT * FROM api_tokens WHERE org_id = ? ORDER BY created_at DESC, rowid DESC', c.org.id);
-    return ok(rows.map((row) => tokenJson(ctx, row)), 'API tokens');
+    return ok(
+      rows.map((row) => tokenJson(ctx, row)),
+      'API tokens',
+    );
   });
 
   r.post('/api/organizations/:org/api-tokens', (req) => {
@@ -93,7 +97,14 @@ export function registerApiTokens(ctx: Ctx, r: Router, tenant: number): void {
     const now = ctx.clock.now();
     ctx.store.run(
       'INSERT INTO api_tokens (id, org_id, user_id, name, token_hash, masked, scopes, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)',
-      id, c.org.id, c.user.id, b.name, sha256(secret), `${TOKEN_PREFIX}${'•'.repeat(12)}${secret.slice(-4)}`, JSON.stringify(b.scopes), now,
+      id,
+      c.org.id,
+      c.user.id,
+      b.name,
+      sha256(secret),
+      `${TOKEN_PREFIX}${'•'.repeat(12)}${secret.slice(-4)}`,
+      JSON.stringify(b.scopes),
+      now,
     );
     const row = ctx.store.get<TokenRow>('SELECT * FROM api_tokens WHERE id = ?', id)!;
     return created({ ...tokenJson(ctx, row), token: secret }, 'API token created');
@@ -128,8 +139,9 @@ export function apiCaller(ctx: Ctx, tenant: number, req: Request, scope: ScopeId
   const secret = m[1];
   const row = secret.startsWith(TOKEN_PREFIX)
     ? ctx.store.get<TokenRow & { tenant: number }>(
-      'SELECT t.*, o.tenant FROM api_tokens t JOIN organizations o ON o.id = t.org_id WHERE t.token_hash = ?', sha256(secret),
-    )
+        'SELECT t.*, o.tenant FROM api_tokens t JOIN organizations o ON o.id = t.org_id WHERE t.token_hash = ?',
+        sha256(secret),
+      )
     : undefined;
   if (!row || row.tenant !== tenant) throw new HttpError(401, 'The API token is not valid');
   if (row.revoked_at !== null) throw new HttpError(401, 'This API token has been revoked');
@@ -140,7 +152,9 @@ export function apiCaller(ctx: Ctx, tenant: number, req: Request, scope: ScopeId
   ctx.store.run(
     `INSERT INTO api_token_scopes_seen (token_id, scope, last_seen_at) VALUES (?, ?, ?)
      ON CONFLICT (token_id, scope) DO UPDATE SET last_seen_at = excluded.last_seen_at`,
-    row.id, scope, now,
+    row.id,
+    scope,
+    now,
   );
   const scopes = scopesOf(row);
   if (scopes !== null && !scopes.includes(scope)) {

@@ -35,7 +35,9 @@ function main() {
   const store = Store.open(join(dir, 'devserver.sqlite'));
   const objects = new ObjectStore(dir, Date.now, new Set());
   const { sized, missing } = backfillSizes(store, objects);
-  console.log(`backfill-sizes: recorded ${sized} size${sized === 1 ? '' : 's'}; ${missing} attachment${missing === 1 ? '' : 's'} without a stored file left unsized`);
+  console.log(
+    `backfill-sizes: recorded ${sized} size${sized === 1 ? '' : 's'}; ${missing} attachment${missing === 1 ? '' : 's'} without a stored file left unsized`,
+  );
 }
 
 if (process.argv[1] && /backfillSizes\.ts$/.test(process.argv[1])) main();

@@ -3,7 +3,19 @@
 // Signatures are HMAC-SHA256 with a secret kept per data directory. Keys name
 // objects but never paths: each object lives under the hash of its key.
 import { createHash, createHmac, randomBytes, timingSafeEqual } from 'node:crypto';
-import { createWriteStream, existsSync, mkdirSync, mkdtempSync, readFileSync, renameSync, rmSync, statSync, unlinkSync, writeFileSync, createReadStream } from 'node:fs';
+import {
+  createWriteStream,
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  renameSync,
+  rmSync,
+  statSync,
+  unlinkSync,
+  writeFileSync,
+  createReadStream,
+} from 'node:fs';
 import type { IncomingMessage, ServerResponse } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -144,7 +156,13 @@ export class ObjectStore {
 
   private error(res: ServerResponse, status: number, code: string, message: string, cors: Record<string, string> | null) {
     const body = `<?xml version="1.0" encoding="UTF-8"?>\n<Error><Code>${code}</Code><Message>${xmlEscape(message)}</Message></Error>`;
-    res.writeHead(status, { ...(cors ?? {}), 'Content-Type': 'application/xml', 'Content-Length': Buffer.byteLength(body), 'Cache-Control': 'no-store', 'X-Content-Type-Options': 'nosniff' });
+    res.writeHead(status, {
+      ...(cors ?? {}),
+      'Content-Type': 'application/xml',
+      'Content-Length': Buffer.byteLength(body),
+      'Cache-Control': 'no-store',
+      'X-Content-Type-Options': 'nosniff',
+    });
     res.end(body);
   }
 
@@ -154,7 +172,12 @@ export class ObjectStore {
     const method = req.method ?? 'GET';
     if (method === 'OPTIONS') {
       if (!cors) return this.error(res, 403, 'AccessDenied', 'Origin not allowed', null);
-      res.writeHead(204, { ...cors, 'Access-Control-Allow-Methods': 'GET, PUT, OPTIONS', 'Access-Control-Allow-Headers': 'Content-Type', 'Access-Control-Max-Age': '600' });
+      res.writeHead(204, {
+        ...cors,
+        'Access-Control-Allow-Methods': 'GET, PUT, OPTIONS',
+        'Access-Control-Allow-Headers': 'Content-Type',
+        'Access-Control-Max-Age': '600',
+      });
       res.end();
       return;
     }
@@ -218,7 +241,15 @@ export class ObjectStore {
       const meta = this.stat(key);
       if (!meta) return this.error(res, 404, 'NoSuchKey', 'The object does not exist', cors);
       const size = statSync(this.file(key)).size;
-      res.writeHead(200, { ...(cors ?? {}), 'Content-Type': meta.contentType, 'Content-Length': size, 'Cache-Control': 'private, max-age=300', 'X-Content-Type-Options': 'nosniff', 'Content-Disposition': 'inline', 'Content-Security-Policy': "default-src 'none'; sandbox" });
+      res.writeHead(200, {
+        ...(cors ?? {}),
+        'Content-Type': meta.contentType,
+        'Content-Length': size,
+        'Cache-Control': 'private, max-age=300',
+        'X-Content-Type-Options': 'nosniff',
+        'Content-Disposition': 'inline',
+        'Content-Security-Policy': "default-src 'none'; sandbox",
+      });
       if (method === 'HEAD') return void res.end();
       createReadStream(this.file(key)).pipe(res);
       return;
@@ -270,7 +301,13 @@ export class ObjectStore {
         if (failed) return;
         renameSync(part, f);
         writeFileSync(`${f}.json`, JSON.stringify({ key, size, contentType: type }), { mode: 0o600 });
-        res.writeHead(200, { ...(cors ?? {}), ETag: `"${createHash('md5').update(key + size).digest('hex')}"`, 'Content-Length': 0 });
+        res.writeHead(200, {
+          ...(cors ?? {}),
+          ETag: `"${createHash('md5')
+            .update(key + size)
+            .digest('hex')}"`,
+          'Content-Length': 0,
+        });
         res.end();
         resolve();
       });

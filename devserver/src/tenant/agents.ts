@@ -38,7 +38,8 @@ function agentById(ctx: Ctx, orgId: string, id: string): AgentFull | undefined {
   return ctx.store.get<AgentFull>(
     `SELECT a.id, a.user_id, a.email, a.name, a.role_id, ro.name AS role_name, a.participant_type, a.status, a.username, a.created_at
        FROM agents a LEFT JOIN roles ro ON ro.id = a.role_id WHERE a.id = ? AND a.org_id = ?`,
-    id, orgId,
+    id,
+    orgId,
   );
 }
 
@@ -84,7 +85,15 @@ export function registerAgents(ctx: Ctx, r: Router, tenant: number): void {
     ctx.store.run(
       `INSERT INTO agents (id, org_id, user_id, email, name, role_id, participant_type, status, username, created_at)
        VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?)`,
-      id, c.org.id, user.id, b.email, displayName(user), roleId, b.participant_type ?? 2, user.username, ctx.clock.now(),
+      id,
+      c.org.id,
+      user.id,
+      b.email,
+      displayName(user),
+      roleId,
+      b.participant_type ?? 2,
+      user.username,
+      ctx.clock.now(),
     );
     return created(agentJson(agentById(ctx, c.org.id, id)!), 'Invitation sent');
   });
@@ -94,7 +103,10 @@ export function registerAgents(ctx: Ctx, r: Router, tenant: number): void {
     c.need('agent', 'update');
     const id = validateParam(req.params.id, uuid(), 'agent id');
     const b = validateBody(req.json(), {
-      email: email(), role_id: optText(uuid()), participant_type: opt(participantType), status: opt(int({ min: 0, max: 1 })),
+      email: email(),
+      role_id: optText(uuid()),
+      participant_type: opt(participantType),
+      status: opt(int({ min: 0, max: 1 })),
     });
     const agent = agentById(ctx, c.org.id, id);
     if (!agent) throw notFound('Agent not found in this organization');
@@ -123,8 +135,14 @@ export function registerAgents(ctx: Ctx, r: Router, tenant: number): void {
     ctx.store.tx(() => {
       ctx.store.run(
         'UPDATE agents SET email = ?, user_id = ?, name = ?, username = ?, role_id = ?, participant_type = ?, status = ? WHERE id = ?',
-        b.email, user ? user.id : agent.user_id, user ? displayName(user) : agent.name, user ? user.username : agent.username,
-        roleId, b.participant_type ?? agent.participant_type, status, id,
+        b.email,
+        user ? user.id : agent.user_id,
+        user ? displayName(user) : agent.name,
+        user ? user.username : agent.username,
+        roleId,
+        b.participant_type ?? agent.participant_type,
+        status,
+        id,
       );
       if (status !== 0 && agent.status === 0) {
         // A deactivated agent is off duty from now on.

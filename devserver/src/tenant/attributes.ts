@@ -12,8 +12,15 @@ import type { Request, Router } from '../http/router';
 import { caller } from './caller';
 
 export interface AttributeRow {
-  id: string; org_id: string; attribute_type: number; name: string; description: string; entry_type: number; entry_status: number;
-  created_by: string; created_at: number;
+  id: string;
+  org_id: string;
+  attribute_type: number;
+  name: string;
+  description: string;
+  entry_type: number;
+  entry_status: number;
+  created_by: string;
+  created_at: number;
 }
 
 /** The well-known default label ids of the e-mail, phone and address kinds, which every workspace answers to. */
@@ -27,7 +34,8 @@ export const DEFAULT_LABEL_IDS: Record<number, string> = {
 export function attributesOf(store: Store, orgId: string, kind: number, activeOnly = true): AttributeRow[] {
   return store.all<AttributeRow>(
     `SELECT * FROM attributes WHERE org_id = ? AND attribute_type = ? ${activeOnly ? 'AND entry_status = 0' : ''} ORDER BY entry_type, created_at, rowid`,
-    orgId, kind,
+    orgId,
+    kind,
   );
 }
 
@@ -38,8 +46,14 @@ export function resolveAttribute(store: Store, orgId: string, kind: number, id: 
 }
 
 const attributeJson = (a: AttributeRow) => ({
-  id: a.id, name: a.name, label: a.name, description: a.description, attribute_type: ATTRIBUTE_KINDS[a.attribute_type] ?? String(a.attribute_type),
-  entry_type: ENTRY_TYPES[a.entry_type] ?? 'Custom', entry_status: ENTRY_STATUSES[a.entry_status] ?? 'Inactive', created_by: a.created_by,
+  id: a.id,
+  name: a.name,
+  label: a.name,
+  description: a.description,
+  attribute_type: ATTRIBUTE_KINDS[a.attribute_type] ?? String(a.attribute_type),
+  entry_type: ENTRY_TYPES[a.entry_type] ?? 'Custom',
+  entry_status: ENTRY_STATUSES[a.entry_status] ?? 'Inactive',
+  created_by: a.created_by,
   created_at: iso(a.created_at),
 });
 
@@ -69,7 +83,11 @@ export function registerAttributes(ctx: Ctx, r: Router, tenant: number): void {
   r.get('/api/attribute/list', (req) => {
     const c = settings(req, 'read');
     const q = validateQuery(req.query, pageQuery);
-    const kinds = req.query.getAll('types').flatMap((v) => v.split(',')).map((v) => v.trim()).filter((v) => v !== '');
+    const kinds = req.query
+      .getAll('types')
+      .flatMap((v) => v.split(','))
+      .map((v) => v.trim())
+      .filter((v) => v !== '');
     if (kinds.some((k) => !/^[0-5]$/.test(k))) throw badRequest('Invalid query: types must be kinds from 0 to 5');
     const where = ['org_id = @org'];
     const params: Record<string, unknown> = { org: c.org.id };
@@ -80,7 +98,9 @@ export function registerAttributes(ctx: Ctx, r: Router, tenant: number): void {
     const w = where.join(' AND ');
     const total = ctx.store.get<{ n: number }>(`SELECT COUNT(*) AS n FROM attributes WHERE ${w}`, params)!.n;
     const rows = ctx.store.all<AttributeRow>(`SELECT * FROM attributes WHERE ${w} ORDER BY created_at DESC, rowid DESC LIMIT @limit OFFSET @offset`, {
-      ...params, limit: q.limit, offset: (q.page - 1) * q.limit,
+      ...params,
+      limit: q.limit,
+      offset: (q.page - 1) * q.limit,
     });
     return ok(pageOf(rows.map(attributeJson), q.page, q.limit, total), 'Attributes');
   });
@@ -108,11 +128,20 @@ export function registerAttributes(ctx: Ctx, r: Router, tenant: number): void {
   r.post('/api/attribute', (req) => {
     const c = settings(req, 'update');
     const b = body(req);
-    if (taken(c.org.id, b.attribute_type, b.name, null)) throw conflict(`An attribute named "${b.name}" already exists for ${ATTRIBUTE_KINDS[b.attribute_type]}`);
+    if (taken(c.org.id, b.attribute_type, b.name, null))
+      throw conflict(`An attribute named "${b.name}" already exists for ${ATTRIBUTE_KINDS[b.attribute_type]}`);
     const row: AttributeRow = { id: newId(), org_id: c.org.id, ...b, created_by: displayName(c.user), created_at: ctx.clock.now() };
     ctx.store.run(
       'INSERT INTO attributes (id, org_id, attribute_type, name, description, entry_type, entry_status, created_by, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)',
-      row.id, row.org_id, row.attribute_type, row.name, row.description, row.entry_type, row.entry_status, row.created_by, row.created_at,
+      row.id,
+      row.org_id,
+      row.attribute_type,
+      row.name,
+      row.description,
+      row.entry_type,
+      row.entry_status,
+      row.created_by,
+      row.created_at,
     );
     return created(attributeJson(row), 'Attribute created');
   });
@@ -121,10 +150,16 @@ export function registerAttributes(ctx: Ctx, r: Router, tenant: number): void {
     const c = settings(req, 'update');
     const a = addressed(req, c.org.id, false);
     const b = body(req);
-    if (taken(c.org.id, b.attribute_type, b.name, a.id)) throw conflict(`An attribute named "${b.name}" already exists for ${ATTRIBUTE_KINDS[b.attribute_type]}`);
+    if (taken(c.org.id, b.attribute_type, b.name, a.id))
+      throw conflict(`An attribute named "${b.name}" already exists for ${ATTRIBUTE_KINDS[b.attribute_type]}`);
     ctx.store.run(
       'UPDATE attributes SET name = ?, description = ?, attribute_type = ?, entry_type = ?, entry_status = ? WHERE id = ?',
-      b.name, b.description, b.attribute_type, b.entry_type, b.entry_status, a.id,
+      b.name,
+      b.description,
+      b.attribute_type,
+      b.entry_type,
+      b.entry_status,
+      a.id,
     );
     return ok(attributeJson({ ...a, ...b }), 'Attribute updated');
   });

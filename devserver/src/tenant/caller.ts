@@ -79,19 +79,31 @@ export function callerOf(ctx: Ctx, tenant: number, p: Principal & { orgClaim?: s
   if (!org || org.tenant !== tenant) throw new HttpError(404, 'Organization not found on this server');
   const agent = ctx.store.get<AgentRow>(
     'SELECT id, org_id, user_id, email, name, role_id, participant_type, status FROM agents WHERE org_id = ? AND user_id = ? AND status = 0',
-    org.id, p.user.id,
+    org.id,
+    p.user.id,
   );
   if (!agent) throw new HttpError(403, 'You are not a member of this organization');
   const role = agent.role_id ? ctx.store.get<{ name: string; is_owner: number }>('SELECT name, is_owner FROM roles WHERE id = ?', agent.role_id) : undefined;
   // One owner per organization: the one the organization names, whatever role others hold.
   const isOwner = org.owner_user_id === p.user.id;
   const permissions = agent.role_id
-    ? ctx.store.all<{ resource: string; action: string }>('SELECT resource, action FROM role_permissions WHERE role_id = ? ORDER BY resource, action', agent.role_id)
+    ? ctx.store.all<{ resource: string; action: string }>(
+        'SELECT resource, action FROM role_permissions WHERE role_id = ? ORDER BY resource, action',
+        agent.role_id,
+      )
     : [];
   const set = new Set(permissions.map((x) => `${x.resource}:${x.action}`));
   const can = (resource: string, action: string) => isOwner || set.has(`${resource}:${action}`);
   return {
-    ...p, tenant, org, agent, isOwner, roleName: role?.name ?? '', permissions, viaOrgToken: !!p.orgClaim, can,
+    ...p,
+    tenant,
+    org,
+    agent,
+    isOwner,
+    roleName: role?.name ?? '',
+    permissions,
+    viaOrgToken: !!p.orgClaim,
+    can,
     need(resource, action) {
       if (!can(resource, action)) throw new HttpError(403, `Your role does not allow ${action} on ${resource}`);
     },

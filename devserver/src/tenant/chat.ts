@@ -8,8 +8,19 @@ import { receiveMultipart } from '../http/multipart';
 import type { Request, Router } from '../http/router';
 import { arrayOf, type Check, int, object, opt, pageQuery, qInt, str, uuid, validateBody, validateParam, validateQuery } from '../http/validate';
 import {
-  chatTicket, CLIENT_ID_RE, CLIENT_ID_RULE, MAX_OBJECT_BYTES, MAX_TEXT_BYTES, messageByClientId, messageJson, messagePage, type NewAttachment, objectStore,
-  postMessage, safeFileName, utf8Bytes,
+  chatTicket,
+  CLIENT_ID_RE,
+  CLIENT_ID_RULE,
+  MAX_OBJECT_BYTES,
+  MAX_TEXT_BYTES,
+  messageByClientId,
+  messageJson,
+  messagePage,
+  type NewAttachment,
+  objectStore,
+  postMessage,
+  safeFileName,
+  utf8Bytes,
 } from '../chat/messages';
 import { ObjectStore } from '../storage/objectStore';
 import { caller } from './caller';
@@ -26,11 +37,13 @@ function sizeText(bytes: number): string {
   return bytes % (1024 * 1024) === 0 ? `${bytes / (1024 * 1024)} MB` : `${bytes} bytes`;
 }
 
-const textWithin = (limit: number): Check<string> => (v, name) => {
-  const s = str({ max: limit, trim: false })(v, name);
-  if (utf8Bytes(s) > limit) throw new HttpError(413, `${name} is larger than ${limit} bytes`);
-  return s;
-};
+const textWithin =
+  (limit: number): Check<string> =>
+  (v, name) => {
+    const s = str({ max: limit, trim: false })(v, name);
+    if (utf8Bytes(s) > limit) throw new HttpError(413, `${name} is larger than ${limit} bytes`);
+    return s;
+  };
 
 function keyPrefix(orgId: string, ticketId: string): string {
   return `orgs/${orgId}/tickets/${ticketId}/`;
@@ -83,7 +96,9 @@ export function registerChat(ctx: Ctx, r: Router, tenant: number): void {
   r.post('/api/chat/:ticketId/upload-complete', (req) => {
     const { c, t } = open(req, 'create');
     const b = validateBody(req.json(), {
-      content: opt(textWithin(MAX_TEXT_BYTES)), files: arrayOf(COMPLETE_FILE, { max: FILES_PER_MESSAGE }), client_id: opt(CLIENT_ID),
+      content: opt(textWithin(MAX_TEXT_BYTES)),
+      files: arrayOf(COMPLETE_FILE, { max: FILES_PER_MESSAGE }),
+      client_id: opt(CLIENT_ID),
     });
     if (b.files.length === 0) throw badRequest('Name at least one uploaded file');
     const earlier = b.client_id ? messageByClientId(ctx, tenant, c, t.id, b.client_id) : null;
@@ -101,42 +116,50 @@ export function registerChat(ctx: Ctx, r: Router, tenant: number): void {
 
   // The path used when storage cannot be reached directly: the files come in the request itself,
   // streamed to disk, so this route alone takes bodies beyond the JSON routes' limit.
-  r.post('/api/chat/:ticketId/upload', async (req) => {
-    const { c, t } = open(req, 'create');
-    const limit = ctx.settings.maxUploadBytes ?? MAX_OBJECT_BYTES;
-    const tooLarge = (name: string | null) =>
-      new HttpError(413, `${name ? `"${name}"` : 'This upload'} is too large: files sent through the server may be at most ${sizeText(limit)} per message`);
-    if (Number(req.headers['content-length']) > limit + FORM_SLACK) throw tooLarge(null);
-    const store = objectStore(ctx);
-    const parts = await receiveMultipart(req, {
-      maxBodyBytes: limit + FORM_SLACK, maxFileBytes: limit, maxFieldBytes: MAX_TEXT_BYTES, maxFiles: FILES_PER_MESSAGE,
-      newFile: () => store.incomingFile(), tooLarge,
-    });
-    try {
-      const field = (name: string) => {
-        const part = parts.find((p) => p.name === name && p.filename === undefined);
-        return part?.data ? part.data.toString('utf8') : '';
-      };
-      const content = field('content');
-      const clientId = field('client_id') || undefined;
-      if (clientId !== undefined && !CLIENT_ID_RE.test(clientId)) throw badRequest(CLIENT_ID_RULE);
-      const earlier = clientId ? messageByClientId(ctx, tenant, c, t.id, clientId) : null;
-      if (earlier) return ok(earlier, 'Message sent');
-      const files = parts.filter((p) => p.name === 'attachments' && p.path);
-      if (files.length === 0 && content.trim() === '') throw badRequest('Send a file or some text');
-      const attachments = files.map((f) => {
-        const name = f.filename!.slice(0, 255) || 'file';
-        const key = `${keyPrefix(c.org.id, t.id)}${randomUUID()}/${safeFileName(name)}`;
-        const mime = mimeOf(f.contentType);
-        store.adoptFile(key, f.path!, f.size, mime);
-        return { key, file_name: name, mime_type: mime, size: f.size };
+  r.post(
+    '/api/chat/:ticketId/upload',
+    async (req) => {
+      const { c, t } = open(req, 'create');
+      const limit = ctx.settings.maxUploadBytes ?? MAX_OBJECT_BYTES;
+      const tooLarge = (name: string | null) =>
+        new HttpError(413, `${name ? `"${name}"` : 'This upload'} is too large: files sent through the server may be at most ${sizeText(limit)} per message`);
+      if (Number(req.headers['content-length']) > limit + FORM_SLACK) throw tooLarge(null);
+      const store = objectStore(ctx);
+      const parts = await receiveMultipart(req, {
+        maxBodyBytes: limit + FORM_SLACK,
+        maxFileBytes: limit,
+        maxFieldBytes: MAX_TEXT_BYTES,
+        maxFiles: FILES_PER_MESSAGE,
+        newFile: () => store.incomingFile(),
+        tooLarge,
       });
-      return created(postMessage(ctx, tenant, c, t, content, { attachments, clientId }), 'Message sent');
-    } finally {
-      // Parts that were not adopted (other field names, refusals) do not stay on disk.
-      for (const p of parts) if (p.path) rmSync(p.path, { force: true });
-    }
-  }, { streamBody: true });
+      try {
+        const field = (name: string) => {
+          const part = parts.find((p) => p.name === name && p.filename === undefined);
+          return part?.data ? part.data.toString('utf8') : '';
+        };
+        const content = field('content');
+        const clientId = field('client_id') || undefined;
+        if (clientId !== undefined && !CLIENT_ID_RE.test(clientId)) throw badRequest(CLIENT_ID_RULE);
+        const earlier = clientId ? messageByClientId(ctx, tenant, c, t.id, clientId) : null;
+        if (earlier) return ok(earlier, 'Message sent');
+        const files = parts.filter((p) => p.name === 'attachments' && p.path);
+        if (files.length === 0 && content.trim() === '') throw badRequest('Send a file or some text');
+        const attachments = files.map((f) => {
+          const name = f.filename!.slice(0, 255) || 'file';
+          const key = `${keyPrefix(c.org.id, t.id)}${randomUUID()}/${safeFileName(name)}`;
+          const mime = mimeOf(f.contentType);
+          store.adoptFile(key, f.path!, f.size, mime);
+          return { key, file_name: name, mime_type: mime, size: f.size };
+        });
+        return created(postMessage(ctx, tenant, c, t, content, { attachments, clientId }), 'Message sent');
+      } finally {
+        // Parts that were not adopted (other field names, refusals) do not stay on disk.
+        for (const p of parts) if (p.path) rmSync(p.path, { force: true });
+      }
+    },
+    { streamBody: true },
+  );
 
   const own = (req: Request) => {
     const c = caller(ctx, tenant, req);
@@ -144,7 +167,9 @@ export function registerChat(ctx: Ctx, r: Router, tenant: number): void {
     const t = chatTicket(ctx, c.org.id, validateParam(req.params.ticketId, uuid(), 'ticket id'));
     const messageId = validateParam(req.params.messageId, uuid(), 'message id');
     const m = ctx.store.get<{ id: string; sender_agent_id: string | null; type: number }>(
-      'SELECT id, sender_agent_id, type FROM messages WHERE id = ? AND ticket_id = ?', messageId, t.id,
+      'SELECT id, sender_agent_id, type FROM messages WHERE id = ? AND ticket_id = ?',
+      messageId,
+      t.id,
     );
     if (!m) throw notFound('Message not found');
     if (m.sender_agent_id !== c.agent.id || m.type !== 1) throw forbidden('Only the author can change this message');

@@ -20,7 +20,14 @@ export function notify(
     if (!uid || uid === exceptUserId) continue;
     ctx.store.run(
       'INSERT INTO notifications (id, org_id, user_id, type, title, body, ticket_id, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)',
-      newId(), orgId, uid, n.type, n.title, n.body, n.ticketId, now,
+      newId(),
+      orgId,
+      uid,
+      n.type,
+      n.title,
+      n.body,
+      n.ticketId,
+      now,
     );
   }
 }
@@ -31,7 +38,8 @@ export function ticketPeople(ctx: Ctx, ticketId: string): string[] {
     .all<{ user_id: string | null }>(
       `SELECT a.user_id FROM tickets t JOIN agents a ON a.id = t.assigned_agent_id WHERE t.id = ?
        UNION SELECT a.user_id FROM ticket_participants p JOIN agents a ON a.id = p.agent_id WHERE p.ticket_id = ?`,
-      ticketId, ticketId,
+      ticketId,
+      ticketId,
     )
     .map((r) => r.user_id)
     .filter((x): x is string => !!x);

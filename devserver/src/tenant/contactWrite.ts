@@ -104,11 +104,13 @@ function readEntries(ctx: Ctx, orgId: string, key: EntryKey, value: unknown, p: 
     const entry: Entry = { attribute_id: '' };
 
     // The label attribute: a kind's well-known default id stands for the workspace's first label.
-    const label = blank(raw.attribute_id) ? attributesOf(ctx.store, orgId, kind)[0] : p.take(`${at}.attribute_id`, () => {
-      const found = typeof raw.attribute_id === 'string' ? resolveAttribute(ctx.store, orgId, kind, raw.attribute_id.trim()) : undefined;
-      if (!found) throw new FieldError(`${at}.attribute_id does not name a ${KIND_NAME[key]} label of this workspace`);
-      return found;
-    });
+    const label = blank(raw.attribute_id)
+      ? attributesOf(ctx.store, orgId, kind)[0]
+      : p.take(`${at}.attribute_id`, () => {
+          const found = typeof raw.attribute_id === 'string' ? resolveAttribute(ctx.store, orgId, kind, raw.attribute_id.trim()) : undefined;
+          if (!found) throw new FieldError(`${at}.attribute_id does not name a ${KIND_NAME[key]} label of this workspace`);
+          return found;
+        });
     if (label) entry.attribute_id = label.id;
     if (!blank(raw.attribute_value_id)) {
       const chosen = typeof raw.attribute_value_id === 'string' ? resolveAttribute(ctx.store, orgId, kind, raw.attribute_value_id.trim()) : undefined;
@@ -143,7 +145,13 @@ function readEntries(ctx: Ctx, orgId: string, key: EntryKey, value: unknown, p: 
     } else if (key === 'emails') {
       p.take(`${at}.email`, () => (entry.email = email()(raw.email, `${at}.email`)));
     } else {
-      const lines: [string, number][] = [['line1', 200], ['line2', 200], ['city', 100], ['region', 100], ['postal_code', 20]];
+      const lines: [string, number][] = [
+        ['line1', 200],
+        ['line2', 200],
+        ['city', 100],
+        ['region', 100],
+        ['postal_code', 20],
+      ];
       for (const [f, max] of lines) p.take(`${at}.${f}`, () => (entry[f] = text(raw[f], `${at}.${f}`, max)));
       p.take(`${at}.latitude`, () => (entry.latitude = coordinate(raw.latitude, `${at}.latitude`, 90)));
       p.take(`${at}.longitude`, () => (entry.longitude = coordinate(raw.longitude, `${at}.longitude`, 180)));
@@ -160,9 +168,20 @@ function readEntries(ctx: Ctx, orgId: string, key: EntryKey, value: unknown, p: 
 }
 
 interface Scalars {
-  title?: string; first_name?: string; last_name?: string; company_name?: string; code?: string; display_name?: string; type?: number;
-  entry_status?: number; credit_limit?: number; default_discount_percentage?: number; tax_number?: string; place_of_supply?: string;
-  currency_id?: string | null; payment_terms_id?: string | null;
+  title?: string;
+  first_name?: string;
+  last_name?: string;
+  company_name?: string;
+  code?: string;
+  display_name?: string;
+  type?: number;
+  entry_status?: number;
+  credit_limit?: number;
+  default_discount_percentage?: number;
+  tax_number?: string;
+  place_of_supply?: string;
+  currency_id?: string | null;
+  payment_terms_id?: string | null;
 }
 
 /** Checks a create or change body; answers the fields present, or throws one 400 naming every bad field. */
@@ -177,13 +196,20 @@ function readBody(ctx: Ctx, orgId: string, body: unknown) {
       if (t !== '' && !TITLES.includes(t)) throw new FieldError(`title must be one of ${TITLES.join(', ')}`);
       s.title = t;
     });
-  for (const [k, max] of [['first_name', 100], ['last_name', 100], ['display_name', 200], ['tax_number', 50], ['place_of_supply', 100]] as const)
+  for (const [k, max] of [
+    ['first_name', 100],
+    ['last_name', 100],
+    ['display_name', 200],
+    ['tax_number', 50],
+    ['place_of_supply', 100],
+  ] as const)
     if (has(k)) p.take(k, () => (s[k] = text(body[k], k, max)));
   p.take('company_name', () => (s.company_name = text(body.company_name, 'company_name', 200, true)));
   if (has('code'))
     p.take('code', () => {
       const c = text(body.code, 'code', 30);
-      if (c !== '' && !/^[A-Za-z0-9][A-Za-z0-9_./-]*$/.test(c)) throw new FieldError('code may contain only letters, digits, dots, dashes, slashes and underscores');
+      if (c !== '' && !/^[A-Za-z0-9][A-Za-z0-9_./-]*$/.test(c))
+        throw new FieldError('code may contain only letters, digits, dots, dashes, slashes and underscores');
       s.code = c;
     });
   if (has('type'))
@@ -235,14 +261,39 @@ export function registerContactWrites(ctx: Ctx, r: Router, tenant: number): void
       row.primary_email = primaryOf(JSON.parse(row.emails) as Entry[], 'email');
       row.primary_phone = primaryOf(JSON.parse(row.phone_numbers) as Entry[], 'number');
       row.updated_at = ctx.clock.now();
-      const cols = ['type', 'code', 'title', 'first_name', 'last_name', 'display_name', 'company_name', 'entry_status', 'emails', 'phone_numbers',
-        'addresses', 'primary_email', 'primary_phone', 'credit_limit', 'default_discount_percentage', 'tax_number', 'place_of_supply', 'currency_id',
-        'payment_terms_id', 'updated_at'] as const;
+      const cols = [
+        'type',
+        'code',
+        'title',
+        'first_name',
+        'last_name',
+        'display_name',
+        'company_name',
+        'entry_status',
+        'emails',
+        'phone_numbers',
+        'addresses',
+        'primary_email',
+        'primary_phone',
+        'credit_limit',
+        'default_discount_percentage',
+        'tax_number',
+        'place_of_supply',
+        'currency_id',
+        'payment_terms_id',
+        'updated_at',
+      ] as const;
       if (isNew) {
         const all = ['id', 'org_id', 'created_by', 'created_at', ...cols] as const;
-        ctx.store.run(`INSERT INTO contacts (${all.join(', ')}) VALUES (${all.map((c) => `@${c}`).join(', ')})`, Object.fromEntries(all.map((c) => [c, row[c]])));
+        ctx.store.run(
+          `INSERT INTO contacts (${all.join(', ')}) VALUES (${all.map((c) => `@${c}`).join(', ')})`,
+          Object.fromEntries(all.map((c) => [c, row[c]])),
+        );
       } else {
-        ctx.store.run(`UPDATE contacts SET ${cols.map((c) => `${c} = @${c}`).join(', ')} WHERE id = @id`, Object.fromEntries([...cols, 'id' as const].map((c) => [c, row[c]])));
+        ctx.store.run(
+          `UPDATE contacts SET ${cols.map((c) => `${c} = @${c}`).join(', ')} WHERE id = @id`,
+          Object.fromEntries([...cols, 'id' as const].map((c) => [c, row[c]])),
+        );
       }
       return ctx.store.get<ContactRow>('SELECT * FROM contacts WHERE id = ?', row.id)!;
     });
@@ -253,10 +304,34 @@ export function registerContactWrites(ctx: Ctx, r: Router, tenant: number): void
     c.need('contact', 'create');
     const now = ctx.clock.now();
     const base: ContactRow = {
-      id: newId(), org_id: c.org.id, type: 0, code: '', title: '', first_name: '', last_name: '', display_name: '', company_name: '', entry_status: 0,
-      logo_url: '', customer_id: null, emails: '[]', phone_numbers: '[]', addresses: '[]', primary_email: '', primary_phone: '',
-      created_by: displayName(c.user), created_at: now, updated_at: now, credit_limit: 0, default_discount_percentage: 0, tax_number: '',
-      place_of_supply: '', currency_id: null, payment_terms_id: null, logo_key: null, external_ref: null,
+      id: newId(),
+      org_id: c.org.id,
+      type: 0,
+      code: '',
+      title: '',
+      first_name: '',
+      last_name: '',
+      display_name: '',
+      company_name: '',
+      entry_status: 0,
+      logo_url: '',
+      customer_id: null,
+      emails: '[]',
+      phone_numbers: '[]',
+      addresses: '[]',
+      primary_email: '',
+      primary_phone: '',
+      created_by: displayName(c.user),
+      created_at: now,
+      updated_at: now,
+      credit_limit: 0,
+      default_discount_percentage: 0,
+      tax_number: '',
+      place_of_supply: '',
+      currency_id: null,
+      payment_terms_id: null,
+      logo_key: null,
+      external_ref: null,
     };
     const row = write(base, req, true);
     return created(contactJson(row, logoAddress(ctx, tenant, row.logo_key, row.logo_url)), 'Contact created');

@@ -17,11 +17,34 @@ const HOUR = 60 * MIN;
 const DAY = 24 * HOUR;
 
 export interface ContactRow {
-  id: string; org_id: string; type: number; code: string; title: string; first_name: string; last_name: string; display_name: string;
-  company_name: string; entry_status: number; logo_url: string; customer_id: string | null; emails: string; phone_numbers: string;
-  addresses: string; primary_email: string; primary_phone: string; created_by: string; created_at: number; updated_at: number;
-  credit_limit: number; default_discount_percentage: number; tax_number: string; place_of_supply: string; currency_id: string | null;
-  payment_terms_id: string | null; logo_key: string | null; external_ref: string | null;
+  id: string;
+  org_id: string;
+  type: number;
+  code: string;
+  title: string;
+  first_name: string;
+  last_name: string;
+  display_name: string;
+  company_name: string;
+  entry_status: number;
+  logo_url: string;
+  customer_id: string | null;
+  emails: string;
+  phone_numbers: string;
+  addresses: string;
+  primary_email: string;
+  primary_phone: string;
+  created_by: string;
+  created_at: number;
+  updated_at: number;
+  credit_limit: number;
+  default_discount_percentage: number;
+  tax_number: string;
+  place_of_supply: string;
+  currency_id: string | null;
+  payment_terms_id: string | null;
+  logo_key: string | null;
+  external_ref: string | null;
 }
 
 function parseList(text: string): unknown[] {
@@ -35,17 +58,39 @@ function parseList(text: string): unknown[] {
 
 /** The record as answered; `logoUrl` is the address its logo shows from (see `logoAddress`). */
 export const contactJson = (x: ContactRow, logoUrl = x.logo_url) => ({
-  id: x.id, type: x.type, code: x.code, title: x.title, first_name: x.first_name, last_name: x.last_name, name: x.display_name,
-  display_name: x.display_name, company_name: x.company_name, entry_status: x.entry_status, logo_url: logoUrl, customer_id: x.customer_id,
-  email: x.primary_email, phone: x.primary_phone, emails: parseList(x.emails), phone_numbers: parseList(x.phone_numbers),
-  addresses: parseList(x.addresses), created_by: x.created_by, created_at: iso(x.created_at), updated_at: iso(x.updated_at),
-  credit_limit: x.credit_limit, default_discount_percentage: x.default_discount_percentage, tax_number: x.tax_number,
-  place_of_supply: x.place_of_supply, currency_id: x.currency_id, payment_terms_id: x.payment_terms_id,
+  id: x.id,
+  type: x.type,
+  code: x.code,
+  title: x.title,
+  first_name: x.first_name,
+  last_name: x.last_name,
+  name: x.display_name,
+  display_name: x.display_name,
+  company_name: x.company_name,
+  entry_status: x.entry_status,
+  logo_url: logoUrl,
+  customer_id: x.customer_id,
+  email: x.primary_email,
+  phone: x.primary_phone,
+  emails: parseList(x.emails),
+  phone_numbers: parseList(x.phone_numbers),
+  addresses: parseList(x.addresses),
+  created_by: x.created_by,
+  created_at: iso(x.created_at),
+  updated_at: iso(x.updated_at),
+  credit_limit: x.credit_limit,
+  default_discount_percentage: x.default_discount_percentage,
+  tax_number: x.tax_number,
+  place_of_supply: x.place_of_supply,
+  currency_id: x.currency_id,
+  payment_terms_id: x.payment_terms_id,
 });
 
 const typesQuery: Check<number[] | undefined> = (v, name) => {
   if (v === undefined || v === '') return undefined;
-  const parts = String(v).split(',').map((x) => x.trim());
+  const parts = String(v)
+    .split(',')
+    .map((x) => x.trim());
   if (parts.some((x) => !/^[0-2]$/.test(x))) throw new FieldError(`${name} must be 0, 1 or 2 (or a comma-separated list of them)`);
   return parts.map(Number);
 };
@@ -95,8 +140,17 @@ function activityText(at: number | null, now: number): string {
 }
 
 interface AssociationRow {
-  id: string; contact_id: string; associated_id: string; related_name: string; created_at: number;
-  other_display_name: string; other_company_name: string; other_email: string; other_phone: string; other_code: string; other_type: number;
+  id: string;
+  contact_id: string;
+  associated_id: string;
+  related_name: string;
+  created_at: number;
+  other_display_name: string;
+  other_company_name: string;
+  other_email: string;
+  other_phone: string;
+  other_code: string;
+  other_type: number;
 }
 
 /** The next free code of a kind: one above the highest number in use. */
@@ -131,11 +185,17 @@ export function registerContacts(ctx: Ctx, r: Router, tenant: number): void {
     if (withText && q.q) where.push(searchCondition(q.q.trim(), params));
     const w = where.join(' AND ');
     const total = ctx.store.get<{ n: number }>(`SELECT COUNT(*) AS n FROM contacts WHERE ${w}`, params)!.n;
-    const rows = ctx.store.all<ContactRow>(
-      `SELECT * FROM contacts WHERE ${w} ORDER BY display_name COLLATE NOCASE, code LIMIT @limit OFFSET @offset`,
-      { ...params, limit: q.limit, offset: (q.page - 1) * q.limit },
+    const rows = ctx.store.all<ContactRow>(`SELECT * FROM contacts WHERE ${w} ORDER BY display_name COLLATE NOCASE, code LIMIT @limit OFFSET @offset`, {
+      ...params,
+      limit: q.limit,
+      offset: (q.page - 1) * q.limit,
+    });
+    return pageOf(
+      rows.map((x) => contactJson(x, logoOf(x))),
+      q.page,
+      q.limit,
+      total,
     );
-    return pageOf(rows.map((x) => contactJson(x, logoOf(x))), q.page, q.limit, total);
   };
   r.get('/api/contacts', (req) => ok(contactList(req, false), 'Contacts'));
   r.get('/api/contacts/search', (req) => ok(contactList(req, true), 'Contacts'));
@@ -159,19 +219,39 @@ export function registerContacts(ctx: Ctx, r: Router, tenant: number): void {
          COALESCE(SUM(lower(t.title) LIKE '%bug%' OR lower(t.title) LIKE '%crash%' OR lower(t.title) LIKE '%error%'), 0) AS bugs,
          MAX(COALESCE(t.last_message_at, t.updated_at)) AS last
          FROM tickets t JOIN ticket_statuses s ON s.id = t.status_id WHERE t.org_id = ? AND ${column} = ?`,
-      c.org.id, row.id,
+      c.org.id,
+      row.id,
     )!;
-    const recent = ctx.store.all<{ id: string; ticket_number: string; title: string; description: string; status: string; priority: number; created_at: number }>(
+    const recent = ctx.store.all<{
+      id: string;
+      ticket_number: string;
+      title: string;
+      description: string;
+      status: string;
+      priority: number;
+      created_at: number;
+    }>(
       `SELECT t.id, t.ticket_number, t.title, t.description, s.name AS status, t.priority, t.created_at
          FROM tickets t JOIN ticket_statuses s ON s.id = t.status_id WHERE t.org_id = ? AND ${column} = ? ORDER BY t.created_at DESC, t.rowid DESC LIMIT 5`,
-      c.org.id, row.id,
+      c.org.id,
+      row.id,
     );
-    return ok({
-      id: row.id, type: row.type, code: row.code, display_name: row.display_name, company_name: row.company_name,
-      primary_email: row.primary_email, primary_phone: row.primary_phone, entry_status: row.entry_status, logo_url: logoOf(row),
-      stats: { total_tickets: stats.total, open_tickets: stats.open, bugs_raised: stats.bugs, last_activity: activityText(stats.last, ctx.clock.now()) },
-      recent_tickets: recent.map((t) => ({ ...t, priority: PRIORITY_NAMES[t.priority] ?? 'Low', created_at: iso(t.created_at) })),
-    }, 'Contact overview');
+    return ok(
+      {
+        id: row.id,
+        type: row.type,
+        code: row.code,
+        display_name: row.display_name,
+        company_name: row.company_name,
+        primary_email: row.primary_email,
+        primary_phone: row.primary_phone,
+        entry_status: row.entry_status,
+        logo_url: logoOf(row),
+        stats: { total_tickets: stats.total, open_tickets: stats.open, bugs_raised: stats.bugs, last_activity: activityText(stats.last, ctx.clock.now()) },
+        recent_tickets: recent.map((t) => ({ ...t, priority: PRIORITY_NAMES[t.priority] ?? 'Low', created_at: iso(t.created_at) })),
+      },
+      'Contact overview',
+    );
   });
 
   r.get('/api/contacts/:id', (req) => {
@@ -194,22 +274,33 @@ export function registerContacts(ctx: Ctx, r: Router, tenant: number): void {
 
   // Associations. Either end may be the record asked about; the answer lists the other end as `contact`.
   const associationsOf = (orgId: string, id: string) =>
-    ctx.store.all<AssociationRow>(
-      `SELECT a.id, a.contact_id, a.associated_id, a.related_name, a.created_at,
+    ctx.store
+      .all<AssociationRow>(
+        `SELECT a.id, a.contact_id, a.associated_id, a.related_name, a.created_at,
          o.display_name AS other_display_name, o.company_name AS other_company_name, o.primary_email AS other_email,
          o.primary_phone AS other_phone, o.code AS other_code, o.type AS other_type
          FROM contact_associations a
          JOIN contacts o ON o.id = CASE WHEN a.contact_id = @id THEN a.associated_id ELSE a.contact_id END
          WHERE a.org_id = @org AND (a.contact_id = @id OR a.associated_id = @id)
          ORDER BY a.created_at, a.rowid`,
-      { org: orgId, id },
-    ).map((a) => ({
-      id: a.id, contact_id: a.contact_id, associated_id: a.associated_id, related_name: a.related_name, created_at: iso(a.created_at),
-      contact: {
-        id: a.contact_id === id ? a.associated_id : a.contact_id, code: a.other_code, type: a.other_type, display_name: a.other_display_name,
-        company_name: a.other_company_name, email: a.other_email, phone_number: a.other_phone,
-      },
-    }));
+        { org: orgId, id },
+      )
+      .map((a) => ({
+        id: a.id,
+        contact_id: a.contact_id,
+        associated_id: a.associated_id,
+        related_name: a.related_name,
+        created_at: iso(a.created_at),
+        contact: {
+          id: a.contact_id === id ? a.associated_id : a.contact_id,
+          code: a.other_code,
+          type: a.other_type,
+          display_name: a.other_display_name,
+          company_name: a.other_company_name,
+          email: a.other_email,
+          phone_number: a.other_phone,
+        },
+      }));
 
   const loadAssociation = (c: Caller, req: Request) => {
     const id = validateParam(req.params.id, uuid(), 'association id');
@@ -227,19 +318,32 @@ export function registerContacts(ctx: Ctx, r: Router, tenant: number): void {
 
   r.post('/api/associated-contacts', (req) => {
     const c = who(req, 'update');
-    const b = validateBody(req.json(), { contact_id: uuid(), associated_id: uuid(), related_name: (v, n) => (v === undefined || v === null ? '' : relatedName(v, n)) });
+    const b = validateBody(req.json(), {
+      contact_id: uuid(),
+      associated_id: uuid(),
+      related_name: (v, n) => (v === undefined || v === null ? '' : relatedName(v, n)),
+    });
     if (b.contact_id === b.associated_id) throw badRequest('Invalid request: a record cannot be associated with itself');
     for (const id of [b.contact_id, b.associated_id])
       if (!ctx.store.get('SELECT 1 FROM contacts WHERE id = ? AND org_id = ?', id, c.org.id)) throw notFound('Contact not found');
     const existing = ctx.store.get(
       'SELECT 1 FROM contact_associations WHERE org_id = ? AND ((contact_id = ? AND associated_id = ?) OR (contact_id = ? AND associated_id = ?))',
-      c.org.id, b.contact_id, b.associated_id, b.associated_id, b.contact_id,
+      c.org.id,
+      b.contact_id,
+      b.associated_id,
+      b.associated_id,
+      b.contact_id,
     );
     if (existing) throw badRequest('These records are already associated');
     const id = newId();
     ctx.store.run(
       'INSERT INTO contact_associations (id, org_id, contact_id, associated_id, related_name, created_at) VALUES (?, ?, ?, ?, ?, ?)',
-      id, c.org.id, b.contact_id, b.associated_id, b.related_name, ctx.clock.now(),
+      id,
+      c.org.id,
+      b.contact_id,
+      b.associated_id,
+      b.related_name,
+      ctx.clock.now(),
     );
     return created({ id, contact_id: b.contact_id, associated_id: b.associated_id, related_name: b.related_name }, 'Association added');
   });

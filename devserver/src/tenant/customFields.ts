@@ -4,16 +4,26 @@ import { newId } from '../auth/crypto';
 import type { Ctx } from '../context';
 import { badRequest, conflict, created, notFound, ok } from '../http/envelope';
 import type { Request, Router } from '../http/router';
-import {
-  arrayOf, bool, type Check, FieldError, oneOf, opt, qEnum, str, uuid, validateBody, validateParam, validateQuery,
-} from '../http/validate';
+import { arrayOf, bool, type Check, FieldError, oneOf, opt, qEnum, str, uuid, validateBody, validateParam, validateQuery } from '../http/validate';
 import { caller, type Caller } from './caller';
 
 export const ENTITY_TYPES = ['contact', 'organization', 'ticket'] as const;
 export type EntityType = (typeof ENTITY_TYPES)[number];
 
 export const FIELD_TYPES = [
-  'text', 'number', 'date', 'select', 'multi_select', 'radio', 'checkbox', 'email', 'phone', 'url', 'multi_line', 'decimal', 'datetime',
+  'text',
+  'number',
+  'date',
+  'select',
+  'multi_select',
+  'radio',
+  'checkbox',
+  'email',
+  'phone',
+  'url',
+  'multi_line',
+  'decimal',
+  'datetime',
 ] as const;
 type FieldType = (typeof FIELD_TYPES)[number];
 const CHOICE_TYPES: readonly string[] = ['select', 'multi_select', 'radio'];
@@ -58,7 +68,10 @@ const option: Check<Option> = (v, name) => {
   const label = str({ min: 1, max: 200 })(o.label, `${name}.label`);
   const value = o.value === undefined || o.value === null || o.value === '' ? optionValue(label) : str({ min: 1, max: 200 })(o.value, `${name}.value`);
   if (value.includes(',')) throw new FieldError(`${name}.value must not contain a comma`);
-  const color = o.color === undefined || o.color === null || o.color === '' ? DEFAULT_COLOR : str({ pattern: HEX, patternMessage: `${name}.color must be a colour like #6b7280` })(o.color, `${name}.color`);
+  const color =
+    o.color === undefined || o.color === null || o.color === ''
+      ? DEFAULT_COLOR
+      : str({ pattern: HEX, patternMessage: `${name}.color must be a colour like #6b7280` })(o.color, `${name}.color`);
   return { label, value, color, is_active: opt(bool())(o.is_active, `${name}.is_active`) ?? true };
 };
 
@@ -79,9 +92,19 @@ const definitionShape = {
 
 function definitionJson(d: DefinitionRow) {
   return {
-    id: d.id, name: d.name, label: d.label, field_type: d.field_type, placeholder: d.placeholder, is_required: d.is_required === 1,
-    entity_type: d.entity_type, options: JSON.parse(d.options) as Option[], entry_status: d.entry_status, default_value: d.default_value,
-    tooltip: d.tooltip, field_label: d.field_label, created_at: new Date(d.created_at).toISOString(),
+    id: d.id,
+    name: d.name,
+    label: d.label,
+    field_type: d.field_type,
+    placeholder: d.placeholder,
+    is_required: d.is_required === 1,
+    entity_type: d.entity_type,
+    options: JSON.parse(d.options) as Option[],
+    entry_status: d.entry_status,
+    default_value: d.default_value,
+    tooltip: d.tooltip,
+    field_label: d.field_label,
+    created_at: new Date(d.created_at).toISOString(),
   };
 }
 
@@ -148,7 +171,8 @@ export function registerCustomFields(ctx: Ctx, r: Router, tenant: number): void 
     if (!q.entity_type) throw badRequest('Invalid query: entity_type is required (contact, organization or ticket)');
     const rows = ctx.store.all<DefinitionRow>(
       `SELECT * FROM custom_fields WHERE org_id = ? AND entity_type = ? ${onlyActive ? 'AND entry_status = 1' : ''} ORDER BY created_at, rowid`,
-      c.org.id, q.entity_type,
+      c.org.id,
+      q.entity_type,
     );
     return ok(rows.map(definitionJson), 'Custom fields');
   };
@@ -175,8 +199,19 @@ export function registerCustomFields(ctx: Ctx, r: Router, tenant: number): void 
     ctx.store.run(
       `INSERT INTO custom_fields (id, org_id, entity_type, name, label, field_type, placeholder, is_required, options, entry_status, default_value, tooltip, field_label, created_at)
        VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?)`,
-      id, c.org.id, b.entity_type, b.name, b.label, b.field_type, b.placeholder ?? '', b.is_required ? 1 : 0, JSON.stringify(b.options),
-      b.default_value ?? '', b.tooltip ?? '', b.field_label ?? '', ctx.clock.now(),
+      id,
+      c.org.id,
+      b.entity_type,
+      b.name,
+      b.label,
+      b.field_type,
+      b.placeholder ?? '',
+      b.is_required ? 1 : 0,
+      JSON.stringify(b.options),
+      b.default_value ?? '',
+      b.tooltip ?? '',
+      b.field_label ?? '',
+      ctx.clock.now(),
     );
     return created(definitionJson(ctx.store.get<DefinitionRow>('SELECT * FROM custom_fields WHERE id = ?', id)!), 'Custom field created');
   });
@@ -191,8 +226,16 @@ export function registerCustomFields(ctx: Ctx, r: Router, tenant: number): void 
     ctx.store.run(
       `UPDATE custom_fields SET name = ?, label = ?, field_type = ?, placeholder = ?, is_required = ?, options = ?,
          default_value = COALESCE(?, default_value), tooltip = COALESCE(?, tooltip), field_label = COALESCE(?, field_label) WHERE id = ?`,
-      b.name, b.label, b.field_type, b.placeholder ?? '', b.is_required ? 1 : 0, JSON.stringify(b.options),
-      b.default_value ?? null, b.tooltip ?? null, b.field_label ?? null, d.id,
+      b.name,
+      b.label,
+      b.field_type,
+      b.placeholder ?? '',
+      b.is_required ? 1 : 0,
+      JSON.stringify(b.options),
+      b.default_value ?? null,
+      b.tooltip ?? null,
+      b.field_label ?? null,
+      d.id,
     );
     return ok(definitionJson(ctx.store.get<DefinitionRow>('SELECT * FROM custom_fields WHERE id = ?', d.id)!), 'Custom field updated');
   });
@@ -202,7 +245,10 @@ export function registerCustomFields(ctx: Ctx, r: Router, tenant: number): void 
     c.need('organization', 'update');
     const d = definition(req, c);
     ctx.store.run('UPDATE custom_fields SET entry_status = ? WHERE id = ?', d.entry_status === 1 ? 0 : 1, d.id);
-    return ok(definitionJson(ctx.store.get<DefinitionRow>('SELECT * FROM custom_fields WHERE id = ?', d.id)!), d.entry_status === 1 ? 'Custom field deactivated' : 'Custom field activated');
+    return ok(
+      definitionJson(ctx.store.get<DefinitionRow>('SELECT * FROM custom_fields WHERE id = ?', d.id)!),
+      d.entry_status === 1 ? 'Custom field deactivated' : 'Custom field activated',
+    );
   });
 
   r.delete('/api/custom-fields/:id', (req) => {
@@ -227,14 +273,19 @@ export function registerCustomFields(ctx: Ctx, r: Router, tenant: number): void 
       if (!ctx.store.get('SELECT 1 FROM tickets WHERE id = ? AND org_id = ?', id, c.org.id)) throw notFound('Ticket not found');
     } else {
       c.need('contact', action);
-      const sql = entity === 'organization' ? 'SELECT 1 FROM contacts WHERE id = ? AND org_id = ? AND type = 1' : 'SELECT 1 FROM contacts WHERE id = ? AND org_id = ? AND type <> 1';
+      const sql =
+        entity === 'organization'
+          ? 'SELECT 1 FROM contacts WHERE id = ? AND org_id = ? AND type = 1'
+          : 'SELECT 1 FROM contacts WHERE id = ? AND org_id = ? AND type <> 1';
       if (!ctx.store.get(sql, id, c.org.id)) throw notFound(entity === 'organization' ? 'Organization not found' : 'Contact not found');
     }
     return { c, entity, id };
   };
   const values = (entity: string, id: string) =>
     ctx.store.all<{ field_definition_id: string; value: string }>(
-      'SELECT field_definition_id, value FROM custom_field_values WHERE entity = ? AND entity_id = ? ORDER BY field_definition_id', entity, id,
+      'SELECT field_definition_id, value FROM custom_field_values WHERE entity = ? AND entity_id = ? ORDER BY field_definition_id',
+      entity,
+      id,
     );
 
   r.get('/api/custom-field-values/:entity/:id', (req) => {
@@ -266,12 +317,16 @@ export function registerCustomFields(ctx: Ctx, r: Router, tenant: number): void 
     if (problems.length > 0) throw badRequest(`Invalid values: ${problems.join('; ')}`);
     ctx.store.tx(() => {
       for (const e of checked) {
-        if (e.value === '') ctx.store.run('DELETE FROM custom_field_values WHERE entity = ? AND entity_id = ? AND field_definition_id = ?', entity, id, e.defId);
+        if (e.value === '')
+          ctx.store.run('DELETE FROM custom_field_values WHERE entity = ? AND entity_id = ? AND field_definition_id = ?', entity, id, e.defId);
         else
           ctx.store.run(
             `INSERT INTO custom_field_values (entity, entity_id, field_definition_id, value) VALUES (?, ?, ?, ?)
              ON CONFLICT (entity, entity_id, field_definition_id) DO UPDATE SET value = excluded.value`,
-            entity, id, e.defId, e.value,
+            entity,
+            id,
+            e.defId,
+            e.value,
           );
       }
     });

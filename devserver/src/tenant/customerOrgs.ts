@@ -48,11 +48,22 @@ export function importCatalogue(ctx: Ctx, c: Caller, source: keyof typeof IMPORT
         `INSERT INTO contacts (id, org_id, type, code, title, first_name, last_name, display_name, company_name, entry_status, customer_id,
            emails, phone_numbers, addresses, primary_email, primary_phone, created_by, created_at, updated_at, external_ref)
          VALUES (?, ?, 1, ?, '', '', '', ?, ?, 0, NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?)`,
-        newId(), c.org.id, nextContactCode(ctx, c.org.id, 1), e.name, e.name,
+        newId(),
+        c.org.id,
+        nextContactCode(ctx, c.org.id, 1),
+        e.name,
+        e.name,
         JSON.stringify([{ email: e.email, is_primary: true, attribute_label: 'Work' }]),
         JSON.stringify([{ number: e.phone, is_primary: true, attribute_label: 'Office' }]),
-        JSON.stringify([{ line1: '', line2: '', city: e.city, region: '', postal_code: '', latitude: '', longitude: '', is_primary: true, attribute_label: 'Office' }]),
-        e.email, e.phone, displayName(c.user), now, now, e.ref,
+        JSON.stringify([
+          { line1: '', line2: '', city: e.city, region: '', postal_code: '', latitude: '', longitude: '', is_primary: true, attribute_label: 'Office' },
+        ]),
+        e.email,
+        e.phone,
+        displayName(c.user),
+        now,
+        now,
+        e.ref,
       );
       createdCount++;
     }

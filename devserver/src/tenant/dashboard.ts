@@ -6,7 +6,16 @@ import type { Router } from '../http/router';
 import { caller, type Caller } from './caller';
 import { SLA_ELAPSED_SQL } from './sla';
 import {
-  ACTIVE, type FilterType, listSelection, type ListSelection, PERSONAL, RESOLUTION_BREACHED, RESPONSE_BREACHED, SLA_BREACHED, HAS_UNREAD, ticketTotals,
+  ACTIVE,
+  type FilterType,
+  listSelection,
+  type ListSelection,
+  PERSONAL,
+  RESOLUTION_BREACHED,
+  RESPONSE_BREACHED,
+  SLA_BREACHED,
+  HAS_UNREAD,
+  ticketTotals,
 } from './tickets';
 
 const MIN = 60_000;
@@ -33,11 +42,15 @@ interface Reason {
 const REASONS: Reason[] = [
   { key: 'unassigned', label: 'Unassigned', hint: 'Nobody owns these tickets, so no clock is being worked.', where: 't.assigned_agent_id IS NULL' },
   {
-    key: 'no_first_response', label: 'No first response', hint: 'The customer is still waiting for a first answer.',
+    key: 'no_first_response',
+    label: 'No first response',
+    hint: 'The customer is still waiting for a first answer.',
     where: `t.first_response_at IS NULL AND ${RESPONSE_BREACHED}`,
   },
   {
-    key: 'late_first_response', label: 'Late first response', hint: 'The first answer came after the response target.',
+    key: 'late_first_response',
+    label: 'Late first response',
+    hint: 'The first answer came after the response target.',
     where: `t.first_response_at IS NOT NULL AND ${RESPONSE_BREACHED}`,
   },
   { key: 'resolution_overdue', label: 'Resolution overdue', hint: 'Work continued past the resolution target.', where: RESOLUTION_BREACHED },
@@ -78,9 +91,18 @@ function dashboard(ctx: Ctx, c: Caller) {
 
   // Every list figure in one pass over the tickets.
   const lists: Record<string, [FilterType, ListSelection?]> = {
-    assigned_to_me: ['my_tickets'], open: ['open_status'], pending: ['pending'], closed: ['closed'], unread: ['unread'], high: ['high'],
-    unassigned: ['new'], active: [baseType], breached: [baseType, { breached: true }], nearing: [baseType, { nearing: true }],
-    response_breached: [baseType, { where: [RESPONSE_BREACHED] }], resolution_breached: [baseType, { where: [RESOLUTION_BREACHED] }],
+    assigned_to_me: ['my_tickets'],
+    open: ['open_status'],
+    pending: ['pending'],
+    closed: ['closed'],
+    unread: ['unread'],
+    high: ['high'],
+    unassigned: ['new'],
+    active: [baseType],
+    breached: [baseType, { breached: true }],
+    nearing: [baseType, { nearing: true }],
+    response_breached: [baseType, { where: [RESPONSE_BREACHED] }],
+    resolution_breached: [baseType, { where: [RESOLUTION_BREACHED] }],
   };
   for (const r of REASONS) lists[`reason_${r.key}`] = [baseType, { breached: true, where: [r.where] }];
   // Every list figure, the plain counts over the organization's tickets and the per-agent
@@ -181,7 +203,13 @@ function monthly(ctx: Ctx, c: Caller, now: number) {
 
 function recent(ctx: Ctx, params: Params, orgScope: boolean) {
   const rows = ctx.store.all<{
-    id: string; ticket_number: string; title: string; status_name: string; priority: number; created_at: number; agent_name: string | null;
+    id: string;
+    ticket_number: string;
+    title: string;
+    status_name: string;
+    priority: number;
+    created_at: number;
+    agent_name: string | null;
   }>(
     `SELECT t.id, t.ticket_number, t.title, s.name AS status_name, t.priority, t.created_at, a.name AS agent_name
        FROM tickets t JOIN ticket_statuses s ON s.id = t.status_id LEFT JOIN agents a ON a.id = t.assigned_agent_id
@@ -219,7 +247,13 @@ function binary(a: string, b: string): number {
 type AgentFigures = { agent_id: string; agent_name: string; active: number; breached: number };
 
 function decision(
-  ctx: Ctx, c: Caller, params: Params, orgScope: boolean, base: 'AllActive' | 'Pending', totals: Record<string, number>, byAgent: AgentFigures[],
+  ctx: Ctx,
+  c: Caller,
+  params: Params,
+  orgScope: boolean,
+  base: 'AllActive' | 'Pending',
+  totals: Record<string, number>,
+  byAgent: AgentFigures[],
   worstOver: [id: string, overMs: number][],
 ) {
   const active = totals.active;
@@ -233,11 +267,16 @@ function decision(
     open.params,
   );
   const now = params.now as number;
-  const oldestOpen = oldest ? { id: oldest.id, ticket_number: oldest.ticket_number, age_hours: Math.round(((now - oldest.created_at) / HOUR) * 10) / 10 } : undefined;
+  const oldestOpen = oldest
+    ? { id: oldest.id, ticket_number: oldest.ticket_number, age_hours: Math.round(((now - oldest.created_at) / HOUR) * 10) / 10 }
+    : undefined;
 
   // Each reason counts breached tickets of the report's list; `filter` names a list holding them all.
   const reasons = REASONS.map((r) => ({
-    key: r.key, label: r.label, hint: r.hint, filter: r.key === 'unassigned' ? 'New' : base,
+    key: r.key,
+    label: r.label,
+    hint: r.hint,
+    filter: r.key === 'unassigned' ? 'New' : base,
     count: totals[`reason_${r.key}`],
   }))
     .filter((r) => r.count > 0)

@@ -50,7 +50,13 @@ export function registerDevices(ctx: Ctx, r: Router, tenant: number): void {
     ctx.store.run(
       `INSERT INTO push_devices (token_hash, token, platform, user_id, org_id, family_id, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)
        ON CONFLICT (token_hash) DO UPDATE SET platform = excluded.platform, org_id = excluded.org_id, family_id = excluded.family_id`,
-      hash, b.token, b.platform, c.user.id, c.org.id, c.familyId, ctx.clock.now(),
+      hash,
+      b.token,
+      b.platform,
+      c.user.id,
+      c.org.id,
+      c.familyId,
+      ctx.clock.now(),
     );
     return ok({ platform: b.platform }, 'Device registered');
   });

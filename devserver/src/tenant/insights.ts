@@ -28,7 +28,8 @@ export interface Window {
 
 const isoDate: Check<string | undefined> = (v, name) => {
   if (v === undefined || v === '') return undefined;
-  if (typeof v !== 'string' || !/^\d{4}-\d{2}-\d{2}$/.test(v) || Number.isNaN(Date.parse(`${v}T00:00:00Z`))) throw new FieldError(`${name} must be a date (YYYY-MM-DD)`);
+  if (typeof v !== 'string' || !/^\d{4}-\d{2}-\d{2}$/.test(v) || Number.isNaN(Date.parse(`${v}T00:00:00Z`)))
+    throw new FieldError(`${name} must be a date (YYYY-MM-DD)`);
   return v;
 };
 
@@ -90,7 +91,9 @@ export function ticketInsight(ctx: Ctx, orgId: string, w: Window, day?: string) 
        FROM tickets t JOIN ticket_statuses s ON s.id = t.status_id LEFT JOIN agents a ON a.id = t.assigned_agent_id
        LEFT JOIN contacts c ON c.id = t.contact_id
       WHERE t.org_id = ? AND t.created_at >= ? AND t.created_at < ? ORDER BY t.created_at DESC, t.rowid DESC`,
-    orgId, w.from, w.to,
+    orgId,
+    w.from,
+    w.to,
   );
   const days = new Map<number, { open: number; closed: number; pending: number }>();
   for (let d = w.from; d < w.to; d += DAY) days.set(d, { open: 0, closed: 0, pending: 0 });
@@ -219,7 +222,10 @@ export function participantInsight(ctx: Ctx, orgId: string, w: Window) {
   // A requester is the ticket's contact or a contact added to its conversation.
   const REQ = `SELECT t.id AS ticket_id, t.created_at, t.status_id, t.contact_id AS contact_id FROM tickets t WHERE t.org_id = @org AND t.contact_id IS NOT NULL
     UNION SELECT t.id, t.created_at, t.status_id, q.contact_id FROM ticket_requesters q JOIN tickets t ON t.id = q.ticket_id WHERE t.org_id = @org`;
-  const firstSeen = ctx.store.all<{ contact_id: string; first_at: number }>(`SELECT contact_id, MIN(created_at) AS first_at FROM (${REQ}) GROUP BY contact_id`, p);
+  const firstSeen = ctx.store.all<{ contact_id: string; first_at: number }>(
+    `SELECT contact_id, MIN(created_at) AS first_at FROM (${REQ}) GROUP BY contact_id`,
+    p,
+  );
   const first = new Map(firstSeen.map((r) => [r.contact_id, r.first_at]));
   const inPeriod = ctx.store.all<{ contact_id: string; created_at: number; system_status: number; name: string; email: string }>(
     `SELECT r.contact_id, r.created_at, s.system_status, c.display_name AS name, c.primary_email AS email
@@ -240,7 +246,10 @@ export function participantInsight(ctx: Ctx, orgId: string, w: Window) {
     p,
   )!;
 
-  const people = new Map<string, { user_name: string; user_email: string; open_count: number; pending_count: number; closed_count: number; ticket_count: number }>();
+  const people = new Map<
+    string,
+    { user_name: string; user_email: string; open_count: number; pending_count: number; closed_count: number; ticket_count: number }
+  >();
   const perDay = new Map<number, { active: Set<string>; fresh: Set<string> }>();
   for (let d = w.from; d < w.to; d += DAY) perDay.set(d, { active: new Set(), fresh: new Set() });
   for (const r of inPeriod) {

@@ -40,7 +40,15 @@ export function addLink(ctx: Ctx, orgId: string, ticketId: string, l: Omit<LinkR
   ctx.store.run(
     `INSERT INTO ticket_links (id, org_id, ticket_id, remote_app, remote_type, remote_ref, remote_status, remote_updated_at, created_at)
      VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)`,
-    id, orgId, ticketId, l.remote_app, l.remote_type, l.remote_ref, l.remote_status, l.remote_updated_at, ctx.clock.now(),
+    id,
+    orgId,
+    ticketId,
+    l.remote_app,
+    l.remote_type,
+    l.remote_ref,
+    l.remote_status,
+    l.remote_updated_at,
+    ctx.clock.now(),
   );
   return ctx.store.get<LinkRow>(`${LINK_SELECT} WHERE id = ?`, id)!;
 }

@@ -96,11 +96,21 @@ export function registerParticipantReport(ctx: Ctx, r: Router, tenant: number): 
               COUNT(DISTINCT CASE WHEN type = 0 THEN member END) AS requester_count FROM x`),
       params,
     )!;
-    const rows = ctx.store.all<Row>(
-      over('SELECT * FROM x ORDER BY joined_at DESC, ticket_number DESC, type DESC, user_name LIMIT @limit OFFSET @offset'),
-      { ...params, limit: q.limit, offset: (q.page - 1) * q.limit },
-    );
-    const history = ctx.store.all<{ user_id: string; user_name: string; user_email: string; type: number; open_count: number; pending_count: number; closed_count: number; ticket_count: number }>(
+    const rows = ctx.store.all<Row>(over('SELECT * FROM x ORDER BY joined_at DESC, ticket_number DESC, type DESC, user_name LIMIT @limit OFFSET @offset'), {
+      ...params,
+      limit: q.limit,
+      offset: (q.page - 1) * q.limit,
+    });
+    const history = ctx.store.all<{
+      user_id: string;
+      user_name: string;
+      user_email: string;
+      type: number;
+      open_count: number;
+      pending_count: number;
+      closed_count: number;
+      ticket_count: number;
+    }>(
       over(`SELECT user_id, user_name, user_email, type,
               COUNT(DISTINCT CASE WHEN system_status < 3 THEN ticket_id END) AS open_count,
               COUNT(DISTINCT CASE WHEN system_status = 3 THEN ticket_id END) AS pending_count,
@@ -116,27 +126,27 @@ export function registerParticipantReport(ctx: Ctx, r: Router, tenant: number): 
     );
 
     const record: ParticipantReportRecord = {
-        total: totals.total,
-        active: totals.active ?? 0,
-        agent_count: totals.agent_count,
-        requester_count: totals.requester_count,
-        ticket_rows: rows.map((x) => ({
-          ticket_number: x.ticket_number,
-          ticket_title: x.ticket_title,
-          system_status: x.system_status,
-          ticket_status: x.ticket_status,
-          user_id: x.user_id,
-          user_name: x.user_name,
-          user_email: x.user_email,
-          type: x.type,
-          type_name: typeName(x.type),
-          joined_at: iso(x.joined_at),
-          last_read_at: iso(x.last_read_at),
-        })),
-        ticket_total: totals.total,
-        total_pages: Math.max(1, Math.ceil(totals.total / q.limit)),
-        user_history: history.map((h) => ({ ...h, type_name: typeName(h.type) })),
-        breakdown,
+      total: totals.total,
+      active: totals.active ?? 0,
+      agent_count: totals.agent_count,
+      requester_count: totals.requester_count,
+      ticket_rows: rows.map((x) => ({
+        ticket_number: x.ticket_number,
+        ticket_title: x.ticket_title,
+        system_status: x.system_status,
+        ticket_status: x.ticket_status,
+        user_id: x.user_id,
+        user_name: x.user_name,
+        user_email: x.user_email,
+        type: x.type,
+        type_name: typeName(x.type),
+        joined_at: iso(x.joined_at),
+        last_read_at: iso(x.last_read_at),
+      })),
+      ticket_total: totals.total,
+      total_pages: Math.max(1, Math.ceil(totals.total / q.limit)),
+      user_history: history.map((h) => ({ ...h, type_name: typeName(h.type) })),
+      breakdown,
     };
     // The insights screen's figures ride along; the report's own keep their meaning where both name one.
     return ok({ ...participantFigures(ctx, c.org.id, q), ...record }, 'Participant report');

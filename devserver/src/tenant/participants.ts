@@ -25,7 +25,9 @@ interface Entry {
 function ticketOf(ctx: Ctx, c: Caller, req: Request) {
   const id = validateParam(req.params.ticketId, uuid(), 'ticket id');
   const t = ctx.store.get<{ id: string; assigned_agent_id: string | null; ticket_number: string; title: string }>(
-    'SELECT id, assigned_agent_id, ticket_number, title FROM tickets WHERE id = ? AND org_id = ?', id, c.org.id,
+    'SELECT id, assigned_agent_id, ticket_number, title FROM tickets WHERE id = ? AND org_id = ?',
+    id,
+    c.org.id,
   );
   if (!t) throw notFound('Ticket not found');
   return t;
@@ -58,10 +60,18 @@ export function participantsOf(ctx: Ctx, ticketId: string): Entry[] {
 function announceAdded(ctx: Ctx, c: Caller, t: { id: string; ticket_number: string; title: string }, userId: string) {
   if (userId === c.user.id) return;
   const addedBy = c.agent.name || c.agent.email;
-  notify(ctx, c.org.id, [userId], { type: 'PARTICIPANT_ADDED', title: `${t.ticket_number} added you`, body: [t.title, `by ${addedBy}`].filter(Boolean).join(' · '), ticketId: t.id });
+  notify(ctx, c.org.id, [userId], {
+    type: 'PARTICIPANT_ADDED',
+    title: `${t.ticket_number} added you`,
+    body: [t.title, `by ${addedBy}`].filter(Boolean).join(' · '),
+    ticketId: t.id,
+  });
   ctx.hub.publish(
     c.org.id,
-    { type: 'PARTICIPANT_ADDED', data: { ticket_id: t.id, ticket_number: t.ticket_number, ticket_title: t.title, participant_user_id: userId, added_by_name: addedBy } },
+    {
+      type: 'PARTICIPANT_ADDED',
+      data: { ticket_id: t.id, ticket_number: t.ticket_number, ticket_title: t.title, participant_user_id: userId, added_by_name: addedBy },
+    },
     [userId],
   );
 }
@@ -86,7 +96,9 @@ export function registerParticipants(ctx: Ctx, r: Router, tenant: number): void 
     const now = ctx.clock.now();
     if (b.type === AGENT) {
       const agent = ctx.store.get<{ id: string; user_id: string }>(
-        'SELECT id, user_id FROM agents WHERE org_id = ? AND user_id = ? AND status = 0', c.org.id, b.user_id,
+        'SELECT id, user_id FROM agents WHERE org_id = ? AND user_id = ? AND status = 0',
+        c.org.id,
+        b.user_id,
       );
       if (!agent) throw notFound('Agent not found in this organization');
       if (agent.id === t.assigned_agent_id) throw conflict('The assignee already takes part in this ticket');
@@ -94,7 +106,10 @@ export function registerParticipants(ctx: Ctx, r: Router, tenant: number): void 
         throw conflict('This agent already takes part in this ticket');
       ctx.store.run('INSERT INTO ticket_participants (ticket_id, agent_id, added_at) VALUES (?, ?, ?)', t.id, agent.id, now);
       announceAdded(ctx, c, t, agent.user_id);
-      return created(participantsOf(ctx, t.id).find((p) => p.id === agent.id), 'Participant added');
+      return created(
+        participantsOf(ctx, t.id).find((p) => p.id === agent.id),
+        'Participant added',
+      );
     }
     if (b.type === 1) throw badRequest('type must be 2 (agent) or 0 (requester)');
     if (!ctx.store.get('SELECT 1 FROM contacts WHERE id = ? AND org_id = ? AND type = 0', b.user_id, c.org.id))
@@ -103,7 +118,10 @@ export function registerParticipants(ctx: Ctx, r: Router, tenant: number): void 
       throw conflict('This requester already takes part in this ticket');
     const id = newId();
     ctx.store.run('INSERT INTO ticket_requesters (id, ticket_id, contact_id, added_at) VALUES (?, ?, ?, ?)', id, t.id, b.user_id, now);
-    return created(participantsOf(ctx, t.id).find((p) => p.id === id), 'Participant added');
+    return created(
+      participantsOf(ctx, t.id).find((p) => p.id === id),
+      'Participant added',
+    );
   });
 
   r.delete(`${base}/:participantId`, (req) => {
@@ -131,7 +149,10 @@ export function registerParticipants(ctx: Ctx, r: Router, tenant: number): void 
         ${s ? "AND (name LIKE @q ESCAPE '\\' OR email LIKE @q ESCAPE '\\')" : ''} ORDER BY name = '', name COLLATE NOCASE, email LIMIT 20`,
       { org: c.org.id, q: likePattern(s) },
     );
-    return ok(rows.map((a) => ({ user_id: a.user_id, user_name: a.name || a.email, email: a.email })), 'Agents');
+    return ok(
+      rows.map((a) => ({ user_id: a.user_id, user_name: a.name || a.email, email: a.email })),
+      'Agents',
+    );
   });
 
   r.get('/api/participants/requesters', (req) => {
@@ -143,6 +164,9 @@ export function registerParticipants(ctx: Ctx, r: Router, tenant: number): void 
         ${s ? "AND (display_name LIKE @q ESCAPE '\\' OR primary_email LIKE @q ESCAPE '\\')" : ''} ORDER BY display_name COLLATE NOCASE LIMIT 20`,
       { org: c.org.id, q: likePattern(s) },
     );
-    return ok(rows.map((p) => ({ id: p.id, user_name: p.display_name, email: p.primary_email })), 'Requesters');
+    return ok(
+      rows.map((p) => ({ id: p.id, user_name: p.display_name, email: p.primary_email })),
+      'Requesters',
+    );
   });
 }

@@ -10,8 +10,21 @@ export interface PhoneCountry {
 
 // Digit groups of the national number where a country has a common way of writing it.
 const GROUPS: Record<string, number[]> = {
-  GB: [4, 6], US: [3, 3, 4], CA: [3, 3, 4], IN: [5, 5], AU: [3, 3, 3], BR: [2, 5, 4], FR: [1, 2, 2, 2, 2],
-  DE: [3, 8], JP: [2, 4, 4], NL: [1, 4, 4], ES: [3, 3, 3], AE: [2, 3, 4], SA: [2, 3, 4], KE: [3, 6], EG: [3, 3, 4],
+  GB: [4, 6],
+  US: [3, 3, 4],
+  CA: [3, 3, 4],
+  IN: [5, 5],
+  AU: [3, 3, 3],
+  BR: [2, 5, 4],
+  FR: [1, 2, 2, 2, 2],
+  DE: [3, 8],
+  JP: [2, 4, 4],
+  NL: [1, 4, 4],
+  ES: [3, 3, 3],
+  AE: [2, 3, 4],
+  SA: [2, 3, 4],
+  KE: [3, 6],
+  EG: [3, 3, 4],
 };
 
 function grouped(digits: string, groups: number[] | undefined): string {

@@ -62,7 +62,10 @@ export function registerReport(ctx: Ctx, r: Router, tenant: number): void {
       ? ctx.store.all<TicketRow>(`${SELECT} WHERE t.id IN (SELECT value FROM json_each(@ids))`, { ...params, ids: JSON.stringify(ids.map((x) => x.id)) })
       : [];
     const byId = new Map(rows.map((t) => [t.id, t]));
-    const items = ids.map((x) => byId.get(x.id)).filter((t): t is TicketRow => t !== undefined).map((t) => ticketJson(ctx, t));
+    const items = ids
+      .map((x) => byId.get(x.id))
+      .filter((t): t is TicketRow => t !== undefined)
+      .map((t) => ticketJson(ctx, t));
     return ok(pageOf(items, q.page, q.limit, total), 'Ticket report');
   });
 }

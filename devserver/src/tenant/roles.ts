@@ -61,7 +61,12 @@ export function registerRoles(ctx: Ctx, r: Router, tenant: number): void {
     const c = who(req, 'read');
     const q = validateQuery(req.query, pageQuery);
     const total = ctx.store.get<{ n: number }>('SELECT COUNT(*) AS n FROM roles WHERE org_id = ?', c.org.id)!.n;
-    const rows = ctx.store.all<RoleRow>(`${SELECT} WHERE r.org_id = ? ORDER BY r.is_owner DESC, r.name COLLATE NOCASE LIMIT ? OFFSET ?`, c.org.id, q.limit, (q.page - 1) * q.limit);
+    const rows = ctx.store.all<RoleRow>(
+      `${SELECT} WHERE r.org_id = ? ORDER BY r.is_owner DESC, r.name COLLATE NOCASE LIMIT ? OFFSET ?`,
+      c.org.id,
+      q.limit,
+      (q.page - 1) * q.limit,
+    );
     return ok(pageOf(rows.map(roleJson), q.page, q.limit, total), 'Roles');
   });
 

@@ -53,7 +53,9 @@ export function registerSavedReplies(ctx: Ctx, r: Router, tenant: number): void 
     const rows = q.q
       ? ctx.store.all<ReplyRow>(
           `SELECT id, title, body, created_at, updated_at FROM saved_replies WHERE org_id = ? AND (title LIKE ? ESCAPE '\\' OR body LIKE ? ESCAPE '\\') ORDER BY title COLLATE NOCASE`,
-          c.org.id, likePattern(q.q), likePattern(q.q),
+          c.org.id,
+          likePattern(q.q),
+          likePattern(q.q),
         )
       : ctx.store.all<ReplyRow>('SELECT id, title, body, created_at, updated_at FROM saved_replies WHERE org_id = ? ORDER BY title COLLATE NOCASE', c.org.id);
     return ok({ items: rows.map(replyJson) }, 'Saved replies');
@@ -68,7 +70,15 @@ export function registerSavedReplies(ctx: Ctx, r: Router, tenant: number): void 
     if (count >= MAX_SAVED_REPLIES) throw conflict(`An organization keeps at most ${MAX_SAVED_REPLIES} saved replies; delete one first`);
     const id = newId();
     const now = ctx.clock.now();
-    ctx.store.run('INSERT INTO saved_replies (id, org_id, title, body, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?)', id, c.org.id, title, b.body, now, now);
+    ctx.store.run(
+      'INSERT INTO saved_replies (id, org_id, title, body, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?)',
+      id,
+      c.org.id,
+      title,
+      b.body,
+      now,
+      now,
+    );
     return created(replyJson(load(c, id)), 'Saved reply created');
   });
 

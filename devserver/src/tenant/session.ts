@@ -18,8 +18,16 @@ export function registerSession(ctx: Ctx, r: Router, tenant: number): void {
     const iat = Math.floor(ctx.clock.now() / 1000);
     const orgToken = signJwt(
       {
-        iss: ctx.tenantUrl(tenant), ...userClaims(c.user), role: c.roleName || 'agent', org_id: c.org.id, agent_id: c.agent.id,
-        sid: c.familyId, gen: c.user.token_generation, typ: 'org', iat, exp: iat + ctx.tokens.orgTtlS,
+        iss: ctx.tenantUrl(tenant),
+        ...userClaims(c.user),
+        role: c.roleName || 'agent',
+        org_id: c.org.id,
+        agent_id: c.agent.id,
+        sid: c.familyId,
+        gen: c.user.token_generation,
+        typ: 'org',
+        iat,
+        exp: iat + ctx.tokens.orgTtlS,
       },
       ctx.secrets.tenants[tenant],
     );

@@ -53,10 +53,14 @@ type ClockState = 'na' | 'running' | 'met' | 'breached';
 export function slaFields(t: SlaRow) {
   if (!t.sla_policy_name || t.response_time === null || t.resolution_time === null) {
     return {
-      sla_response_status: 'na' as ClockState, sla_resolution_status: 'na' as ClockState,
-      sla_response_elapsed_minutes: null, sla_response_target_minutes: null,
-      sla_resolution_elapsed_minutes: null, sla_resolution_target_minutes: null,
-      sla_resolution_reached_at: null, sla_policy_breached: false,
+      sla_response_status: 'na' as ClockState,
+      sla_resolution_status: 'na' as ClockState,
+      sla_response_elapsed_minutes: null,
+      sla_response_target_minutes: null,
+      sla_resolution_elapsed_minutes: null,
+      sla_resolution_target_minutes: null,
+      sla_resolution_reached_at: null,
+      sla_policy_breached: false,
     };
   }
   const done = t.system_status >= 3;
@@ -68,9 +72,8 @@ export function slaFields(t: SlaRow) {
   if (t.first_response_at !== null) response = over(responseMs, t.response_time) ? 'breached' : 'met';
   else if (done) response = 'na';
   else response = over(responseMs, t.response_time) ? 'breached' : 'running';
-  const resolution: ClockState = t.resolved_at !== null
-    ? (over(resolutionMs, t.resolution_time) ? 'breached' : 'met')
-    : over(resolutionMs, t.resolution_time) ? 'breached' : 'running';
+  const resolution: ClockState =
+    t.resolved_at !== null ? (over(resolutionMs, t.resolution_time) ? 'breached' : 'met') : over(resolutionMs, t.resolution_time) ? 'breached' : 'running';
   return {
     sla_response_status: response,
     sla_resolution_status: resolution,
@@ -85,9 +88,10 @@ export function slaFields(t: SlaRow) {
 
 /** The policy new tickets of `priority` get: the most recently made one for that priority. */
 export function policyFor(ctx: Ctx, orgId: string, priority: number): string | null {
-  return ctx.store.get<{ id: string }>(
-    'SELECT id FROM sla_policies WHERE org_id = ? AND priority = ? ORDER BY created_at DESC, rowid DESC LIMIT 1', orgId, priority,
-  )?.id ?? null;
+  return (
+    ctx.store.get<{ id: string }>('SELECT id FROM sla_policies WHERE org_id = ? AND priority = ? ORDER BY created_at DESC, rowid DESC LIMIT 1', orgId, priority)
+      ?.id ?? null
+  );
 }
 
 interface Running {
@@ -142,7 +146,13 @@ function passOver(ctx: Ctx, ids: string[], now: number, silent: boolean): number
       const type = kind === 'breach' ? 'SLA_BREACH' : 'SLA_NEARING';
       ctx.hub.publish(t.org_id, {
         type,
-        data: { ticket_id: t.id, ticket_number: t.ticket_number, ticket_title: t.title, breach_type: clock, minutes_left: kind === 'breach' ? null : `${minutesLeft} min left` },
+        data: {
+          ticket_id: t.id,
+          ticket_number: t.ticket_number,
+          ticket_title: t.title,
+          breach_type: clock,
+          minutes_left: kind === 'breach' ? null : `${minutesLeft} min left`,
+        },
       });
       notify(ctx, t.org_id, ticketPeople(ctx, t.id), {
         type,

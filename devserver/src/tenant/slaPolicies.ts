@@ -74,7 +74,15 @@ export function registerSlaPolicies(ctx: Ctx, r: Router, tenant: number): void {
     ctx.store.run(
       `INSERT INTO sla_policies (id, org_id, name, priority, response_time, resolution_time, only_in_business_hours, warn_before_minutes, created_at)
        VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)`,
-      id, c.org.id, b.name, b.priority, b.response_time, b.resolution_time, b.only_in_business_hours ? 1 : 0, b.warn_before_minutes, ctx.clock.now(),
+      id,
+      c.org.id,
+      b.name,
+      b.priority,
+      b.response_time,
+      b.resolution_time,
+      b.only_in_business_hours ? 1 : 0,
+      b.warn_before_minutes,
+      ctx.clock.now(),
     );
     return created(policyJson(load(c, id)), 'SLA policy created');
   });
@@ -88,7 +96,13 @@ export function registerSlaPolicies(ctx: Ctx, r: Router, tenant: number): void {
       ctx.store.run(
         `UPDATE sla_policies SET name = ?, priority = ?, response_time = ?, resolution_time = ?, only_in_business_hours = ?, warn_before_minutes = ?
          WHERE id = ?`,
-        b.name, b.priority, b.response_time, b.resolution_time, b.only_in_business_hours ? 1 : 0, b.warn_before_minutes, before.id,
+        b.name,
+        b.priority,
+        b.response_time,
+        b.resolution_time,
+        b.only_in_business_hours ? 1 : 0,
+        b.warn_before_minutes,
+        before.id,
       );
       // New targets or a new lead: the warnings are due again by the new figures.
       if (b.response_time !== before.response_time || b.resolution_time !== before.resolution_time || b.warn_before_minutes !== before.warn_before_minutes)
@@ -104,9 +118,13 @@ export function registerSlaPolicies(ctx: Ctx, r: Router, tenant: number): void {
     ctx.store.tx(() => {
       ctx.store.run('DELETE FROM sla_alerts WHERE ticket_id IN (SELECT id FROM tickets WHERE sla_policy_id = ?)', p.id);
       // Its tickets keep a promise when another policy covers their priority (else they have none).
-      const next = ctx.store.get<{ id: string }>(
-        'SELECT id FROM sla_policies WHERE org_id = ? AND priority = ? AND id <> ? ORDER BY created_at DESC, rowid DESC LIMIT 1', c.org.id, p.priority, p.id,
-      )?.id ?? null;
+      const next =
+        ctx.store.get<{ id: string }>(
+          'SELECT id FROM sla_policies WHERE org_id = ? AND priority = ? AND id <> ? ORDER BY created_at DESC, rowid DESC LIMIT 1',
+          c.org.id,
+          p.priority,
+          p.id,
+        )?.id ?? null;
       ctx.store.run('UPDATE tickets SET sla_policy_id = ? WHERE sla_policy_id = ?', next, p.id);
       ctx.store.run('DELETE FROM sla_policies WHERE id = ?', p.id);
     });

@@ -39,10 +39,7 @@ function agentUserIds(ctx: Ctx, orgId: string): Set<string> {
 
 /** The organization's settings; defaults when it has never saved any. Agents who left are dropped from the list. */
 export function ticketSettingsOf(ctx: Ctx, orgId: string): TicketSettings {
-  const row = ctx.store.get<SettingsRow>(
-    'SELECT show_open_confirmation, assign_status_id, auto_participant_ids FROM ticket_settings WHERE org_id = ?',
-    orgId,
-  );
+  const row = ctx.store.get<SettingsRow>('SELECT show_open_confirmation, assign_status_id, auto_participant_ids FROM ticket_settings WHERE org_id = ?', orgId);
   if (!row) return { show_open_confirmation: true, assign_status_id: null, auto_participant_ids: [] };
   const members = agentUserIds(ctx, orgId);
   return {
@@ -75,7 +72,9 @@ export function registerTicketSettings(ctx: Ctx, r: Router, tenant: number): voi
     if (b.show_open_confirmation === undefined && b.assign_status_id === undefined && b.auto_participant_ids === undefined)
       throw badRequest('Nothing to change: send show_open_confirmation, assign_status_id or auto_participant_ids');
     if (b.assign_status_id && !ctx.store.get('SELECT 1 FROM ticket_statuses WHERE id = ? AND org_id = ?', b.assign_status_id, c.org.id))
-      throw badRequest('Invalid request: assign_status_id is not a ticket status of this organization', { fields: { assign_status_id: 'Unknown ticket status' } });
+      throw badRequest('Invalid request: assign_status_id is not a ticket status of this organization', {
+        fields: { assign_status_id: 'Unknown ticket status' },
+      });
     let participants: string[] | undefined;
     if (b.auto_participant_ids) {
       const members = agentUserIds(ctx, c.org.id);
@@ -96,7 +95,11 @@ export function registerTicketSettings(ctx: Ctx, r: Router, tenant: number): voi
       `INSERT INTO ticket_settings (org_id, show_open_confirmation, assign_status_id, auto_participant_ids, updated_at) VALUES (?, ?, ?, ?, ?)
        ON CONFLICT(org_id) DO UPDATE SET show_open_confirmation = excluded.show_open_confirmation, assign_status_id = excluded.assign_status_id,
          auto_participant_ids = excluded.auto_participant_ids, updated_at = excluded.updated_at`,
-      c.org.id, next.show_open_confirmation ? 1 : 0, next.assign_status_id, JSON.stringify(next.auto_participant_ids), now,
+      c.org.id,
+      next.show_open_confirmation ? 1 : 0,
+      next.assign_status_id,
+      JSON.stringify(next.auto_participant_ids),
+      now,
     );
     return ok(ticketSettingsOf(ctx, c.org.id), 'Ticket settings updated');
   });

@@ -7,8 +7,27 @@ import { enqueueEvent } from '../connect/outbox';
 import { badRequest, conflict, created, HttpError, notFound, ok, pageOf } from '../http/envelope';
 import type { Request, Router } from '../http/router';
 import {
-  arrayOf, type Check, FieldError, intLike, nullable, object, oneOf, opt, optText, pageQuery, qBool, qEnum, qInt, qList, qStr, qUuid, str, uuid,
-  validateBody, validateParam, validateQuery,
+  arrayOf,
+  type Check,
+  FieldError,
+  intLike,
+  nullable,
+  object,
+  oneOf,
+  opt,
+  optText,
+  pageQuery,
+  qBool,
+  qEnum,
+  qInt,
+  qList,
+  qStr,
+  qUuid,
+  str,
+  uuid,
+  validateBody,
+  validateParam,
+  validateQuery,
 } from '../http/validate';
 import { postSystemMessage } from '../chat/messages';
 import { caller, type Caller } from './caller';
@@ -18,15 +37,38 @@ import { ticketSettingsOf } from './ticketSettings';
 import { BULK_MAX_IDS, type BulkAnswerData, type BulkItemResult } from '../../../ui/tickets/v2/bulkWire';
 
 export const FILTER_TYPES = [
-  'my_tickets', 'participant_tickets', 'new', 'open_status', 'unread', 'recently', 'pending', 'high', 'urgent', 'resolved', 'closed',
-  'waiting_customer', 'open', 'all',
+  'my_tickets',
+  'participant_tickets',
+  'new',
+  'open_status',
+  'unread',
+  'recently',
+  'pending',
+  'high',
+  'urgent',
+  'resolved',
+  'closed',
+  'waiting_customer',
+  'open',
+  'all',
 ] as const;
 export type FilterType = (typeof FILTER_TYPES)[number];
 
 const COUNT_KEYS: Record<FilterType, string> = {
-  my_tickets: 'my_tickets', participant_tickets: 'participant_tickets', new: 'new', open_status: 'open', unread: 'unread', recently: 'recently',
-  pending: 'pending', high: 'high', urgent: 'urgent', resolved: 'resolved', closed: 'closed', waiting_customer: 'waiting_customer',
-  open: 'all_active', all: 'all_tickets',
+  my_tickets: 'my_tickets',
+  participant_tickets: 'participant_tickets',
+  new: 'new',
+  open_status: 'open',
+  unread: 'unread',
+  recently: 'recently',
+  pending: 'pending',
+  high: 'high',
+  urgent: 'urgent',
+  resolved: 'resolved',
+  closed: 'closed',
+  waiting_customer: 'waiting_customer',
+  open: 'all_active',
+  all: 'all_tickets',
 };
 
 const DAY = 24 * 3600 * 1000;
@@ -161,7 +203,13 @@ function cfDisplay(r: CfRow) {
   };
   const single = options.find((x) => x.value === r.value);
   const color = typeof single?.color === 'string' && /^#[0-9a-fA-F]{6}$/.test(single.color) ? single.color : '';
-  const display = options.length === 0 ? r.value : r.value.split(',').map((v) => labelOf(v.trim())).join(', ');
+  const display =
+    options.length === 0
+      ? r.value
+      : r.value
+          .split(',')
+          .map((v) => labelOf(v.trim()))
+          .join(', ');
   return { field_definition_id: r.field_definition_id, field_label: r.label, value: r.value, display_value: display, display_color: color };
 }
 
@@ -315,7 +363,12 @@ export interface ListSelection {
 }
 
 /** The WHERE clause and parameters of a ticket list, exactly as the list endpoint selects it. */
-export function listSelection(ctx: Ctx, c: Caller, filter: FilterType, sel: ListSelection = {}): { from: string; where: string; params: Record<string, unknown> } {
+export function listSelection(
+  ctx: Ctx,
+  c: Caller,
+  filter: FilterType,
+  sel: ListSelection = {},
+): { from: string; where: string; params: Record<string, unknown> } {
   const b = baseConditions(ctx, c);
   applyFilter(c, b, filter);
   if (sel.nearing) {
@@ -361,7 +414,10 @@ export interface TopTickets {
  * pass (SLA clocks in `where` or `value` are then worked out once per ticket for both).
  */
 export function ticketTotals<K extends string>(
-  ctx: Ctx, conditions: Record<K, string>, params: Record<string, unknown>, top?: TopTickets,
+  ctx: Ctx,
+  conditions: Record<K, string>,
+  params: Record<string, unknown>,
+  top?: TopTickets,
 ): { totals: Record<K, number>; top: [id: string, value: number][] } {
   const keys = Object.keys(conditions) as K[];
   const list = keys.map((k) => conditions[k]);
@@ -423,8 +479,11 @@ function groupedTotals(ctx: Ctx, conditions: string[], params: Record<string, un
   // The groups keep only the columns the conditions read (a status or policy column needs its id);
   // every ticket here is the organization's.
   const read = outer.join(' ');
-  const keys = GROUP_COLUMNS.filter((col) => col !== 'org_id' && (new RegExp(`\\bt\\.${col}\\b`).test(read)
-    || (col === 'status_id' && /\bs\./.test(read)) || (col === 'sla_policy_id' && /\bp\./.test(read))));
+  const keys = GROUP_COLUMNS.filter(
+    (col) =>
+      col !== 'org_id' &&
+      (new RegExp(`\\bt\\.${col}\\b`).test(read) || (col === 'status_id' && /\bs\./.test(read)) || (col === 'sla_policy_id' && /\bp\./.test(read))),
+  );
   // With clocks, the tickets are first copied out with them (once each, in one read of the
   // index), so grouping reads that copy in order instead of looking each clock up.
   const source = clocks ? 'x t' : 'tickets t';
@@ -432,7 +491,9 @@ function groupedTotals(ctx: Ctx, conditions: string[], params: Record<string, un
     ${fromFor(facts.map(([sql]) => sql).join(' ')).replace('tickets t', source)} WHERE t.org_id = @org
     ${keys.length + facts.length ? `GROUP BY ${[...keys, ...facts].map((_, i) => i + 2).join(', ')}` : ''}`;
   const columns = outer.map((w, i) => `COALESCE(SUM(CASE WHEN ${w} THEN t.n ELSE 0 END), 0) AS n${i}`).join(',\n  ');
-  const joins = OPTIONAL_JOINS.filter(([re]) => re.test(columns)).map(([, j]) => j).join('\n  ');
+  const joins = OPTIONAL_JOINS.filter(([re]) => re.test(columns))
+    .map(([, j]) => j)
+    .join('\n  ');
   const sql = `WITH ${clocks ? `${CLOCKED_TICKETS}, ` : ''}g AS MATERIALIZED (${inner})
     SELECT ${[columns, top ? `${topSql(top, 'x t', 't')} AS top` : ''].filter(Boolean).join(', ') || '0'} FROM g t ${joins}`;
   return ctx.store.get<Record<string, number>>(sql, top ? { ...params, top_limit: top.limit } : params)!;
@@ -445,7 +506,9 @@ function clockColumns(sql: string, alias: string): string {
 
 /** The scalar subquery that lists `top`'s tickets as JSON; `source` names the tickets as t, with clocks on `clocks`. */
 function topSql(top: TopTickets, source: string, clocks: string): string {
-  const joins = OPTIONAL_JOINS.filter(([re]) => re.test(`${top.where} ${top.value}`)).map(([, j]) => j).join(' ');
+  const joins = OPTIONAL_JOINS.filter(([re]) => re.test(`${top.where} ${top.value}`))
+    .map(([, j]) => j)
+    .join(' ');
   return `(SELECT json_group_array(json_array(k.id, k.v) ORDER BY k.v DESC, k.n) FROM (
       SELECT t.id AS id, ${clockColumns(top.value, clocks)} AS v, t.ticket_number AS n FROM ${source} ${joins}
         ${clocks === 'e' ? 'LEFT JOIN e ON e.id = t.id' : ''}
@@ -463,10 +526,11 @@ const CLOCKED_TICKETS = `x AS MATERIALIZED (SELECT ${CLOCKED_COLUMNS.map((col) =
 function rowTotals(ctx: Ctx, conditions: string[], params: Record<string, unknown>, top?: TopTickets): Record<string, number> {
   const columns = conditions.map((w, i) => `COALESCE(SUM(CASE WHEN ${w} THEN 1 ELSE 0 END), 0) AS n${i}`).join(',\n  ');
   const selected = [clockColumns(columns, 'e'), top ? `${topSql(top, 'tickets t', 'e')} AS top` : ''].filter(Boolean).join(', ') || '0';
-  const sql = top || usesClocks(columns)
-    ? `WITH ${CLOCKS_CTE}
+  const sql =
+    top || usesClocks(columns)
+      ? `WITH ${CLOCKS_CTE}
        SELECT ${selected} ${fromFor(columns)} LEFT JOIN e ON e.id = t.id WHERE t.org_id = @org`
-    : `SELECT ${selected} ${fromFor(columns)} WHERE t.org_id = @org`;
+      : `SELECT ${selected} ${fromFor(columns)} WHERE t.org_id = @org`;
   return ctx.store.get<Record<string, number>>(sql, top ? { ...params, top_limit: top.limit } : params)!;
 }
 
@@ -481,9 +545,21 @@ function runList(ctx: Ctx, b: Built, page: number, limit: number, sortBy = 'last
       ORDER BY ${SORTS[sortBy] ?? SORTS.last_message_at} ${order === 'asc' ? 'ASC' : 'DESC'}, t.ticket_number DESC LIMIT @limit OFFSET @offset`,
     { ...b.params, limit, offset: (page - 1) * limit },
   );
-  const rows = ticketsById(ctx, picked.map((r) => r.id), b.params);
-  const fields = customFieldDisplays(ctx, rows.map((t) => t.id));
-  return pageOf(rows.map((t) => ticketJson(ctx, t, fields)), page, limit, total);
+  const rows = ticketsById(
+    ctx,
+    picked.map((r) => r.id),
+    b.params,
+  );
+  const fields = customFieldDisplays(
+    ctx,
+    rows.map((t) => t.id),
+  );
+  return pageOf(
+    rows.map((t) => ticketJson(ctx, t, fields)),
+    page,
+    limit,
+    total,
+  );
 }
 
 /** Full rows of `ids`, in the order given. `params` carries @org, @me and @now. */
@@ -524,19 +600,46 @@ function writeStatus(ctx: Ctx, c: Caller, t: TicketRow, status: StatusRow, after
   ctx.store.run('UPDATE tickets SET status_id = ?, resolved_at = ?, updated_at = ? WHERE id = ?', status.id, resolvedAt, now, t.id);
   ctx.store.run(
     'INSERT INTO status_history (id, ticket_id, status_id, status_name, changed_at, changed_by_agent_id, changed_by_name) VALUES (?, ?, ?, ?, ?, ?, ?)',
-    newId(), t.id, status.id, status.name, now, c.agent.id, c.agent.name,
+    newId(),
+    t.id,
+    status.id,
+    status.name,
+    now,
+    c.agent.id,
+    c.agent.name,
   );
   enqueueEvent(ctx, c.org.id, 'ticket.status_changed', t.ticket_number, {
-    id: t.id, ticket_number: t.ticket_number, ticket_status_id: status.id, ticket_status_name: status.name, previous_status_name: t.ticket_status_name,
+    id: t.id,
+    ticket_number: t.ticket_number,
+    ticket_status_id: status.id,
+    ticket_status_name: status.name,
+    previous_status_name: t.ticket_status_name,
   });
   postSystemMessage(ctx, c.tenant, t.id, c.agent.name, `Status changed from ${t.ticket_status_name} to ${status.name}`, after);
-  notify(ctx, c.org.id, ticketPeople(ctx, t.id), {
-    type: 'TICKET_STATUS', title: `${t.ticket_number} → ${status.name}`, body: `${c.agent.name} moved it from ${t.ticket_status_name} to ${status.name}`, ticketId: t.id,
-  }, c.user.id);
-  after.push(() => publishTicket(ctx, c.org.id, 'TICKET_STATUS', {
-    id: t.id, ticket_id: t.id, ticket_number: t.ticket_number, title: t.title, ticket_status_id: status.id, ticket_status_name: status.name,
-    previous_status_name: t.ticket_status_name, changed_by_name: c.agent.name,
-  }));
+  notify(
+    ctx,
+    c.org.id,
+    ticketPeople(ctx, t.id),
+    {
+      type: 'TICKET_STATUS',
+      title: `${t.ticket_number} → ${status.name}`,
+      body: `${c.agent.name} moved it from ${t.ticket_status_name} to ${status.name}`,
+      ticketId: t.id,
+    },
+    c.user.id,
+  );
+  after.push(() =>
+    publishTicket(ctx, c.org.id, 'TICKET_STATUS', {
+      id: t.id,
+      ticket_id: t.id,
+      ticket_number: t.ticket_number,
+      title: t.title,
+      ticket_status_id: status.id,
+      ticket_status_name: status.name,
+      previous_status_name: t.ticket_status_name,
+      changed_by_name: c.agent.name,
+    }),
+  );
   return true;
 }
 
@@ -551,9 +654,7 @@ function changeStatus(ctx: Ctx, c: Caller, t: TicketRow, statusId: string) {
 type AgentRow = { id: string; name: string; user_id: string | null; participant_type: number; status: number };
 
 function assignable(ctx: Ctx, c: Caller, agentId: string): AgentRow {
-  const agent = ctx.store.get<AgentRow>(
-    'SELECT id, name, user_id, participant_type, status FROM agents WHERE id = ? AND org_id = ?', agentId, c.org.id,
-  );
+  const agent = ctx.store.get<AgentRow>('SELECT id, name, user_id, participant_type, status FROM agents WHERE id = ? AND org_id = ?', agentId, c.org.id);
   if (!agent) throw notFound('Agent not found in this organization');
   if (agent.status !== 0 || !agent.user_id) throw badRequest('This agent has not joined the organization yet');
   if (agent.participant_type !== 2) throw badRequest('Watchers cannot be assigned tickets');
@@ -567,14 +668,33 @@ function writeAssignee(ctx: Ctx, c: Caller, t: TicketRow, agent: AgentRow | null
   ctx.store.run('UPDATE tickets SET assigned_agent_id = ?, updated_at = ? WHERE id = ?', agentId, ctx.clock.now(), t.id);
   ctx.store.run('DELETE FROM ticket_participants WHERE ticket_id = ? AND agent_id = ?', t.id, agentId);
   const nameOf = (id: string | null, name: string | null | undefined) => (id ? name || 'Unknown' : 'Unassigned');
-  postSystemMessage(ctx, c.tenant, t.id, c.agent.name,
-    `Ticket reassigned from ${nameOf(t.assigned_agent_id, t.assigned_agent_name)} to ${nameOf(agentId, agent?.name)}`, after);
+  postSystemMessage(
+    ctx,
+    c.tenant,
+    t.id,
+    c.agent.name,
+    `Ticket reassigned from ${nameOf(t.assigned_agent_id, t.assigned_agent_name)} to ${nameOf(agentId, agent?.name)}`,
+    after,
+  );
   if (agent?.user_id && agent.user_id !== c.user.id)
-    notify(ctx, c.org.id, [agent.user_id], { type: 'TICKET_ASSIGNED', title: `${t.ticket_number} assigned to you`, body: `${t.title} · by ${c.agent.name}`, ticketId: t.id });
-  after.push(() => publishTicket(ctx, c.org.id, 'TICKET_ASSIGNED', {
-    ticket_id: t.id, id: t.id, ticket_number: t.ticket_number, ticket_title: t.title, assigned_agent_id: agentId,
-    assigned_agent_name: agent?.name ?? null, assigned_agent_user_id: agent?.user_id ?? null, assigned_by_name: c.agent.name,
-  }));
+    notify(ctx, c.org.id, [agent.user_id], {
+      type: 'TICKET_ASSIGNED',
+      title: `${t.ticket_number} assigned to you`,
+      body: `${t.title} · by ${c.agent.name}`,
+      ticketId: t.id,
+    });
+  after.push(() =>
+    publishTicket(ctx, c.org.id, 'TICKET_ASSIGNED', {
+      ticket_id: t.id,
+      id: t.id,
+      ticket_number: t.ticket_number,
+      ticket_title: t.title,
+      assigned_agent_id: agentId,
+      assigned_agent_name: agent?.name ?? null,
+      assigned_agent_user_id: agent?.user_id ?? null,
+      assigned_by_name: c.agent.name,
+    }),
+  );
   return true;
 }
 
@@ -628,7 +748,10 @@ function runBulk(ctx: Ctx, c: Caller, ids: string[], apply: (t: TicketRow, after
 
 function contactOf(ctx: Ctx, c: Caller, id: string, type: number, what: string) {
   const row = ctx.store.get<{ id: string; display_name: string; customer_id: string | null }>(
-    'SELECT id, display_name, customer_id FROM contacts WHERE id = ? AND org_id = ? AND type = ?', id, c.org.id, type,
+    'SELECT id, display_name, customer_id FROM contacts WHERE id = ? AND org_id = ? AND type = ?',
+    id,
+    c.org.id,
+    type,
   );
   if (!row) throw notFound(`${what} not found in this organization`);
   return row;
@@ -658,7 +781,10 @@ export function createTicket(ctx: Ctx, c: Caller, b: Record<string, unknown> & {
   if (customerId) contactOf(ctx, c, customerId, 1, 'Customer');
   const status = b.ticket_status_id
     ? ctx.store.get<{ id: string; name: string }>('SELECT id, name FROM ticket_statuses WHERE id = ? AND org_id = ?', b.ticket_status_id, c.org.id)
-    : ctx.store.get<{ id: string; name: string }>('SELECT id, name FROM ticket_statuses WHERE org_id = ? AND system_status = 0 ORDER BY order_number LIMIT 1', c.org.id);
+    : ctx.store.get<{ id: string; name: string }>(
+        'SELECT id, name FROM ticket_statuses WHERE org_id = ? AND system_status = 0 ORDER BY order_number LIMIT 1',
+        c.org.id,
+      );
   if (!status) throw notFound('Status not found in this organization');
   const agentId = (b.assigned_agent_id as string | undefined) ?? null;
   if (agentId) assignable(ctx, c, agentId);
@@ -668,20 +794,44 @@ export function createTicket(ctx: Ctx, c: Caller, b: Record<string, unknown> & {
   const description = ((b.description as string | undefined) ?? '').trim();
   const posted = firstMessage && description !== '';
   const number = ctx.store.tx(() => {
-    const org = ctx.store.get<{ ticket_prefix: string; next_ticket_number: number }>('SELECT ticket_prefix, next_ticket_number FROM organizations WHERE id = ?', c.org.id)!;
+    const org = ctx.store.get<{ ticket_prefix: string; next_ticket_number: number }>(
+      'SELECT ticket_prefix, next_ticket_number FROM organizations WHERE id = ?',
+      c.org.id,
+    )!;
     const ticketNumber = `${org.ticket_prefix}-${org.next_ticket_number}`;
     ctx.store.run('UPDATE organizations SET next_ticket_number = next_ticket_number + 1 WHERE id = ?', c.org.id);
     ctx.store.run(
       `INSERT INTO tickets (id, org_id, ticket_number, title, description, priority, status_id, assigned_agent_id, contact_id, customer_id,
         created_by_agent_id, created_by_name, sla_policy_id, created_at, updated_at, last_message_at, last_message_preview)
        VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)`,
-      id, c.org.id, ticketNumber, b.title, description, priority, status.id, agentId, contact?.id ?? null, customerId, c.agent.id, c.agent.name,
-      sla, now, now, posted ? now : null, posted ? description.slice(0, 120) : null,
+      id,
+      c.org.id,
+      ticketNumber,
+      b.title,
+      description,
+      priority,
+      status.id,
+      agentId,
+      contact?.id ?? null,
+      customerId,
+      c.agent.id,
+      c.agent.name,
+      sla,
+      now,
+      now,
+      posted ? now : null,
+      posted ? description.slice(0, 120) : null,
     );
     if (posted)
       ctx.store.run(
         `INSERT INTO messages (id, org_id, ticket_id, sender_type, sender_agent_id, sender_name, content, created_at) VALUES (?, ?, ?, 'agent', ?, ?, ?, ?)`,
-        newId(), c.org.id, id, c.agent.id, c.agent.name, description, now,
+        newId(),
+        c.org.id,
+        id,
+        c.agent.id,
+        c.agent.name,
+        description,
+        now,
       );
     ctx.store.run('INSERT INTO ticket_reads (ticket_id, agent_id, last_read_at) VALUES (?, ?, ?)', id, c.agent.id, now);
     // The organization's automatic participants follow every new ticket; the assignee is already in it.
@@ -691,26 +841,54 @@ export function createTicket(ctx: Ctx, c: Caller, b: Record<string, unknown> & {
     }
     ctx.store.run(
       'INSERT INTO status_history (id, ticket_id, status_id, status_name, changed_at, changed_by_agent_id, changed_by_name) VALUES (?, ?, ?, ?, ?, ?, ?)',
-      newId(), id, status.id, status.name, now, c.agent.id, c.agent.name,
+      newId(),
+      id,
+      status.id,
+      status.name,
+      now,
+      c.agent.id,
+      c.agent.name,
     );
     enqueueEvent(ctx, c.org.id, 'ticket.created', ticketNumber, {
-      id, ticket_number: ticketNumber, title: b.title, priority, ticket_status_id: status.id, ticket_status_name: status.name, created_at: iso(now),
+      id,
+      ticket_number: ticketNumber,
+      title: b.title,
+      priority,
+      ticket_status_id: status.id,
+      ticket_status_name: status.name,
+      created_at: iso(now),
     });
     return ticketNumber;
   });
   const t = loadTicket(ctx, c, id);
   publishTicket(ctx, c.org.id, 'NEW_TICKET', {
-    id, ticket_number: number, title: t.title, contact_name: t.contact_name ?? '', customer_name: t.customer_name ?? '', created_by_name: c.agent.name,
+    id,
+    ticket_number: number,
+    title: t.title,
+    contact_name: t.contact_name ?? '',
+    customer_name: t.customer_name ?? '',
+    created_by_name: c.agent.name,
   });
   notify(ctx, c.org.id, memberUserIds(ctx, c.org.id, true), { type: 'NEW_TICKET', title: `New ticket ${number}`, body: t.title, ticketId: id }, c.user.id);
   if (agentId) {
     const a = assignable(ctx, c, agentId);
     publishTicket(ctx, c.org.id, 'TICKET_ASSIGNED', {
-      ticket_id: id, id, ticket_number: number, ticket_title: t.title, assigned_agent_id: agentId, assigned_agent_name: a.name,
-      assigned_agent_user_id: a.user_id, assigned_by_name: c.agent.name,
+      ticket_id: id,
+      id,
+      ticket_number: number,
+      ticket_title: t.title,
+      assigned_agent_id: agentId,
+      assigned_agent_name: a.name,
+      assigned_agent_user_id: a.user_id,
+      assigned_by_name: c.agent.name,
     });
     if (a.user_id && a.user_id !== c.user.id)
-      notify(ctx, c.org.id, [a.user_id], { type: 'TICKET_ASSIGNED', title: `${number} assigned to you`, body: `${t.title} · by ${c.agent.name}`, ticketId: id });
+      notify(ctx, c.org.id, [a.user_id], {
+        type: 'TICKET_ASSIGNED',
+        title: `${number} assigned to you`,
+        body: `${t.title} · by ${c.agent.name}`,
+        ticketId: id,
+      });
   }
   return created({ id, ticket_number: number, ticket: ticketJson(ctx, t) }, 'Ticket created');
 }
@@ -768,7 +946,10 @@ export function registerTickets(ctx: Ctx, r: Router, tenant: number): void {
 
   r.get('/api/tickets/next-number', (req) => {
     const c = who(req);
-    const org = ctx.store.get<{ ticket_prefix: string; next_ticket_number: number }>('SELECT ticket_prefix, next_ticket_number FROM organizations WHERE id = ?', c.org.id)!;
+    const org = ctx.store.get<{ ticket_prefix: string; next_ticket_number: number }>(
+      'SELECT ticket_prefix, next_ticket_number FROM organizations WHERE id = ?',
+      c.org.id,
+    )!;
     return ok({ code: `${org.ticket_prefix}-${org.next_ticket_number}` }, 'Next ticket number');
   });
 
@@ -820,7 +1001,8 @@ export function registerTickets(ctx: Ctx, r: Router, tenant: number): void {
     const c = caller(ctx, tenant, req);
     c.need('ticket', 'update');
     const b = validateBody(req.json(), { ticket_ids: bulkIds, assigned_agent_id: nullable(uuid()) });
-    if (b.assigned_agent_id === undefined) throw badRequest('Invalid request: assigned_agent_id is required (null unassigns)', { fields: { assigned_agent_id: 'is required' } });
+    if (b.assigned_agent_id === undefined)
+      throw badRequest('Invalid request: assigned_agent_id is required (null unassigns)', { fields: { assigned_agent_id: 'is required' } });
     const agent = b.assigned_agent_id ? assignable(ctx, c, b.assigned_agent_id) : null;
     return runBulk(ctx, c, b.ticket_ids, (t, after) => {
       if (!writeAssignee(ctx, c, t, agent, after)) return agent ? `Already assigned to ${agent.name}` : 'Already unassigned';
@@ -832,7 +1014,8 @@ export function registerTickets(ctx: Ctx, r: Router, tenant: number): void {
     const c = who(req);
     const t = loadTicket(ctx, c, ticketId(req));
     const participants = ctx.store.all(
-      'SELECT a.id, a.name, a.email, a.user_id FROM ticket_participants p JOIN agents a ON a.id = p.agent_id WHERE p.ticket_id = ? ORDER BY p.added_at', t.id,
+      'SELECT a.id, a.name, a.email, a.user_id FROM ticket_participants p JOIN agents a ON a.id = p.agent_id WHERE p.ticket_id = ? ORDER BY p.added_at',
+      t.id,
     );
     return ok({ ...ticketJson(ctx, t), participants }, 'Ticket');
   });
@@ -862,13 +1045,17 @@ export function registerTickets(ctx: Ctx, r: Router, tenant: number): void {
       throw notFound('Status not found in this organization');
     const now = ctx.clock.now();
     ctx.store.tx(() => {
-      const sla = b.priority !== undefined && b.priority !== t.priority
-        ? policyFor(ctx, c.org.id, b.priority)
-        : t.sla_policy_id;
+      const sla = b.priority !== undefined && b.priority !== t.priority ? policyFor(ctx, c.org.id, b.priority) : t.sla_policy_id;
       ctx.store.run(
         'UPDATE tickets SET title = ?, description = ?, priority = ?, contact_id = ?, customer_id = ?, sla_policy_id = ?, updated_at = ? WHERE id = ?',
-        b.title ?? t.title, b.description ?? t.description, b.priority ?? t.priority,
-        b.contact_id === undefined ? t.contact_id : b.contact_id, b.customer_id === undefined ? t.customer_id : b.customer_id, sla, now, t.id,
+        b.title ?? t.title,
+        b.description ?? t.description,
+        b.priority ?? t.priority,
+        b.contact_id === undefined ? t.contact_id : b.contact_id,
+        b.customer_id === undefined ? t.customer_id : b.customer_id,
+        sla,
+        now,
+        t.id,
       );
     });
     if (b.status_id) changeStatus(ctx, c, t, b.status_id);
@@ -883,7 +1070,9 @@ export function registerTickets(ctx: Ctx, r: Router, tenant: number): void {
     const now = ctx.clock.now();
     ctx.store.run(
       'INSERT INTO ticket_reads (ticket_id, agent_id, last_read_at) VALUES (?, ?, ?) ON CONFLICT (ticket_id, agent_id) DO UPDATE SET last_read_at = excluded.last_read_at',
-      t.id, c.agent.id, now,
+      t.id,
+      c.agent.id,
+      now,
     );
     ctx.hub.publish(c.org.id, { type: 'UNREAD_COUNT', data: { ticket_id: t.id, unread_count: 0, last_message_at: iso(t.last_message_at) } }, [c.user.id]);
     return ok({ ticket_id: t.id, unread_count: 0 }, 'Marked as read');
@@ -920,7 +1109,8 @@ export function registerTickets(ctx: Ctx, r: Router, tenant: number): void {
     const c = caller(ctx, tenant, req);
     c.need('ticket', 'update');
     const t = loadTicket(ctx, c, ticketId(req));
-    if (t.assigned_agent_id && t.assigned_agent_id !== c.agent.id) throw conflict(`This ticket is already assigned to ${t.assigned_agent_name ?? 'another agent'}`);
+    if (t.assigned_agent_id && t.assigned_agent_id !== c.agent.id)
+      throw conflict(`This ticket is already assigned to ${t.assigned_agent_name ?? 'another agent'}`);
     changeAssignee(ctx, c, t, c.agent.id);
     return ok(ticketJson(ctx, loadTicket(ctx, c, t.id)), 'Ticket assigned to you');
   });
@@ -929,8 +1119,12 @@ export function registerTickets(ctx: Ctx, r: Router, tenant: number): void {
     const c = who(req);
     const t = loadTicket(ctx, c, ticketId(req));
     const rows = ctx.store.all<{ status_id: string; status_name: string; changed_at: number; changed_by_name: string }>(
-      'SELECT status_id, status_name, changed_at, changed_by_name FROM status_history WHERE ticket_id = ? ORDER BY changed_at, rowid', t.id,
+      'SELECT status_id, status_name, changed_at, changed_by_name FROM status_history WHERE ticket_id = ? ORDER BY changed_at, rowid',
+      t.id,
     );
-    return ok(rows.map((h) => ({ ticket_status_id: h.status_id, status_name: h.status_name, changed_at: iso(h.changed_at), changed_by_name: h.changed_by_name })), 'Status history');
+    return ok(
+      rows.map((h) => ({ ticket_status_id: h.status_id, status_name: h.status_name, changed_at: iso(h.changed_at), changed_by_name: h.changed_by_name })),
+      'Status history',
+    );
   });
 }

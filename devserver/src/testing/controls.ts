@@ -47,7 +47,8 @@ export function registerControls(ctx: Ctx, r: Router, deps: ControlDeps): void {
   r.get('/__test__/devices', (req) => {
     const username = req.query.get('username') ?? '';
     const rows = ctx.store.all<{ platform: string; token: string; org_id: string }>(
-      'SELECT d.platform, d.token, d.org_id FROM push_devices d JOIN users u ON u.id = d.user_id WHERE u.username = ? ORDER BY d.created_at', username,
+      'SELECT d.platform, d.token, d.org_id FROM push_devices d JOIN users u ON u.id = d.user_id WHERE u.username = ? ORDER BY d.created_at',
+      username,
     );
     return ok(rows, 'Push devices of the user');
   });

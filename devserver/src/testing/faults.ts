@@ -21,9 +21,7 @@ export class Faults implements FaultSource {
   }
 
   take(server: string, method: string, path: string): number | null {
-    const f = this.list.find(
-      (x) => x.remaining > 0 && x.path === path && (!x.method || x.method === method) && (!x.server || x.server === server),
-    );
+    const f = this.list.find((x) => x.remaining > 0 && x.path === path && (!x.method || x.method === method) && (!x.server || x.server === server));
     if (!f) return null;
     f.remaining--;
     this.list = this.list.filter((x) => x.remaining > 0);

@@ -75,7 +75,11 @@ export function messagesOf(payload: unknown): IncomingMessage[] {
 function setOutcome(ctx: Ctx, id: string, status: ReplyStatus | null, fields: { org?: string; ticket?: string } = {}): void {
   ctx.store.run(
     'UPDATE whatsapp_events SET reply_status = ?, processed_at = ?, org_id = COALESCE(?, org_id), ticket_id = COALESCE(?, ticket_id) WHERE provider_message_id = ?',
-    status, ctx.clock.now(), fields.org ?? null, fields.ticket ?? null, id,
+    status,
+    ctx.clock.now(),
+    fields.org ?? null,
+    fields.ticket ?? null,
+    id,
   );
 }
 
@@ -99,8 +103,17 @@ function contactFor(ctx: Ctx, orgId: string, m: IncomingMessage): { id: string; 
   ctx.store.run(
     `INSERT INTO contacts (id, org_id, type, code, first_name, last_name, display_name, phone_numbers, primary_phone, created_by, created_at, updated_at)
      VALUES (?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?)`,
-    id, orgId, `CONT-${String(next).padStart(5, '0')}`, m.profileName ? first : '', m.profileName ? rest.join(' ') : '', name,
-    JSON.stringify([{ number: phone, is_primary: true, attribute_label: 'WhatsApp' }]), phone, 'WhatsApp', now, now,
+    id,
+    orgId,
+    `CONT-${String(next).padStart(5, '0')}`,
+    m.profileName ? first : '',
+    m.profileName ? rest.join(' ') : '',
+    name,
+    JSON.stringify([{ number: phone, is_primary: true, attribute_label: 'WhatsApp' }]),
+    phone,
+    'WhatsApp',
+    now,
+    now,
   );
   return { id, name };
 }
@@ -109,34 +122,60 @@ function openTicketOf(ctx: Ctx, orgId: string, contactId: string) {
   return ctx.store.get<{ id: string; ticket_number: string; title: string }>(
     `SELECT t.id, t.ticket_number, t.title FROM tickets t JOIN ticket_statuses s ON s.id = t.status_id
      WHERE t.org_id = ? AND t.contact_id = ? AND s.system_status < 3 ORDER BY t.created_at DESC, t.rowid DESC LIMIT 1`,
-    orgId, contactId,
+    orgId,
+    contactId,
   );
 }
 
 function openTicket(ctx: Ctx, orgId: string, contact: { id: string; name: string }, text: string) {
   const now = ctx.clock.now();
-  const status = ctx.store.get<{ id: string; name: string }>('SELECT id, name FROM ticket_statuses WHERE org_id = ? AND system_status = 0 ORDER BY order_number LIMIT 1', orgId);
+  const status = ctx.store.get<{ id: string; name: string }>(
+    'SELECT id, name FROM ticket_statuses WHERE org_id = ? AND system_status = 0 ORDER BY order_number LIMIT 1',
+    orgId,
+  );
   if (!status) return undefined;
   const firstLine = text.split('\n')[0].trim();
   const title = firstLine ? (firstLine.length > 80 ? `${firstLine.slice(0, 79)}…` : firstLine) : `WhatsApp message from ${contact.name}`;
   const id = newId();
   const priority = 1;
   const number = ctx.store.tx(() => {
-    const org = ctx.store.get<{ ticket_prefix: string; next_ticket_number: number }>('SELECT ticket_prefix, next_ticket_number FROM organizations WHERE id = ?', orgId)!;
+    const org = ctx.store.get<{ ticket_prefix: string; next_ticket_number: number }>(
+      'SELECT ticket_prefix, next_ticket_number FROM organizations WHERE id = ?',
+      orgId,
+    )!;
     const ticketNumber = `${org.ticket_prefix}-${org.next_ticket_number}`;
     ctx.store.run('UPDATE organizations SET next_ticket_number = next_ticket_number + 1 WHERE id = ?', orgId);
     ctx.store.run(
       `INSERT INTO tickets (id, org_id, ticket_number, title, description, priority, status_id, contact_id, created_by_name, sla_policy_id, created_at, updated_at)
        VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)`,
-      id, orgId, ticketNumber, title, text, priority, status.id, contact.id, contact.name, policyFor(ctx, orgId, priority), now, now,
+      id,
+      orgId,
+      ticketNumber,
+      title,
+      text,
+      priority,
+      status.id,
+      contact.id,
+      contact.name,
+      policyFor(ctx, orgId, priority),
+      now,
+      now,
     );
     ctx.store.run(
       'INSERT INTO status_history (id, ticket_id, status_id, status_name, changed_at, changed_by_agent_id, changed_by_name) VALUES (?, ?, ?, ?, ?, NULL, ?)',
-      newId(), id, status.id, status.name, now, contact.name,
+      newId(),
+      id,
+      status.id,
+      status.name,
+      now,
+      contact.name,
     );
     return ticketNumber;
   });
-  ctx.hub.publish(orgId, { type: 'NEW_TICKET', data: { id, ticket_number: number, title, contact_name: contact.name, customer_name: '', created_by_name: contact.name } });
+  ctx.hub.publish(orgId, {
+    type: 'NEW_TICKET',
+    data: { id, ticket_number: number, title, contact_name: contact.name, customer_name: '', created_by_name: contact.name },
+  });
   notify(ctx, orgId, memberUserIds(ctx, orgId, true), { type: 'NEW_TICKET', title: `New ticket ${number}`, body: title, ticketId: id });
   return { id, ticket_number: number, title };
 }
@@ -166,13 +205,20 @@ export async function handleIncoming(ctx: Ctx, tenant: number, m: IncomingMessag
   const inserted = ctx.store.run(
     `INSERT OR IGNORE INTO whatsapp_events (provider_message_id, tenant, phone_number_id, received_at, sent_at, message_type, mobile)
      VALUES (?, ?, ?, ?, ?, ?, ?)`,
-    m.id, tenant, m.phoneNumberId, now, m.timestamp ?? now, m.type, m.from,
+    m.id,
+    tenant,
+    m.phoneNumberId,
+    now,
+    m.timestamp ?? now,
+    m.type,
+    m.from,
   );
   if (inserted.changes === 0) return;
   remember(ctx, m);
   const route = ctx.store.get<{ org_id: string }>(
     'SELECT r.org_id FROM whatsapp_routes r JOIN organizations o ON o.id = r.org_id WHERE r.phone_number_id = ? AND o.tenant = ?',
-    m.phoneNumberId, tenant,
+    m.phoneNumberId,
+    tenant,
   );
   if (!route) return setOutcome(ctx, m.id, 'unrouted');
   // Reactions, read receipts and the like need no answer.

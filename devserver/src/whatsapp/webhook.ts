@@ -119,19 +119,32 @@ export function registerWhatsApp(ctx: Ctx, r: Router, tenant: number): void {
     platformAdmin(ctx, req);
     const q = validateQuery(req.query, { limit: qInt({ min: 1, max: 100, def: 20 }) });
     const rows = ctx.store.all<{
-      provider_message_id: string; received_at: number; sent_at: number | null; message_type: string; mobile: string;
-      reply_status: string | null; processed_at: number | null;
+      provider_message_id: string;
+      received_at: number;
+      sent_at: number | null;
+      message_type: string;
+      mobile: string;
+      reply_status: string | null;
+      processed_at: number | null;
     }>(
       `SELECT provider_message_id, received_at, sent_at, message_type, mobile, reply_status, processed_at FROM whatsapp_events
        WHERE tenant = ? ORDER BY received_at DESC, rowid DESC LIMIT ?`,
-      tenant, q.limit,
+      tenant,
+      q.limit,
     );
     return ok(
       rows.map((e) => {
         const kept = transientOf(ctx, e.provider_message_id);
         return {
-          provider_message_id: e.provider_message_id, received_at: iso(e.received_at), sent_at: iso(e.sent_at), message_type: e.message_type,
-          mobile: e.mobile, profile_name: kept?.profileName ?? null, text: kept?.text ?? null, reply_status: e.reply_status, processed_at: iso(e.processed_at),
+          provider_message_id: e.provider_message_id,
+          received_at: iso(e.received_at),
+          sent_at: iso(e.sent_at),
+          message_type: e.message_type,
+          mobile: e.mobile,
+          profile_name: kept?.profileName ?? null,
+          text: kept?.text ?? null,
+          reply_status: e.reply_status,
+          processed_at: iso(e.processed_at),
         };
       }),
       'Recent WhatsApp messages',

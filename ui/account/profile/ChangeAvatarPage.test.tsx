@@ -47,7 +47,9 @@ describe('change avatar', { timeout: SCREEN_TEST_MS }, () => {
   it('uploads the prepared file and keeps the new address in the stored user record', async () => {
     const user = userEvent.setup();
     const { sent } = fakeFetch((r) =>
-      r.method === 'POST' ? json(200, { success: true, data: { avatar_url: 'http://x/a.jpg' } }) : json(200, { success: true, data: { username: 'ada', avatar_url: '' } }),
+      r.method === 'POST'
+        ? json(200, { success: true, data: { avatar_url: 'http://x/a.jpg' } })
+        : json(200, { success: true, data: { username: 'ada', avatar_url: '' } }),
     );
     const { container } = renderPage();
     expect(screen.getByRole('button', { name: 'Save Avatar' })).toHaveProperty('disabled', true);

@@ -57,13 +57,30 @@ export function ChangePasswordPage() {
     <ProfileFrame title="Change Password" intro="Enter your current password and choose a new one.">
       <form noValidate onSubmit={(e) => void submit(e)} className={`${cardClass} flex flex-col gap-4 p-6`}>
         <Field id={id('current')} label="Current Password" error={errors.current}>
-          <PasswordInput id={id('current')} value={form.current} onChange={set('current')} autoComplete="current-password" {...describedBy(id('current'), errors.current)} />
+          <PasswordInput
+            id={id('current')}
+            value={form.current}
+            onChange={set('current')}
+            autoComplete="current-password"
+            {...describedBy(id('current'), errors.current)}
+          />
         </Field>
-        <Field id={id('next')} label="New Password" error={errors.next} hint="At least 8 characters, with an uppercase letter, a lowercase letter, and a digit.">
+        <Field
+          id={id('next')}
+          label="New Password"
+          error={errors.next}
+          hint="At least 8 characters, with an uppercase letter, a lowercase letter, and a digit."
+        >
           <PasswordInput id={id('next')} value={form.next} onChange={set('next')} autoComplete="new-password" {...describedBy(id('next'), errors.next)} />
         </Field>
         <Field id={id('confirm')} label="Confirm New Password" error={errors.confirm}>
-          <PasswordInput id={id('confirm')} value={form.confirm} onChange={set('confirm')} autoComplete="new-password" {...describedBy(id('confirm'), errors.confirm)} />
+          <PasswordInput
+            id={id('confirm')}
+            value={form.confirm}
+            onChange={set('confirm')}
+            autoComplete="new-password"
+            {...describedBy(id('confirm'), errors.confirm)}
+          />
         </Field>
         <FormMessage text={errors.form ?? ''} />
         <FormMessage text={done} tone="success" />

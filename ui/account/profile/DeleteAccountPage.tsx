@@ -27,7 +27,10 @@ function names(value: unknown): string[] {
 function OwnedOrganizations({ list }: { list: string[] }) {
   const one = list.length === 1;
   return (
-    <div role="alert" className="rounded-md border border-amber-300 bg-amber-50 p-4 text-sm text-amber-900 dark:border-amber-800 dark:bg-amber-950 dark:text-amber-200">
+    <div
+      role="alert"
+      className="rounded-md border border-amber-300 bg-amber-50 p-4 text-sm text-amber-900 dark:border-amber-800 dark:bg-amber-950 dark:text-amber-200"
+    >
       <p className="font-medium">You are the only owner of {one ? 'an organization' : 'these organizations'}:</p>
       <ul className="my-2 list-disc pl-5">
         {list.map((name) => (
@@ -35,8 +38,8 @@ function OwnedOrganizations({ list }: { list: string[] }) {
         ))}
       </ul>
       <p>
-        Deleting your account would leave nobody who can administer {one ? 'it' : 'them'}. Make someone else an owner first, or write to {config.supportEmail}, who
-        will close {one ? 'it' : 'them'} with your account.
+        Deleting your account would leave nobody who can administer {one ? 'it' : 'them'}. Make someone else an owner first, or write to {config.supportEmail},
+        who will close {one ? 'it' : 'them'} with your account.
       </p>
     </div>
   );
@@ -108,7 +111,11 @@ export function DeleteAccountPage() {
           <p>You have been signed out everywhere.</p>
           <p className="font-medium">{closed.until ? `You have until ${closed.until} to change your mind` : 'You have 30 days to change your mind'}</p>
           <p className="text-sm text-fg-muted">Nothing has been erased yet. Signing in again before then cancels the deletion.</p>
-          <button type="button" onClick={() => void openExternal(config.dataDeletionUrl)} className="self-start text-sm font-medium text-accent-fg hover:underline">
+          <button
+            type="button"
+            onClick={() => void openExternal(config.dataDeletionUrl)}
+            className="self-start text-sm font-medium text-accent-fg hover:underline"
+          >
             What is deleted, what is kept
           </button>
           <Button variant="primary" className="self-start" onClick={() => void signOut()}>
@@ -126,8 +133,8 @@ export function DeleteAccountPage() {
         <p>You are signed out of every device and every Omberly app, and your account stops working, except for signing in to cancel.</p>
         <h2 className="font-semibold">After 30 days</h2>
         <p>
-          Your profile, e-mail address, phone number, password and all your organization memberships are erased. The organizations&apos; tickets and messages stay,
-          without your name. Invoices are kept as long as tax law requires.
+          Your profile, e-mail address, phone number, password and all your organization memberships are erased. The organizations&apos; tickets and messages
+          stay, without your name. Invoices are kept as long as tax law requires.
         </p>
         <h2 className="font-semibold">Changed your mind?</h2>
         <p>Sign in again within the 30 days and the deletion is cancelled.</p>
@@ -152,7 +159,13 @@ export function DeleteAccountPage() {
           />
         </Field>
         <Field id={`${base}-pw`} label="Current Password" error={errors.password}>
-          <PasswordInput id={`${base}-pw`} value={password} onChange={(e) => setPassword(e.target.value)} autoComplete="current-password" {...describedBy(`${base}-pw`, errors.password)} />
+          <PasswordInput
+            id={`${base}-pw`}
+            value={password}
+            onChange={(e) => setPassword(e.target.value)}
+            autoComplete="current-password"
+            {...describedBy(`${base}-pw`, errors.password)}
+          />
         </Field>
         <label className="flex items-start gap-2 text-sm">
           <input type="checkbox" checked={understood} onChange={(e) => setUnderstood(e.target.checked)} className="mt-0.5 h-4 w-4 accent-red-600" />

@@ -43,14 +43,24 @@ export function EditProfilePage() {
         }
         const account = readAccount(answer.body.data);
         loadedEmail.current = account.email.trim();
-        setForm({ firstName: account.firstName, lastName: account.lastName, username: account.username, email: account.email, phone: account.phone, countryId: '' });
+        setForm({
+          firstName: account.firstName,
+          lastName: account.lastName,
+          username: account.username,
+          email: account.email,
+          phone: account.phone,
+          countryId: '',
+        });
         setLoading(false);
         try {
           const list = await accountApi.phoneCountries(abort.signal);
           setCountries(list);
           const country = list.find((c) => c.id === account.countryId);
           if (country) {
-            const national = country.phone_number_code && account.phone.startsWith(country.phone_number_code) ? account.phone.slice(country.phone_number_code.length) : account.phone;
+            const national =
+              country.phone_number_code && account.phone.startsWith(country.phone_number_code)
+                ? account.phone.slice(country.phone_number_code.length)
+                : account.phone;
             setForm((f) => ({ ...f, countryId: country.id, phone: national }));
           }
         } catch (err) {
@@ -136,10 +146,22 @@ export function EditProfilePage() {
         <form noValidate onSubmit={(e) => void save(e)} className={`${cardClass} flex flex-col gap-4 p-6`}>
           <div className="grid gap-4 sm:grid-cols-2">
             <Field id={id('first')} label="First Name" error={errors.firstName}>
-              <Input id={id('first')} value={form.firstName} onChange={set('firstName')} autoComplete="given-name" {...describedBy(id('first'), errors.firstName)} />
+              <Input
+                id={id('first')}
+                value={form.firstName}
+                onChange={set('firstName')}
+                autoComplete="given-name"
+                {...describedBy(id('first'), errors.firstName)}
+              />
             </Field>
             <Field id={id('last')} label="Last Name" error={errors.lastName}>
-              <Input id={id('last')} value={form.lastName} onChange={set('lastName')} autoComplete="family-name" {...describedBy(id('last'), errors.lastName)} />
+              <Input
+                id={id('last')}
+                value={form.lastName}
+                onChange={set('lastName')}
+                autoComplete="family-name"
+                {...describedBy(id('last'), errors.lastName)}
+              />
             </Field>
           </div>
           <Field id={id('user')} label="Username" error={errors.username}>
@@ -149,7 +171,13 @@ export function EditProfilePage() {
             <Input id={id('email')} type="email" value={form.email} onChange={set('email')} autoComplete="email" {...describedBy(id('email'), errors.email)} />
           </Field>
           <Field id={id('country')} label="Country" error={errors.countryId}>
-            <select id={id('country')} className={selectClass} value={form.countryId} onChange={set('countryId')} {...describedBy(id('country'), errors.countryId)}>
+            <select
+              id={id('country')}
+              className={selectClass}
+              value={form.countryId}
+              onChange={set('countryId')}
+              {...describedBy(id('country'), errors.countryId)}
+            >
               <option value="" disabled>
                 Select a country…
               </option>

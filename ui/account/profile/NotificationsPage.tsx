@@ -8,7 +8,11 @@ export function NotificationsPage() {
     <ProfileFrame title="Notifications">
       <RowGroup title="Notifications">
         <Row icon={BellRing} label="Turning notifications on or off" detail="Notifications are controlled by your browser or device settings for Tavrix." />
-        <Row icon={Inbox} label="Your alerts are always kept" detail="Every alert stays in the bell at the top of the app, even if a notification was missed." />
+        <Row
+          icon={Inbox}
+          label="Your alerts are always kept"
+          detail="Every alert stays in the bell at the top of the app, even if a notification was missed."
+        />
       </RowGroup>
     </ProfileFrame>
   );

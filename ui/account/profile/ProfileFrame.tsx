@@ -18,7 +18,10 @@ export function ProfileFrame({ title, intro, children }: { title: string; intro?
   const nick = useNick();
   return (
     <div className="mx-auto flex w-full max-w-2xl flex-col gap-4">
-      <Link to={profilePath(nick)} className="flex items-center gap-1 self-start rounded text-sm text-fg-muted hover:underline focus-visible:outline-2 focus-visible:outline-focus">
+      <Link
+        to={profilePath(nick)}
+        className="flex items-center gap-1 self-start rounded text-sm text-fg-muted hover:underline focus-visible:outline-2 focus-visible:outline-focus"
+      >
         <ArrowLeft size={16} aria-hidden="true" />
         Profile
       </Link>
@@ -54,7 +57,8 @@ interface RowProps {
   onClick?: () => void;
 }
 
-const rowClass = 'flex w-full items-center gap-3 px-4 py-3 text-left text-sm hover:bg-surface-muted focus-visible:bg-slate-50 focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-focus dark:focus-visible:bg-slate-800/60';
+const rowClass =
+  'flex w-full items-center gap-3 px-4 py-3 text-left text-sm hover:bg-surface-muted focus-visible:bg-slate-50 focus-visible:outline-2 focus-visible:-outline-offset-2 focus-visible:outline-focus dark:focus-visible:bg-slate-800/60';
 
 /** One row of a group: a link, a button, or plain information. */
 export function Row({ icon: Icon, label, detail, danger, to, onClick }: RowProps) {

@@ -41,7 +41,13 @@ describe('profile hub', { timeout: SCREEN_TEST_MS }, () => {
 
   it.each([
     ['the version the host reports', () => '2.4.1', '2.4.1'],
-    ['the fallback when the host cannot answer', () => { throw new Error('no such command'); }, '0.1.16'],
+    [
+      'the fallback when the host cannot answer',
+      () => {
+        throw new Error('no such command');
+      },
+      '0.1.16',
+    ],
   ])('on the desktop shows %s and the update row', async (_name, handler, shown) => {
     bridge = installFakeBridge({ 'plugin:app|version': handler }, { userAgent: 'Mozilla/5.0 (X11; Linux x86_64)' });
     renderHub();

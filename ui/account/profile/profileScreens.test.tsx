@@ -26,7 +26,10 @@ const USER = {
   first_name: 'Ada',
   last_name: 'Park',
   username: 'ada',
-  Emails: [{ email: 'old@example.test', IsPrimary: false }, { email: 'ada@example.test', IsPrimary: true }],
+  Emails: [
+    { email: 'old@example.test', IsPrimary: false },
+    { email: 'ada@example.test', IsPrimary: true },
+  ],
   PhoneNumbers: [{ Number: '+447700900123', CountryID: 'c-gb', is_primary: true }],
 };
 

@@ -11,7 +11,18 @@ import { ResponsiveTable, Td, Th } from '../../kit/Table';
 import { useListPage } from '../../kit/useListPage';
 import { formatDateTime } from '../format';
 import { showToast } from '../../shell/notifications/centre';
-import { ALL_KINDS, formOfRow, KIND_CAPTIONS, kindNumber, matchesSearch, newAttributeForm, PAGE_SIZE, readAttributePage, type AttributeForm, type AttributeRow } from './attribute';
+import {
+  ALL_KINDS,
+  formOfRow,
+  KIND_CAPTIONS,
+  kindNumber,
+  matchesSearch,
+  newAttributeForm,
+  PAGE_SIZE,
+  readAttributePage,
+  type AttributeForm,
+  type AttributeRow,
+} from './attribute';
 import { attributes } from './attributesService';
 import { answerMessage, thrownMessage } from '../../session';
 
@@ -87,7 +98,10 @@ export function Component() {
       </div>
 
       {state.kind === 'error' ? (
-        <p role="alert" className="rounded-md border border-red-200 bg-red-50 p-3 text-sm text-red-700 dark:border-red-900 dark:bg-red-950/50 dark:text-red-300">
+        <p
+          role="alert"
+          className="rounded-md border border-red-200 bg-red-50 p-3 text-sm text-red-700 dark:border-red-900 dark:bg-red-950/50 dark:text-red-300"
+        >
           {state.message}
         </p>
       ) : null}
@@ -164,7 +178,19 @@ function StatusBadge({ status }: { status: string }) {
   return <Badge tone={status === 'Active' ? 'success' : 'neutral'}>{status}</Badge>;
 }
 
-function AttributeDialog({ nick, editing, initial, onClose, onSaved }: { nick: string; editing: AttributeRow | null; initial: AttributeForm; onClose: () => void; onSaved: () => void }) {
+function AttributeDialog({
+  nick,
+  editing,
+  initial,
+  onClose,
+  onSaved,
+}: {
+  nick: string;
+  editing: AttributeRow | null;
+  initial: AttributeForm;
+  onClose: () => void;
+  onSaved: () => void;
+}) {
   const [form, setForm] = useState(initial);
   const [saving, setSaving] = useState(false);
   const uid = useId();
@@ -196,7 +222,12 @@ function AttributeDialog({ nick, editing, initial, onClose, onSaved }: { nick: s
   );
 
   return (
-    <Dialog open onOpenChange={(open) => !open && onClose()} title={editing ? 'Edit Attribute' : 'Create Attribute'} description="Fill in attribute details and click save when done.">
+    <Dialog
+      open
+      onOpenChange={(open) => !open && onClose()}
+      title={editing ? 'Edit Attribute' : 'Create Attribute'}
+      description="Fill in attribute details and click save when done."
+    >
       <form
         className="mt-4 space-y-3"
         onSubmit={(e) => {
@@ -211,7 +242,12 @@ function AttributeDialog({ nick, editing, initial, onClose, onSaved }: { nick: s
         <div className="grid gap-3 sm:grid-cols-3">
           <div className="space-y-1">
             {labelled('type', 'Type')}
-            <select id={`${uid}-type`} className={`${selectClass} w-full`} value={String(form.attribute_type)} onChange={(e) => set({ attribute_type: Number(e.target.value) })}>
+            <select
+              id={`${uid}-type`}
+              className={`${selectClass} w-full`}
+              value={String(form.attribute_type)}
+              onChange={(e) => set({ attribute_type: Number(e.target.value) })}
+            >
               {KIND_CAPTIONS.map((c, i) => (
                 <option key={c} value={i}>
                   {c}
@@ -221,14 +257,24 @@ function AttributeDialog({ nick, editing, initial, onClose, onSaved }: { nick: s
           </div>
           <div className="space-y-1">
             {labelled('entry', 'Entry Type')}
-            <select id={`${uid}-entry`} className={`${selectClass} w-full`} value={String(form.entry_type)} onChange={(e) => set({ entry_type: Number(e.target.value) })}>
+            <select
+              id={`${uid}-entry`}
+              className={`${selectClass} w-full`}
+              value={String(form.entry_type)}
+              onChange={(e) => set({ entry_type: Number(e.target.value) })}
+            >
               <option value="0">Default</option>
               <option value="1">Custom</option>
             </select>
           </div>
           <div className="space-y-1">
             {labelled('status', 'Status')}
-            <select id={`${uid}-status`} className={`${selectClass} w-full`} value={String(form.entry_status)} onChange={(e) => set({ entry_status: Number(e.target.value) })}>
+            <select
+              id={`${uid}-status`}
+              className={`${selectClass} w-full`}
+              value={String(form.entry_status)}
+              onChange={(e) => set({ entry_status: Number(e.target.value) })}
+            >
               <option value="0">Active</option>
               <option value="1">Inactive</option>
             </select>

@@ -6,12 +6,26 @@ import { renderRoutes } from '../../tickets/testing/renderRoutes';
 import { showToast } from '../../shell/notifications/centre';
 import { Component as AttributesPage } from './AttributesPage';
 
-vi.mock('../../shell/notifications/centre', async (importOriginal) => ({ ...(await importOriginal<typeof import('../../shell/notifications/centre')>()), showToast: vi.fn() }));
+vi.mock('../../shell/notifications/centre', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('../../shell/notifications/centre')>()),
+  showToast: vi.fn(),
+}));
 
 const row = (id: string, name: string, kind: string, status = 'Active', description = '') => ({
-  id, name, description, attribute_type: kind, entry_type: 'Custom', entry_status: status, created_by: 'Demo User', created_at: '2026-01-02T10:00:00Z',
+  id,
+  name,
+  description,
+  attribute_type: kind,
+  entry_type: 'Custom',
+  entry_status: status,
+  created_by: 'Demo User',
+  created_at: '2026-01-02T10:00:00Z',
 });
-const ROWS = [row('a1', 'Mobile', 'Phone Number'), row('a2', 'Fax', 'Phone Number', 'Inactive'), row('a3', 'Old label', 'Email', 'Active', 'inactive since May')];
+const ROWS = [
+  row('a1', 'Mobile', 'Phone Number'),
+  row('a2', 'Fax', 'Phone Number', 'Inactive'),
+  row('a3', 'Old label', 'Email', 'Active', 'inactive since May'),
+];
 
 const lists = (reqs: FakeRequest[]) => reqs.filter((r) => r.path === '/api/attribute/list');
 const render = () => renderRoutes([{ path: '/:organization_nickname/settings/attribute', Component: AttributesPage }], `/${NICK}/settings/attribute`);
@@ -24,7 +38,9 @@ afterEach(() => vi.unstubAllGlobals());
 
 describe('attributes screen', () => {
   it('asks for every kind under "All", one kind after a filter change, on the same page', async () => {
-    const tenant = fakeTenant((req) => (req.path === '/api/attribute/list' ? { body: { success: true, data: { data: { items: ROWS, pagination: { total: 23 } } } } } : undefined));
+    const tenant = fakeTenant((req) =>
+      req.path === '/api/attribute/list' ? { body: { success: true, data: { data: { items: ROWS, pagination: { total: 23 } } } } } : undefined,
+    );
     render();
     expect(await screen.findByText('Page 1 / 3')).toBeTruthy();
     expect(screen.getByText('Total: 23')).toBeTruthy();
@@ -39,11 +55,18 @@ describe('attributes screen', () => {
   });
 
   it('searches the loaded page only, over name, description, kind, entry type and status', async () => {
-    const tenant = fakeTenant((req) => (req.path === '/api/attribute/list' ? { body: { success: true, data: { items: ROWS, pagination: { total: 3 } } } } : undefined));
+    const tenant = fakeTenant((req) =>
+      req.path === '/api/attribute/list' ? { body: { success: true, data: { items: ROWS, pagination: { total: 3 } } } } : undefined,
+    );
     render();
     const table = await screen.findByRole('table');
     await userEvent.type(screen.getByRole('searchbox', { name: 'Search attributes' }), 'inactive{Enter}');
-    expect(within(table).getAllByRole('row').slice(1).map((r) => (r as HTMLTableRowElement).cells[0].textContent)).toEqual(['Fax', 'Old label']);
+    expect(
+      within(table)
+        .getAllByRole('row')
+        .slice(1)
+        .map((r) => (r as HTMLTableRowElement).cells[0].textContent),
+    ).toEqual(['Fax', 'Old label']);
     expect(lists(tenant.calls())).toHaveLength(1);
   });
 

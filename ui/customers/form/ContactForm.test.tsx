@@ -16,7 +16,10 @@ vi.mock('./leafletMap', () => ({
 
 const LABELS: Record<string, unknown[]> = {
   '0': [{ id: 'e-work', name: 'Work' }],
-  '1': [{ id: 'p-mobile', name: 'Mobile' }, { id: 'p-work', name: 'Work' }],
+  '1': [
+    { id: 'p-mobile', name: 'Mobile' },
+    { id: 'p-work', name: 'Work' },
+  ],
   '2': [{ id: 'a-home', name: 'Home' }],
   '5': [{ id: 'net-15', name: 'Net 15' }],
 };
@@ -35,7 +38,12 @@ function lookups(req: FakeRequest): FakeReply | undefined {
 const onSaved = vi.fn();
 function renderForm(variant: 'create' | 'edit', id?: string) {
   return renderRoutes(
-    [{ path: '/:organization_nickname/form', Component: () => <ContactForm nick={NICK} variant={variant} id={id} onCancel={() => undefined} onSaved={onSaved} /> }],
+    [
+      {
+        path: '/:organization_nickname/form',
+        Component: () => <ContactForm nick={NICK} variant={variant} id={id} onCancel={() => undefined} onSaved={onSaved} />,
+      },
+    ],
     `/${NICK}/form`,
   );
 }
@@ -73,8 +81,10 @@ describe('contact create form', () => {
 
   it('creates with two phones, the second primary, and reports custom fields that were not saved', async () => {
     const tenant = fakeTenant((req) => {
-      if (req.path === '/api/custom-fields/active') return { body: { success: true, data: [{ id: 'f1', label: 'Tier', field_type: 'text', default_value: 'Gold' }] } };
-      if (req.method === 'POST' && req.path === '/api/contacts') return { status: 201, body: { success: true, data: { id: 'new-1', code: 'CONT-00041', display_name: 'Ada Quill' } } };
+      if (req.path === '/api/custom-fields/active')
+        return { body: { success: true, data: [{ id: 'f1', label: 'Tier', field_type: 'text', default_value: 'Gold' }] } };
+      if (req.method === 'POST' && req.path === '/api/contacts')
+        return { status: 201, body: { success: true, data: { id: 'new-1', code: 'CONT-00041', display_name: 'Ada Quill' } } };
       if (req.method === 'PUT' && req.path === '/api/custom-field-values/contact/new-1') return { status: 500, body: { success: false, message: 'boom' } };
       return lookups(req);
     });
@@ -92,7 +102,9 @@ describe('contact create form', () => {
     expect(onSaved).not.toHaveBeenCalled();
     const [post] = sent(tenant.calls(), 'POST', '/api/contacts');
     expect(post.body).toMatchObject({
-      company_name: 'Quill Labs', type: 0, payment_terms_id: 'net-15',
+      company_name: 'Quill Labs',
+      type: 0,
+      payment_terms_id: 'net-15',
       phone_numbers: [
         { attribute_id: 'p-mobile', number: '+44 1', is_primary: false, attribute_value_id: 'p-mobile' },
         { attribute_id: 'p-work', number: '+44 2', is_primary: true, attribute_value_id: 'p-work' },
@@ -126,7 +138,13 @@ describe('contact create form', () => {
 
 describe('contact edit form', () => {
   const record = {
-    id: 'c1', type: 2, code: 'SUPP-00002', title: 'Dr.', first_name: 'Ada', company_name: 'Quill Labs', entry_status: 0,
+    id: 'c1',
+    type: 2,
+    code: 'SUPP-00002',
+    title: 'Dr.',
+    first_name: 'Ada',
+    company_name: 'Quill Labs',
+    entry_status: 0,
     phone_numbers: [
       { attribute_id: 'own-attr', attribute_label: { id: 'own-attr', name: 'Satellite' }, country_id: 'gb', number: '+44 1', is_primary: false },
       { attribute_id: 'p-work', attribute_label: 'Work', country_id: 'gb', number: '+44 2', is_primary: true },
@@ -161,7 +179,11 @@ describe('contact edit form', () => {
   });
 
   it.each([
-    ['a refused save with a message', { status: 400, body: { success: false, message: 'Invalid request: emails[0].email must be a valid e-mail address' } }, 'Invalid request: emails[0].email must be a valid e-mail address'],
+    [
+      'a refused save with a message',
+      { status: 400, body: { success: false, message: 'Invalid request: emails[0].email must be a valid e-mail address' } },
+      'Invalid request: emails[0].email must be a valid e-mail address',
+    ],
     ['a refused save without one', { status: 502, body: {} }, 'Failed (502)'],
   ])('shows %s and can save again', async (_, reply, text) => {
     fakeTenant((req) => {

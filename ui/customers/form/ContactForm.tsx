@@ -33,7 +33,11 @@ function Field({ label, htmlFor, required, children }: { label: string; htmlFor:
     <div className="space-y-1">
       <label htmlFor={htmlFor} className="block text-sm font-medium">
         {label}
-        {required ? <span className="ml-0.5 text-danger-fg" aria-hidden="true">*</span> : null}
+        {required ? (
+          <span className="ml-0.5 text-danger-fg" aria-hidden="true">
+            *
+          </span>
+        ) : null}
       </label>
       {children}
     </div>
@@ -66,7 +70,8 @@ export function ContactForm({ nick, variant, id, onCancel, onSaved }: ContactFor
     });
 
   const pickOnMap = useCallback(
-    (latitude: string, longitude: string) => update((f) => ({ ...f, addresses: f.addresses.map((a) => (a.key === mapFor ? { ...a, latitude, longitude } : a)) })),
+    (latitude: string, longitude: string) =>
+      update((f) => ({ ...f, addresses: f.addresses.map((a) => (a.key === mapFor ? { ...a, latitude, longitude } : a)) })),
     [mapFor, update],
   );
 
@@ -121,12 +126,18 @@ export function ContactForm({ nick, variant, id, onCancel, onSaved }: ContactFor
   return (
     <form onSubmit={(e) => void submit(e)} className="space-y-4" aria-label={create ? 'Create Contact' : 'Edit Contact'}>
       {m.error ? (
-        <p role="alert" className="rounded-md border border-red-200 bg-red-50 p-3 text-sm text-red-700 dark:border-red-900 dark:bg-red-950/50 dark:text-red-300">
+        <p
+          role="alert"
+          className="rounded-md border border-red-200 bg-red-50 p-3 text-sm text-red-700 dark:border-red-900 dark:bg-red-950/50 dark:text-red-300"
+        >
           {m.error}
         </p>
       ) : null}
       {success ? (
-        <p role="status" className="rounded-md border border-green-200 bg-green-50 p-3 text-sm text-green-800 dark:border-green-900 dark:bg-green-950/50 dark:text-green-300">
+        <p
+          role="status"
+          className="rounded-md border border-green-200 bg-green-50 p-3 text-sm text-green-800 dark:border-green-900 dark:bg-green-950/50 dark:text-green-300"
+        >
           {success}
         </p>
       ) : null}

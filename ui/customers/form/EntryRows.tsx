@@ -48,7 +48,21 @@ export const ROW_TEXTS = {
 export const boxClass =
   'h-10 w-full rounded-md border border-line-strong bg-surface px-3 text-sm text-fg focus:border-focus focus:outline-none focus:ring-2 focus:ring-focus disabled:opacity-60';
 
-export function Section({ title, hint, addText, addName, onAdd, children }: { title: string; hint: string; addText: string; addName: string; onAdd: () => void; children: ReactNode }) {
+export function Section({
+  title,
+  hint,
+  addText,
+  addName,
+  onAdd,
+  children,
+}: {
+  title: string;
+  hint: string;
+  addText: string;
+  addName: string;
+  onAdd: () => void;
+  children: ReactNode;
+}) {
   return (
     <section aria-label={title} className="space-y-3 rounded-lg border border-line p-4">
       <div className="flex flex-wrap items-start justify-between gap-2">
@@ -66,7 +80,17 @@ export function Section({ title, hint, addText, addName, onAdd, children }: { ti
   );
 }
 
-function LabelSelect({ name, label, options, onChoose }: { name: string; label: AttributeLabel | ''; options: LabelOption[]; onChoose: (o: LabelOption) => void }) {
+function LabelSelect({
+  name,
+  label,
+  options,
+  onChoose,
+}: {
+  name: string;
+  label: AttributeLabel | '';
+  options: LabelOption[];
+  onChoose: (o: LabelOption) => void;
+}) {
   const match = findOption(label, options);
   const own = match ? '' : labelText(label, options);
   return (
@@ -90,14 +114,26 @@ function LabelSelect({ name, label, options, onChoose }: { name: string; label: 
   );
 }
 
-function CountrySelect({ name, value, countries, variant, onChoose, className, dialling }: { name: string; value: string; countries: Country[]; variant: FormVariant; onChoose: (c: Country | undefined) => void; className?: string; dialling?: boolean }) {
+function CountrySelect({
+  name,
+  value,
+  countries,
+  variant,
+  onChoose,
+  className,
+  dialling,
+}: {
+  name: string;
+  value: string;
+  countries: Country[];
+  variant: FormVariant;
+  onChoose: (c: Country | undefined) => void;
+  className?: string;
+  dialling?: boolean;
+}) {
   return (
     <select aria-label={name} className={cx(boxClass, className)} value={value} onChange={(e) => onChoose(countries.find((c) => c.id === e.target.value))}>
-      {countries.length === 0 && variant === 'edit' ? (
-        <option value="">No countries</option>
-      ) : (
-        <option value="">Country</option>
-      )}
+      {countries.length === 0 && variant === 'edit' ? <option value="">No countries</option> : <option value="">Country</option>}
       {countries.map((c) => (
         <option key={c.id} value={c.id}>
           {dialling ? `${c.name} (${c.phone_number_code})` : c.name}
@@ -135,7 +171,16 @@ interface RowsProps<R> {
 const patch = <R extends { key: number }>(rows: R[], key: number, change: Partial<R> | ((r: R) => R)) =>
   rows.map((r) => (r.key === key ? (typeof change === 'function' ? change(r) : { ...r, ...change }) : r));
 
-export function PhoneRows({ variant, rows, options, countries, onRows, onAdd, onFormat, group }: RowsProps<PhoneRow> & { countries: Country[]; onFormat: (key: number) => void; group: string }) {
+export function PhoneRows({
+  variant,
+  rows,
+  options,
+  countries,
+  onRows,
+  onAdd,
+  onFormat,
+  group,
+}: RowsProps<PhoneRow> & { countries: Country[]; onFormat: (key: number) => void; group: string }) {
   const t = ROW_TEXTS[variant];
   // Enter in a number adds a row and moves on to it (leaving the box formats the number).
   const list = useRef<HTMLDivElement>(null);
@@ -148,46 +193,65 @@ export function PhoneRows({ variant, rows, options, countries, onRows, onAdd, on
   return (
     <Section title="Phone Numbers" hint={t.phones[0]} addText={t.phones[1]} addName="Add phone number" onAdd={onAdd}>
       <div ref={list} className="space-y-3">
-      {rows.map((r, i) => (
-        <div key={r.key} className="flex flex-col gap-2 sm:flex-row sm:items-center">
-          <PrimaryRadio group={group} text={t.primaryPhone} name={`${t.primaryPhone} ${i + 1}`} checked={r.is_primary} onChoose={() => onRows((rs) => setPrimary(rs, i))} />
-          <LabelSelect name={`Phone ${i + 1} label`} label={r.label} options={options} onChoose={(o) => onRows((rs) => patch(rs, r.key, { attribute_id: o.id || r.attribute_id, label: o.id || o.label }))} />
-          <CountrySelect dialling name={`Phone ${i + 1} country`} className="sm:w-48" value={r.country_id} countries={countries} variant={variant} onChoose={(c) => {
-              onRows((rs) => patch(rs, r.key, (x) => choosePhoneCountry(x, c)));
-              // Typing in the box afterwards goes after the prefix it now holds.
-              setTimeout(() => {
-                const box = list.current?.querySelector<HTMLInputElement>(`input[aria-label="Phone ${i + 1} number"]`);
-                if (box && document.activeElement !== box) box.setSelectionRange(box.value.length, box.value.length);
-              }, 0);
-            }} />
-          <Input
-            aria-label={`Phone ${i + 1} number`}
-            type="tel"
-            className="min-w-0"
-            placeholder="Phone number"
-            value={r.number}
-            onChange={(e) => onRows((rs) => patch(rs, r.key, { number: e.target.value }))}
-            onBlur={() => onFormat(r.key)}
-            onFocus={(e) => {
-              // A box holding only the country's prefix is for typing on after it, not over it.
-              const el = e.currentTarget;
-              const code = countries.find((c) => c.id === r.country_id)?.phone_number_code;
-              if (!code || el.value !== code) return;
-              const end = () => el.setSelectionRange(el.value.length, el.value.length);
-              end();
-              setTimeout(end, 0);
-            }}
-            onKeyDown={(e) => {
-              if (e.key === 'Enter') {
-                e.preventDefault();
-                moveOn.current = true;
-                onAdd();
-              }
-            }}
-          />
-          {rows.length > 1 ? <RemoveButton variant={variant} name={`Remove phone ${i + 1}`} onClick={() => onRows((rs) => removeRow(rs, i))} /> : null}
-        </div>
-      ))}
+        {rows.map((r, i) => (
+          <div key={r.key} className="flex flex-col gap-2 sm:flex-row sm:items-center">
+            <PrimaryRadio
+              group={group}
+              text={t.primaryPhone}
+              name={`${t.primaryPhone} ${i + 1}`}
+              checked={r.is_primary}
+              onChoose={() => onRows((rs) => setPrimary(rs, i))}
+            />
+            <LabelSelect
+              name={`Phone ${i + 1} label`}
+              label={r.label}
+              options={options}
+              onChoose={(o) => onRows((rs) => patch(rs, r.key, { attribute_id: o.id || r.attribute_id, label: o.id || o.label }))}
+            />
+            <CountrySelect
+              dialling
+              name={`Phone ${i + 1} country`}
+              className="sm:w-48"
+              value={r.country_id}
+              countries={countries}
+              variant={variant}
+              onChoose={(c) => {
+                onRows((rs) => patch(rs, r.key, (x) => choosePhoneCountry(x, c)));
+                // Typing in the box afterwards goes after the prefix it now holds.
+                setTimeout(() => {
+                  const box = list.current?.querySelector<HTMLInputElement>(`input[aria-label="Phone ${i + 1} number"]`);
+                  if (box && document.activeElement !== box) box.setSelectionRange(box.value.length, box.value.length);
+                }, 0);
+              }}
+            />
+            <Input
+              aria-label={`Phone ${i + 1} number`}
+              type="tel"
+              className="min-w-0"
+              placeholder="Phone number"
+              value={r.number}
+              onChange={(e) => onRows((rs) => patch(rs, r.key, { number: e.target.value }))}
+              onBlur={() => onFormat(r.key)}
+              onFocus={(e) => {
+                // A box holding only the country's prefix is for typing on after it, not over it.
+                const el = e.currentTarget;
+                const code = countries.find((c) => c.id === r.country_id)?.phone_number_code;
+                if (!code || el.value !== code) return;
+                const end = () => el.setSelectionRange(el.value.length, el.value.length);
+                end();
+                setTimeout(end, 0);
+              }}
+              onKeyDown={(e) => {
+                if (e.key === 'Enter') {
+                  e.preventDefault();
+                  moveOn.current = true;
+                  onAdd();
+                }
+              }}
+            />
+            {rows.length > 1 ? <RemoveButton variant={variant} name={`Remove phone ${i + 1}`} onClick={() => onRows((rs) => removeRow(rs, i))} /> : null}
+          </div>
+        ))}
       </div>
     </Section>
   );
@@ -199,9 +263,27 @@ export function EmailRows({ variant, rows, options, onRows, onAdd, group }: Rows
     <Section title="Emails" hint={t.emails[0]} addText={t.emails[1]} addName="Add email" onAdd={onAdd}>
       {rows.map((r, i) => (
         <div key={r.key} className="flex flex-col gap-2 sm:flex-row sm:items-center">
-          <PrimaryRadio group={group} text={t.primaryEmail} name={`${t.primaryEmail} ${i + 1}`} checked={r.is_primary} onChoose={() => onRows((rs) => setPrimary(rs, i))} />
-          <LabelSelect name={`Email ${i + 1} label`} label={r.label} options={options} onChoose={(o) => onRows((rs) => patch(rs, r.key, { attribute_id: o.id || r.attribute_id, label: o.id || o.label }))} />
-          <Input aria-label={`Email ${i + 1}`} className="min-w-0" type="email" placeholder="name@example.com" value={r.email} onChange={(e) => onRows((rs) => patch(rs, r.key, { email: e.target.value }))} />
+          <PrimaryRadio
+            group={group}
+            text={t.primaryEmail}
+            name={`${t.primaryEmail} ${i + 1}`}
+            checked={r.is_primary}
+            onChoose={() => onRows((rs) => setPrimary(rs, i))}
+          />
+          <LabelSelect
+            name={`Email ${i + 1} label`}
+            label={r.label}
+            options={options}
+            onChoose={(o) => onRows((rs) => patch(rs, r.key, { attribute_id: o.id || r.attribute_id, label: o.id || o.label }))}
+          />
+          <Input
+            aria-label={`Email ${i + 1}`}
+            className="min-w-0"
+            type="email"
+            placeholder="name@example.com"
+            value={r.email}
+            onChange={(e) => onRows((rs) => patch(rs, r.key, { email: e.target.value }))}
+          />
           {rows.length > 1 ? <RemoveButton variant={variant} name={`Remove email ${i + 1}`} onClick={() => onRows((rs) => removeRow(rs, i))} /> : null}
         </div>
       ))}
@@ -209,10 +291,23 @@ export function EmailRows({ variant, rows, options, onRows, onAdd, group }: Rows
   );
 }
 
-export function AddressRows({ variant, rows, options, countries, onRows, onAdd, onMap }: RowsProps<AddressRow> & { countries: Country[]; onMap?: (key: number) => void }) {
+export function AddressRows({
+  variant,
+  rows,
+  options,
+  countries,
+  onRows,
+  onAdd,
+  onMap,
+}: RowsProps<AddressRow> & { countries: Country[]; onMap?: (key: number) => void }) {
   const t = ROW_TEXTS[variant];
   const box = (r: AddressRow, i: number, field: keyof AddressRow & string, placeholder: string, name: string) => (
-    <Input aria-label={`Address ${i + 1} ${name}`} placeholder={placeholder} value={String(r[field])} onChange={(e) => onRows((rs) => patch(rs, r.key, { [field]: e.target.value } as Partial<AddressRow>))} />
+    <Input
+      aria-label={`Address ${i + 1} ${name}`}
+      placeholder={placeholder}
+      value={String(r[field])}
+      onChange={(e) => onRows((rs) => patch(rs, r.key, { [field]: e.target.value } as Partial<AddressRow>))}
+    />
   );
   return (
     <Section title="Addresses" hint={t.addresses[0]} addText={t.addresses[1]} addName="Add address" onAdd={onAdd}>
@@ -220,15 +315,29 @@ export function AddressRows({ variant, rows, options, countries, onRows, onAdd, 
         <div key={r.key} className="space-y-2 rounded-md bg-slate-50 p-3 dark:bg-slate-800/60">
           <div className="flex flex-wrap items-center gap-2">
             <h3 className="mr-auto text-sm font-medium">Address #{i + 1}</h3>
-            <LabelSelect name={`Address ${i + 1} label`} label={r.label} options={options} onChoose={(o) => onRows((rs) => patch(rs, r.key, { attribute_id: o.id || r.attribute_id, label: o.id || o.label }))} />
-            <CountrySelect name={`Address ${i + 1} country`} className="sm:w-48" value={r.country_id} countries={countries} variant={variant} onChoose={(c) => onRows((rs) => patch(rs, r.key, (x) => chooseAddressCountry(x, c)))} />
+            <LabelSelect
+              name={`Address ${i + 1} label`}
+              label={r.label}
+              options={options}
+              onChoose={(o) => onRows((rs) => patch(rs, r.key, { attribute_id: o.id || r.attribute_id, label: o.id || o.label }))}
+            />
+            <CountrySelect
+              name={`Address ${i + 1} country`}
+              className="sm:w-48"
+              value={r.country_id}
+              countries={countries}
+              variant={variant}
+              onChoose={(c) => onRows((rs) => patch(rs, r.key, (x) => chooseAddressCountry(x, c)))}
+            />
             {onMap ? (
               <Button size="md" aria-label={`Map for address ${i + 1}`} onClick={() => onMap(r.key)}>
                 <MapPin aria-hidden="true" size={16} />
                 Map
               </Button>
             ) : null}
-            {rows.length > 1 ? <RemoveButton variant={variant} name={`Remove address ${i + 1}`} onClick={() => onRows((rs) => rs.filter((x) => x.key !== r.key))} /> : null}
+            {rows.length > 1 ? (
+              <RemoveButton variant={variant} name={`Remove address ${i + 1}`} onClick={() => onRows((rs) => rs.filter((x) => x.key !== r.key))} />
+            ) : null}
           </div>
           <div className="grid gap-2 sm:grid-cols-2">
             {box(r, i, 'line1', 'Line 1', 'line 1')}

@@ -36,8 +36,37 @@ const OPTIONS: KindOptions = {
 
 describe('label options', () => {
   it.each([
-    ['a list of attributes', [{ id: 'a1', name: 'Work' }, { id: 'a2', label: 'Home' }], { defaultId: 'a1', options: [{ id: 'a1', label: 'Work' }, { id: 'a2', label: 'Home' }] }],
-    ['one attribute with values', { id: 'attr', values: [{ id: 'v1', label: 'Work' }, { value: 'home', name: 'Home' }] }, { defaultId: 'attr', options: [{ id: 'v1', label: 'Work' }, { id: 'home', label: 'Home' }] }],
+    [
+      'a list of attributes',
+      [
+        { id: 'a1', name: 'Work' },
+        { id: 'a2', label: 'Home' },
+      ],
+      {
+        defaultId: 'a1',
+        options: [
+          { id: 'a1', label: 'Work' },
+          { id: 'a2', label: 'Home' },
+        ],
+      },
+    ],
+    [
+      'one attribute with values',
+      {
+        id: 'attr',
+        values: [
+          { id: 'v1', label: 'Work' },
+          { value: 'home', name: 'Home' },
+        ],
+      },
+      {
+        defaultId: 'attr',
+        options: [
+          { id: 'v1', label: 'Work' },
+          { id: 'home', label: 'Home' },
+        ],
+      },
+    ],
     ['one attribute with plain-text options', { id: 'attr', options: ['Fax'] }, { defaultId: 'attr', options: [{ id: 'Fax', label: 'Fax' }] }],
     ['a later value list name', { id: 'attr', valuesArray: [{ key: 'k', value: 'Pager' }] }, { defaultId: 'attr', options: [{ id: 'Pager', label: 'Pager' }] }],
     ['nothing', null, { options: [] }],
@@ -78,7 +107,11 @@ describe('rows', () => {
   });
 
   it.each([
-    ['reads the countries with caption fallbacks', { id: 'x', region_type: 'County', postal_code_label: 'Postcode' }, { region_label: 'County', postal_label: 'Postcode' }],
+    [
+      'reads the countries with caption fallbacks',
+      { id: 'x', region_type: 'County', postal_code_label: 'Postcode' },
+      { region_label: 'County', postal_label: 'Postcode' },
+    ],
     ['defaults without captions', { id: 'y' }, { region_label: 'Region / State', postal_label: 'Postal code' }],
   ])('%s', (_, raw, expected) => {
     expect(readCountries({ data: [raw] })[0]).toMatchObject(expected);
@@ -108,14 +141,29 @@ describe('request body', () => {
     const body = contactBody({ ...emptyForm(), code: 'X' }, OPTIONS, 'create');
     expect(body).toMatchObject({ type: 0, code: '', display_name: '', entry_status: 0, credit_limit: 0, payment_terms_id: 'net-15' });
     expect(body).not.toHaveProperty('currency_id');
-    expect(body.addresses[0]).toEqual({ attribute_id: FIXED_DEFAULT_IDS.address, line1: '', line2: '', city: '', region: '', postal_code: '', latitude: '', longitude: '' });
+    expect(body.addresses[0]).toEqual({
+      attribute_id: FIXED_DEFAULT_IDS.address,
+      line1: '',
+      line2: '',
+      city: '',
+      region: '',
+      postal_code: '',
+      latitude: '',
+      longitude: '',
+    });
   });
 
   it('saves an edited record with its own kind, figures and labels', () => {
     const loaded = normalizeContact({
-      id: 'c1', type: 2, code: 'SUPP-00001', company_name: 'Paperline', currency_id: 'eur', tax_number: 'T1',
+      id: 'c1',
+      type: 2,
+      code: 'SUPP-00001',
+      company_name: 'Paperline',
+      currency_id: 'eur',
+      tax_number: 'T1',
       phone_numbers: [{ attribute_id: 'own-attr', attribute_label: { id: 'own-attr', name: 'Satellite' }, number: '+44 1', is_primary: true }],
-      emails: [], addresses: [],
+      emails: [],
+      addresses: [],
     });
     const f = formFromContact(loaded);
     expect(f.entry_status).toBe(1);

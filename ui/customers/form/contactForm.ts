@@ -109,20 +109,49 @@ export function newEmail(attributeId: string = FIXED_DEFAULT_IDS.email, label: s
   return { key: key(), attribute_id: attributeId, label, email: '', is_primary: primary };
 }
 
-export function newAddress(attributeId: string = FIXED_DEFAULT_IDS.address, label: string = '', captions?: Pick<AddressRow, 'region_label' | 'postal_label'>): AddressRow {
+export function newAddress(
+  attributeId: string = FIXED_DEFAULT_IDS.address,
+  label: string = '',
+  captions?: Pick<AddressRow, 'region_label' | 'postal_label'>,
+): AddressRow {
   return {
-    key: key(), attribute_id: attributeId, label, line1: '', line2: '', city: '', region: '', postal_code: '', country_id: '', latitude: '', longitude: '',
-    region_label: captions?.region_label ?? DEFAULT_REGION_LABEL, postal_label: captions?.postal_label ?? DEFAULT_POSTAL_LABEL,
+    key: key(),
+    attribute_id: attributeId,
+    label,
+    line1: '',
+    line2: '',
+    city: '',
+    region: '',
+    postal_code: '',
+    country_id: '',
+    latitude: '',
+    longitude: '',
+    region_label: captions?.region_label ?? DEFAULT_REGION_LABEL,
+    postal_label: captions?.postal_label ?? DEFAULT_POSTAL_LABEL,
   };
 }
 
 /** A new form: one row of each kind, the first phone and e-mail primary. */
 export function emptyForm(): ContactFormState {
   return {
-    title: 'Mr.', first_name: '', last_name: '', company_name: '', code: '',
-    phones: [newPhone(undefined, '', true)], emails: [newEmail(undefined, '', true)], addresses: [newAddress()],
-    type: 0, display_name: '', entry_status: 0, credit_limit: 0, default_discount_percentage: 0, tax_number: '', place_of_supply: '',
-    currency_id: '', payment_terms_id: '', logo_url: '',
+    title: 'Mr.',
+    first_name: '',
+    last_name: '',
+    company_name: '',
+    code: '',
+    phones: [newPhone(undefined, '', true)],
+    emails: [newEmail(undefined, '', true)],
+    addresses: [newAddress()],
+    type: 0,
+    display_name: '',
+    entry_status: 0,
+    credit_limit: 0,
+    default_discount_percentage: 0,
+    tax_number: '',
+    place_of_supply: '',
+    currency_id: '',
+    payment_terms_id: '',
+    logo_url: '',
   };
 }
 
@@ -143,7 +172,12 @@ export function readLabelOptions(body: unknown): LabelOptions {
   const options = (Array.isArray(list) ? list : []).flatMap((v): LabelOption[] => {
     if (typeof v === 'string') return [{ id: v, label: v }];
     if (!isObject(v)) return [];
-    return [{ id: optionalText(v.id) ?? optionalText(v.value) ?? optionalText(v.key) ?? '', label: optionalText(v.label) ?? optionalText(v.name) ?? optionalText(v.value) ?? optionalText(v.key) ?? '' }];
+    return [
+      {
+        id: optionalText(v.id) ?? optionalText(v.value) ?? optionalText(v.key) ?? '',
+        label: optionalText(v.label) ?? optionalText(v.name) ?? optionalText(v.value) ?? optionalText(v.key) ?? '',
+      },
+    ];
   });
   return { defaultId: optionalText(data.id), options };
 }
@@ -252,13 +286,26 @@ export function formFromContact(c: Contact): ContactFormState {
     last_name: s(c.last_name),
     company_name: s(c.company_name),
     code: s(c.code),
-    phones: c.phone_numbers.map((p) => ({ key: key(), attribute_id: s(p.attribute_id), label: loadedLabel(p), country_id: s(p.country_id), number: s(p.number), is_primary: p.is_primary })),
+    phones: c.phone_numbers.map((p) => ({
+      key: key(),
+      attribute_id: s(p.attribute_id),
+      label: loadedLabel(p),
+      country_id: s(p.country_id),
+      number: s(p.number),
+      is_primary: p.is_primary,
+    })),
     emails: c.emails.map((e) => ({ key: key(), attribute_id: s(e.attribute_id), label: loadedLabel(e), email: s(e.email), is_primary: e.is_primary })),
     addresses: c.addresses.map((a) => ({
       ...newAddress(s(a.attribute_id), ''),
       label: loadedLabel(a),
-      line1: s(a.line1), line2: s(a.line2), city: s(a.city), region: s(a.region), postal_code: s(a.postal_code), country_id: s(a.country_id),
-      latitude: s(a.latitude), longitude: s(a.longitude),
+      line1: s(a.line1),
+      line2: s(a.line2),
+      city: s(a.city),
+      region: s(a.region),
+      postal_code: s(a.postal_code),
+      country_id: s(a.country_id),
+      latitude: s(a.latitude),
+      longitude: s(a.longitude),
     })),
     type: typeof c.type === 'number' ? c.type : 0,
     display_name: s(c.display_name),
@@ -274,7 +321,10 @@ export function formFromContact(c: Contact): ContactFormState {
 }
 
 /** The label of a saved entry: a matching option as its id, else the label itself, else nothing. */
-export function labelField(label: AttributeLabel | '', options: LabelOption[]): { attribute_value_id: string } | { attribute_label: AttributeLabel } | Record<string, never> {
+export function labelField(
+  label: AttributeLabel | '',
+  options: LabelOption[],
+): { attribute_value_id: string } | { attribute_label: AttributeLabel } | Record<string, never> {
   const o = findOption(label, options);
   if (o && o.id) return { attribute_value_id: o.id };
   if (typeof label === 'string') return label.trim() === '' ? {} : { attribute_label: label };
@@ -314,7 +364,13 @@ export function contactBody(f: ContactFormState, o: KindOptions, mode: 'create' 
     place_of_supply: create ? '' : f.place_of_supply,
     ...(create || f.currency_id === '' ? {} : { currency_id: f.currency_id }),
     ...(paymentTerms === '' ? {} : { payment_terms_id: paymentTerms }),
-    phone_numbers: phones.map((p) => ({ attribute_id: p.attribute_id, country_id: p.country_id, number: p.number, is_primary: p.is_primary, ...labelField(p.label, o.phone.options) })),
+    phone_numbers: phones.map((p) => ({
+      attribute_id: p.attribute_id,
+      country_id: p.country_id,
+      number: p.number,
+      is_primary: p.is_primary,
+      ...labelField(p.label, o.phone.options),
+    })),
     emails: emails.map((e) => ({ attribute_id: e.attribute_id, email: e.email, is_primary: e.is_primary, ...labelField(e.label, o.email.options) })),
     addresses: f.addresses.map((a) => ({
       attribute_id: a.attribute_id,

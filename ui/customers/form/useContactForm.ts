@@ -104,7 +104,8 @@ export function useContactForm(nick: string, mode: 'create' | 'edit', id?: strin
         .then((a) => {
           if (signal.aborted || !a.success) return;
           const d = a.body.data;
-          const code = typeof d === 'string' ? d : d && typeof d === 'object' && typeof (d as { code?: unknown }).code === 'string' ? (d as { code: string }).code : '';
+          const code =
+            typeof d === 'string' ? d : d && typeof d === 'object' && typeof (d as { code?: unknown }).code === 'string' ? (d as { code: string }).code : '';
           setNextCode(code);
         })
         .catch((e: unknown) => !isAbort(e) && console.error('Failed to load the next code', e));

@@ -49,9 +49,12 @@ export function LogoUploader({ logoUrl, upload, remove, onPending, onSaved, disa
     setGiven(logoUrl);
     setSaved(logoUrl);
   }
-  useEffect(() => () => {
-    if (pending) URL.revokeObjectURL(pending.preview);
-  }, [pending]);
+  useEffect(
+    () => () => {
+      if (pending) URL.revokeObjectURL(pending.preview);
+    },
+    [pending],
+  );
 
   const shown = pending?.preview ?? (saved && broken !== saved ? saved : '');
   const off = busy || disabled;
@@ -129,15 +132,7 @@ export function LogoUploader({ logoUrl, upload, remove, onPending, onSaved, disa
             </Button>
           ) : null}
         </div>
-        <input
-          ref={chooser}
-          type="file"
-          accept={LOGO_TYPES.join(',')}
-          className="hidden"
-          tabIndex={-1}
-          aria-label={caption}
-          onChange={(e) => void choose(e)}
-        />
+        <input ref={chooser} type="file" accept={LOGO_TYPES.join(',')} className="hidden" tabIndex={-1} aria-label={caption} onChange={(e) => void choose(e)} />
         {error ? (
           <p role="alert" className="text-sm text-red-700 dark:text-red-300">
             {error}

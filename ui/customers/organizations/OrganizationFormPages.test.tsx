@@ -30,7 +30,11 @@ function renderCreate() {
 describe('organization create form', () => {
   it.each<[string, FakeReply, string | null]>([
     ['a saved logo goes to the list', { body: { success: true, data: { logo_url: 'http://x/l.png' } } }, null],
-    ['a refused logo keeps the form with the reason', { status: 413, body: { success: false, message: 'The logo must be at most 512 KB' } }, 'Organization created, but the logo was not saved: The logo must be at most 512 KB'],
+    [
+      'a refused logo keeps the form with the reason',
+      { status: 413, body: { success: false, message: 'The logo must be at most 512 KB' } },
+      'Organization created, but the logo was not saved: The logo must be at most 512 KB',
+    ],
     ['a refusal without a message names the status', { status: 502, body: {} }, 'Organization created, but the logo was not saved: Upload failed (502)'],
   ])('creates the record with the next code, then uploads the chosen logo: %s', async (_, logoReply, error) => {
     const tenant = fakeTenant((req) => {
@@ -58,7 +62,9 @@ describe('organization create form', () => {
   });
 
   it('sends no logo request when the chosen logo is removed before saving', async () => {
-    const tenant = fakeTenant((req) => (req.method === 'POST' && req.path === '/api/contacts' ? { status: 201, body: { success: true, data: { id: 'new-2' } } } : undefined));
+    const tenant = fakeTenant((req) =>
+      req.method === 'POST' && req.path === '/api/contacts' ? { status: 201, body: { success: true, data: { id: 'new-2' } } } : undefined,
+    );
     const router = renderCreate();
     fireEvent.change(await screen.findByLabelText('Logo'), { target: { files: [new File([new Uint8Array(8)], 'm.png', { type: 'image/png' })] } });
     await userEvent.click(await screen.findByRole('button', { name: 'Remove' }));

@@ -133,7 +133,10 @@ function OrganizationForm({ nick, variant, id }: { nick: string; variant: FormVa
   return (
     <form onSubmit={(e) => void submit(e)} className="space-y-4" aria-label={create ? 'Create Organization' : 'Edit Organization'}>
       {m.error ? (
-        <p role="alert" className="rounded-md border border-red-200 bg-red-50 p-3 text-sm text-red-700 dark:border-red-900 dark:bg-red-950/50 dark:text-red-300">
+        <p
+          role="alert"
+          className="rounded-md border border-red-200 bg-red-50 p-3 text-sm text-red-700 dark:border-red-900 dark:bg-red-950/50 dark:text-red-300"
+        >
           {m.error}
         </p>
       ) : null}
@@ -149,7 +152,12 @@ function OrganizationForm({ nick, variant, id }: { nick: string; variant: FormVa
             <label htmlFor={`${uid}-name`} className="block text-sm font-medium">
               Name
             </label>
-            <Input id={`${uid}-name`} placeholder="Enter organization name" value={form.company_name} onChange={(e) => update((f) => ({ ...f, company_name: e.target.value }))} />
+            <Input
+              id={`${uid}-name`}
+              placeholder="Enter organization name"
+              value={form.company_name}
+              onChange={(e) => update((f) => ({ ...f, company_name: e.target.value }))}
+            />
           </div>
           <div className="space-y-1">
             <label htmlFor={`${uid}-code`} className="block text-sm font-medium">

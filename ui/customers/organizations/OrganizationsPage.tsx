@@ -44,9 +44,7 @@ function OrganizationList() {
     scope: nick,
     fetch: ({ page, q }, signal) => {
       const type = CONTACT_TYPES.customer;
-      return q.trim() === ''
-        ? contacts.filter(nick, type, '', page, PAGE_SIZE, { signal })
-        : contacts.search(nick, type, q, page, PAGE_SIZE, { signal });
+      return q.trim() === '' ? contacts.filter(nick, type, '', page, PAGE_SIZE, { signal }) : contacts.search(nick, type, q, page, PAGE_SIZE, { signal });
     },
     read: (body) => {
       const { items, total, totalPages } = readContactPage(body, PAGE_SIZE);

@@ -40,9 +40,7 @@ export function organizationBody(f: ContactFormState, mode: 'create' | 'edit', c
     })),
   };
   if (mode === 'create') {
-    body.emails = f.emails
-      .filter((e) => e.email.trim() !== '')
-      .map((e) => ({ attribute_id: e.attribute_id, email: e.email, is_primary: e.is_primary }));
+    body.emails = f.emails.filter((e) => e.email.trim() !== '').map((e) => ({ attribute_id: e.attribute_id, email: e.email, is_primary: e.is_primary }));
   }
   return body;
 }

@@ -17,7 +17,12 @@ export async function expectAccessibleInBothSchemes(page: Page, info: TestInfo, 
     await page.screenshot({ path: info.outputPath(`${name}-${scheme}.png`), fullPage: true });
     // The shared check (names and contrast inside the content column), then the WCAG rule set.
     await expectAccessible(page);
-    const result = await new AxeBuilder({ page }).include('main').include('[role="dialog"]').include('[role="alertdialog"]').withTags(['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa']).analyze();
+    const result = await new AxeBuilder({ page })
+      .include('main')
+      .include('[role="dialog"]')
+      .include('[role="alertdialog"]')
+      .withTags(['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'])
+      .analyze();
     const problems = result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
     expect(problems, `${name} in the ${scheme} scheme`).toEqual([]);
   }

@@ -7,7 +7,14 @@ import { contrastOf } from './contrast';
  */
 export async function expectAccessible(page: Page) {
   // Colours are measured once they settle, not halfway through a transition (to the other scheme, say).
-  await page.evaluate(() => Promise.all(document.getAnimations().filter((a) => a.effect?.getTiming().iterations !== Infinity).map((a) => a.finished.catch(() => undefined))));
+  await page.evaluate(() =>
+    Promise.all(
+      document
+        .getAnimations()
+        .filter((a) => a.effect?.getTiming().iterations !== Infinity)
+        .map((a) => a.finished.catch(() => undefined)),
+    ),
+  );
   const main = page.locator('main');
   const unnamed = await main.evaluate((root) => {
     const out: string[] = [];
@@ -17,7 +24,15 @@ export async function expectAccessible(page: Page) {
       const labelled = (h.getAttribute('aria-labelledby') ?? '').split(' ').some((id) => document.getElementById(id)?.textContent?.trim());
       const img = el instanceof HTMLImageElement && el.hasAttribute('alt');
       const label = 'labels' in h && (h as HTMLInputElement).labels && (h as HTMLInputElement).labels!.length > 0;
-      const named = h.getAttribute('aria-label')?.trim() || h.textContent?.trim() || h.getAttribute('title') || h.getAttribute('placeholder') || labelled || img || label || h.getAttribute('aria-hidden') === 'true';
+      const named =
+        h.getAttribute('aria-label')?.trim() ||
+        h.textContent?.trim() ||
+        h.getAttribute('title') ||
+        h.getAttribute('placeholder') ||
+        labelled ||
+        img ||
+        label ||
+        h.getAttribute('aria-hidden') === 'true';
       if (!named) out.push(h.outerHTML.slice(0, 120));
     }
     return out;

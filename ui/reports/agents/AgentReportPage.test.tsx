@@ -11,11 +11,23 @@ const agents = [
   { id: 'a3', name: 'Lena Park', email: 'lena@x.test', team: 'Support' },
 ];
 const ticket = (n: number, agent: string, status: string, over: Record<string, unknown> = {}) => ({
-  id: `t${n}`, ticket_number: `tkt-${n}`, title: `Ticket ${n}`, assigned_agent_id: agent, ticket_status_name: status, priority: 1, created_at: '2026-03-04T10:00:00Z', ...over,
+  id: `t${n}`,
+  ticket_number: `tkt-${n}`,
+  title: `Ticket ${n}`,
+  assigned_agent_id: agent,
+  ticket_status_name: status,
+  priority: 1,
+  created_at: '2026-03-04T10:00:00Z',
+  ...over,
 });
 const tickets = [
-  ticket(1, 'a1', 'Open'), ticket(2, 'a1', 'Resolved'), ticket(3, 'a1', 'In Review', { sla_policy_breached: true }),
-  ticket(4, 'a2', 'Closed'), ticket(5, 'a2', 'Open'), ticket(6, 'a2', 'Open'), ticket(7, 'a2', 'Waiting', { priority: 3 }),
+  ticket(1, 'a1', 'Open'),
+  ticket(2, 'a1', 'Resolved'),
+  ticket(3, 'a1', 'In Review', { sla_policy_breached: true }),
+  ticket(4, 'a2', 'Closed'),
+  ticket(5, 'a2', 'Open'),
+  ticket(6, 'a2', 'Open'),
+  ticket(7, 'a2', 'Waiting', { priority: 3 }),
   ticket(8, 'a3', 'Closed - Resolved'),
 ];
 
@@ -39,7 +51,18 @@ beforeEach(() => {
   fail = new Set();
   net = fakeTenant((req: FakeRequest) => {
     if (req.path.endsWith('/agent')) return { body: { success: true, data: { items: agents } } };
-    if (req.path === '/api/ticket-status/filter') return { body: { success: true, data: { items: [{ id: 's1', name: 'Waiting', order_number: 1 }, { id: 's2', name: 'In Review', order_number: 2 }] } } };
+    if (req.path === '/api/ticket-status/filter')
+      return {
+        body: {
+          success: true,
+          data: {
+            items: [
+              { id: 's1', name: 'Waiting', order_number: 1 },
+              { id: 's2', name: 'In Review', order_number: 2 },
+            ],
+          },
+        },
+      };
     if (req.path === '/api/tickets/report') {
       const agent = req.url.searchParams.get('assigned_agent_id') ?? '';
       if (fail.has(agent)) return { status: 500, body: { success: false, message: 'down' } };
@@ -50,15 +73,27 @@ beforeEach(() => {
 });
 afterEach(() => vi.unstubAllGlobals());
 
-const reportCalls = () => net.calls().filter((r) => r.path === '/api/tickets/report').map((r) => r.url.searchParams);
+const reportCalls = () =>
+  net
+    .calls()
+    .filter((r) => r.path === '/api/tickets/report')
+    .map((r) => r.url.searchParams);
 const ready = () => waitFor(() => expect(screen.getByRole('button', { name: 'Refresh' }).hasAttribute('disabled')).toBe(false), { timeout: 5000 });
-const names = () => within(screen.getByRole('table', { name: 'Agents' })).getAllByRole('row').slice(1).map((r) => within(r).getAllByRole('cell')[0].textContent);
+const names = () =>
+  within(screen.getByRole('table', { name: 'Agents' }))
+    .getAllByRole('row')
+    .slice(1)
+    .map((r) => within(r).getAllByRole('cell')[0].textContent);
 const card = (name: string) => screen.getByRole('group', { name }).textContent;
 
 // Each test drives a whole screen through many steps; a loaded machine needs the room.
 describe('agent report screen', { timeout: 20_000 }, () => {
   it('is shown only with the report permission', async () => {
-    net = fakeTenant((req) => (req.path === '/api/permissions/me' ? { body: { success: true, data: { permissions: [{ resource: 'ticket', action: 'read' }], is_owner: false } } } : undefined));
+    net = fakeTenant((req) =>
+      req.path === '/api/permissions/me'
+        ? { body: { success: true, data: { permissions: [{ resource: 'ticket', action: 'read' }], is_owner: false } } }
+        : undefined,
+    );
     show();
     expect(await screen.findByRole('heading', { name: 'Access Denied' })).toBeTruthy();
   });
@@ -69,9 +104,17 @@ describe('agent report screen', { timeout: 20_000 }, () => {
     show();
     await ready();
     expect([card('TOTAL AGENTS'), card('TOTAL ASSIGNED'), card('ACTIVE'), card('PENDING'), card('RESOLVED'), card('CLOSED'), card('SLA BREACHED')]).toEqual([
-      'TOTAL AGENTS3In team', 'TOTAL ASSIGNED7All tickets', 'ACTIVE3Open & in-progress', 'PENDING6Waiting action', 'RESOLVED1Completed', 'CLOSED1Finalized', 'SLA BREACHED1Needs attention',
+      'TOTAL AGENTS3In team',
+      'TOTAL ASSIGNED7All tickets',
+      'ACTIVE3Open & in-progress',
+      'PENDING6Waiting action',
+      'RESOLVED1Completed',
+      'CLOSED1Finalized',
+      'SLA BREACHED1Needs attention',
     ]);
-    const headers = within(screen.getByRole('table', { name: 'Agents' })).getAllByRole('columnheader').map((h) => h.textContent?.replace(/[↓↑↕]/g, ''));
+    const headers = within(screen.getByRole('table', { name: 'Agents' }))
+      .getAllByRole('columnheader')
+      .map((h) => h.textContent?.replace(/[↓↑↕]/g, ''));
     expect(headers).toEqual(['Agent', 'Assigned', 'Pending', 'Waiting', 'In Review', 'Resolved', 'SLA Breach', 'Resolve %', 'Action']);
     // Most assigned first; the agent whose load failed counts zero.
     expect(names().map((n) => n?.slice(1, 5))).toEqual(['Zed ', 'Amar', 'Lena']);
@@ -121,7 +164,11 @@ describe('agent report screen', { timeout: 20_000 }, () => {
     await user.click(screen.getByRole('button', { name: 'Back to overview' }));
     await user.click(screen.getByRole('button', { name: 'Refresh' }));
     await ready();
-    expect(reportCalls().slice(-3).map((q) => q.get('priority'))).toEqual(['0', '0', '0']);
+    expect(
+      reportCalls()
+        .slice(-3)
+        .map((q) => q.get('priority')),
+    ).toEqual(['0', '0', '0']);
   });
 
   it('opens a ticket by keyboard with the way back', async () => {

@@ -20,9 +20,39 @@ import { CSV_FILE, saveFile } from '../ticket/save';
 import { AgentReportModel, type AgentReportState } from './controller';
 import { agentCsv, csvFileName } from './csv';
 import {
-  agentBadges, agentRow, aging, AGING_BUCKETS, displayName, durationText, extraStatuses, filterAgentTickets, initialOf, leaderboard, PENDING_FILTER, percentOf,
-  priorityBreakdown, priorityLabel, resolutionTimes, responseTimes, searchAgents, slaPerformance, slaText, sortAgents, statusColor, statusMix, statusName, tableDate,
-  titleOf, totals, WORKLOAD_LABELS, workloadOf, type AgentProfile, type AgentTicket, type Sort, type SortKey, type TicketFilter,
+  agentBadges,
+  agentRow,
+  aging,
+  AGING_BUCKETS,
+  displayName,
+  durationText,
+  extraStatuses,
+  filterAgentTickets,
+  initialOf,
+  leaderboard,
+  PENDING_FILTER,
+  percentOf,
+  priorityBreakdown,
+  priorityLabel,
+  resolutionTimes,
+  responseTimes,
+  searchAgents,
+  slaPerformance,
+  slaText,
+  sortAgents,
+  statusColor,
+  statusMix,
+  statusName,
+  tableDate,
+  titleOf,
+  totals,
+  WORKLOAD_LABELS,
+  workloadOf,
+  type AgentProfile,
+  type AgentTicket,
+  type Sort,
+  type SortKey,
+  type TicketFilter,
 } from './model';
 
 const AGENTS_PER_PAGE = 20;
@@ -69,7 +99,9 @@ function AgentReport() {
         <div>
           <h1 className="text-2xl font-bold">{inAgent ? displayName(agent) : 'Agent Performance Report'}</h1>
           <p className="text-sm text-fg-muted">
-            {inAgent ? 'Individual agent performance · ticket breakdown · SLA tracking.' : 'Team-wide performance dashboard. Click any agent card to view detailed report.'}
+            {inAgent
+              ? 'Individual agent performance · ticket breakdown · SLA tracking.'
+              : 'Team-wide performance dashboard. Click any agent card to view detailed report.'}
           </p>
         </div>
         <DateRange from={state.from} to={state.to} now={new Date()} onChange={(f, t) => void model.setDates(f, t)} />
@@ -170,7 +202,14 @@ function Overview({ state, model }: { state: AgentReportState; model: AgentRepor
                   n === 0 ? (
                     '—'
                   ) : (
-                    <button type="button" title={title} aria-label={title} className="font-semibold underline-offset-2 hover:underline" style={color ? { color } : undefined} onClick={() => open(a.id)}>
+                    <button
+                      type="button"
+                      title={title}
+                      aria-label={title}
+                      className="font-semibold underline-offset-2 hover:underline"
+                      style={color ? { color } : undefined}
+                      onClick={() => open(a.id)}
+                    >
                       {n}
                     </button>
                   );
@@ -189,11 +228,21 @@ function Overview({ state, model }: { state: AgentReportState; model: AgentRepor
                     <Td className="font-semibold">{row.assigned}</Td>
                     <Td>{countLink(row.pending, `View ${row.pending} pending tickets for ${name}`)}</Td>
                     {columns.map((s) => (
-                      <Td key={s}>{countLink(row.statusCounts[s] ?? 0, `View ${row.statusCounts[s] ?? 0} ${s} tickets for ${name}`, readableColor(statusColor(s, statuses)))}</Td>
+                      <Td key={s}>
+                        {countLink(
+                          row.statusCounts[s] ?? 0,
+                          `View ${row.statusCounts[s] ?? 0} ${s} tickets for ${name}`,
+                          readableColor(statusColor(s, statuses)),
+                        )}
+                      </Td>
                     ))}
                     <Td className={cx(row.slaBreached > 0 && 'font-semibold text-red-700 dark:text-red-400')}>{row.slaBreached || '—'}</Td>
                     <Td>
-                      <Bar value={row.resolutionRate} tone={row.resolutionRate >= 70 ? 'bg-emerald-500' : row.resolutionRate >= 40 ? 'bg-orange-500' : 'bg-red-500'} label={`${row.resolutionRate}%`} />
+                      <Bar
+                        value={row.resolutionRate}
+                        tone={row.resolutionRate >= 70 ? 'bg-emerald-500' : row.resolutionRate >= 40 ? 'bg-orange-500' : 'bg-red-500'}
+                        label={`${row.resolutionRate}%`}
+                      />
                     </Td>
                     <Td>
                       <Button size="sm" variant="secondary" className="whitespace-nowrap" aria-label={`View ${name}`} onClick={() => open(a.id)}>
@@ -235,7 +284,13 @@ function Overview({ state, model }: { state: AgentReportState; model: AgentRepor
 function ClearableSearch({ label, placeholder, value, onChange }: { label: string; placeholder: string; value: string; onChange: (v: string) => void }) {
   return (
     <div className="flex items-center gap-1">
-      <SearchInput aria-label={label} placeholder={placeholder} value={value} onChange={(e) => onChange(e.target.value)} wrapperClassName="relative min-w-0 flex-1" />
+      <SearchInput
+        aria-label={label}
+        placeholder={placeholder}
+        value={value}
+        onChange={(e) => onChange(e.target.value)}
+        wrapperClassName="relative min-w-0 flex-1"
+      />
       {value && (
         <Button size="sm" variant="ghost" aria-label="Clear search" onClick={() => onChange('')}>
           <X size={14} aria-hidden="true" />
@@ -252,7 +307,10 @@ function readableColor(color: string): string | undefined {
 
 function Initial({ agent }: { agent: Pick<AgentProfile, 'name' | 'username'> }) {
   return (
-    <span aria-hidden="true" className="flex size-8 shrink-0 items-center justify-center rounded-full bg-violet-100 text-sm font-semibold text-violet-800 dark:bg-violet-900/50 dark:text-violet-200">
+    <span
+      aria-hidden="true"
+      className="flex size-8 shrink-0 items-center justify-center rounded-full bg-violet-100 text-sm font-semibold text-violet-800 dark:bg-violet-900/50 dark:text-violet-200"
+    >
       {initialOf(agent)}
     </span>
   );
@@ -269,14 +327,28 @@ function Bar({ value, tone, label }: { value: number; tone: string; label: strin
   );
 }
 
-function Leaders({ title, entries, unit, onOpen }: { title: string; entries: { agent: AgentProfile; value: number }[]; unit: string; onOpen: (id: string) => void }) {
+function Leaders({
+  title,
+  entries,
+  unit,
+  onOpen,
+}: {
+  title: string;
+  entries: { agent: AgentProfile; value: number }[];
+  unit: string;
+  onOpen: (id: string) => void;
+}) {
   return (
     <section className="rounded-lg border border-slate-200 bg-white p-4 dark:border-slate-800 dark:bg-slate-900" aria-label={title}>
       <h2 className="mb-2 font-semibold">{title}</h2>
       <ol className="flex flex-col gap-1">
         {entries.map((e, i) => (
           <li key={e.agent.id}>
-            <button type="button" className="flex w-full items-center gap-2 rounded px-2 py-1 text-left text-sm hover:bg-slate-50 dark:hover:bg-slate-800" onClick={() => onOpen(e.agent.id)}>
+            <button
+              type="button"
+              className="flex w-full items-center gap-2 rounded px-2 py-1 text-left text-sm hover:bg-slate-50 dark:hover:bg-slate-800"
+              onClick={() => onOpen(e.agent.id)}
+            >
               <span className="w-5 text-fg-muted">{i + 1}</span>
               <Initial agent={e.agent} />
               <span className="min-w-0 flex-1 truncate">{displayName(e.agent)}</span>
@@ -339,7 +411,12 @@ function AgentView({ nick, agent, state, model }: { nick: string; agent: AgentPr
   const filterName = filter.status === PENDING_FILTER ? 'Pending (not closed)' : filter.status;
 
   const openTicket = (t: AgentTicket) => {
-    const q = new URLSearchParams({ title: titleOf(t), number: t.ticket_number, status: statusName(t, statuses), from: `/${nick}/reports/agents?${location.search.replace(/^\?/, '')}` });
+    const q = new URLSearchParams({
+      title: titleOf(t),
+      number: t.ticket_number,
+      status: statusName(t, statuses),
+      from: `/${nick}/reports/agents?${location.search.replace(/^\?/, '')}`,
+    });
     navigate(`/${encodeURIComponent(nick)}/tickets/${encodeURIComponent(t.id)}?${q.toString()}`);
   };
   const exportCsv = async () => {
@@ -362,8 +439,14 @@ function AgentView({ nick, agent, state, model }: { nick: string; agent: AgentPr
 
   return (
     <>
-      <section className="flex flex-wrap items-start gap-4 rounded-lg border border-slate-200 bg-white p-4 dark:border-slate-800 dark:bg-slate-900" aria-label="Agent profile">
-        <span aria-hidden="true" className="flex size-14 items-center justify-center rounded-full bg-violet-100 text-2xl font-bold text-violet-800 dark:bg-violet-900/50 dark:text-violet-200">
+      <section
+        className="flex flex-wrap items-start gap-4 rounded-lg border border-slate-200 bg-white p-4 dark:border-slate-800 dark:bg-slate-900"
+        aria-label="Agent profile"
+      >
+        <span
+          aria-hidden="true"
+          className="flex size-14 items-center justify-center rounded-full bg-violet-100 text-2xl font-bold text-violet-800 dark:bg-violet-900/50 dark:text-violet-200"
+        >
           {initialOf(agent)}
         </span>
         <div className="min-w-0 flex-1">
@@ -393,9 +476,24 @@ function AgentView({ nick, agent, state, model }: { nick: string; agent: AgentPr
         <>
           <div className="grid grid-cols-2 gap-3 md:grid-cols-4 xl:grid-cols-6">
             <StatCard label="TOTAL ASSIGNED" value={row.assigned} caption="All tickets" tone="text-violet-700 dark:text-violet-300" />
-            <StatCard label="PENDING" value={row.pending} caption="Not closed" tone="text-amber-700 dark:text-amber-400" pressed={filter.status === PENDING_FILTER} onClick={() => toggleStatus(PENDING_FILTER)} />
+            <StatCard
+              label="PENDING"
+              value={row.pending}
+              caption="Not closed"
+              tone="text-amber-700 dark:text-amber-400"
+              pressed={filter.status === PENDING_FILTER}
+              onClick={() => toggleStatus(PENDING_FILTER)}
+            />
             {mix.map(([name, n]) => (
-              <StatCard key={name} label={name.toUpperCase()} value={n} caption={`${percentOf(n, row.assigned)}% of total`} tone="text-slate-900 dark:text-slate-100" pressed={filter.status === name} onClick={() => toggleStatus(name)} />
+              <StatCard
+                key={name}
+                label={name.toUpperCase()}
+                value={n}
+                caption={`${percentOf(n, row.assigned)}% of total`}
+                tone="text-slate-900 dark:text-slate-100"
+                pressed={filter.status === name}
+                onClick={() => toggleStatus(name)}
+              />
             ))}
             {row.slaBreached > 0 && <StatCard label="SLA BREACHED" value={row.slaBreached} caption="Needs attention" tone="text-red-700 dark:text-red-400" />}
           </div>
@@ -405,12 +503,23 @@ function AgentView({ nick, agent, state, model }: { nick: string; agent: AgentPr
               <ul className="flex flex-col gap-1">
                 {mix.map(([name, n]) => (
                   <li key={name}>
-                    <button type="button" aria-pressed={filter.status === name} onClick={() => toggleStatus(name)} className={cx('flex w-full items-center gap-2 rounded px-2 py-1 text-left text-sm hover:bg-slate-50 dark:hover:bg-slate-800', filter.status === name && 'bg-violet-50 dark:bg-violet-900/30')}>
+                    <button
+                      type="button"
+                      aria-pressed={filter.status === name}
+                      onClick={() => toggleStatus(name)}
+                      className={cx(
+                        'flex w-full items-center gap-2 rounded px-2 py-1 text-left text-sm hover:bg-slate-50 dark:hover:bg-slate-800',
+                        filter.status === name && 'bg-violet-50 dark:bg-violet-900/30',
+                      )}
+                    >
                       <span aria-hidden="true" className="size-2.5 shrink-0 rounded-full" style={{ background: statusColor(name, statuses) }} />
                       <span className="w-32 truncate">{name}</span>
                       <span className="w-8 text-right font-semibold">{n}</span>
                       <span className="h-2 flex-1 overflow-hidden rounded-full bg-slate-100 dark:bg-slate-800" aria-hidden="true">
-                        <span className="block h-full rounded-full" style={{ width: `${percentOf(n, row.assigned)}%`, background: statusColor(name, statuses) }} />
+                        <span
+                          className="block h-full rounded-full"
+                          style={{ width: `${percentOf(n, row.assigned)}%`, background: statusColor(name, statuses) }}
+                        />
                       </span>
                       <span className="w-10 text-right text-xs">{percentOf(n, row.assigned)}%</span>
                     </button>
@@ -436,7 +545,17 @@ function AgentView({ nick, agent, state, model }: { nick: string; agent: AgentPr
                   <Figure label="Total SLA" value={sla.total} />
                   <Figure label="Within SLA" value={sla.within} />
                   <Figure label="Breached" value={sla.breached} tone="text-red-700 dark:text-red-400" />
-                  <Figure label="Success Rate" value={`${sla.rate}%`} tone={sla.rate >= 80 ? 'text-emerald-700 dark:text-emerald-400' : sla.rate >= 60 ? 'text-orange-700 dark:text-orange-400' : 'text-red-700 dark:text-red-400'} />
+                  <Figure
+                    label="Success Rate"
+                    value={`${sla.rate}%`}
+                    tone={
+                      sla.rate >= 80
+                        ? 'text-emerald-700 dark:text-emerald-400'
+                        : sla.rate >= 60
+                          ? 'text-orange-700 dark:text-orange-400'
+                          : 'text-red-700 dark:text-red-400'
+                    }
+                  />
                 </div>
               </Panel>
             )}
@@ -447,7 +566,11 @@ function AgentView({ nick, agent, state, model }: { nick: string; agent: AgentPr
                   <Figure label="Avg Resolution" value={durationText(resolution.avg)} />
                   <Figure label="Fastest" value={durationText(resolution.min)} />
                   <Figure label="Slowest" value={durationText(resolution.max)} />
-                  <Figure label="Resolution Rate" value={`${percentOf(resolution.count, row.assigned)}%`} tone={percentOf(resolution.count, row.assigned) >= 70 ? 'text-emerald-700 dark:text-emerald-400' : 'text-orange-700 dark:text-orange-400'} />
+                  <Figure
+                    label="Resolution Rate"
+                    value={`${percentOf(resolution.count, row.assigned)}%`}
+                    tone={percentOf(resolution.count, row.assigned) >= 70 ? 'text-emerald-700 dark:text-emerald-400' : 'text-orange-700 dark:text-orange-400'}
+                  />
                 </div>
               </Panel>
             )}
@@ -468,7 +591,10 @@ function AgentView({ nick, agent, state, model }: { nick: string; agent: AgentPr
                     <span className="w-20">{b}</span>
                     <span className="w-8 text-right font-semibold">{ages[b]}</span>
                     <span className="h-2 flex-1 overflow-hidden rounded-full bg-slate-100 dark:bg-slate-800" aria-hidden="true">
-                      <span className="block h-full rounded-full bg-violet-500" style={{ width: `${agedTotal ? Math.round((ages[b] / agedTotal) * 100) : 0}%` }} />
+                      <span
+                        className="block h-full rounded-full bg-violet-500"
+                        style={{ width: `${agedTotal ? Math.round((ages[b] / agedTotal) * 100) : 0}%` }}
+                      />
                     </span>
                   </li>
                 ))}
@@ -488,7 +614,12 @@ function AgentView({ nick, agent, state, model }: { nick: string; agent: AgentPr
           <div className="min-w-48 flex-1">
             <ClearableSearch label="Search tickets" placeholder="Search tickets…" value={filter.search} onChange={(v) => setFilter({ search: v })} />
           </div>
-          <select aria-label="Status filter" className="h-10 rounded-md border border-slate-300 bg-white px-2 text-sm dark:border-slate-600 dark:bg-slate-800" value={filter.status} onChange={(e) => setFilter({ status: e.target.value })}>
+          <select
+            aria-label="Status filter"
+            className="h-10 rounded-md border border-slate-300 bg-white px-2 text-sm dark:border-slate-600 dark:bg-slate-800"
+            value={filter.status}
+            onChange={(e) => setFilter({ status: e.target.value })}
+          >
             <option value="">All Statuses</option>
             <option value={PENDING_FILTER}>Pending (not closed)</option>
             {statusNames.map((n) => (
@@ -497,7 +628,12 @@ function AgentView({ nick, agent, state, model }: { nick: string; agent: AgentPr
               </option>
             ))}
           </select>
-          <select aria-label="Priority filter" className="h-10 rounded-md border border-slate-300 bg-white px-2 text-sm dark:border-slate-600 dark:bg-slate-800" value={state.priority} onChange={(e) => setFilter({ priority: e.target.value })}>
+          <select
+            aria-label="Priority filter"
+            className="h-10 rounded-md border border-slate-300 bg-white px-2 text-sm dark:border-slate-600 dark:bg-slate-800"
+            value={state.priority}
+            onChange={(e) => setFilter({ priority: e.target.value })}
+          >
             <option value="">All Priorities</option>
             {['Low', 'Medium', 'High', 'Urgent'].map((p, i) => (
               <option key={p} value={String(i)}>
@@ -518,7 +654,11 @@ function AgentView({ nick, agent, state, model }: { nick: string; agent: AgentPr
         </div>
         {shown.length === 0 ? (
           <p className="py-6 text-center text-sm text-fg-muted">
-            {filterName ? `No tickets found with status “${filterName}”.` : filter.search.trim() ? `No tickets found matching “${filter.search.trim()}”.` : 'No tickets found.'}
+            {filterName
+              ? `No tickets found with status “${filterName}”.`
+              : filter.search.trim()
+                ? `No tickets found matching “${filter.search.trim()}”.`
+                : 'No tickets found.'}
           </p>
         ) : (
           <Table aria-label="Agent tickets">
@@ -548,7 +688,10 @@ function AgentView({ nick, agent, state, model }: { nick: string; agent: AgentPr
                     <Td>{t.contact_name || t.customer_name || '—'}</Td>
                     <Td>{priorityLabel(t.priority)}</Td>
                     <Td>
-                      <span className="whitespace-nowrap rounded-full px-2 py-0.5 text-xs font-medium" style={{ background: `color-mix(in srgb, ${statusColor(name, statuses)} 18%, transparent)` }}>
+                      <span
+                        className="whitespace-nowrap rounded-full px-2 py-0.5 text-xs font-medium"
+                        style={{ background: `color-mix(in srgb, ${statusColor(name, statuses)} 18%, transparent)` }}
+                      >
                         {name}
                       </span>
                     </Td>

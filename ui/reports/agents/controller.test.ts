@@ -47,7 +47,13 @@ describe('agent report loading model', () => {
 
   it('has nothing to load without agents, and keeps the lists empty when they fail', async () => {
     let calls = 0;
-    const model = new AgentReportModel({ agents: async () => fail(), statuses: async () => { throw new Error('offline'); }, report: async () => (calls++, ok({ items: [] })) });
+    const model = new AgentReportModel({
+      agents: async () => fail(),
+      statuses: async () => {
+        throw new Error('offline');
+      },
+      report: async () => (calls++, ok({ items: [] })),
+    });
     await model.start();
     expect(model.getSnapshot()).toMatchObject({ agents: [], statuses: [], loading: false, error: '' });
     expect(calls).toBe(0);

@@ -33,8 +33,18 @@ export interface AgentReportState {
 
 export class AgentReportModel {
   private state: AgentReportState = {
-    agents: [], statuses: [], listsReady: false, view: 'overview', selected: '', from: '', to: '', priority: '',
-    rows: new Map(), loading: true, error: '', tickets: [],
+    agents: [],
+    statuses: [],
+    listsReady: false,
+    view: 'overview',
+    selected: '',
+    from: '',
+    to: '',
+    priority: '',
+    rows: new Map(),
+    loading: true,
+    error: '',
+    tickets: [],
   };
   private listeners = new Set<() => void>();
   private controller: AbortController | null = null;

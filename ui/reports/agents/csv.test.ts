@@ -4,8 +4,23 @@ import { agentCsv, csvField, csvFileName, CSV_HEADER } from './csv';
 import { readAgentTickets } from './model';
 
 const tickets = readAgentTickets([
-  { ticket_number: 'TKT-1', title: 'Says "hello", twice', contact_name: 'Ana, Ltd', priority: 2, ticket_status_name: 'Open', created_at: '2026-03-04T10:00:00Z', sla_status: 'met' },
-  { ticket_number: '=HYPERLINK("http://x.test")', title: 'line one\nline two\r\nthree', customer_name: '+1 555', priority: 7, ticket_status_name: '@SUM(A1)', sla_breached: true },
+  {
+    ticket_number: 'TKT-1',
+    title: 'Says "hello", twice',
+    contact_name: 'Ana, Ltd',
+    priority: 2,
+    ticket_status_name: 'Open',
+    created_at: '2026-03-04T10:00:00Z',
+    sla_status: 'met',
+  },
+  {
+    ticket_number: '=HYPERLINK("http://x.test")',
+    title: 'line one\nline two\r\nthree',
+    customer_name: '+1 555',
+    priority: 7,
+    ticket_status_name: '@SUM(A1)',
+    sla_breached: true,
+  },
   { ticket_number: '-2+3', subject: 'from the subject', contact_name: '\tcmd', ticket_status_name: 'Closed', resolved_at: 'nonsense' },
 ]);
 

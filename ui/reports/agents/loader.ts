@@ -37,7 +37,11 @@ export async function loadAgentTickets(fetchPage: FetchPage, signal: AbortSignal
 }
 
 /** Every agent's tickets, five agents at a time; an agent whose load fails has none. */
-export async function loadTeam<A>(agents: readonly A[], load: (agent: A, signal: AbortSignal) => Promise<AgentTicket[]>, signal: AbortSignal): Promise<AgentTicket[][]> {
+export async function loadTeam<A>(
+  agents: readonly A[],
+  load: (agent: A, signal: AbortSignal) => Promise<AgentTicket[]>,
+  signal: AbortSignal,
+): Promise<AgentTicket[][]> {
   const aborted = () => new DOMException('Aborted', 'AbortError');
   const out: AgentTicket[][] = [];
   for (let i = 0; i < agents.length; i += GROUP_SIZE) {

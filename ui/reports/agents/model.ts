@@ -150,7 +150,16 @@ export interface AgentRow {
 
 export function agentRow(tickets: readonly AgentTicket[], statuses: readonly OrgStatus[]): AgentRow {
   const row: AgentRow = {
-    tickets: [...tickets], assigned: tickets.length, active: 0, pending: 0, resolved: 0, closed: 0, slaBreached: 0, resolutionRate: 0, workloadLevel: 'normal', statusCounts: {},
+    tickets: [...tickets],
+    assigned: tickets.length,
+    active: 0,
+    pending: 0,
+    resolved: 0,
+    closed: 0,
+    slaBreached: 0,
+    resolutionRate: 0,
+    workloadLevel: 'normal',
+    statusCounts: {},
   };
   for (const t of tickets) {
     const name = statusName(t, statuses);
@@ -202,8 +211,16 @@ export function listOf(body: unknown, key?: string): Obj[] {
 export function readProfiles(body: unknown): AgentProfile[] {
   return listOf(body, 'agents')
     .map((a) => ({
-      id: readText(a.id), name: readText(a.name), username: readText(a.username), email: readText(a.email), team: readText(a.team), department: readText(a.department),
-      designation: readText(a.designation), phone: readText(a.phone), employee_id: readText(a.employee_id), joining_date: readText(a.joining_date),
+      id: readText(a.id),
+      name: readText(a.name),
+      username: readText(a.username),
+      email: readText(a.email),
+      team: readText(a.team),
+      department: readText(a.department),
+      designation: readText(a.designation),
+      phone: readText(a.phone),
+      employee_id: readText(a.employee_id),
+      joining_date: readText(a.joining_date),
     }))
     .filter((a) => a.id !== '');
 }
@@ -217,8 +234,19 @@ export function readStatuses(body: unknown): OrgStatus[] {
 // ── colours and columns ─────────────────────────────────────────────────────
 
 const STATUS_COLORS: Record<string, string> = {
-  open: '#22c55e', pending: '#f59e0b', 'in progress': '#3b82f6', 'in-progress': '#3b82f6', resolved: '#6366f1', closed: '#64748b', reopened: '#ef4444',
-  'waiting customer': '#f97316', 'waiting for customer': '#f97316', 'waiting third party': '#fb923c', 'on hold': '#a855f7', 'in review': '#8b5cf6', escalated: '#dc2626',
+  open: '#22c55e',
+  pending: '#f59e0b',
+  'in progress': '#3b82f6',
+  'in-progress': '#3b82f6',
+  resolved: '#6366f1',
+  closed: '#64748b',
+  reopened: '#ef4444',
+  'waiting customer': '#f97316',
+  'waiting for customer': '#f97316',
+  'waiting third party': '#fb923c',
+  'on hold': '#a855f7',
+  'in review': '#8b5cf6',
+  escalated: '#dc2626',
 };
 
 export function statusColor(name: string, statuses: readonly OrgStatus[]): string {
@@ -231,7 +259,10 @@ const NO_COLUMN = new Set(['open', 'active', 'in progress', 'in-progress', 'clos
 /** The statuses that get a column: the organization's in order, then the others found, alphabetically. */
 export function extraStatuses(rows: readonly AgentRow[], statuses: readonly OrgStatus[]): string[] {
   const found = new Set(rows.flatMap((r) => Object.keys(r.statusCounts)));
-  const own = [...statuses].sort((a, b) => a.sort_order - b.sort_order).map((s) => s.name).filter((n) => found.has(n));
+  const own = [...statuses]
+    .sort((a, b) => a.sort_order - b.sort_order)
+    .map((s) => s.name)
+    .filter((n) => found.has(n));
   const others = [...found].filter((n) => !own.includes(n)).sort((a, b) => a.localeCompare(b));
   return [...own, ...others].filter((n) => !NO_COLUMN.has(n.toLowerCase()));
 }
@@ -277,7 +308,11 @@ export function totals(rows: Iterable<AgentRow>) {
   return t;
 }
 
-export function leaderboard<A extends ReportAgent>(agents: readonly A[], rows: ReadonlyMap<string, AgentRow>, by: 'resolved' | 'active' | 'slaBreached'): { agent: A; value: number }[] {
+export function leaderboard<A extends ReportAgent>(
+  agents: readonly A[],
+  rows: ReadonlyMap<string, AgentRow>,
+  by: 'resolved' | 'active' | 'slaBreached',
+): { agent: A; value: number }[] {
   return agents
     .map((agent) => ({ agent, value: rows.get(agent.id)?.[by] ?? 0 }))
     .filter((e) => by !== 'slaBreached' || e.value > 0)
@@ -338,9 +373,19 @@ function spread(values: number[]) {
 }
 
 export const resolutionTimes = (tickets: readonly AgentTicket[]) =>
-  spread(tickets.filter((t) => t.resolved_at && t.created_at).map((t) => span(t.created_at, t.resolved_at)).filter((v): v is number => v !== null));
+  spread(
+    tickets
+      .filter((t) => t.resolved_at && t.created_at)
+      .map((t) => span(t.created_at, t.resolved_at))
+      .filter((v): v is number => v !== null),
+  );
 export const responseTimes = (tickets: readonly AgentTicket[]) =>
-  spread(tickets.filter((t) => t.first_response_at && t.created_at).map((t) => span(t.created_at, t.first_response_at)).filter((v): v is number => v !== null));
+  spread(
+    tickets
+      .filter((t) => t.first_response_at && t.created_at)
+      .map((t) => span(t.created_at, t.first_response_at))
+      .filter((v): v is number => v !== null),
+  );
 
 export function priorityBreakdown(tickets: readonly AgentTicket[]): [string, number][] {
   const out = new Map<string, number>();
@@ -351,7 +396,10 @@ export function priorityBreakdown(tickets: readonly AgentTicket[]): [string, num
 /** The report query of one agent over UTC day boundaries. */
 export function agentQuery(agentId: string, from: string, to: string, priority: string, page: number) {
   return {
-    page, limit: 200, filter_type: 'all', assigned_agent_id: agentId,
+    page,
+    limit: 200,
+    filter_type: 'all',
+    assigned_agent_id: agentId,
     ...(priority !== '' ? { priority } : {}),
     ...(from ? { created_after: `${from}T00:00:00Z` } : {}),
     ...(to ? { created_before: `${to}T23:59:59Z` } : {}),

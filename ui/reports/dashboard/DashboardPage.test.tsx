@@ -164,7 +164,14 @@ describe('dashboard, compact', () => {
     fakeTenant((req) => {
       if (req.path === '/api/dashboard') return answer({ ...record, decision: { ...record.decision, scope: 'mine' } });
       if (req.path.startsWith('/api/organization/app/'))
-        return { body: { data: [{ id: 'org-1', name: 'Acme', nick_name: NICK, server_url: 'http://127.0.0.1:4801' }, { id: 'org-2', name: 'Beta', nick_name: 'beta', server_url: 'http://127.0.0.1:4802' }] } };
+        return {
+          body: {
+            data: [
+              { id: 'org-1', name: 'Acme', nick_name: NICK, server_url: 'http://127.0.0.1:4801' },
+              { id: 'org-2', name: 'Beta', nick_name: 'beta', server_url: 'http://127.0.0.1:4802' },
+            ],
+          },
+        };
       return undefined;
     });
     renderAt(500);

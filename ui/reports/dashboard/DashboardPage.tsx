@@ -15,9 +15,30 @@ import type { OrganizationRecord } from '../../session';
 import { readOrganizationDirectory, switchOrganization } from '../../shell/organizations';
 import { dashboardService } from './dashboardService';
 import {
-  ageText, agentName, compactBarPercent, countLine, dateLine, DOT_CLASSES, durationText, filterRecent, firstName, greeting, monthBarHeight,
-  overText, pageButtons, pageCount, priorityColor, PRIORITY_OPTIONS, RECENT_PAGE_SIZE, rangeText, STATUS_OPTIONS, statusColor, statusShares,
-  ticketDate, type PriorityFilter, type StatusFilter,
+  ageText,
+  agentName,
+  compactBarPercent,
+  countLine,
+  dateLine,
+  DOT_CLASSES,
+  durationText,
+  filterRecent,
+  firstName,
+  greeting,
+  monthBarHeight,
+  overText,
+  pageButtons,
+  pageCount,
+  priorityColor,
+  PRIORITY_OPTIONS,
+  RECENT_PAGE_SIZE,
+  rangeText,
+  STATUS_OPTIONS,
+  statusColor,
+  statusShares,
+  ticketDate,
+  type PriorityFilter,
+  type StatusFilter,
 } from './format';
 import { baseFilter, breachedCondition, isOrganizationScope, reasonLink, ticketLink, ticketListLink, workspaceLink } from './links';
 import { readDashboard, type DashboardRecord, type DecisionReport, type RecentTicket } from './record';
@@ -95,7 +116,11 @@ function Tile({ label, value, to, line }: { label: string; value: string | numbe
   );
   const cls = 'block rounded-md border border-line p-3';
   return to ? (
-    <Link to={to} aria-label={[label, value, line].filter((x) => x !== undefined && x !== '').join(' ')} className={cx(cls, 'hover:border-violet-400 focus-visible:outline-2 focus-visible:outline-focus')}>
+    <Link
+      to={to}
+      aria-label={[label, value, line].filter((x) => x !== undefined && x !== '').join(' ')}
+      className={cx(cls, 'hover:border-violet-400 focus-visible:outline-2 focus-visible:outline-focus')}
+    >
       {body}
     </Link>
   ) : (
@@ -407,13 +432,26 @@ export function StatusRing({ tickets }: { tickets: RecentTicket[] }) {
   if (slices.length === 0) return <p className="text-sm text-fg-muted">No data</p>;
   return (
     <div className="flex items-center gap-6">
-      <svg role="img" aria-label={`Status of ${tickets.length} recent tickets: ${slices.map((s) => s.label).join(', ')}`} viewBox="0 0 160 160" className="h-40 w-40">
+      <svg
+        role="img"
+        aria-label={`Status of ${tickets.length} recent tickets: ${slices.map((s) => s.label).join(', ')}`}
+        viewBox="0 0 160 160"
+        className="h-40 w-40"
+      >
         {slices.map((s) => (
           <path key={s.name} d={s.path} fill={s.color} fillRule="evenodd">
             <title>{s.label}</title>
           </path>
         ))}
-        <text x={RING.cx} y={RING.cy} textAnchor="middle" dominantBaseline="central" fontSize="20" fontWeight="600" className="fill-slate-900 dark:fill-slate-100">
+        <text
+          x={RING.cx}
+          y={RING.cy}
+          textAnchor="middle"
+          dominantBaseline="central"
+          fontSize="20"
+          fontWeight="600"
+          className="fill-slate-900 dark:fill-slate-100"
+        >
           {tickets.length}
         </text>
       </svg>
@@ -454,7 +492,10 @@ function RecentTickets({ nick, tickets, reload }: { nick: string; tickets: Recen
           <p className="text-xs text-fg-muted">{countLine(filtered.length)}</p>
         </div>
         <div className="flex gap-2">
-          <Link to={ticketListLink(nick, 'MyTickets')} className="inline-flex h-8 items-center rounded-md border border-line-strong px-3 text-sm font-medium hover:bg-surface-muted">
+          <Link
+            to={ticketListLink(nick, 'MyTickets')}
+            className="inline-flex h-8 items-center rounded-md border border-line-strong px-3 text-sm font-medium hover:bg-surface-muted"
+          >
             View All
           </Link>
           <Button size="sm" onClick={reload}>
@@ -642,7 +683,14 @@ function CompactDashboard({ nick, name, record, loading, error }: LayoutProps) {
                   <span>{label}</span>
                   <span>{pct}%</span>
                 </div>
-                <div role="progressbar" aria-label={label} aria-valuemin={0} aria-valuemax={100} aria-valuenow={pct} className="h-2 rounded-full bg-surface-muted">
+                <div
+                  role="progressbar"
+                  aria-label={label}
+                  aria-valuemin={0}
+                  aria-valuemax={100}
+                  aria-valuenow={pct}
+                  className="h-2 rounded-full bg-surface-muted"
+                >
                   <div className="h-full rounded-full bg-violet-500" style={{ width: `${pct}%` }} />
                 </div>
               </li>
@@ -666,7 +714,13 @@ function CompactMonthly({ months }: { months: { month: string; count: number }[]
   const largest = Math.max(...months.map((m) => m.count));
   const step = 100 / months.length;
   return (
-    <svg role="img" aria-label={`Tickets per month: ${months.map((m) => `${m.month}: ${m.count}`).join(', ')}`} viewBox="0 0 100 70" preserveAspectRatio="none" className="h-28 w-full">
+    <svg
+      role="img"
+      aria-label={`Tickets per month: ${months.map((m) => `${m.month}: ${m.count}`).join(', ')}`}
+      viewBox="0 0 100 70"
+      preserveAspectRatio="none"
+      className="h-28 w-full"
+    >
       {months.map((m, i) => {
         const h = (compactBarPercent(m.count, largest) / 100) * 56;
         return (

@@ -1,7 +1,21 @@
 import { describe, expect, it } from 'vitest';
 import {
-  ageText, agentName, countLine, durationText, filterRecent, firstName, greeting, monthBarHeight, overText, pageButtons, pageCount,
-  priorityColor, rangeText, statusColor, statusShares, ticketDate,
+  ageText,
+  agentName,
+  countLine,
+  durationText,
+  filterRecent,
+  firstName,
+  greeting,
+  monthBarHeight,
+  overText,
+  pageButtons,
+  pageCount,
+  priorityColor,
+  rangeText,
+  statusColor,
+  statusShares,
+  ticketDate,
 } from './format';
 import { reasonLink, ticketListLink } from './links';
 import type { RecentTicket } from './record';

@@ -92,8 +92,19 @@ function readDecision(value: unknown): DecisionReport | undefined {
       typeof oldest === 'object' && oldest !== null && readText(o.id) !== ''
         ? { id: readText(o.id), ticket_number: readText(o.ticket_number), age_hours: readNumber(o.age_hours) }
         : undefined,
-    reasons: list(d.reasons).map((r) => ({ key: readText(r.key), count: readNumber(r.count), label: readText(r.label), hint: readText(r.hint), filter: readText(r.filter) })),
-    by_agent: list(d.by_agent).map((a) => ({ agent_id: readText(a.agent_id), agent_name: readText(a.agent_name), active: readNumber(a.active), breached: readNumber(a.breached) })),
+    reasons: list(d.reasons).map((r) => ({
+      key: readText(r.key),
+      count: readNumber(r.count),
+      label: readText(r.label),
+      hint: readText(r.hint),
+      filter: readText(r.filter),
+    })),
+    by_agent: list(d.by_agent).map((a) => ({
+      agent_id: readText(a.agent_id),
+      agent_name: readText(a.agent_name),
+      active: readNumber(a.active),
+      breached: readNumber(a.breached),
+    })),
     highlights: Array.isArray(d.highlights) ? d.highlights.map(readText).filter((h) => h !== '') : [],
     worst: list(d.worst).map((w) => ({
       id: readText(w.id),

@@ -5,7 +5,18 @@ import { Link } from 'react-router';
 import { cx } from '../../kit/cx';
 import { Table, Td, Th } from '../../kit/Table';
 import {
-  agentPageItems, dutyText, hourText, hourTone, initials, pageCountOf, pctText, pctTone, scoreTone, shortName, TONE_TEXT, weightedAverage,
+  agentPageItems,
+  dutyText,
+  hourText,
+  hourTone,
+  initials,
+  pageCountOf,
+  pctText,
+  pctTone,
+  scoreTone,
+  shortName,
+  TONE_TEXT,
+  weightedAverage,
 } from './format';
 import { dutyOf } from './load';
 import { barLength, Empty, Figure, HBar, Legend, MUTED, PageButtons, Panel, Pill } from './pieces';
@@ -28,8 +39,16 @@ export function agentSummary(agents: AgentInsightEntry[]) {
     resolved: sum('resolved'),
     open: sum('open'),
     overNow: sum('breached_now'),
-    firstResponse: weightedAverage(agents, (a) => a.first_response_hours, (a) => a.assigned),
-    resolution: weightedAverage(agents, (a) => a.resolution_hours, (a) => a.resolved),
+    firstResponse: weightedAverage(
+      agents,
+      (a) => a.first_response_hours,
+      (a) => a.assigned,
+    ),
+    resolution: weightedAverage(
+      agents,
+      (a) => a.resolution_hours,
+      (a) => a.resolved,
+    ),
   };
 }
 
@@ -60,7 +79,12 @@ export function AgentsTab({ nick, agents, duty, onOpenDuty }: { nick: string; ag
           <Figure label="Top performer" value="—" />
         )}
         <Figure label="Resolved" value={s.resolved} tone="green" />
-        <Figure label="Still Open" value={s.open} tone="blue" extra={s.overNow > 0 ? <span className={cx('block text-xs', TONE_TEXT.red)}>{`${s.overNow} over SLA now`}</span> : undefined} />
+        <Figure
+          label="Still Open"
+          value={s.open}
+          tone="blue"
+          extra={s.overNow > 0 ? <span className={cx('block text-xs', TONE_TEXT.red)}>{`${s.overNow} over SLA now`}</span> : undefined}
+        />
         <Figure label="First response" value={hourText(s.firstResponse)} />
         <Figure label="Resolution" value={hourText(s.resolution)} />
       </div>
@@ -82,11 +106,23 @@ function TicketsPerAgent({ agents }: { agents: AgentInsightEntry[] }) {
       badge={
         pages > 1 ? (
           <div className="flex items-center gap-2 text-xs">
-            <button type="button" aria-label="Previous agents" className="rounded border border-slate-200 px-2 py-0.5 disabled:opacity-40 dark:border-slate-700" disabled={page <= 1} onClick={() => setPage(page - 1)}>
+            <button
+              type="button"
+              aria-label="Previous agents"
+              className="rounded border border-slate-200 px-2 py-0.5 disabled:opacity-40 dark:border-slate-700"
+              disabled={page <= 1}
+              onClick={() => setPage(page - 1)}
+            >
               ‹
             </button>
             <span>{`${page} / ${pages}`}</span>
-            <button type="button" aria-label="Next agents" className="rounded border border-slate-200 px-2 py-0.5 disabled:opacity-40 dark:border-slate-700" disabled={page >= pages} onClick={() => setPage(page + 1)}>
+            <button
+              type="button"
+              aria-label="Next agents"
+              className="rounded border border-slate-200 px-2 py-0.5 disabled:opacity-40 dark:border-slate-700"
+              disabled={page >= pages}
+              onClick={() => setPage(page + 1)}
+            >
               ›
             </button>
           </div>
@@ -143,7 +179,10 @@ export function ScoreBadge({ assigned, score }: { assigned: number; score: numbe
 export function AgentCell({ nick, id, name }: { nick: string; id: string; name: string }) {
   return (
     <Link to={activeTicketsLink(nick, id)} title="Open this agent's active tickets" className="flex items-center gap-2 hover:underline">
-      <span aria-hidden="true" className="inline-flex h-7 w-7 shrink-0 items-center justify-center rounded-full bg-violet-100 text-xs font-semibold text-violet-800 dark:bg-violet-900/60 dark:text-violet-200">
+      <span
+        aria-hidden="true"
+        className="inline-flex h-7 w-7 shrink-0 items-center justify-center rounded-full bg-violet-100 text-xs font-semibold text-violet-800 dark:bg-violet-900/60 dark:text-violet-200"
+      >
         {initials(name)}
       </span>
       <span className="truncate">{name}</span>
@@ -153,7 +192,12 @@ export function AgentCell({ nick, id, name }: { nick: string; id: string; name: 
 
 export function DutyButton({ seconds, name, onOpen }: { seconds: number | null; name: string; onOpen: () => void }) {
   return (
-    <button type="button" onClick={onOpen} aria-label={`On duty ${dutyText(seconds)}, ${name}: show each check-in`} className="whitespace-nowrap rounded px-1 text-accent-fg underline">
+    <button
+      type="button"
+      onClick={onOpen}
+      aria-label={`On duty ${dutyText(seconds)}, ${name}: show each check-in`}
+      className="whitespace-nowrap rounded px-1 text-accent-fg underline"
+    >
       {dutyText(seconds)}
     </button>
   );
@@ -220,8 +264,8 @@ function AgentDetails({ nick, agents, duty, onOpenDuty }: { nick: string; agents
       )}
       <p className={cx('mt-3 text-xs', MUTED)}>
         On duty is time checked in during the period; click it for each check-in and check-out. Score out of 100: half from resolution SLA compliance, 30% from
-        response SLA compliance, 20% from the share of assigned tickets resolved. Times exclude Waiting-Customer periods, the same way the SLA clocks do. Click an
-        agent to open their active tickets.
+        response SLA compliance, 20% from the share of assigned tickets resolved. Times exclude Waiting-Customer periods, the same way the SLA clocks do. Click
+        an agent to open their active tickets.
       </p>
     </Panel>
   );

@@ -18,7 +18,13 @@ const tickets = {
   ],
   tickets: [{ id: 't1', ticket_number: 'AC-1', title: 'Printer', status_name: 'Open', priority: 'high', created_at: '2025-03-05T10:00:00Z' }],
 };
-const day = { date: '2025-03-05', tickets: [{ id: 't9', ticket_number: 'AC-9', title: 'Day one', status_name: 'Closed' }, { id: 't8', status_name: 'Resolved' }] };
+const day = {
+  date: '2025-03-05',
+  tickets: [
+    { id: 't9', ticket_number: 'AC-9', title: 'Day one', status_name: 'Closed' },
+    { id: 't8', status_name: 'Resolved' },
+  ],
+};
 
 function standard(req: FakeRequest) {
   switch (req.path) {
@@ -107,7 +113,9 @@ describe('insights screen', () => {
     const calls = insightCalls(tenant);
     expect(calls).toContain(`/api/insights/tickets/range?from=${from.value}&to=${to}`);
     expect(calls).toContain(`/api/insights/agents?range=30d&from=${from.value}&to=${to}`);
-    expect(calls.filter((c) => c.startsWith('/api/insights/participants') || c.startsWith('/api/insights/sla')).every((c) => c.endsWith('?range=30d'))).toBe(true);
+    expect(calls.filter((c) => c.startsWith('/api/insights/participants') || c.startsWith('/api/insights/sla')).every((c) => c.endsWith('?range=30d'))).toBe(
+      true,
+    );
   });
 
   it('replaces the content with one message when any of the four requests fails', async () => {

@@ -146,7 +146,14 @@ function InsightsScreen() {
         </Tabs.List>
         {content}
       </Tabs.Root>
-      <DutyDialog nick={nick} agent={dialog.agent} query={query} open={dialog.open} opening={dialog.opening} onOpenChange={(open) => setDialog((d) => ({ ...d, open }))} />
+      <DutyDialog
+        nick={nick}
+        agent={dialog.agent}
+        query={query}
+        open={dialog.open}
+        opening={dialog.opening}
+        onOpenChange={(open) => setDialog((d) => ({ ...d, open }))}
+      />
     </div>
   );
 }

@@ -52,7 +52,8 @@ export function ParticipantsTab({ record: p }: { record: ParticipantInsight }) {
           aria-label={`Ticket status breakdown: ${b.parts.map((x) => `${x.label} ${x.value}`).join(', ')}`}
           className="flex h-3 overflow-hidden rounded-full bg-slate-100 dark:bg-slate-800"
         >
-          {barTotal > 0 && b.parts.map((x) => <div key={x.label} className="h-full" style={{ width: `${(100 * x.value) / barTotal}%`, backgroundColor: x.color }} />)}
+          {barTotal > 0 &&
+            b.parts.map((x) => <div key={x.label} className="h-full" style={{ width: `${(100 * x.value) / barTotal}%`, backgroundColor: x.color }} />)}
         </div>
         <dl className="mt-3 grid grid-cols-3 gap-3">
           {b.parts.map((x) => (
@@ -125,7 +126,10 @@ export function ParticipantsTab({ record: p }: { record: ParticipantInsight }) {
               return (
                 <li key={`${name}${i}`} className="flex items-center gap-3 py-2 text-sm">
                   <span className={cx('w-5 text-right text-xs', MUTED)}>{i + 1}</span>
-                  <span aria-hidden="true" className="inline-flex h-7 w-7 items-center justify-center rounded-full bg-violet-100 text-xs font-semibold text-violet-800 dark:bg-violet-900/60 dark:text-violet-200">
+                  <span
+                    aria-hidden="true"
+                    className="inline-flex h-7 w-7 items-center justify-center rounded-full bg-violet-100 text-xs font-semibold text-violet-800 dark:bg-violet-900/60 dark:text-violet-200"
+                  >
                     {initials(name)}
                   </span>
                   <span className="min-w-0 flex-1 truncate">{name}</span>

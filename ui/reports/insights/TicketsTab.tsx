@@ -31,7 +31,14 @@ export function TicketsTab({ nick, record, onPickDay }: { nick: string; record: 
         <Figure label="Total Tickets" value={counts.total} hint="View tickets →" to={list(nick)} title="Open these tickets" />
         <Figure label="Open" value={counts.open} tone="blue" hint="View tickets →" to={list(nick, { system_status: '0,1,2' })} title="Open these tickets" />
         <Figure label="Closed" value={counts.closed} tone="green" hint="View tickets →" to={list(nick, { system_status: '4' })} title="Open these tickets" />
-        <Figure label="Resolved" value={counts.resolved} tone="amber" hint="View tickets →" to={list(nick, { system_status: '3' })} title="Open these tickets" />
+        <Figure
+          label="Resolved"
+          value={counts.resolved}
+          tone="amber"
+          hint="View tickets →"
+          to={list(nick, { system_status: '3' })}
+          title="Open these tickets"
+        />
       </div>
       <div className="grid gap-4 lg:grid-cols-3">
         {record.isDay ? (
@@ -119,11 +126,25 @@ function TrendChart({ days, onPick }: { days: TrendDay[]; onPick: (isoDate: stri
   return (
     <div className="space-y-2">
       <div ref={scroller} className="overflow-x-auto">
-        <svg viewBox={`0 0 ${width} ${base + 26}`} width={width} height={base + 26} className="max-w-none" role="group" aria-label="Ticket trend: daily open, closed and resolved tickets">
+        <svg
+          viewBox={`0 0 ${width} ${base + 26}`}
+          width={width}
+          height={base + 26}
+          className="max-w-none"
+          role="group"
+          aria-label="Ticket trend: daily open, closed and resolved tickets"
+        >
           <title>Ticket trend</title>
           {[0.25, 0.5, 0.75, 1].map((f) => (
             <g key={f} aria-hidden="true">
-              <line x1={TREND.firstX - 6} x2={width} y1={base - f * TREND.plot} y2={base - f * TREND.plot} strokeDasharray="3 3" className="stroke-slate-200 dark:stroke-slate-700" />
+              <line
+                x1={TREND.firstX - 6}
+                x2={width}
+                y1={base - f * TREND.plot}
+                y2={base - f * TREND.plot}
+                strokeDasharray="3 3"
+                className="stroke-slate-200 dark:stroke-slate-700"
+              />
               <text x={TREND.firstX - 10} y={base - f * TREND.plot + 3} textAnchor="end" className="fill-slate-500 text-[9px] dark:fill-slate-400">
                 {Math.round(max * f)}
               </text>
@@ -140,7 +161,15 @@ function TrendChart({ days, onPick }: { days: TrendDay[]; onPick: (isoDate: stri
               onClick={() => onPick(d.iso_date)}
               onKeyDown={pick(d.iso_date)}
             >
-              <rect className="focus fill-transparent" x={bars[i].x - 4} y={TREND.top - 4} width={TREND.dayStep - 6} height={TREND.plot + 24} rx="3" strokeWidth="1.5" />
+              <rect
+                className="focus fill-transparent"
+                x={bars[i].x - 4}
+                y={TREND.top - 4}
+                width={TREND.dayStep - 6}
+                height={TREND.plot + 24}
+                rx="3"
+                strokeWidth="1.5"
+              />
               {bars[i].heights.map((h, b) => (
                 <rect key={b} x={bars[i].x + b * (TREND.barWidth + TREND.barGap)} y={base - h} width={TREND.barWidth} height={h} rx="1.5" fill={colors[b]} />
               ))}
@@ -190,7 +219,11 @@ function RecentTickets({ nick, tickets, day }: { nick: string; tickets: InsightT
   const rows = tickets.slice((page - 1) * TICKET_PAGE_SIZE, page * TICKET_PAGE_SIZE);
   const href = (t: InsightTicket) => `/${encodeURIComponent(nick)}/tickets/${encodeURIComponent(t.id)}`;
   return (
-    <Panel title="Recent Tickets" subtitle={day ? 'Tickets created on the selected day' : 'Latest tickets in this period'} badge={<Pill>{`${tickets.length} total`}</Pill>}>
+    <Panel
+      title="Recent Tickets"
+      subtitle={day ? 'Tickets created on the selected day' : 'Latest tickets in this period'}
+      badge={<Pill>{`${tickets.length} total`}</Pill>}
+    >
       {tickets.length === 0 ? (
         <Empty>No tickets found</Empty>
       ) : (
@@ -242,7 +275,14 @@ function RecentTickets({ nick, tickets, day }: { nick: string; tickets: InsightT
           {pages > 1 && (
             <div className="mt-3 flex flex-wrap items-center justify-between gap-2">
               <span className={cx('text-xs', MUTED)}>{`Page ${page} of ${pages}`}</span>
-              <PageButtons label="Recent tickets pages" current={page} pages={pages} items={ticketPageItems(page, pages)} onPage={(p) => setPaging({ of: tickets, page: p })} ends />
+              <PageButtons
+                label="Recent tickets pages"
+                current={page}
+                pages={pages}
+                items={ticketPageItems(page, pages)}
+                onPage={(p) => setPaging({ of: tickets, page: p })}
+                ends
+              />
             </div>
           )}
         </>

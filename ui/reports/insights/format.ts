@@ -67,7 +67,11 @@ export function weightedAverage<T>(rows: T[], value: (r: T) => number | undefine
 
 /** The same, counting only rows whose value is present and non-zero (the team view's rule). */
 export function presentWeightedAverage<T>(rows: T[], value: (r: T) => number | undefined, weight: (r: T) => number): number {
-  return weightedAverage(rows.filter((r) => num(value(r)) !== 0), value, weight);
+  return weightedAverage(
+    rows.filter((r) => num(value(r)) !== 0),
+    value,
+    weight,
+  );
 }
 
 /** First letters of the first two space-separated words, upper-cased. */

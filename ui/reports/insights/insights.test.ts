@@ -1,7 +1,18 @@
 import { describe, expect, it } from 'vitest';
 import { agentSummary } from './AgentsTab';
 import {
-  agentPageItems, barLength, dutyText, hourText, hourTone, pctText, pctTone, presentWeightedAverage, scoreTone, shortName, ticketPageItems, weightedAverage,
+  agentPageItems,
+  barLength,
+  dutyText,
+  hourText,
+  hourTone,
+  pctText,
+  pctTone,
+  presentWeightedAverage,
+  scoreTone,
+  shortName,
+  ticketPageItems,
+  weightedAverage,
 } from './format';
 import { statusBreakdown, composition } from './ParticipantsTab';
 import { derivedQuery, dutyRange, initialPeriod, rangeOnly, withBound, type Period } from './period';
@@ -59,11 +70,41 @@ describe('formats', () => {
       { v: 0, w: 4 },
       { v: undefined, w: 2 },
     ];
-    expect(weightedAverage(rows, (r) => r.v, (r) => r.w)).toBe(14 / 10);
-    expect(presentWeightedAverage(rows, (r) => r.v, (r) => r.w)).toBe(14 / 4);
-    expect(weightedAverage(rows, (r) => r.v, () => 0)).toBe(0);
-    expect(presentWeightedAverage([{ v: 0, w: 5 }], (r) => r.v, (r) => r.w)).toBe(0);
-    expect(weightedAverage([], () => 1, () => 1)).toBe(0);
+    expect(
+      weightedAverage(
+        rows,
+        (r) => r.v,
+        (r) => r.w,
+      ),
+    ).toBe(14 / 10);
+    expect(
+      presentWeightedAverage(
+        rows,
+        (r) => r.v,
+        (r) => r.w,
+      ),
+    ).toBe(14 / 4);
+    expect(
+      weightedAverage(
+        rows,
+        (r) => r.v,
+        () => 0,
+      ),
+    ).toBe(0);
+    expect(
+      presentWeightedAverage(
+        [{ v: 0, w: 5 }],
+        (r) => r.v,
+        (r) => r.w,
+      ),
+    ).toBe(0);
+    expect(
+      weightedAverage(
+        [],
+        () => 1,
+        () => 1,
+      ),
+    ).toBe(0);
   });
 
   it.each([
@@ -186,6 +227,11 @@ describe('participants and SLA', () => {
   it('names policy health by threshold and averages plainly', () => {
     expect([90, 89.9, 70, 69].map((c) => policyHealth(c).label)).toEqual(['Healthy', 'Warning', 'Warning', 'Critical']);
     expect(meanCompliance([])).toBeNull();
-    expect(meanCompliance([{ name: 'a', compliance: 100 }, { name: 'b', compliance: 55 }])).toBe(78);
+    expect(
+      meanCompliance([
+        { name: 'a', compliance: 100 },
+        { name: 'b', compliance: 55 },
+      ]),
+    ).toBe(78);
   });
 });

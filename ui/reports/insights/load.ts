@@ -6,8 +6,16 @@ import { agents as agentsFamily } from '../../team/agents/agentsService';
 import { insightsService } from './insightsService';
 import { derivedQuery, dutyRange, queryKey, type Period } from './period';
 import {
-  readAgentInsight, readDutyTotals, readParticipantInsight, readSlaInsight, readTicketInsight,
-  type AgentInsightEntry, type DutyTotal, type ParticipantInsight, type SlaInsight, type TicketInsight,
+  readAgentInsight,
+  readDutyTotals,
+  readParticipantInsight,
+  readSlaInsight,
+  readTicketInsight,
+  type AgentInsightEntry,
+  type DutyTotal,
+  type ParticipantInsight,
+  type SlaInsight,
+  type TicketInsight,
 } from './record';
 
 export const LOAD_FAILED = 'Failed to load insights';

@@ -9,7 +9,21 @@ import { barLength, TONE_TEXT, type PageItem, type Tone } from './format';
 export const MUTED = 'text-fg-muted';
 
 /** `label` names the region where the title alone would repeat on the page. */
-export function Panel({ title, label, subtitle, badge, children, className }: { title: string; label?: string; subtitle?: string; badge?: ReactNode; children: ReactNode; className?: string }) {
+export function Panel({
+  title,
+  label,
+  subtitle,
+  badge,
+  children,
+  className,
+}: {
+  title: string;
+  label?: string;
+  subtitle?: string;
+  badge?: ReactNode;
+  children: ReactNode;
+  className?: string;
+}) {
   return (
     <section aria-label={label ?? title} className={cx('rounded-lg border border-slate-200 bg-white p-4 dark:border-slate-700 dark:bg-slate-900', className)}>
       <div className="flex flex-wrap items-start justify-between gap-2">
@@ -41,7 +55,23 @@ export const CARD_TONES: Record<string, string> = {
   blue: 'text-blue-600 dark:text-blue-400',
 };
 
-export function Figure({ label, value, hint, tone = 'plain', to, title, extra }: { label: string; value: ReactNode; hint?: ReactNode; tone?: string; to?: string; title?: string; extra?: ReactNode }) {
+export function Figure({
+  label,
+  value,
+  hint,
+  tone = 'plain',
+  to,
+  title,
+  extra,
+}: {
+  label: string;
+  value: ReactNode;
+  hint?: ReactNode;
+  tone?: string;
+  to?: string;
+  title?: string;
+  extra?: ReactNode;
+}) {
   const body = (
     <>
       <span className={cx('block text-xs', MUTED)}>{label}</span>{' '}
@@ -65,8 +95,23 @@ export function Empty({ children }: { children: ReactNode }) {
 }
 
 /** Page buttons over a list of page items ("…" over gaps), with optional first/last and previous/next. */
-export function PageButtons({ label, current, pages, items, onPage, ends }: { label: string; current: number; pages: number; items: PageItem[]; onPage: (p: number) => void; ends?: boolean }) {
-  const btn = 'min-w-8 rounded px-2 py-1 text-xs border border-slate-200 dark:border-slate-700 disabled:opacity-40 enabled:hover:bg-slate-100 dark:enabled:hover:bg-slate-800';
+export function PageButtons({
+  label,
+  current,
+  pages,
+  items,
+  onPage,
+  ends,
+}: {
+  label: string;
+  current: number;
+  pages: number;
+  items: PageItem[];
+  onPage: (p: number) => void;
+  ends?: boolean;
+}) {
+  const btn =
+    'min-w-8 rounded px-2 py-1 text-xs border border-slate-200 dark:border-slate-700 disabled:opacity-40 enabled:hover:bg-slate-100 dark:enabled:hover:bg-slate-800';
   return (
     <nav aria-label={label} className="flex flex-wrap items-center gap-1">
       {ends && (
@@ -110,12 +155,31 @@ export function PageButtons({ label, current, pages, items, onPage, ends }: { la
 // ---------- charts ----------
 
 /** A ring of slices around a centre text; an empty ring when there are none. */
-export function Ring({ title, slices, centre, centreLabel, size = 140 }: { title: string; slices: RingSlice[]; centre: string; centreLabel?: string; size?: number }) {
+export function Ring({
+  title,
+  slices,
+  centre,
+  centreLabel,
+  size = 140,
+}: {
+  title: string;
+  slices: RingSlice[];
+  centre: string;
+  centreLabel?: string;
+  size?: number;
+}) {
   const figures = slices.length === 0 ? 'no data' : slices.map((s) => `${s.name} ${s.count} (${s.pct}%)`).join(', ');
   return (
     <svg viewBox="0 0 160 160" width={size} height={size} role="img" aria-label={`${title}: ${figures}`} className="shrink-0">
       <title>{`${title}: ${figures}`}</title>
-      <circle cx={RING.cx} cy={RING.cy} r={(RING.outer + RING.inner) / 2} fill="none" strokeWidth={RING.outer - RING.inner} className="stroke-slate-100 dark:stroke-slate-800" />
+      <circle
+        cx={RING.cx}
+        cy={RING.cy}
+        r={(RING.outer + RING.inner) / 2}
+        fill="none"
+        strokeWidth={RING.outer - RING.inner}
+        className="stroke-slate-100 dark:stroke-slate-800"
+      />
       {slices.map((s) => (
         <path key={s.name} d={s.path} fill={s.color} />
       ))}
@@ -140,7 +204,17 @@ export function Gauge({ label, pct, color }: { label: string; pct: number; color
     <svg viewBox="0 0 64 64" width={56} height={56} role="img" aria-label={`${label}: ${Math.round(fill)}%`} className="shrink-0">
       <title>{`${label}: ${Math.round(fill)}%`}</title>
       <circle cx="32" cy="32" r={r} fill="none" strokeWidth="7" className="stroke-slate-100 dark:stroke-slate-800" />
-      <circle cx="32" cy="32" r={r} fill="none" strokeWidth="7" stroke={color} strokeDasharray={`${(fill / 100) * c} ${c}`} transform="rotate(-90 32 32)" strokeLinecap="butt" />
+      <circle
+        cx="32"
+        cy="32"
+        r={r}
+        fill="none"
+        strokeWidth="7"
+        stroke={color}
+        strokeDasharray={`${(fill / 100) * c} ${c}`}
+        transform="rotate(-90 32 32)"
+        strokeLinecap="butt"
+      />
       <text x="32" y="36" textAnchor="middle" className="fill-slate-900 text-[13px] font-semibold dark:fill-slate-100">
         {Math.round(fill)}%
       </text>
@@ -175,7 +249,14 @@ export function LineChart({ title, series, labels }: { title: string; series: Se
       <title>{`${title}: ${n} days; ${figures}`}</title>
       {[0.25, 0.5, 0.75, 1].map((f) => (
         <g key={f}>
-          <line x1={LINE_PLOT.left} x2={LINE_PLOT.width} y1={y(max * f)} y2={y(max * f)} strokeDasharray="3 3" className="stroke-slate-200 dark:stroke-slate-700" />
+          <line
+            x1={LINE_PLOT.left}
+            x2={LINE_PLOT.width}
+            y1={y(max * f)}
+            y2={y(max * f)}
+            strokeDasharray="3 3"
+            className="stroke-slate-200 dark:stroke-slate-700"
+          />
           <text x={LINE_PLOT.left - 4} y={y(max * f) + 3} textAnchor="end" className="fill-slate-500 text-[9px] dark:fill-slate-400">
             {Math.round(max * f)}
           </text>
@@ -184,7 +265,13 @@ export function LineChart({ title, series, labels }: { title: string; series: Se
       <line x1={LINE_PLOT.left} x2={LINE_PLOT.width} y1={plotH} y2={plotH} className="stroke-slate-300 dark:stroke-slate-600" />
       {series.map((s) =>
         s.values.length >= 2 ? (
-          <polyline key={s.label} fill="none" stroke={s.color} strokeWidth="2" points={s.values.map((v, i) => `${pointX(i, n).toFixed(1)},${y(v).toFixed(1)}`).join(' ')} />
+          <polyline
+            key={s.label}
+            fill="none"
+            stroke={s.color}
+            strokeWidth="2"
+            points={s.values.map((v, i) => `${pointX(i, n).toFixed(1)},${y(v).toFixed(1)}`).join(' ')}
+          />
         ) : (
           s.values.map((v, i) => <circle key={`${s.label}${i}`} cx={pointX(i, n)} cy={y(v)} r="3" fill={s.color} />)
         ),
@@ -217,7 +304,15 @@ export function Legend({ items }: { items: { label: string; color: string; value
 /** A horizontal bar `len` units long in a row of `max` units, with the value after it. */
 export function HBar({ len, max, color, value, label }: { len: number; max: number; color: string; value: number; label: string }) {
   return (
-    <svg viewBox={`0 0 ${max + 40} 12`} width="100%" height="12" role="img" aria-label={`${label} ${value}`} preserveAspectRatio="xMinYMid meet" className="block max-w-[320px]">
+    <svg
+      viewBox={`0 0 ${max + 40} 12`}
+      width="100%"
+      height="12"
+      role="img"
+      aria-label={`${label} ${value}`}
+      preserveAspectRatio="xMinYMid meet"
+      className="block max-w-[320px]"
+    >
       <rect x="0" y="1" width={len} height="10" rx="2" fill={color} />
       <text x={len + 4} y="10" className="fill-slate-700 text-[10px] dark:fill-slate-200">
         {value}

@@ -6,15 +6,53 @@ import { fakeTenant, NICK, seedSession, type FakeRequest } from '../../tickets/t
 import { Component as ParticipantReportPage } from './ParticipantReportPage';
 
 const row = (n: number, over: Record<string, unknown> = {}) => ({
-  ticket_number: `AC-${n}`, ticket_title: `Ticket ${n}`, system_status: 1, ticket_status: 'Open', user_id: 'u1', user_name: 'Lena Park',
-  user_email: 'lena@x.test', type: 2, type_name: 'Agent', joined_at: '2026-03-04T10:00:00Z', last_read_at: null, ...over,
+  ticket_number: `AC-${n}`,
+  ticket_title: `Ticket ${n}`,
+  system_status: 1,
+  ticket_status: 'Open',
+  user_id: 'u1',
+  user_name: 'Lena Park',
+  user_email: 'lena@x.test',
+  type: 2,
+  type_name: 'Agent',
+  joined_at: '2026-03-04T10:00:00Z',
+  last_read_at: null,
+  ...over,
 });
 const record = (over: Record<string, unknown> = {}) => ({
-  total: 2, active: 1, agent_count: 1, requester_count: 1, ticket_total: 2, total_pages: 1,
-  ticket_rows: [row(1), row(2, { user_id: 'c1', user_name: 'Omar Reyes', user_email: 'omar@x.test', type: 0, type_name: 'Requester', system_status: 4, ticket_status: 'Closed' })],
+  total: 2,
+  active: 1,
+  agent_count: 1,
+  requester_count: 1,
+  ticket_total: 2,
+  total_pages: 1,
+  ticket_rows: [
+    row(1),
+    row(2, { user_id: 'c1', user_name: 'Omar Reyes', user_email: 'omar@x.test', type: 0, type_name: 'Requester', system_status: 4, ticket_status: 'Closed' }),
+  ],
   user_history: [
-    { user_id: 'u1', user_name: 'Lena Park', user_email: 'lena@x.test', type: 2, type_name: 'Agent', open_count: 0, pending_count: 2, closed_count: 1, ticket_count: 3 },
-    { user_id: 'c1', user_name: 'Omar Reyes', user_email: 'omar@x.test', type: 0, type_name: 'Requester', open_count: 1, pending_count: 0, closed_count: 0, ticket_count: 1 },
+    {
+      user_id: 'u1',
+      user_name: 'Lena Park',
+      user_email: 'lena@x.test',
+      type: 2,
+      type_name: 'Agent',
+      open_count: 0,
+      pending_count: 2,
+      closed_count: 1,
+      ticket_count: 3,
+    },
+    {
+      user_id: 'c1',
+      user_name: 'Omar Reyes',
+      user_email: 'omar@x.test',
+      type: 0,
+      type_name: 'Requester',
+      open_count: 1,
+      pending_count: 0,
+      closed_count: 0,
+      ticket_count: 1,
+    },
   ],
   breakdown: [
     { ticket_number: 'AC-1', ticket_title: 'Ticket 1', agent_count: 1, requester_count: 2, total_count: 3 },
@@ -40,17 +78,25 @@ beforeEach(() => {
 });
 afterEach(() => vi.unstubAllGlobals());
 
-const asked = () => net.calls().filter((r) => r.path === '/api/insights/participants').map((r) => {
-  const q = new URLSearchParams(r.url.search);
-  q.delete('organization_id');
-  return q.toString();
-});
+const asked = () =>
+  net
+    .calls()
+    .filter((r) => r.path === '/api/insights/participants')
+    .map((r) => {
+      const q = new URLSearchParams(r.url.search);
+      q.delete('organization_id');
+      return q.toString();
+    });
 const loaded = () => screen.findByRole('button', { name: 'Refresh' }, { timeout: 5000 });
 
 // Each test drives a whole screen through many steps; a loaded machine needs the room.
 describe('participants report screen', { timeout: 20_000 }, () => {
   it('is shown only with the report permission', async () => {
-    net = fakeTenant((req) => (req.path === '/api/permissions/me' ? { body: { success: true, data: { permissions: [{ resource: 'ticket', action: 'read' }], is_owner: false } } } : undefined));
+    net = fakeTenant((req) =>
+      req.path === '/api/permissions/me'
+        ? { body: { success: true, data: { permissions: [{ resource: 'ticket', action: 'read' }], is_owner: false } } }
+        : undefined,
+    );
     show();
     expect(await screen.findByRole('heading', { name: 'Access Denied' })).toBeTruthy();
     expect(asked()).toHaveLength(0);
@@ -82,11 +128,17 @@ describe('participants report screen', { timeout: 20_000 }, () => {
 
   it('shows five page buttons of nine and reaches the rest with Next', async () => {
     const user = userEvent.setup();
-    answer = (req) => ({ body: { success: true, data: record({ total_pages: 9, ticket_total: 170, ticket_rows: [row(Number(req.url.searchParams.get('page')))] }) } });
+    answer = (req) => ({
+      body: { success: true, data: record({ total_pages: 9, ticket_total: 170, ticket_rows: [row(Number(req.url.searchParams.get('page')))] }) },
+    });
     show();
     await loaded();
     const pages = screen.getByRole('navigation', { name: 'Participant pages' });
-    expect(within(pages).getAllByRole('button').map((b) => b.textContent)).toEqual(['Previous', '1', '2', '3', '4', '5', 'Next']);
+    expect(
+      within(pages)
+        .getAllByRole('button')
+        .map((b) => b.textContent),
+    ).toEqual(['Previous', '1', '2', '3', '4', '5', 'Next']);
     await user.click(within(pages).getByRole('button', { name: '5' }));
     await loaded();
     await user.click(screen.getByRole('button', { name: 'Next' }));
@@ -112,9 +164,21 @@ describe('participants report screen', { timeout: 20_000 }, () => {
     await loaded();
     await user.click(screen.getByRole('tab', { name: 'Per Participant' }));
     const chips = screen.getByRole('group', { name: 'Participant status' });
-    expect(within(chips).getAllByRole('button').map((b) => b.textContent)).toEqual(['All', 'Open (1)', 'Pending (2)', 'Closed (1)']);
-    const names = () => screen.getAllByRole('row').slice(1).map((r) => within(r).getAllByRole('cell')[1].textContent);
-    for (const [chip, want] of [['Open (1)', ['OMOmar Reyes']], ['Pending (2)', ['LELena Park']], ['Closed (1)', ['LELena Park']]] as const) {
+    expect(
+      within(chips)
+        .getAllByRole('button')
+        .map((b) => b.textContent),
+    ).toEqual(['All', 'Open (1)', 'Pending (2)', 'Closed (1)']);
+    const names = () =>
+      screen
+        .getAllByRole('row')
+        .slice(1)
+        .map((r) => within(r).getAllByRole('cell')[1].textContent);
+    for (const [chip, want] of [
+      ['Open (1)', ['OMOmar Reyes']],
+      ['Pending (2)', ['LELena Park']],
+      ['Closed (1)', ['LELena Park']],
+    ] as const) {
       await user.click(within(chips).getByRole('button', { name: chip }));
       expect(names(), chip).toEqual(want);
     }
@@ -124,7 +188,11 @@ describe('participants report screen', { timeout: 20_000 }, () => {
     await user.click(screen.getByRole('button', { name: 'All' }));
     const picker = screen.getByRole('combobox', { name: 'Participant' });
     await user.click(picker);
-    expect(within(screen.getByRole('listbox', { name: 'Participants' })).getAllByRole('option').map((o) => o.textContent)).toEqual(['ALLAll participants', 'LELena Parklena@x.testAgent', 'OMOmar Reyesomar@x.testRequester']);
+    expect(
+      within(screen.getByRole('listbox', { name: 'Participants' }))
+        .getAllByRole('option')
+        .map((o) => o.textContent),
+    ).toEqual(['ALLAll participants', 'LELena Parklena@x.testAgent', 'OMOmar Reyesomar@x.testRequester']);
     await user.keyboard('{ArrowDown}{ArrowDown}{Enter}');
     expect(names()).toEqual(['OMOmar Reyes']);
     await user.click(screen.getByRole('tab', { name: 'Ticket-wise' }));

@@ -10,9 +10,34 @@ import { PermissionGate } from '../../shell/PermissionGate';
 import { Card, StatCard } from '../ticket/parts';
 import { PickedChip, SearchPicker, type Choice } from '../SearchPicker';
 import {
-  agentShare, applyPreset, badgeOf, candidates, countOf, customLine, filterHistory, filterRows, joinedText, lastReadText, PAGE_SIZE, pageButtons,
-  participantText, presetActive, PRESETS, readParticipantReport, reportQuery, searchCandidates, statusText, typeLabel,
-  type ParticipantReportRecord, type Picked, type PresetKey, type QueryState, type Range, type StatusChoice, type Tab, type TypeChoice,
+  agentShare,
+  applyPreset,
+  badgeOf,
+  candidates,
+  countOf,
+  customLine,
+  filterHistory,
+  filterRows,
+  joinedText,
+  lastReadText,
+  PAGE_SIZE,
+  pageButtons,
+  participantText,
+  presetActive,
+  PRESETS,
+  readParticipantReport,
+  reportQuery,
+  searchCandidates,
+  statusText,
+  typeLabel,
+  type ParticipantReportRecord,
+  type Picked,
+  type PresetKey,
+  type QueryState,
+  type Range,
+  type StatusChoice,
+  type Tab,
+  type TypeChoice,
 } from './model';
 import { participantReport } from './participantService';
 
@@ -159,18 +184,36 @@ function ParticipantReport() {
           <p className="text-sm font-medium">Date Range</p>
           <div className="flex flex-wrap gap-1" role="group" aria-label="Date presets">
             {PRESETS.map((p) => (
-              <Button key={p.key} size="sm" variant={presetActive(p.key, dateState) ? 'primary' : 'secondary'} aria-pressed={presetActive(p.key, dateState)} onClick={() => preset(p.key)}>
+              <Button
+                key={p.key}
+                size="sm"
+                variant={presetActive(p.key, dateState) ? 'primary' : 'secondary'}
+                aria-pressed={presetActive(p.key, dateState)}
+                onClick={() => preset(p.key)}
+              >
                 {p.label}
               </Button>
             ))}
           </div>
           <div className="flex flex-wrap items-center gap-2">
             <div className="w-44">
-              <Input type="date" aria-label="From date" value={draft.from} max={draft.to || undefined} onChange={(e) => setDraft((d) => ({ ...d, from: e.target.value }))} />
+              <Input
+                type="date"
+                aria-label="From date"
+                value={draft.from}
+                max={draft.to || undefined}
+                onChange={(e) => setDraft((d) => ({ ...d, from: e.target.value }))}
+              />
             </div>
             <span className="text-sm text-fg-muted">to</span>
             <div className="w-44">
-              <Input type="date" aria-label="To date" value={draft.to} min={draft.from || undefined} onChange={(e) => setDraft((d) => ({ ...d, to: e.target.value }))} />
+              <Input
+                type="date"
+                aria-label="To date"
+                value={draft.to}
+                min={draft.from || undefined}
+                onChange={(e) => setDraft((d) => ({ ...d, to: e.target.value }))}
+              />
             </div>
             {draft.from && draft.to && (
               <Button size="sm" onClick={() => ask({ from: draft.from, to: draft.to, range: '' as Range })}>
@@ -255,7 +298,17 @@ function Field({ label, htmlFor, children }: { label: string; htmlFor?: string; 
   );
 }
 
-function ParticipantPicker({ people, loading, value, onChange }: { people: Picked[]; loading: boolean; value: Picked | null; onChange: (p: Picked | null) => void }) {
+function ParticipantPicker({
+  people,
+  loading,
+  value,
+  onChange,
+}: {
+  people: Picked[];
+  loading: boolean;
+  value: Picked | null;
+  onChange: (p: Picked | null) => void;
+}) {
   if (value) {
     return (
       <PickedChip
@@ -267,7 +320,13 @@ function ParticipantPicker({ people, loading, value, onChange }: { people: Picke
       />
     );
   }
-  const toChoice = (p: Picked): Choice => ({ value: `${p.type}:${p.user_id}`, badge: badgeOf(p.name, p.type), label: p.name || '(No name)', email: p.email || undefined, note: typeLabel(p.type) });
+  const toChoice = (p: Picked): Choice => ({
+    value: `${p.type}:${p.user_id}`,
+    badge: badgeOf(p.name, p.type),
+    label: p.name || '(No name)',
+    email: p.email || undefined,
+    note: typeLabel(p.type),
+  });
   const choicesFor = (text: string) => {
     const s = text.trim();
     const found = searchCandidates(people, s);
@@ -286,8 +345,18 @@ function ParticipantPicker({ people, loading, value, onChange }: { people: Picke
   );
 }
 
-function TicketRows({ record, rows, page, now, onPage }: {
-  record: ParticipantReportRecord | null; rows: ParticipantReportRecord['ticket_rows']; page: number; now: number; onPage: (page: number) => void;
+function TicketRows({
+  record,
+  rows,
+  page,
+  now,
+  onPage,
+}: {
+  record: ParticipantReportRecord | null;
+  rows: ParticipantReportRecord['ticket_rows'];
+  page: number;
+  now: number;
+  onPage: (page: number) => void;
 }) {
   if (rows.length === 0) return <p className="py-6 text-center text-sm text-fg-muted">No participants found for this period.</p>;
   const pages = record?.total_pages ?? 1;
@@ -343,8 +412,16 @@ function TicketRows({ record, rows, page, now, onPage }: {
   );
 }
 
-function PerParticipant({ all, shown, status, onStatus }: {
-  all: ParticipantReportRecord['user_history']; shown: ParticipantReportRecord['user_history']; status: StatusChoice; onStatus: (s: StatusChoice) => void;
+function PerParticipant({
+  all,
+  shown,
+  status,
+  onStatus,
+}: {
+  all: ParticipantReportRecord['user_history'];
+  shown: ParticipantReportRecord['user_history'];
+  status: StatusChoice;
+  onStatus: (s: StatusChoice) => void;
 }) {
   const sum = (s: Exclude<StatusChoice, 'all'>) => all.reduce((n, h) => n + countOf(h, s), 0);
   const dash = (n: number) => (n === 0 ? '—' : n);
@@ -375,7 +452,9 @@ function PerParticipant({ all, shown, status, onStatus }: {
                   <Td>{i + 1}</Td>
                   <Td>
                     <span className="flex items-center gap-2">
-                      <span className="w-8 shrink-0 rounded-full bg-slate-100 text-center text-xs font-semibold dark:bg-slate-800">{badgeOf(h.user_name, h.type)}</span>
+                      <span className="w-8 shrink-0 rounded-full bg-slate-100 text-center text-xs font-semibold dark:bg-slate-800">
+                        {badgeOf(h.user_name, h.type)}
+                      </span>
                       {h.user_name || 'Unknown'}
                     </span>
                   </Td>

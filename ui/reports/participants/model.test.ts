@@ -1,7 +1,16 @@
 import { describe, expect, it } from 'vitest';
 import {
-  agentShare, applyPreset, filterHistory, filterRows, lastReadText, pageButtons, readParticipantReport, reportQuery, statusText,
-  type ParticipantSummary, type QueryState,
+  agentShare,
+  applyPreset,
+  filterHistory,
+  filterRows,
+  lastReadText,
+  pageButtons,
+  readParticipantReport,
+  reportQuery,
+  statusText,
+  type ParticipantSummary,
+  type QueryState,
 } from './model';
 
 const NOW = Date.parse('2026-06-15T12:00:00Z');
@@ -28,10 +37,22 @@ describe('participants report rules', () => {
   it('writes the last-read age, the status and the agents share', () => {
     const ago = (ms: number) => new Date(NOW - ms).toISOString();
     const reads: [string | null, string][] = [
-      [null, 'Never'], [ago(30_000), 'Just now'], [ago(59 * 60_000), '59m ago'], [ago(60 * 60_000), '1h ago'], [ago(25 * 3600_000), '1d ago'], ['not a date', 'Never'],
+      [null, 'Never'],
+      [ago(30_000), 'Just now'],
+      [ago(59 * 60_000), '59m ago'],
+      [ago(60 * 60_000), '1h ago'],
+      [ago(25 * 3600_000), '1d ago'],
+      ['not a date', 'Never'],
     ];
     for (const [at, want] of reads) expect(lastReadText(at, NOW), String(at)).toBe(want);
-    const statuses: [string, number | null, string][] = [['Waiting', 0, 'Waiting'], ['', 2, 'Open'], ['', 3, 'Pending'], ['', 4, 'Closed'], ['', 9, 'Unknown'], ['', null, 'Unknown']];
+    const statuses: [string, number | null, string][] = [
+      ['Waiting', 0, 'Waiting'],
+      ['', 2, 'Open'],
+      ['', 3, 'Pending'],
+      ['', 4, 'Closed'],
+      ['', 9, 'Unknown'],
+      ['', null, 'Unknown'],
+    ];
     for (const [name, system, want] of statuses) expect(statusText({ ticket_status: name, system_status: system })).toBe(want);
     expect([agentShare({ agent_count: 0, total_count: 0 }), agentShare({ agent_count: 2, total_count: 3 })]).toEqual([0, 67]);
     expect(pageButtons(9)).toEqual([1, 2, 3, 4, 5]);
@@ -40,7 +61,15 @@ describe('participants report rules', () => {
 
   it('filters by participant and state in the page', () => {
     const h = (id: string, open: number, pending: number, closed: number): ParticipantSummary => ({
-      user_id: id, user_name: id, user_email: '', type: 2, type_name: 'Agent', open_count: open, pending_count: pending, closed_count: closed, ticket_count: open + pending + closed,
+      user_id: id,
+      user_name: id,
+      user_email: '',
+      type: 2,
+      type_name: 'Agent',
+      open_count: open,
+      pending_count: pending,
+      closed_count: closed,
+      ticket_count: open + pending + closed,
     });
     const history = [h('a', 0, 2, 1), h('b', 1, 0, 0)];
     const ids = (s: Parameters<typeof filterHistory>[2]) => filterHistory(history, null, s).map((x) => x.user_id);

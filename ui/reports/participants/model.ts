@@ -123,9 +123,7 @@ const IN_STATUS: Record<Exclude<StatusChoice, 'all'>, (s: number) => boolean> = 
 };
 
 export function filterRows(rows: readonly ParticipationRow[], who: Picked | null, status: StatusChoice): ParticipationRow[] {
-  return rows.filter(
-    (r) => (!who || r.user_id === who.user_id) && (status === 'all' || (r.system_status !== null && IN_STATUS[status](r.system_status))),
-  );
+  return rows.filter((r) => (!who || r.user_id === who.user_id) && (status === 'all' || (r.system_status !== null && IN_STATUS[status](r.system_status))));
 }
 
 export function countOf(h: ParticipantSummary, status: Exclude<StatusChoice, 'all'>): number {
@@ -186,7 +184,8 @@ export function lastReadText(value: string | null, now: number): string {
 }
 
 /** The agents' share of a ticket's participants, 0 when it has none. */
-export const agentShare = (b: Pick<TicketBreakdown, 'agent_count' | 'total_count'>) => (b.total_count > 0 ? Math.round((b.agent_count / b.total_count) * 100) : 0);
+export const agentShare = (b: Pick<TicketBreakdown, 'agent_count' | 'total_count'>) =>
+  b.total_count > 0 ? Math.round((b.agent_count / b.total_count) * 100) : 0;
 
 /** Page buttons: 1 to the smaller of the page count and 5; "Next" reaches the rest. */
 export const pageButtons = (totalPages: number) => Array.from({ length: Math.min(totalPages, 5) }, (_, i) => i + 1);

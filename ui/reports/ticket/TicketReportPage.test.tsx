@@ -8,8 +8,17 @@ import { REFRESH_DELAY_MS } from './loader';
 import { Component as TicketReportPage } from './TicketReportPage';
 
 const ticket = (n: number, over: Record<string, unknown> = {}) => ({
-  id: `t${n}`, ticket_number: `AC-${n}`, title: `Ticket ${n}`, ticket_status_name: 'Open', priority: 1, assigned_agent_id: 'a1',
-  assigned_agent_name: 'Lena', created_at: '2026-03-04T10:00:00Z', unread_count: 0, custom_field_values: [], ...over,
+  id: `t${n}`,
+  ticket_number: `AC-${n}`,
+  title: `Ticket ${n}`,
+  ticket_status_name: 'Open',
+  priority: 1,
+  assigned_agent_id: 'a1',
+  assigned_agent_name: 'Lena',
+  created_at: '2026-03-04T10:00:00Z',
+  unread_count: 0,
+  custom_field_values: [],
+  ...over,
 });
 const page = (items: unknown[], totalPages = 1) => ({ body: { success: true, data: { items, pagination: { totalPages } } } });
 
@@ -48,7 +57,11 @@ const reportCalls = () => net.calls().filter((r) => r.path === '/api/tickets/rep
 
 describe('ticket report screen', () => {
   it('is shown only with the report permission', async () => {
-    net = fakeTenant((req) => (req.path === '/api/permissions/me' ? { body: { success: true, data: { permissions: [{ resource: 'ticket', action: 'read' }], is_owner: false } } } : undefined));
+    net = fakeTenant((req) =>
+      req.path === '/api/permissions/me'
+        ? { body: { success: true, data: { permissions: [{ resource: 'ticket', action: 'read' }], is_owner: false } } }
+        : undefined,
+    );
     show();
     expect(await screen.findByRole('heading', { name: 'Access Denied' })).toBeTruthy();
     expect(screen.getByText('report:read')).toBeTruthy();

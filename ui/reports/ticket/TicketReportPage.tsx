@@ -19,8 +19,27 @@ import { tickets as ticketsService } from '../../tickets/ticketsService';
 import { dispatchMarkAsRead, onTicketHubMessage } from '../../tickets/hub/hub';
 import { ReportLoader } from './loader';
 import {
-  addressQuery, dateLabel, DEFAULT_FILTERS, exportFileName, fieldName, filtersFromQuery, groups, pageCount, PAGE_SIZE, readAgents, groupFields,
-  resolveField, serverQuery, summary, TAB_TITLES, tabLists, type GroupField, type ReportAgent, type ReportFilters, type ReportTicket, type Tab,
+  addressQuery,
+  dateLabel,
+  DEFAULT_FILTERS,
+  exportFileName,
+  fieldName,
+  filtersFromQuery,
+  groups,
+  pageCount,
+  PAGE_SIZE,
+  readAgents,
+  groupFields,
+  resolveField,
+  serverQuery,
+  summary,
+  TAB_TITLES,
+  tabLists,
+  type GroupField,
+  type ReportAgent,
+  type ReportFilters,
+  type ReportTicket,
+  type Tab,
 } from './model';
 import { AgentPicker, Card, DateRange, FieldSelect, GroupChart, Pager, StatCard, TicketCard } from './parts';
 import { saveFile } from './save';
@@ -108,10 +127,7 @@ function TicketReport() {
   const [exporting, setExporting] = useState(false);
   const { agents, agentsLoading, fields } = useLookups(nick);
 
-  const loader = useMemo(
-    () => new ReportLoader((options, signal) => ticketsService.report(nick, options, { signal })),
-    [nick],
-  );
+  const loader = useMemo(() => new ReportLoader((options, signal) => ticketsService.report(nick, options, { signal })), [nick]);
   useEffect(() => () => loader.dispose(), [loader]);
   const state = useSyncExternalStore(loader.subscribe, loader.getSnapshot);
 
@@ -252,7 +268,9 @@ function TicketReport() {
     <div className="mx-auto flex max-w-7xl flex-col gap-4 p-4">
       <header className="flex flex-wrap items-end justify-between gap-3">
         <div>
-          <span className="rounded-full bg-violet-100 px-3 py-1 text-xs font-semibold text-violet-800 dark:bg-violet-900/40 dark:text-violet-200">Custom Ticket Analytics</span>
+          <span className="rounded-full bg-violet-100 px-3 py-1 text-xs font-semibold text-violet-800 dark:bg-violet-900/40 dark:text-violet-200">
+            Custom Ticket Analytics
+          </span>
           <h1 className="mt-2 text-2xl font-semibold">Ticket Report</h1>
           <p className="text-sm text-fg-muted">Agent-wise filter, SLA breach tracking, and unassigned ticket monitoring — all in one view.</p>
         </div>
@@ -277,7 +295,12 @@ function TicketReport() {
           <div className="grid gap-3 sm:grid-cols-3">
             <div className="flex flex-col gap-1 text-sm">
               <span className="font-medium">Agent</span>
-              <AgentPicker agents={agents} loading={agentsLoading} value={filters.agent} onChange={(v) => update({ agent: v, ...(v === 'unassigned' ? { tab: 'unassigned' as Tab } : {}) })} />
+              <AgentPicker
+                agents={agents}
+                loading={agentsLoading}
+                value={filters.agent}
+                onChange={(v) => update({ agent: v, ...(v === 'unassigned' ? { tab: 'unassigned' as Tab } : {}) })}
+              />
             </div>
             <label className="flex flex-col gap-1 text-sm">
               <span className="font-medium">Status</span>
@@ -313,14 +336,29 @@ function TicketReport() {
         </Card>
         <Card title="Custom Grouping" description="Choose which custom fields drive the breakdown charts.">
           <div className="flex flex-col gap-3">
-            <FieldSelect label="Type field" kind="type" fields={fields} value={filters.typeField} onChange={(v) => update({ typeField: v, typeFilter: null })} />
-            <FieldSelect label="Product field" kind="product" fields={fields} value={filters.productField} onChange={(v) => update({ productField: v, productFilter: null })} />
+            <FieldSelect
+              label="Type field"
+              kind="type"
+              fields={fields}
+              value={filters.typeField}
+              onChange={(v) => update({ typeField: v, typeFilter: null })}
+            />
+            <FieldSelect
+              label="Product field"
+              kind="product"
+              fields={fields}
+              value={filters.productField}
+              onChange={(v) => update({ productField: v, productFilter: null })}
+            />
           </div>
         </Card>
       </div>
 
       {state.error && (
-        <div role="alert" className="rounded-md border border-red-300 bg-red-50 p-3 text-sm text-red-800 dark:border-red-800 dark:bg-red-950/40 dark:text-red-200">
+        <div
+          role="alert"
+          className="rounded-md border border-red-300 bg-red-50 p-3 text-sm text-red-800 dark:border-red-800 dark:bg-red-950/40 dark:text-red-200"
+        >
           {state.error}
         </div>
       )}
@@ -414,7 +452,9 @@ function TicketReport() {
               onClick={() => setTab(key)}
               className={cx(
                 '-mb-px border-b-2 px-3 py-2 text-sm font-medium focus-visible:outline-2 focus-visible:outline-violet-500',
-                filters.tab === key ? 'border-violet-600 text-violet-700 dark:border-violet-400 dark:text-violet-300' : 'border-transparent text-slate-600 hover:text-slate-900 dark:text-slate-400 dark:hover:text-slate-100',
+                filters.tab === key
+                  ? 'border-violet-600 text-violet-700 dark:border-violet-400 dark:text-violet-300'
+                  : 'border-transparent text-slate-600 hover:text-slate-900 dark:text-slate-400 dark:hover:text-slate-100',
               )}
             >
               {label} ({lists[key].length})
@@ -455,7 +495,14 @@ function EmptyList({ tab, search, onClear }: { tab: Tab; search: string; onClear
       {action}
     </div>
   );
-  if (search && tab !== 'unassigned') return box('🔍', `No tickets found for “${search}”`, <Button size="sm" onClick={onClear}>Clear search</Button>);
+  if (search && tab !== 'unassigned')
+    return box(
+      '🔍',
+      `No tickets found for “${search}”`,
+      <Button size="sm" onClick={onClear}>
+        Clear search
+      </Button>,
+    );
   if (tab === 'sla_breached') return box('✓', 'No pending SLA breaches in the current filter scope.');
   if (tab === 'unassigned') return box('✓', 'All tickets are assigned to an agent.');
   return <p className="p-8 text-center text-sm text-fg-muted">No tickets found for the selected filters.</p>;

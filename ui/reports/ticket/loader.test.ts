@@ -16,7 +16,10 @@ function harness() {
 }
 
 const ok = (ids: string[], totalPages: number): TenantAnswer => ({
-  ok: true, status: 200, success: true, body: { success: true, data: { items: ids.map((id) => ({ id })), pagination: { totalPages } } },
+  ok: true,
+  status: 200,
+  success: true,
+  body: { success: true, data: { items: ids.map((id) => ({ id })), pagination: { totalPages } } },
 });
 const refused = (message?: string): TenantAnswer => ({ ok: false, status: 500, success: false, body: { success: false, message } });
 const ids = (l: ReportLoader) => l.getSnapshot().tickets.map((t) => t.id);

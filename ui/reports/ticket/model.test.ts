@@ -1,11 +1,29 @@
 import { describe, expect, it } from 'vitest';
 import {
-  activePreset, addressQuery, DEFAULT_FILTERS, durationText, exportFileName, filtersFromQuery, groups, groupValue, overText, pageNumbers, presetDates,
-  groupFields, readReportTickets, resolveField, serverQuery, slaPercent, tabLists, type GroupField, type ReportFilters,
+  activePreset,
+  addressQuery,
+  DEFAULT_FILTERS,
+  durationText,
+  exportFileName,
+  filtersFromQuery,
+  groups,
+  groupValue,
+  overText,
+  pageNumbers,
+  presetDates,
+  groupFields,
+  readReportTickets,
+  resolveField,
+  serverQuery,
+  slaPercent,
+  tabLists,
+  type GroupField,
+  type ReportFilters,
 } from './model';
 import { readDefinitions } from '../../custom-fields/customField';
 
-const t = (o: Record<string, unknown>) => readReportTickets([{ id: String(o.id ?? Math.random()), assigned_agent_id: 'a1', ticket_status_name: 'Open', priority: 1, ...o }])[0];
+const t = (o: Record<string, unknown>) =>
+  readReportTickets([{ id: String(o.id ?? Math.random()), assigned_agent_id: 'a1', ticket_status_name: 'Open', priority: 1, ...o }])[0];
 const f = (o: Partial<ReportFilters> = {}): ReportFilters => ({ ...DEFAULT_FILTERS, ...o });
 const none = { type: null, product: null };
 
@@ -50,8 +68,32 @@ describe('grouping by custom field', () => {
   ];
 
   it('takes the fields from the active definitions, an option without a colour having none', () => {
-    const body = { success: true, data: [{ id: 'f1', label: 'Product Area', name: 'product_area', options: [{ label: 'Billing', value: 'billing', color: '#2563eb' }, { label: 'Other', value: 'other' }] }, { label: 'No id' }] };
-    expect(groupFields(readDefinitions(body))).toEqual([{ id: 'f1', label: 'Product Area', name: 'product_area', options: [{ label: 'Billing', color: '#2563eb' }, { label: 'Other', color: '' }] }]);
+    const body = {
+      success: true,
+      data: [
+        {
+          id: 'f1',
+          label: 'Product Area',
+          name: 'product_area',
+          options: [
+            { label: 'Billing', value: 'billing', color: '#2563eb' },
+            { label: 'Other', value: 'other' },
+          ],
+        },
+        { label: 'No id' },
+      ],
+    };
+    expect(groupFields(readDefinitions(body))).toEqual([
+      {
+        id: 'f1',
+        label: 'Product Area',
+        name: 'product_area',
+        options: [
+          { label: 'Billing', color: '#2563eb' },
+          { label: 'Other', color: '' },
+        ],
+      },
+    ]);
   });
 
   it('detects the fields by label and name, or takes the chosen one', () => {
@@ -62,7 +104,15 @@ describe('grouping by custom field', () => {
 
   it.each([
     ['the automatic names, labels and values trimmed', null, [{ field_label: 'Ticket Type ', display_value: '  Billing ' }], 'Billing'],
-    ['an exact label before a containing one', null, [{ field_label: 'Old type code', display_value: 'X' }, { field_label: 'type', display_value: 'Y' }], 'Y'],
+    [
+      'an exact label before a containing one',
+      null,
+      [
+        { field_label: 'Old type code', display_value: 'X' },
+        { field_label: 'type', display_value: 'Y' },
+      ],
+      'Y',
+    ],
     ['a containing label when no exact one', null, [{ field_label: 'Request type', display_value: 'Z' }], 'Z'],
     ['empty values are skipped', null, [{ field_label: 'Type', display_value: '  ' }], 'Unspecified'],
     ['a chosen field matches its label or name', fields[1], [{ field_label: 'ticket_kind', display_value: 'Q' }], 'Q'],
@@ -71,17 +121,29 @@ describe('grouping by custom field', () => {
   });
 
   it('counts the agent, status and priority scope, by count then value', () => {
-    const list = ['B', 'A', 'B', 'C', 'A'].map((v, i) => t({ id: `g${i}`, priority: i === 4 ? 0 : 1, custom_field_values: [{ field_label: 'Type', display_value: v }] }));
+    const list = ['B', 'A', 'B', 'C', 'A'].map((v, i) =>
+      t({ id: `g${i}`, priority: i === 4 ? 0 : 1, custom_field_values: [{ field_label: 'Type', display_value: v }] }),
+    );
     expect(groups(list, f({ search: 'nothing matches', typeFilter: 'C' }), null, 'type')).toEqual([
-      { value: 'A', count: 2 }, { value: 'B', count: 2 }, { value: 'C', count: 1 },
+      { value: 'A', count: 2 },
+      { value: 'B', count: 2 },
+      { value: 'C', count: 1 },
     ]);
-    expect(groups(list, f({ priority: '1' }), null, 'type')).toEqual([{ value: 'B', count: 2 }, { value: 'A', count: 1 }, { value: 'C', count: 1 }]);
+    expect(groups(list, f({ priority: '1' }), null, 'type')).toEqual([
+      { value: 'B', count: 2 },
+      { value: 'A', count: 1 },
+      { value: 'C', count: 1 },
+    ]);
   });
 });
 
 describe('durations and SLA bars', () => {
   it.each([
-    [null, '—'], [45, '45m'], [60, '1h'], [130, '2h 10m'], [0, '0m'],
+    [null, '—'],
+    [45, '45m'],
+    [60, '1h'],
+    [130, '2h 10m'],
+    [0, '0m'],
   ])('%s minutes read %s', (m, want) => expect(durationText(m)).toBe(want));
 
   it('130 elapsed of a 60 target is a full bar, 1h 10m over', () => {
@@ -96,7 +158,12 @@ describe('durations and SLA bars', () => {
 describe('the server query and the address', () => {
   it('sends agent, priority and local day boundaries only when set', () => {
     expect(serverQuery({ agent: 'all', priority: 'all', from: '', to: '' }, 1)).toEqual({ page: 1, limit: 200, filter_type: 'all' });
-    expect(serverQuery({ agent: 'unassigned', priority: '0', from: 'nonsense', to: '2026-02-30' }, 2)).toEqual({ page: 2, limit: 200, filter_type: 'all', priority: 0 });
+    expect(serverQuery({ agent: 'unassigned', priority: '0', from: 'nonsense', to: '2026-02-30' }, 2)).toEqual({
+      page: 2,
+      limit: 200,
+      filter_type: 'all',
+      priority: 0,
+    });
     const q = serverQuery({ agent: 'a9', priority: 'all', from: '2026-03-01', to: '2026-03-31' }, 1);
     expect(q.assigned_agent_id).toBe('a9');
     expect(q.created_after).toBe(new Date(2026, 2, 1, 0, 0, 0).toISOString());
@@ -109,7 +176,12 @@ describe('the server query and the address', () => {
     expect(q.toString()).toBe('agent=a1&status=closed&from=2026-01-01');
     expect(addressQuery(f()).toString()).toBe('');
     expect(filtersFromQuery(new URLSearchParams('agent=a1&status=bogus&priority=2&from=01/02/2026&ticketSearch=abc&tab=sla_breached'))).toMatchObject({
-      agent: 'a1', status: 'all', priority: '2', from: '', search: 'abc', tab: 'sla_breached',
+      agent: 'a1',
+      status: 'all',
+      priority: '2',
+      from: '',
+      search: 'abc',
+      tab: 'sla_breached',
     });
   });
 });

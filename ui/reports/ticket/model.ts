@@ -33,8 +33,17 @@ export interface ReportFilters {
 }
 
 export const DEFAULT_FILTERS: ReportFilters = {
-  search: '', tab: 'all', agent: 'all', status: 'all', priority: 'all', from: '', to: '',
-  typeField: 'auto', productField: 'auto', typeFilter: null, productFilter: null,
+  search: '',
+  tab: 'all',
+  agent: 'all',
+  status: 'all',
+  priority: 'all',
+  from: '',
+  to: '',
+  typeField: 'auto',
+  productField: 'auto',
+  typeFilter: null,
+  productFilter: null,
 };
 
 export interface ReportAgent {
@@ -52,7 +61,6 @@ export interface GroupField {
 }
 
 // ── reading the server's records ────────────────────────────────────────────
-
 
 export function readReportTickets(items: unknown): ReportTicket[] {
   return Array.isArray(items) ? items.map(normalizeTicket) : [];
@@ -278,10 +286,12 @@ export function presetDates(key: PresetKey, now: Date): { from: string; to: stri
 }
 
 export function activePreset(from: string, to: string, now: Date): PresetKey | null {
-  return PRESETS.find((p) => {
-    const d = presetDates(p.key, now);
-    return d.from === from && d.to === to;
-  })?.key ?? null;
+  return (
+    PRESETS.find((p) => {
+      const d = presetDates(p.key, now);
+      return d.from === from && d.to === to;
+    })?.key ?? null
+  );
 }
 
 export function dateLabel(from: string, to: string): string {
@@ -322,7 +332,7 @@ export function filtersFromQuery(q: URLSearchParams): ReportFilters {
     return v !== null && allowed.includes(v) ? v : def;
   };
   const day = (key: string) => (DAY_TEXT.test(q.get(key) ?? '') ? q.get(key)! : '');
-  const idOr = (key: string, def: string) => (q.get(key)?.trim() || def);
+  const idOr = (key: string, def: string) => q.get(key)?.trim() || def;
   return {
     ...DEFAULT_FILTERS,
     search: q.get('ticketSearch') ?? '',

@@ -6,8 +6,27 @@ import { Button } from '../../kit/Button';
 import { cx } from '../../kit/cx';
 import { Input } from '../../kit/Input';
 import {
-  activePreset, detectField, durationText, fieldName, groupValue, isBreached, isClosed, isUnassigned, optionColor, overText, pageNumbers, PRESETS, presetDates,
-  shortDate, slaPercent, type GroupField, type Group, type GroupKind, type PresetKey, type ReportAgent, type ReportTicket,
+  activePreset,
+  detectField,
+  durationText,
+  fieldName,
+  groupValue,
+  isBreached,
+  isClosed,
+  isUnassigned,
+  optionColor,
+  overText,
+  pageNumbers,
+  PRESETS,
+  presetDates,
+  shortDate,
+  slaPercent,
+  type GroupField,
+  type Group,
+  type GroupKind,
+  type PresetKey,
+  type ReportAgent,
+  type ReportTicket,
 } from './model';
 import { priorityName } from './sheet';
 import { PickedChip, SearchPicker, type Choice } from '../SearchPicker';
@@ -25,8 +44,20 @@ export function Card({ title, description, children, className }: { title?: Reac
   );
 }
 
-export function StatCard({ label, value, caption, tone, onClick, pressed }: {
-  label: string; value: number; caption: string; tone: string; onClick?: () => void; pressed?: boolean;
+export function StatCard({
+  label,
+  value,
+  caption,
+  tone,
+  onClick,
+  pressed,
+}: {
+  label: string;
+  value: number;
+  caption: string;
+  tone: string;
+  onClick?: () => void;
+  pressed?: boolean;
 }) {
   const body = (
     <>
@@ -37,7 +68,12 @@ export function StatCard({ label, value, caption, tone, onClick, pressed }: {
   );
   const box = 'rounded-lg border border-slate-200 bg-white p-4 text-left dark:border-slate-800 dark:bg-slate-900';
   return onClick ? (
-    <button type="button" onClick={onClick} aria-pressed={pressed} className={cx(box, 'hover:border-red-300 focus-visible:outline-2 focus-visible:outline-violet-500', pressed && 'border-red-400 dark:border-red-700')}>
+    <button
+      type="button"
+      onClick={onClick}
+      aria-pressed={pressed}
+      className={cx(box, 'hover:border-red-300 focus-visible:outline-2 focus-visible:outline-violet-500', pressed && 'border-red-400 dark:border-red-700')}
+    >
       {body}
     </button>
   ) : (
@@ -47,8 +83,22 @@ export function StatCard({ label, value, caption, tone, onClick, pressed }: {
   );
 }
 
-export function GroupChart({ title, kind, field, fieldLabel, groups, filter, onPick }: {
-  title: string; kind: GroupKind; field: GroupField | null; fieldLabel: string; groups: Group[]; filter: string | null; onPick: (value: string | null) => void;
+export function GroupChart({
+  title,
+  kind,
+  field,
+  fieldLabel,
+  groups,
+  filter,
+  onPick,
+}: {
+  title: string;
+  kind: GroupKind;
+  field: GroupField | null;
+  fieldLabel: string;
+  groups: Group[];
+  filter: string | null;
+  onPick: (value: string | null) => void;
 }) {
   const max = groups.reduce((m, g) => Math.max(m, g.count), 0);
   return (
@@ -67,7 +117,10 @@ export function GroupChart({ title, kind, field, fieldLabel, groups, filter, onP
                   type="button"
                   aria-pressed={active}
                   onClick={() => onPick(active ? null : g.value)}
-                  className={cx('w-full rounded-md p-1.5 text-left hover:bg-slate-50 focus-visible:outline-2 focus-visible:outline-violet-500 dark:hover:bg-slate-800', filter !== null && !active && 'opacity-40')}
+                  className={cx(
+                    'w-full rounded-md p-1.5 text-left hover:bg-slate-50 focus-visible:outline-2 focus-visible:outline-violet-500 dark:hover:bg-slate-800',
+                    filter !== null && !active && 'opacity-40',
+                  )}
                 >
                   <span className="flex items-center justify-between gap-2 text-sm">
                     <span className="truncate font-medium">{g.value}</span>
@@ -97,7 +150,12 @@ export function GroupChart({ title, kind, field, fieldLabel, groups, filter, onP
   );
 }
 
-const PRIORITY_TONES = ['bg-slate-100 text-slate-700 dark:bg-slate-800 dark:text-slate-200', 'bg-sky-100 text-sky-800 dark:bg-sky-900/50 dark:text-sky-200', 'bg-orange-100 text-orange-800 dark:bg-orange-900/50 dark:text-orange-200', 'bg-red-100 text-red-800 dark:bg-red-900/50 dark:text-red-200'];
+const PRIORITY_TONES = [
+  'bg-slate-100 text-slate-700 dark:bg-slate-800 dark:text-slate-200',
+  'bg-sky-100 text-sky-800 dark:bg-sky-900/50 dark:text-sky-200',
+  'bg-orange-100 text-orange-800 dark:bg-orange-900/50 dark:text-orange-200',
+  'bg-red-100 text-red-800 dark:bg-red-900/50 dark:text-red-200',
+];
 
 function SlaRow({ label, status, elapsed, target }: { label: string; status: string; elapsed?: number; target?: number }) {
   const breached = status.toLowerCase() === 'breached';
@@ -106,10 +164,16 @@ function SlaRow({ label, status, elapsed, target }: { label: string; status: str
     <div className="text-xs">
       <div className="flex items-center justify-between gap-2">
         <span className="font-medium">{label}</span>
-        <span className={breached ? 'font-semibold text-red-700 dark:text-red-400' : 'font-semibold text-green-700 dark:text-green-400'}>{breached ? 'Breached' : 'OK'}</span>
+        <span className={breached ? 'font-semibold text-red-700 dark:text-red-400' : 'font-semibold text-green-700 dark:text-green-400'}>
+          {breached ? 'Breached' : 'OK'}
+        </span>
       </div>
       <div className="mt-1 h-1.5 rounded-full bg-slate-200 dark:bg-slate-700" role="presentation">
-        <div className={cx('h-1.5 rounded-full', breached ? 'bg-red-500' : 'bg-green-500')} style={{ width: `${slaPercent(elapsed, target)}%` }} data-percent={slaPercent(elapsed, target)} />
+        <div
+          className={cx('h-1.5 rounded-full', breached ? 'bg-red-500' : 'bg-green-500')}
+          style={{ width: `${slaPercent(elapsed, target)}%` }}
+          data-percent={slaPercent(elapsed, target)}
+        />
       </div>
       <p className="mt-0.5 text-fg-muted">
         {durationText(elapsed)} elapsed / {durationText(target)} target{over ? ` ${over}` : ''}
@@ -118,8 +182,16 @@ function SlaRow({ label, status, elapsed, target }: { label: string; status: str
   );
 }
 
-export function TicketCard({ ticket, typeField, productField, onOpen }: {
-  ticket: ReportTicket; typeField: GroupField | null; productField: GroupField | null; onOpen: () => void;
+export function TicketCard({
+  ticket,
+  typeField,
+  productField,
+  onOpen,
+}: {
+  ticket: ReportTicket;
+  typeField: GroupField | null;
+  productField: GroupField | null;
+  onOpen: () => void;
 }) {
   const breached = isBreached(ticket);
   const unassigned = isUnassigned(ticket);
@@ -135,7 +207,8 @@ export function TicketCard({ ticket, typeField, productField, onOpen }: {
       onOpen();
     }
   };
-  const dot = (color: string) => (color ? <span aria-hidden="true" className="mr-1 inline-block h-2 w-2 rounded-full" style={{ backgroundColor: color }} /> : null);
+  const dot = (color: string) =>
+    color ? <span aria-hidden="true" className="mr-1 inline-block h-2 w-2 rounded-full" style={{ backgroundColor: color }} /> : null;
   return (
     <li>
       <div
@@ -165,15 +238,29 @@ export function TicketCard({ ticket, typeField, productField, onOpen }: {
             <p className="mt-1 text-sm text-fg-muted">{ticket.contact_name || ticket.customer_name || 'No contact linked'}</p>
           </div>
           <div className="flex flex-col items-end gap-1 text-xs">
-            <span className={cx('rounded-full px-2 py-0.5 font-semibold', PRIORITY_TONES[ticket.priority ?? -1] ?? PRIORITY_TONES[0])}>{priorityName(ticket.priority)}</span>
+            <span className={cx('rounded-full px-2 py-0.5 font-semibold', PRIORITY_TONES[ticket.priority ?? -1] ?? PRIORITY_TONES[0])}>
+              {priorityName(ticket.priority)}
+            </span>
             <span className="text-fg-muted">{ticket.ticket_status_name || 'Unknown status'}</span>
           </div>
         </div>
         <dl className="mt-2 grid grid-cols-1 gap-x-4 gap-y-1 text-xs min-[480px]:grid-cols-2 md:grid-cols-3 lg:grid-cols-5">
           {[
             ['Agent:', ticket.assigned_agent_name || 'Unassigned'],
-            ['Type:', <>{dot(typeColor)}{type}</>],
-            ['Product:', <>{dot(productColor)}{product}</>],
+            [
+              'Type:',
+              <>
+                {dot(typeColor)}
+                {type}
+              </>,
+            ],
+            [
+              'Product:',
+              <>
+                {dot(productColor)}
+                {product}
+              </>,
+            ],
             ['Created:', shortDate(ticket.created_at)],
             ['State:', closed ? 'Closed' : 'Pending'],
           ].map(([label, value]) => (
@@ -187,10 +274,20 @@ export function TicketCard({ ticket, typeField, productField, onOpen }: {
           <div className="mt-2 grid gap-2 rounded-md bg-white/70 p-2 sm:grid-cols-2 dark:bg-slate-900/60">
             <p className="text-xs font-semibold sm:col-span-2">SLA Status</p>
             {ticket.sla_response_status && (
-              <SlaRow label="Response" status={ticket.sla_response_status} elapsed={ticket.sla_response_elapsed_minutes} target={ticket.sla_response_target_minutes} />
+              <SlaRow
+                label="Response"
+                status={ticket.sla_response_status}
+                elapsed={ticket.sla_response_elapsed_minutes}
+                target={ticket.sla_response_target_minutes}
+              />
             )}
             {ticket.sla_resolution_status && (
-              <SlaRow label="Resolution" status={ticket.sla_resolution_status} elapsed={ticket.sla_resolution_elapsed_minutes} target={ticket.sla_resolution_target_minutes} />
+              <SlaRow
+                label="Resolution"
+                status={ticket.sla_resolution_status}
+                elapsed={ticket.sla_resolution_elapsed_minutes}
+                target={ticket.sla_resolution_target_minutes}
+              />
             )}
           </div>
         )}
@@ -240,11 +337,28 @@ function initials(a: Pick<ReportAgent, 'name' | 'username'>): string {
   return letters.toUpperCase() || '—';
 }
 
-export function AgentPicker({ agents, loading, value, onChange }: { agents: ReportAgent[]; loading: boolean; value: string; onChange: (value: string) => void }) {
+export function AgentPicker({
+  agents,
+  loading,
+  value,
+  onChange,
+}: {
+  agents: ReportAgent[];
+  loading: boolean;
+  value: string;
+  onChange: (value: string) => void;
+}) {
   if (value !== 'all') {
     const agent = agents.find((a) => a.id === value);
     const name = value === 'unassigned' ? 'Unassigned' : agent?.name || agent?.username || 'Agent';
-    return <PickedChip badge={value === 'unassigned' || !agent ? '—' : initials(agent)} name={name} clearLabel="Clear agent filter" onClear={() => onChange('all')} />;
+    return (
+      <PickedChip
+        badge={value === 'unassigned' || !agent ? '—' : initials(agent)}
+        name={name}
+        clearLabel="Clear agent filter"
+        onClear={() => onChange('all')}
+      />
+    );
   }
   const choicesFor = (text: string) => {
     const needle = text.trim().toLowerCase();
@@ -256,7 +370,15 @@ export function AgentPicker({ agents, loading, value, onChange }: { agents: Repo
     ];
     return { choices, empty: needle && matches.length === 0 ? `No agents found for “${text.trim()}”` : '' };
   };
-  return <SearchPicker label="Agent" listLabel="Agents" placeholder={loading ? 'Loading agents…' : 'Search agent…'} choicesFor={choicesFor} onPick={(c) => onChange(c.value)} />;
+  return (
+    <SearchPicker
+      label="Agent"
+      listLabel="Agents"
+      placeholder={loading ? 'Loading agents…' : 'Search agent…'}
+      choicesFor={choicesFor}
+      onPick={(c) => onChange(c.value)}
+    />
+  );
 }
 
 export function DateRange({ from, to, now, onChange }: { from: string; to: string; now: Date; onChange: (from: string, to: string) => void }) {
@@ -292,7 +414,19 @@ export function DateRange({ from, to, now, onChange }: { from: string; to: strin
   );
 }
 
-export function FieldSelect({ label, kind, fields, value, onChange }: { label: string; kind: GroupKind; fields: GroupField[]; value: string; onChange: (v: string) => void }) {
+export function FieldSelect({
+  label,
+  kind,
+  fields,
+  value,
+  onChange,
+}: {
+  label: string;
+  kind: GroupKind;
+  fields: GroupField[];
+  value: string;
+  onChange: (v: string) => void;
+}) {
   const detected = detectField(fields, kind);
   return (
     <label className="flex flex-col gap-1 text-sm">

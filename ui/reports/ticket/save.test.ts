@@ -29,7 +29,11 @@ describe('saving an export', () => {
   it('offers a CSV file as a CSV file', async () => {
     fake = installFakeBridge({ 'plugin:dialog|save': () => '/home/agent/agent-Lena-2026-12-31.csv' });
     await expect(saveFile(new Blob(['a,b\n']), 'agent-Lena-2026-12-31.csv', CSV_FILE)).resolves.toBe('saved');
-    expect(fake.calls[0].args).toMatchObject({ defaultPath: 'agent-Lena-2026-12-31.csv', contents: 'YSxiCg==', filters: [{ name: 'CSV file', extensions: ['csv'] }] });
+    expect(fake.calls[0].args).toMatchObject({
+      defaultPath: 'agent-Lena-2026-12-31.csv',
+      contents: 'YSxiCg==',
+      filters: [{ name: 'CSV file', extensions: ['csv'] }],
+    });
   });
 
   it('rejects with the host refusal', async () => {

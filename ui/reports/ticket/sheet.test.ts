@@ -39,12 +39,33 @@ async function readBack(blob: Blob) {
 
 const tickets = readReportTickets([
   {
-    id: '1', ticket_number: 'NW-1', title: '=1+1', ticket_status_name: 'Open', priority: 3, assigned_agent_name: 'Lena Fischer', contact_name: 'Ada',
-    created_at: '2026-03-04T10:00:00', sla_policy_breached: true, sla_response_status: 'breached', sla_resolution_status: 'running',
-    sla_response_elapsed_minutes: 130, sla_response_target_minutes: 60,
-    custom_field_values: [{ field_label: ' Product Area ', display_value: 'Billing' }, { field_label: 'Order Reference', display_value: '+44 ref' }],
+    id: '1',
+    ticket_number: 'NW-1',
+    title: '=1+1',
+    ticket_status_name: 'Open',
+    priority: 3,
+    assigned_agent_name: 'Lena Fischer',
+    contact_name: 'Ada',
+    created_at: '2026-03-04T10:00:00',
+    sla_policy_breached: true,
+    sla_response_status: 'breached',
+    sla_resolution_status: 'running',
+    sla_response_elapsed_minutes: 130,
+    sla_response_target_minutes: 60,
+    custom_field_values: [
+      { field_label: ' Product Area ', display_value: 'Billing' },
+      { field_label: 'Order Reference', display_value: '+44 ref' },
+    ],
   },
-  { id: '2', ticket_number: 'NW-2', title: '@cmd', ticket_status_name: 'Closed', priority: 9, customer_name: 'Acme', custom_field_values: [{ field_label: 'Product Area', display_value: '-5' }] },
+  {
+    id: '2',
+    ticket_number: 'NW-2',
+    title: '@cmd',
+    ticket_status_name: 'Closed',
+    priority: 9,
+    customer_name: 'Acme',
+    custom_field_values: [{ field_label: 'Product Area', display_value: '-5' }],
+  },
 ]);
 
 describe('the exported workbook', () => {
@@ -53,13 +74,44 @@ describe('the exported workbook', () => {
     expect(book.sheets).toEqual(['SLA Breached']);
     const [header, first, second] = book.rows;
     expect(header.map((c) => c[0])).toEqual([
-      'Ticket Number', 'Title', 'Status', 'Priority', 'Agent', 'Contact / Customer', 'Created Date', 'State', 'SLA Breached', 'Response Status',
-      'Resolution Status', 'Response Elapsed', 'Response Target', 'Resolution Elapsed', 'Resolution Target', 'Order Reference', 'Product Area',
+      'Ticket Number',
+      'Title',
+      'Status',
+      'Priority',
+      'Agent',
+      'Contact / Customer',
+      'Created Date',
+      'State',
+      'SLA Breached',
+      'Response Status',
+      'Resolution Status',
+      'Response Elapsed',
+      'Response Target',
+      'Resolution Elapsed',
+      'Resolution Target',
+      'Order Reference',
+      'Product Area',
     ]);
     expect(book.rows).toHaveLength(3);
     const values = (row: typeof first) => row.map((c) => c[0] ?? '');
     expect(values(first)).toEqual([
-      'NW-1', '=1+1', 'Open', 'Urgent', 'Lena Fischer', 'Ada', '2026-03-04T00:00:00', 'Pending', 'Yes', 'breached', 'running', 130, 60, '', '', '+44 ref', 'Billing',
+      'NW-1',
+      '=1+1',
+      'Open',
+      'Urgent',
+      'Lena Fischer',
+      'Ada',
+      '2026-03-04T00:00:00',
+      'Pending',
+      'Yes',
+      'breached',
+      'running',
+      130,
+      60,
+      '',
+      '',
+      '+44 ref',
+      'Billing',
     ]);
     expect(values(second)).toEqual(['NW-2', '@cmd', 'Closed', 'Unknown', 'Unassigned', 'Acme', '—', 'Closed', 'No', '', '', '', '', '', '', '', '-5']);
     // Text that looks like a formula stays text; dates are dates; minutes are numbers shown with "m".

@@ -49,12 +49,7 @@ export function CheckInRow({ className }: { className?: string }) {
         <p className="text-sm font-medium">{available ? 'Checked in' : 'Away'}</p>
         <p className="text-xs text-fg-muted">{checkInExplanation({ available, reason })}</p>
       </div>
-      <Switch
-        checked={available}
-        disabled={saving}
-        label={CHECK_IN_SWITCH_LABEL}
-        onCheckedChange={(next) => void changeCheckIn(next)}
-      />
+      <Switch checked={available} disabled={saving} label={CHECK_IN_SWITCH_LABEL} onCheckedChange={(next) => void changeCheckIn(next)} />
     </div>
   );
 }
@@ -123,11 +118,7 @@ export function AvailabilityDot({ className }: { className?: string }) {
       aria-label={label}
       title={label}
       data-testid="availability-dot"
-      className={cx(
-        'inline-block h-2.5 w-2.5 rounded-full ring-2 ring-white dark:ring-slate-900',
-        available ? 'bg-emerald-500' : 'bg-slate-400',
-        className,
-      )}
+      className={cx('inline-block h-2.5 w-2.5 rounded-full ring-2 ring-white dark:ring-slate-900', available ? 'bg-emerald-500' : 'bg-slate-400', className)}
     />
   );
 }

@@ -4,8 +4,7 @@ import { organizationOf, tenantRequest, type TenantAnswer } from '..';
 /** A named range ("7d", "30d", …) or explicit bounds. */
 export type DutyRange = { range: string } | { from: string; to: string };
 
-const rangeQuery = (range: DutyRange): Record<string, string> =>
-  'range' in range ? { range: range.range } : { from: range.from, to: range.to };
+const rangeQuery = (range: DutyRange): Record<string, string> => ('range' in range ? { range: range.range } : { from: range.from, to: range.to });
 
 /** The organization's id as a path segment. */
 const orgSegment = (nick: string): string => encodeURIComponent(String(organizationOf(nick).id));

@@ -1,16 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ORGANIZATION_TOKEN_KEY } from '..';
 import { IDLE_AFTER_MS } from './availability';
-import {
-  fakeAvailabilityServer,
-  fakeDevice,
-  fakeWindow,
-  flush,
-  NICK,
-  ORG_ID,
-  signedInWorkspace,
-  useAvailabilityTimers,
-} from './testing';
+import { fakeAvailabilityServer, fakeDevice, fakeWindow, flush, NICK, ORG_ID, signedInWorkspace, useAvailabilityTimers } from './testing';
 
 const MINUTE = 60_000;
 
@@ -60,7 +51,10 @@ describe('loading', () => {
     server.status = 500;
     await w.availability.loadAvailability(NICK);
     expect(w.availability.store.getState()).toMatchObject({ loaded: true, available: true });
-    vi.stubGlobal('fetch', vi.fn(async () => Promise.reject(new TypeError('network'))));
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => Promise.reject(new TypeError('network'))),
+    );
     vi.spyOn(console, 'warn').mockImplementation(() => undefined);
     await expect(w.availability.loadAvailability(NICK)).resolves.toBeUndefined();
     expect(w.availability.store.getState()).toMatchObject({ loaded: true, available: true });
@@ -70,7 +64,10 @@ describe('loading', () => {
     fakeAvailabilityServer();
     const w = fakeWindow(null);
     await w.availability.loadAvailability(NICK);
-    vi.stubGlobal('fetch', vi.fn(async () => Promise.reject(new TypeError('network'))));
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => Promise.reject(new TypeError('network'))),
+    );
     vi.spyOn(console, 'warn').mockImplementation(() => undefined);
     await w.availability.loadAvailability('beta');
     expect(w.availability.store.getState()).toMatchObject({ loaded: false, nickname: '' });
@@ -133,7 +130,13 @@ describe('the idle watch', () => {
   }
 
   it.each([
-    [59, [{ available: false, reason: 'idle' }, { available: true, reason: 'manual' }]],
+    [
+      59,
+      [
+        { available: false, reason: 'idle' },
+        { available: true, reason: 'manual' },
+      ],
+    ],
     [61, [{ available: false, reason: 'idle' }]],
   ])('checks the agent in on a mouse move %i minutes after an idle check-out only within the hour', async (minutes, puts) => {
     const { server, w } = await checkedOutForIdleness();

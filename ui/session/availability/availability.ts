@@ -28,9 +28,7 @@ export interface AvailabilityState {
   unsupported: boolean;
 }
 
-export type AvailabilityMessage =
-  | { type: 'activity'; at?: number }
-  | { type: 'state'; nickname: string; available: boolean; reason?: string };
+export type AvailabilityMessage = { type: 'activity'; at?: number } | { type: 'state'; nickname: string; available: boolean; reason?: string };
 
 /** The part of a broadcast channel the watch uses. */
 export interface ChannelLike {

@@ -8,14 +8,6 @@ export {
   type AvailabilityState,
 } from './availability';
 export { availabilityApi, type DutyRange } from './api';
-export {
-  availabilityState,
-  loadAvailability,
-  setAvailability,
-  signalSignOutAvailability,
-  startIdleWatch,
-  useAvailability,
-  useAvailabilityDot,
-} from './state';
+export { availabilityState, loadAvailability, setAvailability, signalSignOutAvailability, startIdleWatch, useAvailability, useAvailabilityDot } from './state';
 export { AvailabilityDot, CheckInMenuItem, CheckInRow, changeCheckIn, checkInExplanation, toggleCheckIn } from './CheckInRow';
 export { availabilityPlugin, availabilitySlot } from './plugin';

@@ -15,8 +15,7 @@ export const availabilityState = availability.store;
 export const loadAvailability = (nick: string): Promise<void> => availability.loadAvailability(nick);
 
 /** Checks the agent in or out; answers whether the server accepted it. */
-export const setAvailability = (available: boolean, reason = 'manual'): Promise<boolean> =>
-  availability.setAvailability(available, reason);
+export const setAvailability = (available: boolean, reason = 'manual'): Promise<boolean> => availability.setAvailability(available, reason);
 
 /** Watches for activity and idleness while the workspace is shown; returns the function that stops it. */
 export const startIdleWatch = (): (() => void) => availability.startIdleWatch();

@@ -37,10 +37,7 @@ export interface FakeAvailabilityServer {
 export function fakeAvailabilityServer(initial: Partial<FakeAvailabilityServer['state']> = {}): FakeAvailabilityServer {
   const server: FakeAvailabilityServer = {
     sent: [],
-    puts: () =>
-      server.sent
-        .filter((r) => r.method === 'PUT' && new URL(r.url).pathname === '/api/me/availability')
-        .map((r) => JSON.parse(String(r.body))),
+    puts: () => server.sent.filter((r) => r.method === 'PUT' && new URL(r.url).pathname === '/api/me/availability').map((r) => JSON.parse(String(r.body))),
     state: { available: true, reason: 'manual', changed_at: null, ...initial },
     status: 200,
   };

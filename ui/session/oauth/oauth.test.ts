@@ -127,7 +127,11 @@ describe('handleAuthorizationCallback', () => {
     fails?: string;
   };
   const cases: Case[] = [
-    { name: 'an error with a description', params: () => ({ error: 'access_denied', error_description: 'The user cancelled' }), fails: 'Authorization failed: access_denied — The user cancelled' },
+    {
+      name: 'an error with a description',
+      params: () => ({ error: 'access_denied', error_description: 'The user cancelled' }),
+      fails: 'Authorization failed: access_denied — The user cancelled',
+    },
     { name: 'an error alone', params: () => ({ error: 'access_denied' }), fails: 'Authorization failed: access_denied' },
     { name: 'no state', params: () => ({ code: 'c' }), fails: 'Missing code or state on callback URL' },
     { name: 'no code', params: (s) => ({ state: s }), fails: 'Missing code or state on callback URL' },
@@ -138,12 +142,38 @@ describe('handleAuthorizationCallback', () => {
       before: async (s) => void (await handleAuthorizationCallback({ code: 'c', state: s })),
       fails: 'Login state expired or unknown — please try again',
     },
-    { name: 'a native flow of 10 minutes and 1 second', native: true, delay: TEN_MINUTES_AND_A_SECOND, params: (s) => ({ code: 'c', state: s }), fails: 'Login took too long — please try again' },
+    {
+      name: 'a native flow of 10 minutes and 1 second',
+      native: true,
+      delay: TEN_MINUTES_AND_A_SECOND,
+      params: (s) => ({ code: 'c', state: s }),
+      fails: 'Login took too long — please try again',
+    },
     { name: 'a web flow of 10 minutes and 1 second', delay: TEN_MINUTES_AND_A_SECOND, params: (s) => ({ code: 'c', state: s }) },
-    { name: 'a refused exchange with a description', params: (s) => ({ code: 'c', state: s }), token: { status: 400, body: { error: 'invalid_grant', error_description: 'The code has expired' } }, fails: 'The code has expired' },
-    { name: 'a refused exchange without a description', params: (s) => ({ code: 'c', state: s }), token: { status: 400, body: { error: 'invalid_grant' } }, fails: 'invalid_grant' },
-    { name: 'a refused exchange that is not JSON', params: (s) => ({ code: 'c', state: s }), token: { status: 502, raw: '<html>Bad gateway</html>' }, fails: 'Token exchange failed (502)' },
-    { name: 'a success without tokens', params: (s) => ({ code: 'c', state: s }), token: { status: 200, body: { success: true } }, fails: 'Token exchange failed (200)' },
+    {
+      name: 'a refused exchange with a description',
+      params: (s) => ({ code: 'c', state: s }),
+      token: { status: 400, body: { error: 'invalid_grant', error_description: 'The code has expired' } },
+      fails: 'The code has expired',
+    },
+    {
+      name: 'a refused exchange without a description',
+      params: (s) => ({ code: 'c', state: s }),
+      token: { status: 400, body: { error: 'invalid_grant' } },
+      fails: 'invalid_grant',
+    },
+    {
+      name: 'a refused exchange that is not JSON',
+      params: (s) => ({ code: 'c', state: s }),
+      token: { status: 502, raw: '<html>Bad gateway</html>' },
+      fails: 'Token exchange failed (502)',
+    },
+    {
+      name: 'a success without tokens',
+      params: (s) => ({ code: 'c', state: s }),
+      token: { status: 200, body: { success: true } },
+      fails: 'Token exchange failed (200)',
+    },
   ];
 
   it.each(cases)('$name', async (c) => {
@@ -201,7 +231,10 @@ describe('completeSignIn', () => {
   it('stores the tokens and the user, reports its progress and opens the first organization', async () => {
     fakeServer({
       '/oauth/token': TOKENS,
-      '/api/auth/user': { status: 200, body: { success: true, data: { id: 'u1', first_name: 'Dana', last_name: 'Demo', username: 'demo', email: 'demo@tavrix.test', extra: 1 } } },
+      '/api/auth/user': {
+        status: 200,
+        body: { success: true, data: { id: 'u1', first_name: 'Dana', last_name: 'Demo', username: 'demo', email: 'demo@tavrix.test', extra: 1 } },
+      },
       '/api/organization/app/6f1c2a4e-8b7d-4c3a-9e51-2d0b7a9c4f10': { status: 200, body: { success: true, data: [BETA, ACME] } },
     });
     const { state } = await startAuthorization();

@@ -6,7 +6,8 @@ import { initPushTapRouting, registerPushDevice, resetPushForTests, routeTap, se
 
 const SERVER = 'http://tenant.test';
 const KEY = 'BEl62iUYgUivxIkv69yViEuiBIa-Ib9-SkvMeAtA3LFgDzkrxZJjSgSnfckjBJuBkr3qBUYIHBQFLXYp5Nksh8U';
-const keyBytes = (k: string) => Uint8Array.from(atob(k.replace(/-/g, '+').replace(/_/g, '/') + '='.repeat((4 - (k.length % 4)) % 4)), (c) => c.charCodeAt(0)).buffer;
+const keyBytes = (k: string) =>
+  Uint8Array.from(atob(k.replace(/-/g, '+').replace(/_/g, '/') + '='.repeat((4 - (k.length % 4)) % 4)), (c) => c.charCodeAt(0)).buffer;
 
 interface FakeSubscription {
   options: { applicationServerKey: ArrayBuffer };
@@ -15,7 +16,11 @@ interface FakeSubscription {
 }
 
 function subscription(key: string, endpoint = 'https://push.test/1'): FakeSubscription {
-  return { options: { applicationServerKey: keyBytes(key) }, unsubscribe: vi.fn(async () => true), toJSON: () => ({ endpoint, keys: { p256dh: 'p', auth: 'a' } }) };
+  return {
+    options: { applicationServerKey: keyBytes(key) },
+    unsubscribe: vi.fn(async () => true),
+    toJSON: () => ({ endpoint, keys: { p256dh: 'p', auth: 'a' } }),
+  };
 }
 
 function webEnv(o: { permission?: NotificationPermission; current?: FakeSubscription | null; subscribe?: () => Promise<FakeSubscription> } = {}) {
@@ -42,10 +47,18 @@ let answer: (url: string) => Response;
 beforeEach(() => {
   calls = [];
   answer = (url) => (url.endsWith('/webpush-key') ? Response.json({ success: true, data: { public_key: KEY } }) : Response.json({ success: true }));
-  vi.stubGlobal('fetch', vi.fn(async (url: string, init: RequestInit = {}) => {
-    calls.push({ url, method: init.method ?? 'GET', body: init.body ? JSON.parse(String(init.body)) : undefined, tokenStored: localStorage.getItem('access_token') });
-    return answer(url);
-  }));
+  vi.stubGlobal(
+    'fetch',
+    vi.fn(async (url: string, init: RequestInit = {}) => {
+      calls.push({
+        url,
+        method: init.method ?? 'GET',
+        body: init.body ? JSON.parse(String(init.body)) : undefined,
+        tokenStored: localStorage.getItem('access_token'),
+      });
+      return answer(url);
+    }),
+  );
   // The probe offers web push only where the browser has its pieces.
   vi.stubGlobal('PushManager', class {});
   vi.stubGlobal('Notification', { permission: 'granted' });
@@ -92,7 +105,11 @@ describe('registering this device', () => {
   it.each([
     ['the permission is denied', { permission: 'denied' as const }, () => {}],
     ['subscribing fails', { subscribe: async () => Promise.reject(new Error('push service unreachable')) }, () => {}],
-    ['the server refuses', {}, () => (answer = (url) => (url.endsWith('/webpush-key') ? Response.json({ data: { public_key: KEY } }) : new Response('{}', { status: 403 })))],
+    [
+      'the server refuses',
+      {},
+      () => (answer = (url) => (url.endsWith('/webpush-key') ? Response.json({ data: { public_key: KEY } }) : new Response('{}', { status: 403 }))),
+    ],
     ['the server has no key', {}, () => (answer = () => Response.json({ success: true, data: {} }))],
   ])('stores nothing and tries again later when %s', async (_, env, setup) => {
     vi.spyOn(console, 'warn').mockImplementation(() => {});

@@ -71,7 +71,10 @@ export function isWebPushRegistered(): boolean {
 }
 
 function base64UrlBytes(text: string): Uint8Array {
-  const b64 = text.replace(/-/g, '+').replace(/_/g, '/').padEnd(Math.ceil(text.length / 4) * 4, '=');
+  const b64 = text
+    .replace(/-/g, '+')
+    .replace(/_/g, '/')
+    .padEnd(Math.ceil(text.length / 4) * 4, '=');
   return Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
 }
 
@@ -159,7 +162,10 @@ export async function unregisterPushDevice(bearer: string = currentBearer()): Pr
       console.warn('[push] removing the browser subscription failed:', error);
     }
   } else {
-    sendDetached(`${device.serverUrl}/api/devices/${encodeURIComponent(device.token)}`, { method: 'DELETE', headers: { Accept: 'application/json', Authorization: `Bearer ${bearer}` } });
+    sendDetached(`${device.serverUrl}/api/devices/${encodeURIComponent(device.token)}`, {
+      method: 'DELETE',
+      headers: { Accept: 'application/json', Authorization: `Bearer ${bearer}` },
+    });
   }
 }
 

@@ -8,8 +8,20 @@ import { Table, Td, Th } from '../../kit/Table';
 import { askConfirm } from '../../shell/confirm';
 import { showToast } from '../../shell/notifications/centre';
 import {
-  fieldErrors, initialValues, readActions, readDeliveries, readRules, readStatuses, ruleBody, sourceAppName, spaced,
-  type ActionField, type AutomationAction, type Delivery, type Rule, type StatusOption,
+  fieldErrors,
+  initialValues,
+  readActions,
+  readDeliveries,
+  readRules,
+  readStatuses,
+  ruleBody,
+  sourceAppName,
+  spaced,
+  type ActionField,
+  type AutomationAction,
+  type Delivery,
+  type Rule,
+  type StatusOption,
 } from './connect';
 import { ticketStatuses } from '../../tickets/statuses/ticketStatusService';
 import { integrations } from './connectService';
@@ -29,7 +41,11 @@ const selectClass =
   'h-10 w-full rounded-md border border-line-strong bg-surface px-3 text-sm text-fg focus:border-focus focus:outline-none focus:ring-2 focus:ring-focus';
 
 async function load(nick: string, signal: AbortSignal): Promise<Loaded> {
-  const settle = <T,>(p: Promise<T>) => p.then((v) => ({ ok: true as const, v }), () => ({ ok: false as const }));
+  const settle = <T,>(p: Promise<T>) =>
+    p.then(
+      (v) => ({ ok: true as const, v }),
+      () => ({ ok: false as const }),
+    );
   const [actions, rules, deliveries] = await Promise.all([
     settle(integrations.actions(nick, { signal })),
     settle(integrations.rules(nick, { signal })),
@@ -73,7 +89,11 @@ export function AutomationsSection({ nick }: { nick: string }) {
   }, [nick, reloads]);
 
   const remove = async (rule: Rule) => {
-    const go = await askConfirm('New events will no longer create anything. Existing tickets are untouched.', { title: 'Remove automation?', confirmText: 'Remove', destructive: true });
+    const go = await askConfirm('New events will no longer create anything. Existing tickets are untouched.', {
+      title: 'Remove automation?',
+      confirmText: 'Remove',
+      destructive: true,
+    });
     if (!go) return;
     try {
       const a = await integrations.removeRule(nick, rule.id);
@@ -87,7 +107,13 @@ export function AutomationsSection({ nick }: { nick: string }) {
 
   const ruleOf = (a: AutomationAction) => state?.rules.find((r) => r.action_key === a.key);
   return (
-    <SectionFrame id="automations" title="Automations" line="What this workspace does when something happens in another Omberly app." loading={loading} onRefresh={reload}>
+    <SectionFrame
+      id="automations"
+      title="Automations"
+      line="What this workspace does when something happens in another Omberly app."
+      loading={loading}
+      onRefresh={reload}
+    >
       {state === null ? (
         <p className={muted}>Loading automations…</p>
       ) : (
@@ -114,7 +140,12 @@ export function AutomationsSection({ nick }: { nick: string }) {
                     </div>
                     <Badge tone={rule ? (rule.enabled ? 'success' : 'warning') : undefined}>{rule ? (rule.enabled ? 'Active' : 'Paused') : 'Not set up'}</Badge>
                     <span className="flex gap-1">
-                      <Button size="sm" variant={rule ? undefined : 'primary'} aria-label={`${rule ? 'Edit' : 'Set up'} ${a.label}`} onClick={() => setEditing(a)}>
+                      <Button
+                        size="sm"
+                        variant={rule ? undefined : 'primary'}
+                        aria-label={`${rule ? 'Edit' : 'Set up'} ${a.label}`}
+                        onClick={() => setEditing(a)}
+                      >
                         {rule ? 'Edit' : 'Set up'}
                       </Button>
                       {rule ? (
@@ -182,8 +213,20 @@ function RecentEvents({ deliveries }: { deliveries: Delivery[] }) {
   );
 }
 
-function RuleDialog({ nick, action, rule, statuses, onClose, onSaved }: {
-  nick: string; action: AutomationAction; rule: Rule | undefined; statuses: StatusOption[] | null; onClose: () => void; onSaved: () => void;
+function RuleDialog({
+  nick,
+  action,
+  rule,
+  statuses,
+  onClose,
+  onSaved,
+}: {
+  nick: string;
+  action: AutomationAction;
+  rule: Rule | undefined;
+  statuses: StatusOption[] | null;
+  onClose: () => void;
+  onSaved: () => void;
 }) {
   const id = useId();
   const [enabled, setEnabled] = useState(rule?.enabled ?? false);
@@ -272,8 +315,20 @@ function RuleDialog({ nick, action, rule, statuses, onClose, onSaved }: {
   );
 }
 
-function FieldInput({ id, field, value, error, statuses, onChange }: {
-  id: string; field: ActionField; value: string; error: string | undefined; statuses: StatusOption[] | null; onChange: (v: string) => void;
+function FieldInput({
+  id,
+  field,
+  value,
+  error,
+  statuses,
+  onChange,
+}: {
+  id: string;
+  field: ActionField;
+  value: string;
+  error: string | undefined;
+  statuses: StatusOption[] | null;
+  onChange: (v: string) => void;
 }) {
   const described = [field.description ? `${id}-d` : '', error ? `${id}-e` : ''].filter(Boolean).join(' ') || undefined;
   const common = { id, 'aria-describedby': described, 'aria-invalid': error ? true : undefined } as const;

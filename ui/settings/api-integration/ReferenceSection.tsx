@@ -51,7 +51,9 @@ function EndpointCard({ e, base }: { e: EndpointDoc; base: string }) {
       </div>
       <div>
         <p className="text-xs font-semibold uppercase tracking-wide text-slate-500 dark:text-slate-400">Headers</p>
-        <pre className="overflow-x-auto rounded-md bg-slate-100 p-3 font-mono text-xs text-slate-800 dark:bg-slate-950 dark:text-slate-200">{exampleHeaders(e).join('\n')}</pre>
+        <pre className="overflow-x-auto rounded-md bg-slate-100 p-3 font-mono text-xs text-slate-800 dark:bg-slate-950 dark:text-slate-200">
+          {exampleHeaders(e).join('\n')}
+        </pre>
       </div>
       {e.request ? (
         <Example
@@ -80,7 +82,8 @@ export function ReferenceSection({ serverUrl }: { serverUrl: unknown }) {
           API Reference
         </h2>
         <p className="mt-1 text-sm text-slate-600 dark:text-slate-300">
-          Authenticate every request with the <code className="font-mono">Authorization</code> header. Your organization is identified automatically from the token.
+          Authenticate every request with the <code className="font-mono">Authorization</code> header. Your organization is identified automatically from the
+          token.
         </p>
       </div>
       <div>

@@ -4,7 +4,21 @@ import { Button } from '../../kit/Button';
 import { cx } from '../../kit/cx';
 
 /** A section of the screen with its heading, line and a "Refresh" button whose icon spins while loading. */
-export function SectionFrame({ id, title, line, loading, onRefresh, children }: { id: string; title: string; line: string; loading: boolean; onRefresh: () => void; children: ReactNode }) {
+export function SectionFrame({
+  id,
+  title,
+  line,
+  loading,
+  onRefresh,
+  children,
+}: {
+  id: string;
+  title: string;
+  line: string;
+  loading: boolean;
+  onRefresh: () => void;
+  children: ReactNode;
+}) {
   return (
     <section aria-labelledby={id} className="space-y-4 rounded-lg border border-line bg-surface p-4">
       <div className="flex flex-wrap items-start justify-between gap-2">

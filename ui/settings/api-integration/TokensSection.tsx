@@ -13,7 +13,16 @@ import { CopyButton } from './CopyButton';
 import { inCatalogueOrder } from './publicApi';
 import { ScopePicker } from './ScopePicker';
 import {
-  dateTimeOrDash, observedByRecency, observedHint, permissionCell, preselection, readTokens, scopeState, selectionCount, unknownScopes, type ApiToken,
+  dateTimeOrDash,
+  observedByRecency,
+  observedHint,
+  permissionCell,
+  preselection,
+  readTokens,
+  scopeState,
+  selectionCount,
+  unknownScopes,
+  type ApiToken,
 } from './tokens';
 import { answerMessage, isAbort, thrownMessage } from '../../session';
 
@@ -47,7 +56,11 @@ export function TokensSection({ nick, orgName }: { nick: string; orgName: string
   }, [nick, reloads]);
 
   const revoke = async (t: ApiToken) => {
-    const go = await askConfirm('Revoke this token? Apps using it will immediately lose access.', { title: 'Revoke API token', confirmText: 'Revoke', destructive: true });
+    const go = await askConfirm('Revoke this token? Apps using it will immediately lose access.', {
+      title: 'Revoke API token',
+      confirmText: 'Revoke',
+      destructive: true,
+    });
     if (!go) return;
     setRevoking(t.id);
     try {
@@ -150,8 +163,8 @@ export function TokensSection({ nick, orgName }: { nick: string; orgName: string
           </div>
           {tokens.some((t) => scopeState(t).kind === 'unassigned') ? (
             <p className="text-sm text-slate-600 dark:text-slate-300">
-              <strong>Unassigned</strong> means no permissions have been chosen for that token yet — it was created before permissions could be set. Those tokens keep
-              working exactly as they do today; permissions are recorded but not yet enforced.
+              <strong>Unassigned</strong> means no permissions have been chosen for that token yet — it was created before permissions could be set. Those
+              tokens keep working exactly as they do today; permissions are recorded but not yet enforced.
             </p>
           ) : null}
         </>
@@ -237,7 +250,14 @@ function GenerateForm({ nick, onGenerated }: { nick: string; onGenerated: (secre
         <label htmlFor={`${id}-name`} className="text-sm font-medium">
           Token name
         </label>
-        <Input id={`${id}-name`} className="mt-1" placeholder="e.g. Production backend" maxLength={100} value={name} onChange={(e) => setName(e.target.value)} />
+        <Input
+          id={`${id}-name`}
+          className="mt-1"
+          placeholder="e.g. Production backend"
+          maxLength={100}
+          value={name}
+          onChange={(e) => setName(e.target.value)}
+        />
       </div>
       <div role="group" aria-labelledby={`${id}-perms`} aria-describedby={`${id}-perms-d`}>
         <p id={`${id}-perms`} className="text-sm font-medium">
@@ -276,7 +296,10 @@ function PermissionBadges({ token }: { token: ApiToken }) {
   const cell = permissionCell(token);
   if (cell.kind === 'unassigned')
     return (
-      <Badge className="border border-slate-300 bg-transparent dark:border-slate-600 dark:bg-transparent" title="No permissions have been chosen for this token yet.">
+      <Badge
+        className="border border-slate-300 bg-transparent dark:border-slate-600 dark:bg-transparent"
+        title="No permissions have been chosen for this token yet."
+      >
         Unassigned
       </Badge>
     );
@@ -388,10 +411,13 @@ function PermissionsDialog({ nick, token, onClose, onSaved }: { nick: string; to
           </div>
         ) : null}
         {unknown.length > 0 ? (
-          <p role="alert" className="flex gap-2 rounded-md border border-amber-300 bg-amber-50 p-3 text-sm text-amber-900 dark:border-amber-700 dark:bg-amber-950/60 dark:text-amber-100">
+          <p
+            role="alert"
+            className="flex gap-2 rounded-md border border-amber-300 bg-amber-50 p-3 text-sm text-amber-900 dark:border-amber-700 dark:bg-amber-950/60 dark:text-amber-100"
+          >
             <AlertTriangle aria-hidden size={16} className="mt-0.5 shrink-0" />
-            This token also has {unknown.join(', ')}, which this version of the dashboard does not recognise. Saving replaces its whole permission set, so that would be
-            removed.
+            This token also has {unknown.join(', ')}, which this version of the dashboard does not recognise. Saving replaces its whole permission set, so that
+            would be removed.
           </p>
         ) : null}
         <ScopePicker selected={selected} onChange={setSelected} disabled={saving} />

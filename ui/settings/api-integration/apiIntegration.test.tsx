@@ -15,8 +15,16 @@ vi.mock('../../shell/notifications/centre', async (importOriginal) => ({
 }));
 
 const token = (o: Partial<ApiToken> = {}): ApiToken => ({
-  id: 't1', name: 'Backend', masked: 'tvx_••••••••••••abcd', scopes: [], scopes_assigned: true, observed_scopes: [],
-  created_at: '2026-03-01T10:00:00Z', last_used_at: null, revoked: false, ...o,
+  id: 't1',
+  name: 'Backend',
+  masked: 'tvx_••••••••••••abcd',
+  scopes: [],
+  scopes_assigned: true,
+  observed_scopes: [],
+  created_at: '2026-03-01T10:00:00Z',
+  last_used_at: null,
+  revoked: false,
+  ...o,
 });
 
 describe('token permissions', () => {
@@ -46,7 +54,8 @@ describe('token permissions', () => {
 
   it('pre-ticks an unassigned token from what it was seen using, most recent shown first', () => {
     const t = token({
-      scopes_assigned: false, scopes: null,
+      scopes_assigned: false,
+      scopes: null,
       observed_scopes: [
         { scope: 'desk.tickets.write', last_seen_at: '2026-03-01T10:00:00Z' },
         { scope: 'desk.old.scope', last_seen_at: null },
@@ -72,7 +81,8 @@ describe('token permissions', () => {
 });
 
 const tokensPath = `/api/organizations/${ORG_ID}/api-tokens`;
-const render = () => renderRoutes([{ path: '/:organization_nickname/settings/api-integration', Component: ApiIntegrationPage }], `/${NICK}/settings/api-integration`);
+const render = () =>
+  renderRoutes([{ path: '/:organization_nickname/settings/api-integration', Component: ApiIntegrationPage }], `/${NICK}/settings/api-integration`);
 
 beforeEach(() => {
   seedSession();
@@ -132,7 +142,11 @@ describe('API Integration screen', { timeout: SCREEN_TEST_MS }, () => {
     expect(within(table).getByText('None granted')).toBeTruthy();
     await userEvent.click(within(table).getByRole('button', { name: 'Edit permissions of Backend' }));
     const dialog = await screen.findByRole('dialog', { name: 'Permissions for Backend' });
-    expect(within(dialog).getAllByRole('checkbox').filter((c) => (c as HTMLInputElement).checked)).toHaveLength(0);
+    expect(
+      within(dialog)
+        .getAllByRole('checkbox')
+        .filter((c) => (c as HTMLInputElement).checked),
+    ).toHaveLength(0);
     await userEvent.click(within(dialog).getByRole('button', { name: 'Save permissions' }));
     expect(within(dialog).getByText('Select at least one permission, or revoke the token instead.')).toBeTruthy();
     await userEvent.click(within(dialog).getByRole('checkbox', { name: /Read metadata/ }));
@@ -158,7 +172,12 @@ describe('API Integration screen', { timeout: SCREEN_TEST_MS }, () => {
     const confirm = await screen.findByRole('alertdialog', { name: 'Revoke API token' });
     await userEvent.click(within(confirm).getByRole('button', { name: 'Revoke' }));
     await waitFor(() => expect(showToast).toHaveBeenCalledWith('Revoked', 'success', undefined, 'The API token has been revoked.'));
-    expect(tenant.calls().filter((r) => r.method === 'DELETE').map((r) => r.path)).toEqual([`${tokensPath}/t1`]);
+    expect(
+      tenant
+        .calls()
+        .filter((r) => r.method === 'DELETE')
+        .map((r) => r.path),
+    ).toEqual([`${tokensPath}/t1`]);
     refuse = true;
     await userEvent.click(within(table).getByRole('button', { name: 'Revoke Backend' }));
     await userEvent.click(within(await screen.findByRole('alertdialog')).getByRole('button', { name: 'Revoke' }));
@@ -184,7 +203,11 @@ describe('API Integration screen', { timeout: SCREEN_TEST_MS }, () => {
     render();
     expect(await screen.findByText('Failed to load API tokens.')).toBeTruthy();
     const reference = screen.getByRole('region', { name: 'API Reference' });
-    expect(within(reference).getAllByRole('article').map((a) => within(a).getByRole('heading').textContent)).toEqual(ENDPOINTS.map((e) => e.title));
+    expect(
+      within(reference)
+        .getAllByRole('article')
+        .map((a) => within(a).getByRole('heading').textContent),
+    ).toEqual(ENDPOINTS.map((e) => e.title));
     expect(within(reference).getByText(`${SERVER}/api/v1/tickets/{ticket_id}/attachments`)).toBeTruthy();
     expect(within(reference).getByText('Request (multipart)')).toBeTruthy();
   });

@@ -31,21 +31,29 @@ describe('app cards', () => {
 });
 
 describe('automations', () => {
-  const [action] = readActions([{
-    key: 'k', label: 'L', event_types: ['site.form_submitted', 'other'], source_apps: [],
-    fields: [
-      { name: 'limit', label: 'Limit', type: 'int' },
-      { name: 'flag', label: 'Flag', type: 'bool' },
-      { name: 'prefix', label: 'Prefix', type: 'text', default: 'Web' },
-      { name: 'priority', label: 'Priority', type: 'enum', options: ['very_high'], required: true },
-    ],
-  }]);
+  const [action] = readActions([
+    {
+      key: 'k',
+      label: 'L',
+      event_types: ['site.form_submitted', 'other'],
+      source_apps: [],
+      fields: [
+        { name: 'limit', label: 'Limit', type: 'int' },
+        { name: 'flag', label: 'Flag', type: 'bool' },
+        { name: 'prefix', label: 'Prefix', type: 'text', default: 'Web' },
+        { name: 'priority', label: 'Priority', type: 'enum', options: ['very_high'], required: true },
+      ],
+    },
+  ]);
 
   it('starts from stored values as text, else the defaults, and sends numbers back as numbers', () => {
     const values = initialValues(action, { id: 'r', action_key: 'k', enabled: true, config: { limit: 5 } });
     expect(values).toEqual({ limit: '5', flag: '', prefix: 'Web', priority: '' });
     expect(ruleBody(action, { ...values, prefix: '  Site  ', priority: 'very_high' }, true)).toEqual({
-      source_app: '', source_event_type: 'site.form_submitted', action_key: 'k', enabled: true,
+      source_app: '',
+      source_event_type: 'site.form_submitted',
+      action_key: 'k',
+      enabled: true,
       config: { limit: 5, prefix: 'Site', priority: 'very_high' },
     });
   });
@@ -56,8 +64,13 @@ describe('automations', () => {
   ])('sends a yes/no of %s as a boolean', (v, sent) => expect(ruleBody(action, { flag: v }, false).config).toEqual({ flag: sent }));
 
   it('names the source app, "any app" without one, and shows outcomes with blanks', () => {
-    expect([sourceAppName('builder'), sourceAppName('omberly-projects'), sourceAppName('omberly-desk'), sourceAppName('crm'), sourceAppName('')])
-      .toEqual(['Sitewright', 'OmberlyProjects', 'Tavrix', 'crm', 'any app']);
+    expect([sourceAppName('builder'), sourceAppName('omberly-projects'), sourceAppName('omberly-desk'), sourceAppName('crm'), sourceAppName('')]).toEqual([
+      'Sitewright',
+      'OmberlyProjects',
+      'Tavrix',
+      'crm',
+      'any app',
+    ]);
     expect(spaced('ticket_created_twice')).toBe('ticket created twice');
   });
 

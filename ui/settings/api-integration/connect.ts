@@ -14,7 +14,15 @@ export interface AppEntry {
   logo_url: string;
   description: string;
   region: string;
-  connect: { available: boolean; connectable: boolean; connected: boolean; connected_app_ids: string[]; event_types: string[]; scopes: string[]; granted_scopes: string[] };
+  connect: {
+    available: boolean;
+    connectable: boolean;
+    connected: boolean;
+    connected_app_ids: string[];
+    event_types: string[];
+    scopes: string[];
+    granted_scopes: string[];
+  };
 }
 
 export function readApps(data: unknown): AppEntry[] {
@@ -23,11 +31,20 @@ export function readApps(data: unknown): AppEntry[] {
     const a = record(raw);
     const c = record(a.connect);
     return {
-      app_id: stringOnly(a.app_id), name: stringOnly(a.name), slug: stringOnly(a.slug), logo_url: stringOnly(a.logo_url), description: stringOnly(a.description),
+      app_id: stringOnly(a.app_id),
+      name: stringOnly(a.name),
+      slug: stringOnly(a.slug),
+      logo_url: stringOnly(a.logo_url),
+      description: stringOnly(a.description),
       region: stringOnly(record(a.data_center).region),
       connect: {
-        available: c.available === true, connectable: c.connectable === true, connected: c.connected === true,
-        connected_app_ids: strings(c.connected_app_ids), event_types: strings(c.event_types), scopes: strings(c.scopes), granted_scopes: strings(c.granted_scopes),
+        available: c.available === true,
+        connectable: c.connectable === true,
+        connected: c.connected === true,
+        connected_app_ids: strings(c.connected_app_ids),
+        event_types: strings(c.event_types),
+        scopes: strings(c.scopes),
+        granted_scopes: strings(c.granted_scopes),
       },
     };
   });
@@ -55,7 +72,13 @@ export function appAction(app: AppEntry, selfId: string): AppAction {
 
 /** First letters of the first two words, upper-cased. */
 export function initials(name: string): string {
-  return name.trim().split(/\s+/).slice(0, 2).map((w) => w.charAt(0)).join('').toUpperCase();
+  return name
+    .trim()
+    .split(/\s+/)
+    .slice(0, 2)
+    .map((w) => w.charAt(0))
+    .join('')
+    .toUpperCase();
 }
 
 /** The failure text of a connect or disconnect answer. */
@@ -90,7 +113,13 @@ export function readStatus(data: unknown): IntegrationStatus {
     supported_scopes: strings(d.supported_scopes),
     recent_failures: list(d.recent_failures).map((raw) => {
       const f = record(raw);
-      return { event_type: stringOnly(f.event_type), subject: stringOnly(f.subject), attempt_count: count(f.attempt_count), last_error: stringOnly(f.last_error), updated_at: stringOnly(f.updated_at) };
+      return {
+        event_type: stringOnly(f.event_type),
+        subject: stringOnly(f.subject),
+        attempt_count: count(f.attempt_count),
+        last_error: stringOnly(f.last_error),
+        updated_at: stringOnly(f.updated_at),
+      };
     }),
   };
 }
@@ -121,12 +150,22 @@ export function readActions(data: unknown): AutomationAction[] {
   return list(data).map((raw) => {
     const a = record(raw);
     return {
-      key: stringOnly(a.key), label: stringOnly(a.label), description: stringOnly(a.description), event_types: strings(a.event_types), source_apps: strings(a.source_apps),
+      key: stringOnly(a.key),
+      label: stringOnly(a.label),
+      description: stringOnly(a.description),
+      event_types: strings(a.event_types),
+      source_apps: strings(a.source_apps),
       fields: list(a.fields).map((fr) => {
         const f = record(fr);
         return {
-          name: stringOnly(f.name), label: stringOnly(f.label), type: stringOnly(f.type), required: f.required === true, options: strings(f.options),
-          source: stringOnly(f.source), default: asText(f.default), description: stringOnly(f.description),
+          name: stringOnly(f.name),
+          label: stringOnly(f.label),
+          type: stringOnly(f.type),
+          required: f.required === true,
+          options: strings(f.options),
+          source: stringOnly(f.source),
+          default: asText(f.default),
+          description: stringOnly(f.description),
         };
       }),
     };
@@ -162,8 +201,14 @@ export function readDeliveries(data: unknown): Delivery[] {
   return list(data).map((raw) => {
     const d = record(raw);
     return {
-      id: stringOnly(d.id), source_app: stringOnly(d.source_app), source_ref: stringOnly(d.source_ref), event_type: stringOnly(d.event_type), outcome: stringOnly(d.outcome),
-      error: stringOnly(d.error), target_ref: stringOnly(d.target_ref), processed_at: stringOnly(d.processed_at),
+      id: stringOnly(d.id),
+      source_app: stringOnly(d.source_app),
+      source_ref: stringOnly(d.source_ref),
+      event_type: stringOnly(d.event_type),
+      outcome: stringOnly(d.outcome),
+      error: stringOnly(d.error),
+      target_ref: stringOnly(d.target_ref),
+      processed_at: stringOnly(d.processed_at),
     };
   });
 }
@@ -181,10 +226,12 @@ export function readStatuses(data: unknown): StatusOption[] {
 
 /** Each field's starting text: the rule's stored value, else the field's default, else empty. */
 export function initialValues(action: AutomationAction, rule: Rule | undefined): Record<string, string> {
-  return Object.fromEntries(action.fields.map((f) => {
-    const stored = rule?.config[f.name];
-    return [f.name, stored !== undefined && stored !== null ? asText(stored) : f.default];
-  }));
+  return Object.fromEntries(
+    action.fields.map((f) => {
+      const stored = rule?.config[f.name];
+      return [f.name, stored !== undefined && stored !== null ? asText(stored) : f.default];
+    }),
+  );
 }
 
 /** The save body: trimmed values, empty ones left out, `bool` as true/false and `int` as numbers. */

@@ -19,16 +19,37 @@ const ok = (data: unknown) => ({ body: { success: true, data } });
 
 const apps = (connected: boolean) => ({
   apps: [
-    { app_id: config.appId, name: 'Tavrix', slug: 'omberly-desk', connect: { available: true, connectable: true, connected, connected_app_ids: connected ? [SITE] : [] } },
     {
-      app_id: SITE, name: 'Sitewright', slug: 'builder', description: 'Sites', data_center: { region: 'eu-west' },
-      connect: { available: true, connectable: true, connected, connected_app_ids: connected ? [config.appId] : [], event_types: ['a', 'b'], scopes: ['x', 'y', 'z'], granted_scopes: connected ? ['x'] : [] },
+      app_id: config.appId,
+      name: 'Tavrix',
+      slug: 'omberly-desk',
+      connect: { available: true, connectable: true, connected, connected_app_ids: connected ? [SITE] : [] },
+    },
+    {
+      app_id: SITE,
+      name: 'Sitewright',
+      slug: 'builder',
+      description: 'Sites',
+      data_center: { region: 'eu-west' },
+      connect: {
+        available: true,
+        connectable: true,
+        connected,
+        connected_app_ids: connected ? [config.appId] : [],
+        event_types: ['a', 'b'],
+        scopes: ['x', 'y', 'z'],
+        granted_scopes: connected ? ['x'] : [],
+      },
     },
   ],
 });
 
 const action = {
-  key: 'make_ticket', label: 'Open a ticket', description: 'From a form', event_types: ['site.form_submitted'], source_apps: [],
+  key: 'make_ticket',
+  label: 'Open a ticket',
+  description: 'From a form',
+  event_types: ['site.form_submitted'],
+  source_apps: [],
   fields: [
     { name: 'max_per_hour', label: 'Per hour', type: 'int', required: false, description: 'Leave empty for no limit.' },
     { name: 'notify', label: 'Notify', type: 'bool', required: false },
@@ -44,18 +65,35 @@ function tenant(over: Handler = () => undefined, o: { connected?: boolean; rules
     if (own) return own;
     if (req.path === APPS) return ok(apps(o.connected ?? false));
     if (req.path === `${T}/integration-status`)
-      return ok({ broker_configured: true, outbox: { published: 4, pending: 1, failed: 2 }, supported_scopes: ['desk.tickets.read'], recent_failures: [{ event_type: 'ticket.created', subject: 'NW-7', attempt_count: 3, last_error: '' }] });
+      return ok({
+        broker_configured: true,
+        outbox: { published: 4, pending: 1, failed: 2 },
+        supported_scopes: ['desk.tickets.read'],
+        recent_failures: [{ event_type: 'ticket.created', subject: 'NW-7', attempt_count: 3, last_error: '' }],
+      });
     if (req.path === `${T}/integration-rules/actions`) return ok([action]);
     if (req.path === `${T}/integration-rules` && req.method === 'GET') return ok(o.rules ?? []);
     if (req.path === `${T}/integration-rules/deliveries`)
-      return ok([{ id: 'd1', source_app: 'builder', source_ref: 'form#1', event_type: 'site.form_submitted', outcome: 'ticket_created', error: '', target_ref: 'NW-8', processed_at: '2026-03-01T10:00:00Z' }]);
+      return ok([
+        {
+          id: 'd1',
+          source_app: 'builder',
+          source_ref: 'form#1',
+          event_type: 'site.form_submitted',
+          outcome: 'ticket_created',
+          error: '',
+          target_ref: 'NW-8',
+          processed_at: '2026-03-01T10:00:00Z',
+        },
+      ]);
     if (req.path === '/api/ticket-status') return ok({ items: [{ id: 's1', name: 'Open' }] });
     if (req.path === `${T}/api-tokens`) return ok([]);
     return undefined;
   });
 }
 
-const render = () => renderRoutes([{ path: '/:organization_nickname/settings/api-integration', Component: ApiIntegrationPage }], `/${NICK}/settings/api-integration`);
+const render = () =>
+  renderRoutes([{ path: '/:organization_nickname/settings/api-integration', Component: ApiIntegrationPage }], `/${NICK}/settings/api-integration`);
 const region = (name: string) => screen.getByRole('region', { name });
 
 beforeEach(() => {
@@ -109,7 +147,9 @@ describe('connected apps, event delivery and automations', { timeout: 20_000 }, 
     expect(within(self).queryByRole('button')).toBeNull();
     expect(within(card).getByText('Scopes 0/3')).toBeTruthy();
     await userEvent.click(within(card).getByRole('button', { name: 'Connect Sitewright' }));
-    await waitFor(() => expect(showToast).toHaveBeenCalledWith('Could not update the connection', 'error', undefined, 'Only a workspace owner can connect apps.'));
+    await waitFor(() =>
+      expect(showToast).toHaveBeenCalledWith('Could not update the connection', 'error', undefined, 'Only a workspace owner can connect apps.'),
+    );
     refuse = false;
     await userEvent.click(within(card).getByRole('button', { name: 'Connect Sitewright' }));
     await waitFor(() => expect(showToast).toHaveBeenCalledWith('Connected', 'success', undefined, 'Sitewright is connected to this workspace.'));
@@ -123,8 +163,13 @@ describe('connected apps, event delivery and automations', { timeout: 20_000 }, 
   });
 
   it('edits a rule: stored number shown and sent back as a number, a default yes/no left out, 422 messages under their fields', async () => {
-    let reply: { status: number; body: unknown } = { status: 422, body: { success: false, message: 'bad', errors: { fields: { priority: 'Priority is off' } } } };
-    const t = tenant((req) => (req.method === 'PUT' ? reply : undefined), { rules: [{ id: 'r1', action_key: 'make_ticket', enabled: true, config: { max_per_hour: 5 } }] });
+    let reply: { status: number; body: unknown } = {
+      status: 422,
+      body: { success: false, message: 'bad', errors: { fields: { priority: 'Priority is off' } } },
+    };
+    const t = tenant((req) => (req.method === 'PUT' ? reply : undefined), {
+      rules: [{ id: 'r1', action_key: 'make_ticket', enabled: true, config: { max_per_hour: 5 } }],
+    });
     render();
     const autos = region('Automations');
     expect(await within(autos).findByText('Active')).toBeTruthy();
@@ -133,14 +178,26 @@ describe('connected apps, event delivery and automations', { timeout: 20_000 }, 
     expect((within(dialog).getByRole('textbox', { name: 'Per hour' }) as HTMLInputElement).value).toBe('5');
     expect(within(dialog).getByRole('checkbox', { name: 'Active' })).toBeTruthy();
     const status = within(dialog).getByRole('combobox', { name: 'Status' });
-    expect(within(status).getAllByRole('option').map((o) => o.textContent)).toEqual(['Workspace default', 'Open']);
+    expect(
+      within(status)
+        .getAllByRole('option')
+        .map((o) => o.textContent),
+    ).toEqual(['Workspace default', 'Open']);
     const priority = within(dialog).getByRole('combobox', { name: 'Priority *' });
-    expect(within(priority).getAllByRole('option').map((o) => o.textContent)).toEqual(['low', 'very high']);
+    expect(
+      within(priority)
+        .getAllByRole('option')
+        .map((o) => o.textContent),
+    ).toEqual(['low', 'very high']);
     await userEvent.click(within(dialog).getByRole('button', { name: 'Save automation' }));
     expect(await within(dialog).findByText('Check the highlighted fields.')).toBeTruthy();
     expect(within(dialog).getByText('Priority is off')).toBeTruthy();
     expect(t.calls().find((r) => r.method === 'PUT')?.body).toEqual({
-      source_app: '', source_event_type: 'site.form_submitted', action_key: 'make_ticket', enabled: true, config: { max_per_hour: 5, priority: 'low' },
+      source_app: '',
+      source_event_type: 'site.form_submitted',
+      action_key: 'make_ticket',
+      enabled: true,
+      config: { max_per_hour: 5, priority: 'low' },
     });
     reply = { status: 200, body: { success: true, data: {} } };
     await userEvent.click(within(dialog).getByRole('button', { name: 'Save automation' }));
@@ -168,7 +225,12 @@ describe('connected apps, event delivery and automations', { timeout: 20_000 }, 
     await userEvent.click(within(autos).getByRole('button', { name: 'Remove Open a ticket' }));
     await userEvent.click(within(await screen.findByRole('alertdialog', { name: 'Remove automation?' })).getByRole('button', { name: 'Remove' }));
     await waitFor(() => expect(showToast).toHaveBeenCalledWith('Removed', 'success', undefined, 'Automation removed.'));
-    expect(t.calls().filter((r) => r.method === 'DELETE').map((r) => r.path)).toEqual([`${T}/integration-rules/r1`]);
+    expect(
+      t
+        .calls()
+        .filter((r) => r.method === 'DELETE')
+        .map((r) => r.path),
+    ).toEqual([`${T}/integration-rules/r1`]);
     refuse = true;
     await userEvent.click(within(autos).getByRole('button', { name: 'Remove Open a ticket' }));
     await userEvent.click(within(await screen.findByRole('alertdialog')).getByRole('button', { name: 'Remove' }));

@@ -30,10 +30,16 @@ export const connectApps = {
     return authCall(`/api/organization/${orgId(nick)}/connect/apps`, { method: 'GET', signal });
   },
   connect(nick: string, appId: string, selfId: string): Promise<AuthAnswer> {
-    return authCall(`/api/organization/${orgId(nick)}/connect/apps/${encodeURIComponent(appId)}/connections`, { method: 'POST', body: JSON.stringify({ app_id: selfId }) });
+    return authCall(`/api/organization/${orgId(nick)}/connect/apps/${encodeURIComponent(appId)}/connections`, {
+      method: 'POST',
+      body: JSON.stringify({ app_id: selfId }),
+    });
   },
   disconnect(nick: string, appId: string, selfId: string): Promise<AuthAnswer> {
-    return authCall(`/api/organization/${orgId(nick)}/connect/apps/${encodeURIComponent(appId)}/connections`, { method: 'DELETE', body: JSON.stringify({ app_id: selfId }) });
+    return authCall(`/api/organization/${orgId(nick)}/connect/apps/${encodeURIComponent(appId)}/connections`, {
+      method: 'DELETE',
+      body: JSON.stringify({ app_id: selfId }),
+    });
   },
 };
 

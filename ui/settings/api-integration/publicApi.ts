@@ -10,7 +10,12 @@ export const SCOPES = [
   { id: 'desk.organizations.write', group: 'Organizations', caption: 'Create customers', description: 'Create customer and company records.' },
   { id: 'desk.tickets.read', group: 'Tickets', caption: 'Read tickets', description: 'Read tickets, their conversations and their attachments.' },
   { id: 'desk.tickets.write', group: 'Tickets', caption: 'Write tickets', description: 'Create tickets, post messages and upload attachments.' },
-  { id: 'desk.knowledge.read', group: 'Knowledge Base', caption: 'Search articles', description: 'Search knowledge base articles that are published for customers.' },
+  {
+    id: 'desk.knowledge.read',
+    group: 'Knowledge Base',
+    caption: 'Search articles',
+    description: 'Search knowledge base articles that are published for customers.',
+  },
   { id: 'desk.metadata.read', group: 'Metadata', caption: 'Read metadata', description: 'List ticket statuses and custom field definitions.' },
 ] as const;
 
@@ -40,8 +45,19 @@ export function scopeGroups(): { group: string; scopes: (typeof SCOPES)[number][
 }
 
 export type EndpointKey =
-  | 'searchContacts' | 'searchOrganizations' | 'lookupContact' | 'createContact' | 'createOrganization' | 'createTicket' | 'addMessage'
-  | 'addAttachment' | 'pendingTicketsByPhone' | 'ticketStatus' | 'ticketStatuses' | 'customFields' | 'knowledgeSearch';
+  | 'searchContacts'
+  | 'searchOrganizations'
+  | 'lookupContact'
+  | 'createContact'
+  | 'createOrganization'
+  | 'createTicket'
+  | 'addMessage'
+  | 'addAttachment'
+  | 'pendingTicketsByPhone'
+  | 'ticketStatus'
+  | 'ticketStatuses'
+  | 'customFields'
+  | 'knowledgeSearch';
 
 export interface EndpointDoc {
   /** devserver's handler for it is looked up by this key. */
@@ -73,7 +89,17 @@ const envelope = (message: string, data: unknown) => ({ success: true, message, 
 const contactBody = {
   emails: [{ email: 'amira.haddad@example.com', attribute_id: ATTRIBUTE, is_primary: true }],
   phone_numbers: [{ number: '+44 7700 900123', country_id: COUNTRY, attribute_id: ATTRIBUTE, is_primary: true }],
-  addresses: [{ line1: '12 King Street', city: 'Leeds', region: 'West Yorkshire', postal_code: 'LS1 2AB', country_id: COUNTRY, attribute_id: ATTRIBUTE, is_primary: true }],
+  addresses: [
+    {
+      line1: '12 King Street',
+      city: 'Leeds',
+      region: 'West Yorkshire',
+      postal_code: 'LS1 2AB',
+      country_id: COUNTRY,
+      attribute_id: ATTRIBUTE,
+      is_primary: true,
+    },
+  ],
 };
 
 const recordAnswer = (type: 0 | 1, code: string, names: Record<string, string>) => ({
@@ -83,8 +109,28 @@ const recordAnswer = (type: 0 | 1, code: string, names: Record<string, string>) 
   ...names,
   organization_id: ORG,
   created_at: AT,
-  emails: [{ id: 'e5c4b3a2-9180-4f7e-8d6c-5b4a39281706', email: contactBody.emails[0].email, attribute_id: ATTRIBUTE, attribute_name: 'Work', is_primary: true, is_verified: false }],
-  phone_numbers: [{ id: '5a6b7c8d-9e0f-4a1b-8c2d-3e4f5a6b7c8d', number: '+44 7700 900123', country_id: COUNTRY, country_name: 'United Kingdom', attribute_id: ATTRIBUTE, attribute_name: 'Mobile', is_primary: true, is_verified: false }],
+  emails: [
+    {
+      id: 'e5c4b3a2-9180-4f7e-8d6c-5b4a39281706',
+      email: contactBody.emails[0].email,
+      attribute_id: ATTRIBUTE,
+      attribute_name: 'Work',
+      is_primary: true,
+      is_verified: false,
+    },
+  ],
+  phone_numbers: [
+    {
+      id: '5a6b7c8d-9e0f-4a1b-8c2d-3e4f5a6b7c8d',
+      number: '+44 7700 900123',
+      country_id: COUNTRY,
+      country_name: 'United Kingdom',
+      attribute_id: ATTRIBUTE,
+      attribute_name: 'Mobile',
+      is_primary: true,
+      is_verified: false,
+    },
+  ],
 });
 
 const searchAnswer = (type: 'Contact' | 'Customer', id: string, code: string, name: string, company: string) =>
@@ -119,7 +165,16 @@ export const ENDPOINTS: readonly EndpointDoc[] = [
     scope: 'desk.contacts.read',
     description: 'Finds the contact that owns a phone number (digit-insensitive) and returns the associated customer / organization names linked to it.',
     note: 'Query param: phone (required, URL-encode the +). Matching ignores formatting. customer_id / customer_name = the associated customer/organization; related_name = the relationship label. Returns an empty data array if the number has no contact or that contact has no associations.',
-    response: envelope('OK', [{ id: '2c3d4e5f-6a7b-4c8d-9e0f-1a2b3c4d5e6f', contact_id: CONTACT, associated_id: CUSTOMER, customer_id: CUSTOMER, customer_name: 'Lakeside Foods', related_name: 'Billing contact' }]),
+    response: envelope('OK', [
+      {
+        id: '2c3d4e5f-6a7b-4c8d-9e0f-1a2b3c4d5e6f',
+        contact_id: CONTACT,
+        associated_id: CUSTOMER,
+        customer_id: CUSTOMER,
+        customer_name: 'Lakeside Foods',
+        related_name: 'Billing contact',
+      },
+    ]),
   },
   {
     key: 'createContact',
@@ -127,10 +182,14 @@ export const ENDPOINTS: readonly EndpointDoc[] = [
     method: 'POST',
     path: '/api/v1/contacts',
     scope: 'desk.contacts.write',
-    description: 'Creates an individual contact (a ticket requester). The contact code is generated automatically. Use the returned id as contact_id when creating a ticket.',
+    description:
+      'Creates an individual contact (a ticket requester). The contact code is generated automatically. Use the returned id as contact_id when creating a ticket.',
     note: 'Only first_name is required. emails / phone_numbers / addresses are optional (omit or null). When provided: address needs line1, city, region, postal_code, country_id, attribute_id; phone needs number, country_id, attribute_id; email needs email, attribute_id. country_id / attribute_id are UUIDs from your org configuration. Pass the returned id as contact_id on POST /tickets.',
     request: { kind: 'json', body: { first_name: 'Amira', last_name: 'Haddad', title: 'Ms.', company_name: 'Lakeside Foods', ...contactBody } },
-    response: envelope('Contact created', recordAnswer(0, 'CONT-00043', { first_name: 'Amira', last_name: 'Haddad', title: 'Ms.', company_name: 'Lakeside Foods' })),
+    response: envelope(
+      'Contact created',
+      recordAnswer(0, 'CONT-00043', { first_name: 'Amira', last_name: 'Haddad', title: 'Ms.', company_name: 'Lakeside Foods' }),
+    ),
   },
   {
     key: 'createOrganization',
@@ -151,10 +210,27 @@ export const ENDPOINTS: readonly EndpointDoc[] = [
     scope: 'desk.tickets.write',
     description: 'Creates a ticket in your organization. If status_id is omitted, the ticket is opened with your default (Open) status.',
     note: 'priority: 0 = low, 1 = medium, 2 = high, 3 = urgent. title is required; all other fields are optional. To attach files, create the ticket first, then POST the files to /api/v1/tickets/{id}/attachments (see Add an attachment below). Get contact_id / customer_id from the Create a contact / Create an organization endpoints above.',
-    request: { kind: 'json', body: { title: 'Order #1042 arrived damaged', description: 'The box was crushed and two jars are broken.', priority: 2, status_id: STATUS_OPEN, contact_id: CONTACT, customer_id: CUSTOMER } },
+    request: {
+      kind: 'json',
+      body: {
+        title: 'Order #1042 arrived damaged',
+        description: 'The box was crushed and two jars are broken.',
+        priority: 2,
+        status_id: STATUS_OPEN,
+        contact_id: CONTACT,
+        customer_id: CUSTOMER,
+      },
+    },
     response: envelope('Ticket created', {
-      id: TICKET, ticket_number: 'TKT-00042', title: 'Order #1042 arrived damaged', description: 'The box was crushed and two jars are broken.', priority: 2,
-      ticket_status_id: STATUS_OPEN, ticket_status_name: 'Open', organization_id: ORG, created_at: AT,
+      id: TICKET,
+      ticket_number: 'TKT-00042',
+      title: 'Order #1042 arrived damaged',
+      description: 'The box was crushed and two jars are broken.',
+      priority: 2,
+      ticket_status_id: STATUS_OPEN,
+      ticket_status_name: 'Open',
+      organization_id: ORG,
+      created_at: AT,
     }),
   },
   {
@@ -166,7 +242,15 @@ export const ENDPOINTS: readonly EndpointDoc[] = [
     description: 'Posts a text message to an existing ticket, identified by its UUID (the id returned when the ticket was created).',
     note: 'content is required. The message is posted as the user who owns the API token. Use the ticket UUID (data.id from create), not the ticket number.',
     request: { kind: 'json', body: { content: 'The customer sent photos of the damage by e-mail.' } },
-    response: envelope('Message sent', { id: '9b8a7c6d-5e4f-4a3b-8c2d-1e0f9a8b7c6d', ticket_id: TICKET, sender_id: '4d5e6f7a-8b9c-4d0e-8f1a-2b3c4d5e6f7a', sender_name: 'Integration User', content: 'The customer sent photos of the damage by e-mail.', type: 1, created_at: AT }),
+    response: envelope('Message sent', {
+      id: '9b8a7c6d-5e4f-4a3b-8c2d-1e0f9a8b7c6d',
+      ticket_id: TICKET,
+      sender_id: '4d5e6f7a-8b9c-4d0e-8f1a-2b3c4d5e6f7a',
+      sender_name: 'Integration User',
+      content: 'The customer sent photos of the damage by e-mail.',
+      type: 1,
+      created_at: AT,
+    }),
   },
   {
     key: 'addAttachment',
@@ -187,8 +271,17 @@ export const ENDPOINTS: readonly EndpointDoc[] = [
       ].join('\n'),
     },
     response: envelope('Attachments uploaded', {
-      id: '1f2e3d4c-5b6a-4978-8695-a4b3c2d1e0f9', ticket_id: TICKET, content: 'Photos of the damaged box',
-      attachments: [{ id: '7e6d5c4b-3a29-4817-8f6e-5d4c3b2a1908', file_name: 'photo-1.jpg', file_url: 'https://your-server.example.com/storage/…?signature=…', mime_type: 'image/jpeg' }],
+      id: '1f2e3d4c-5b6a-4978-8695-a4b3c2d1e0f9',
+      ticket_id: TICKET,
+      content: 'Photos of the damaged box',
+      attachments: [
+        {
+          id: '7e6d5c4b-3a29-4817-8f6e-5d4c3b2a1908',
+          file_name: 'photo-1.jpg',
+          file_url: 'https://your-server.example.com/storage/…?signature=…',
+          mime_type: 'image/jpeg',
+        },
+      ],
     }),
   },
   {
@@ -197,9 +290,23 @@ export const ENDPOINTS: readonly EndpointDoc[] = [
     method: 'GET',
     path: '/api/v1/tickets/search',
     scope: 'desk.tickets.read',
-    description: 'Returns all pending tickets (any status except Resolved and Closed) for any contact whose phone number matches. Handy for an app/IVR to show a caller their open tickets. Phone matching ignores formatting — spaces, dashes, parentheses and + are all stripped before comparing.',
+    description:
+      'Returns all pending tickets (any status except Resolved and Closed) for any contact whose phone number matches. Handy for an app/IVR to show a caller their open tickets. Phone matching ignores formatting — spaces, dashes, parentheses and + are all stripped before comparing.',
     note: 'Query param: phone (required, URL-encode the +). "Pending" means every status except Resolved and Closed. Tickets match when the number belongs to the ticket\'s contact or its customer. Returns an empty data array when no contact has the number.',
-    response: envelope('OK', [{ id: TICKET, ticket_number: 'TKT-00042', title: 'Order #1042 arrived damaged', priority: 2, ticket_status_id: STATUS_OPEN, ticket_status_name: 'Open', contact_id: CONTACT, contact_name: 'Amira Haddad', created_at: AT, last_message_at: AT }]),
+    response: envelope('OK', [
+      {
+        id: TICKET,
+        ticket_number: 'TKT-00042',
+        title: 'Order #1042 arrived damaged',
+        priority: 2,
+        ticket_status_id: STATUS_OPEN,
+        ticket_status_name: 'Open',
+        contact_id: CONTACT,
+        contact_name: 'Amira Haddad',
+        created_at: AT,
+        last_message_at: AT,
+      },
+    ]),
   },
   {
     key: 'ticketStatus',
@@ -209,7 +316,15 @@ export const ENDPOINTS: readonly EndpointDoc[] = [
     scope: 'desk.tickets.read',
     description: 'Fetches a ticket by its ticket number (e.g. TKT-00042), including its current status name and id. Use this to track a ticket you created.',
     note: 'Look up by ticket_number (e.g. TKT-00042), not the UUID. ticket_status_name reflects the live status of the ticket.',
-    response: envelope('OK', { id: TICKET, ticket_number: 'TKT-00042', title: 'Order #1042 arrived damaged', ticket_status_id: STATUS_OPEN, ticket_status_name: 'Open', assigned_agent_name: 'Jonas Berg', updated_at: AT }),
+    response: envelope('OK', {
+      id: TICKET,
+      ticket_number: 'TKT-00042',
+      title: 'Order #1042 arrived damaged',
+      ticket_status_id: STATUS_OPEN,
+      ticket_status_name: 'Open',
+      assigned_agent_name: 'Jonas Berg',
+      updated_at: AT,
+    }),
   },
   {
     key: 'ticketStatuses',
@@ -229,12 +344,25 @@ export const ENDPOINTS: readonly EndpointDoc[] = [
     method: 'GET',
     path: '/api/v1/custom-fields',
     scope: 'desk.metadata.read',
-    description: 'Returns the active custom fields configured for your organization for the given entity type, so external apps know which fields exist and their type/options.',
+    description:
+      'Returns the active custom fields configured for your organization for the given entity type, so external apps know which fields exist and their type/options.',
     note: 'Query param: entity_type (required) — e.g. ticket or contact. Only active fields are returned.',
-    response: envelope('OK', [{
-      id: '6f5e4d3c-2b1a-4098-8f7e-6d5c4b3a2918', name: 'order_number', label: 'Order number', field_type: 'text', placeholder: 'e.g. 1042', is_required: false,
-      entity_type: 'ticket', options: [], default_value: '', tooltip: '', field_label: '', sort_order: 1,
-    }]),
+    response: envelope('OK', [
+      {
+        id: '6f5e4d3c-2b1a-4098-8f7e-6d5c4b3a2918',
+        name: 'order_number',
+        label: 'Order number',
+        field_type: 'text',
+        placeholder: 'e.g. 1042',
+        is_required: false,
+        entity_type: 'ticket',
+        options: [],
+        default_value: '',
+        tooltip: '',
+        field_label: '',
+        sort_order: 1,
+      },
+    ]),
   },
   {
     key: 'knowledgeSearch',
@@ -242,12 +370,24 @@ export const ENDPOINTS: readonly EndpointDoc[] = [
     method: 'POST',
     path: '/api/v1/knowledge-base/search',
     scope: 'desk.knowledge.read',
-    description: 'Semantic vector search of your knowledge base. The query text is embedded and compared (cosine similarity) against your entries; matches at or above the threshold are returned with their similarity scores, best first.',
+    description:
+      'Semantic vector search of your knowledge base. The query text is embedded and compared (cosine similarity) against your entries; matches at or above the threshold are returned with their similarity scores, best first.',
     note: 'query is required. threshold (0–1, default 0.5) is the minimum cosine similarity; limit defaults to 5. Only entries that have an embedding are searchable. Requires the server to have OPENAI_API_KEY configured.',
     request: { kind: 'json', body: { query: 'How do I reset my password?', threshold: 0.5, limit: 5 } },
     response: envelope('OK', {
-      query: 'How do I reset my password?', threshold: 0.5, count: 1,
-      results: [{ id: '0f1e2d3c-4b5a-4697-8877-a6b5c4d3e2f1', question: 'How do I reset my password?', answer: 'Open the sign-in page and choose "Forgot password".', link: 'https://help.example.com/articles/reset-password', tags: ['account', 'login'], similarity: 0.91 }],
+      query: 'How do I reset my password?',
+      threshold: 0.5,
+      count: 1,
+      results: [
+        {
+          id: '0f1e2d3c-4b5a-4697-8877-a6b5c4d3e2f1',
+          question: 'How do I reset my password?',
+          answer: 'Open the sign-in page and choose "Forgot password".',
+          link: 'https://help.example.com/articles/reset-password',
+          tags: ['account', 'login'],
+          similarity: 0.91,
+        },
+      ],
     }),
   },
 ];

@@ -67,7 +67,9 @@ export function permissionCell(t: ApiToken): PermissionCell {
   const s = scopeState(t);
   if (s.kind === 'unassigned') return { kind: 'unassigned' };
   if (s.scopes.length === 0) return { kind: 'none' };
-  const badges = s.scopes.slice(0, 3).map((id) => (isKnownScope(id) ? { id, label: scopeCaption(id) } : { id, label: id, hint: `Unrecognised permission: ${id}` }));
+  const badges = s.scopes
+    .slice(0, 3)
+    .map((id) => (isKnownScope(id) ? { id, label: scopeCaption(id) } : { id, label: id, hint: `Unrecognised permission: ${id}` }));
   const rest = s.scopes.length - 3;
   return { kind: 'badges', badges, ...(rest > 0 ? { more: { label: `+${rest} more`, hint: s.scopes.join(', ') } } : {}) };
 }

@@ -62,7 +62,13 @@ export function ContactUsPage() {
     setSent(false);
   };
 
-  const control = (field: ContactField) => ({ id: id(field), value: form[field], onChange: set(field), onBlur: leave(field), ...describedBy(id(field), shown(field)) });
+  const control = (field: ContactField) => ({
+    id: id(field),
+    value: form[field],
+    onChange: set(field),
+    onBlur: leave(field),
+    ...describedBy(id(field), shown(field)),
+  });
 
   return (
     <div className="mx-auto flex w-full max-w-4xl flex-col gap-4">
@@ -91,7 +97,10 @@ export function ContactUsPage() {
 
           <Section title="Send Us a Message">
             {sent ? (
-              <div role="status" className="flex flex-col items-start gap-3 rounded-md bg-emerald-50 p-4 text-sm text-emerald-900 dark:bg-emerald-950 dark:text-emerald-200">
+              <div
+                role="status"
+                className="flex flex-col items-start gap-3 rounded-md bg-emerald-50 p-4 text-sm text-emerald-900 dark:bg-emerald-950 dark:text-emerald-200"
+              >
                 <p className="flex items-center gap-2">
                   <CheckCircle2 size={18} aria-hidden="true" />
                   Your message was prepared in your mail app. Send it and our team will get back to you soon.
@@ -163,7 +172,10 @@ export function ContactUsPage() {
           <Section title="Quick Links">
             <ul className="flex flex-col items-start gap-2 text-sm">
               <li>
-                <Link to={`/${encodeURIComponent(nick)}/help-support`} className="rounded font-medium text-accent-fg hover:underline focus-visible:outline-2 focus-visible:outline-focus">
+                <Link
+                  to={`/${encodeURIComponent(nick)}/help-support`}
+                  className="rounded font-medium text-accent-fg hover:underline focus-visible:outline-2 focus-visible:outline-focus"
+                >
                   Help &amp; Support
                 </Link>
               </li>

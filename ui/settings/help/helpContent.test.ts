@@ -24,8 +24,17 @@ describe('prepared mails', () => {
   it('writes the support request with each missing detail as "Unknown", encoded in the address', () => {
     const body = supportMailBody({ version: '0.1.20', platform: 'Desktop', os: 'Linux' });
     expect(body.split('\n')).toEqual([
-      'Name:', 'Organization:', '', 'Issue:', '', '------------------------', '',
-      'App Version: 0.1.20', 'Build Number: Unknown', 'Platform: Desktop', 'Operating System: Linux',
+      'Name:',
+      'Organization:',
+      '',
+      'Issue:',
+      '',
+      '------------------------',
+      '',
+      'App Version: 0.1.20',
+      'Build Number: Unknown',
+      'Platform: Desktop',
+      'Operating System: Linux',
     ]);
     expect(mailto('help@x.test', 'Tavrix Support Request', 'a b\nc&d')).toBe('mailto:help@x.test?subject=Tavrix%20Support%20Request&body=a%20b%0Ac%26d');
     expect(mailto('help@x.test')).toBe('mailto:help@x.test');

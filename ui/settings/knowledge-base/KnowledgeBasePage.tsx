@@ -19,8 +19,25 @@ import { askConfirm } from '../../shell/confirm';
 import { showToast } from '../../shell/notifications/centre';
 import { PermissionGate } from '../../shell/PermissionGate';
 import {
-  emptyState, entryBody, formOfEntry, formProblem, listQuery, NEEDS_PRODUCT, newEntryForm, normaliseVisibility, productHint, productLabel, readEntryPage,
-  readProducts, savedToast, saveFailureText, saveSucceeded, type Entry, type EntryForm, type Filters, type Product,
+  emptyState,
+  entryBody,
+  formOfEntry,
+  formProblem,
+  listQuery,
+  NEEDS_PRODUCT,
+  newEntryForm,
+  normaliseVisibility,
+  productHint,
+  productLabel,
+  readEntryPage,
+  readProducts,
+  savedToast,
+  saveFailureText,
+  saveSucceeded,
+  type Entry,
+  type EntryForm,
+  type Filters,
+  type Product,
 } from './knowledge';
 import { knowledgeBase } from './knowledgeService';
 import { answerMessage, failureMessage, isAbort, thrownMessage } from '../../session';
@@ -321,7 +338,14 @@ function RowActions({ entry, onEdit, onDelete }: { entry: Entry; onEdit: () => v
       <Button size="icon" variant="ghost" aria-label={`Edit "${entry.question}"`} title="Edit" onClick={onEdit}>
         <Pencil aria-hidden size={16} />
       </Button>
-      <Button size="icon" variant="ghost" className="text-red-600 dark:text-red-400" aria-label={`Delete "${entry.question}"`} title="Delete" onClick={onDelete}>
+      <Button
+        size="icon"
+        variant="ghost"
+        className="text-red-600 dark:text-red-400"
+        aria-label={`Delete "${entry.question}"`}
+        title="Delete"
+        onClick={onDelete}
+      >
         <Trash2 aria-hidden size={16} />
       </Button>
     </span>
@@ -394,7 +418,13 @@ function EntryDialog({
             <label htmlFor={field('product')} className="text-sm font-medium">
               Product
             </label>
-            <select id={field('product')} className={`${selectClass} mt-1 w-full`} value={form.product} onChange={(e) => set({ product: e.target.value })} aria-describedby={hint ? field('product-hint') : undefined}>
+            <select
+              id={field('product')}
+              className={`${selectClass} mt-1 w-full`}
+              value={form.product}
+              onChange={(e) => set({ product: e.target.value })}
+              aria-describedby={hint ? field('product-hint') : undefined}
+            >
               <option value="">Choose a product</option>
               {products.map((p) => (
                 <option key={p.value} value={p.value}>
@@ -414,25 +444,53 @@ function EntryDialog({
           <label htmlFor={field('question')} className="text-sm font-medium">
             Question
           </label>
-          <Input id={field('question')} className="mt-1" placeholder="e.g. How do I reset my password?" maxLength={500} value={form.question} onChange={(e) => set({ question: e.target.value })} />
+          <Input
+            id={field('question')}
+            className="mt-1"
+            placeholder="e.g. How do I reset my password?"
+            maxLength={500}
+            value={form.question}
+            onChange={(e) => set({ question: e.target.value })}
+          />
         </div>
         <div>
           <label htmlFor={field('answer')} className="text-sm font-medium">
             Answer
           </label>
-          <textarea id={field('answer')} className={`${textareaClass} mt-1`} rows={5} placeholder="Write the answer..." value={form.answer} onChange={(e) => set({ answer: e.target.value })} />
+          <textarea
+            id={field('answer')}
+            className={`${textareaClass} mt-1`}
+            rows={5}
+            placeholder="Write the answer..."
+            value={form.answer}
+            onChange={(e) => set({ answer: e.target.value })}
+          />
         </div>
         <div>
           <label htmlFor={field('link')} className="text-sm font-medium">
             Link
           </label>
-          <Input id={field('link')} type="url" className="mt-1" placeholder="https://help.example.com/articles/reset-password" value={form.link} onChange={(e) => set({ link: e.target.value })} />
+          <Input
+            id={field('link')}
+            type="url"
+            className="mt-1"
+            placeholder="https://help.example.com/articles/reset-password"
+            value={form.link}
+            onChange={(e) => set({ link: e.target.value })}
+          />
         </div>
         <div>
           <label htmlFor={field('tags')} className="text-sm font-medium">
             Tags
           </label>
-          <Input id={field('tags')} className="mt-1" placeholder="billing, account, login" aria-describedby={field('tags-hint')} value={form.tags} onChange={(e) => set({ tags: e.target.value })} />
+          <Input
+            id={field('tags')}
+            className="mt-1"
+            placeholder="billing, account, login"
+            aria-describedby={field('tags-hint')}
+            value={form.tags}
+            onChange={(e) => set({ tags: e.target.value })}
+          />
           <p id={field('tags-hint')} className="mt-1 text-xs text-slate-600 dark:text-slate-300">
             Separate tags with commas.
           </p>
@@ -454,7 +512,7 @@ function EntryDialog({
           <p id={field('visibility-hint')} className="mt-1 text-xs text-slate-600 dark:text-slate-300">
             {form.visibility === 'public'
               ? 'Customers can see this: it may be returned by the help search in connected ERP apps.'
-              : "Staff only. Agents can find it here; customer-facing help search never returns it."}
+              : 'Staff only. Agents can find it here; customer-facing help search never returns it.'}
           </p>
         </div>
         <div className="flex justify-end gap-2 pt-2">

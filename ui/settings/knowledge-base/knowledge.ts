@@ -122,7 +122,8 @@ export function emptyState(f: Filters, products: Product[]): { title: string; te
   let body = 'Add questions and answers to help your team and customers find information faster.';
   if (f.product === NEEDS_PRODUCT) body = 'Every article has a product.';
   else if (f.product) body = `No ${productLabel(products, f.product)} articles match.`;
-  else if (f.visibility === 'public') body = 'No article has been published to customer-facing search yet. Open an internal article and set its visibility to Public.';
+  else if (f.visibility === 'public')
+    body = 'No article has been published to customer-facing search yet. Open an internal article and set its visibility to Public.';
   else if (f.visibility === 'internal') body = 'No internal-only articles. Newly created articles start here until they are published.';
   return { title, text: body };
 }
@@ -142,7 +143,15 @@ export interface EntryForm {
 }
 
 export const newEntryForm = (): EntryForm => ({
-  question: '', answer: '', link: '', tags: '', visibility: 'internal', sendVisibility: true, product: '', suggestion: '', hadNoProduct: false,
+  question: '',
+  answer: '',
+  link: '',
+  tags: '',
+  visibility: 'internal',
+  sendVisibility: true,
+  product: '',
+  suggestion: '',
+  hadNoProduct: false,
 });
 
 /** The form of an entry read for editing; a stored string of tags is shown as stored. */

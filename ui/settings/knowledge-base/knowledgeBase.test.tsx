@@ -7,7 +7,17 @@ import { showToast } from '../../shell/notifications/centre';
 import type { TenantAnswer } from '../../session';
 import { Component as KnowledgeBasePage } from './KnowledgeBasePage';
 import {
-  emptyState, entryBody, formOfEntry, listQuery, NEEDS_PRODUCT, newEntryForm, readEntryPage, savedToast, saveFailureText, saveSucceeded, type Filters,
+  emptyState,
+  entryBody,
+  formOfEntry,
+  listQuery,
+  NEEDS_PRODUCT,
+  newEntryForm,
+  readEntryPage,
+  savedToast,
+  saveFailureText,
+  saveSucceeded,
+  type Filters,
 } from './knowledge';
 
 vi.mock('../../shell/notifications/centre', async (importOriginal) => ({
@@ -20,12 +30,21 @@ const PRODUCTS = [
   { value: 'billing', label: 'Billing portal', general: false },
 ];
 const filters = (o: Partial<Filters> = {}): Filters => ({ page: 1, q: '', visibility: '', product: '', ...o });
-const answer = (status: number, body: Record<string, unknown>): TenantAnswer => ({ ok: status < 300, status, body, success: status < 300 && body.success !== false });
+const answer = (status: number, body: Record<string, unknown>): TenantAnswer => ({
+  ok: status < 300,
+  status,
+  body,
+  success: status < 300 && body.success !== false,
+});
 
 describe('knowledge base entries', () => {
   it('sends the tags split at commas, trimmed, without empty ones', () => {
     expect(entryBody({ ...newEntryForm(), question: ' Q ', answer: ' A ', tags: 'billing, , login,' })).toEqual({
-      question: 'Q', answer: 'A', link: '', tags: ['billing', 'login'], visibility: 'internal',
+      question: 'Q',
+      answer: 'A',
+      link: '',
+      tags: ['billing', 'login'],
+      visibility: 'internal',
     });
   });
 
@@ -58,7 +77,11 @@ describe('knowledge base entries', () => {
     [filters(), 'No Knowledge Base Entries Yet', 'Add questions and answers to help your team and customers find information faster.'],
     [filters({ product: NEEDS_PRODUCT, visibility: 'public' }), 'No Matching Entries', 'Every article has a product.'],
     [filters({ product: 'billing' }), 'No Matching Entries', 'No Billing portal articles match.'],
-    [filters({ visibility: 'public' }), 'No Matching Entries', 'No article has been published to customer-facing search yet. Open an internal article and set its visibility to Public.'],
+    [
+      filters({ visibility: 'public' }),
+      'No Matching Entries',
+      'No article has been published to customer-facing search yet. Open an internal article and set its visibility to Public.',
+    ],
     [filters({ visibility: 'internal' }), 'No Matching Entries', 'No internal-only articles. Newly created articles start here until they are published.'],
     [filters({ q: 'x' }), 'No Matching Entries', 'Add questions and answers to help your team and customers find information faster.'],
   ])('says an empty list with %o as "%s"', (f, title, text) => expect(emptyState(f, PRODUCTS)).toEqual({ title, text }));
@@ -84,7 +107,16 @@ describe('knowledge base entries', () => {
 });
 
 const entry = (id: string, question: string, o: Record<string, unknown> = {}) => ({
-  id, question, answer: `Answer to ${question}`, link: '', tags: ['account'], visibility: 'internal', product: 'billing', needs_product: false, suggested_product: '', ...o,
+  id,
+  question,
+  answer: `Answer to ${question}`,
+  link: '',
+  tags: ['account'],
+  visibility: 'internal',
+  product: 'billing',
+  needs_product: false,
+  suggested_product: '',
+  ...o,
 });
 const render = () => renderRoutes([{ path: '/:organization_nickname/knowledge-base', Component: KnowledgeBasePage }], `/${NICK}/knowledge-base`);
 
@@ -126,10 +158,17 @@ describe('Knowledge Base screen', { timeout: SCREEN_TEST_MS }, () => {
     });
     render();
     const product = await screen.findByRole('combobox', { name: 'Product' });
-    expect(within(product).getAllByRole('option').map((o) => o.textContent)).toEqual(['All products', 'All products', 'Billing portal', 'Needs product']);
+    expect(
+      within(product)
+        .getAllByRole('option')
+        .map((o) => o.textContent),
+    ).toEqual(['All products', 'All products', 'Billing portal', 'Needs product']);
     await userEvent.selectOptions(product, 'Needs product');
     expect(await screen.findByText('Every article has a product.')).toBeTruthy();
-    const last = tenant.calls().filter((r) => r.path === '/api/knowledge-base').at(-1)!;
+    const last = tenant
+      .calls()
+      .filter((r) => r.path === '/api/knowledge-base')
+      .at(-1)!;
     expect(last.url.searchParams.get('needs_product')).toBe('true');
     expect(last.url.searchParams.has('product')).toBe(false);
 
@@ -148,7 +187,12 @@ describe('Knowledge Base screen', { timeout: SCREEN_TEST_MS }, () => {
     await userEvent.click(within(dialog).getByRole('button', { name: 'Save Changes' }));
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
     expect(tenant.calls().find((r) => r.path === '/api/knowledge-base/create')?.body).toEqual({
-      question: 'How do I pay?', answer: 'By card.', link: '', tags: ['billing', 'card'], visibility: 'public', product: 'billing',
+      question: 'How do I pay?',
+      answer: 'By card.',
+      link: '',
+      tags: ['billing', 'card'],
+      visibility: 'public',
+      product: 'billing',
     });
     expect(showToast).toHaveBeenCalledWith('Entry created and published to customer-facing search', 'success');
   });
@@ -159,7 +203,8 @@ describe('Knowledge Base screen', { timeout: SCREEN_TEST_MS }, () => {
       if (req.path === '/api/knowledge-base/products') return { body: { success: true, data: PRODUCTS } };
       if (req.path === '/api/knowledge-base') return { body: { success: true, data: { items: [stored], pagination: { total: 1 } } } };
       if (req.path === '/api/knowledge-base/e1' && req.method === 'GET') return { body: { success: true, data: stored } };
-      if (req.path === '/api/knowledge-base/e1' && req.method === 'DELETE') return { status: 403, body: { success: false, message: 'Your role does not allow delete on knowledge_base' } };
+      if (req.path === '/api/knowledge-base/e1' && req.method === 'DELETE')
+        return { status: 403, body: { success: false, message: 'Your role does not allow delete on knowledge_base' } };
       return undefined;
     });
     render();

@@ -6,7 +6,8 @@ import { fakeTenant, NICK, ORG_ID, seedSession } from '../../tickets/testing/fak
 import { renderRoutes } from '../../tickets/testing/renderRoutes';
 import { Component as ProfilePage } from './OrganizationProfilePage';
 
-const renderProfile = () => renderRoutes([{ path: '/:organization_nickname/settings/organization/profile', Component: ProfilePage }], `/${NICK}/settings/organization/profile`);
+const renderProfile = () =>
+  renderRoutes([{ path: '/:organization_nickname/settings/organization/profile', Component: ProfilePage }], `/${NICK}/settings/organization/profile`);
 const owner = (is_owner: boolean) => ({ body: { success: true, data: { permissions: [], is_owner } } });
 
 beforeEach(() => {
@@ -36,8 +37,12 @@ describe('organization profile', () => {
     expect(screen.getByRole('button', { name: 'Upload' })).toBeTruthy();
   });
 
-  it('shows a refused removal with the answer\'s message, else the status', async () => {
-    fakeTenant((req) => (req.path === `/api/organization/${ORG_ID}/logo` ? { status: 403, body: { success: false, message: 'Only an owner can change the workspace logo' } } : undefined));
+  it("shows a refused removal with the answer's message, else the status", async () => {
+    fakeTenant((req) =>
+      req.path === `/api/organization/${ORG_ID}/logo`
+        ? { status: 403, body: { success: false, message: 'Only an owner can change the workspace logo' } }
+        : undefined,
+    );
     renderProfile();
     await userEvent.click(await screen.findByRole('button', { name: 'Remove' }));
     expect((await screen.findByRole('alert')).textContent).toBe('Only an owner can change the workspace logo');

@@ -75,7 +75,11 @@ function ReadOnlyLogo({ url, letter }: { url: string; letter: string }) {
   return (
     <div className="flex items-center gap-4">
       <span className="flex size-20 shrink-0 items-center justify-center overflow-hidden rounded-lg bg-violet-100 text-2xl font-semibold text-violet-800 dark:bg-violet-900/50 dark:text-violet-200">
-        {url && broken !== url ? <img src={url} alt="Workspace logo" className="size-full object-cover" onError={() => setBroken(url)} /> : <span aria-hidden="true">{letter}</span>}
+        {url && broken !== url ? (
+          <img src={url} alt="Workspace logo" className="size-full object-cover" onError={() => setBroken(url)} />
+        ) : (
+          <span aria-hidden="true">{letter}</span>
+        )}
       </span>
       <div className="space-y-1">
         <p className="text-sm font-medium">Workspace logo</p>

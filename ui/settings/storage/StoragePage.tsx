@@ -28,7 +28,8 @@ export function Component() {
       return;
     }
     const controller = new AbortController();
-    storage.usage(nick, 10, { signal: controller.signal })
+    storage
+      .usage(nick, 10, { signal: controller.signal })
       .then((a) => {
         if (controller.signal.aborted) return;
         if (!a.success) set({ kind: 'error', message: answerMessage(a, 'Failed to load storage usage') });

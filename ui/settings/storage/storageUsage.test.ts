@@ -2,7 +2,20 @@ import { describe, expect, it } from 'vitest';
 import { NO_TICKET, readStorage, ticketOf, usageLines } from './storageUsage';
 
 const figures = (over: Record<string, unknown>) =>
-  readStorage({ used_bytes: 1024, limit_bytes: 2048, unlimited: false, used_percent: 50, remaining_bytes: 1024, is_over: false, file_count: 1, plan_name: 'Growth', base_mb: 5120, unsized_files: 0, largest_files: [], ...over });
+  readStorage({
+    used_bytes: 1024,
+    limit_bytes: 2048,
+    unlimited: false,
+    used_percent: 50,
+    remaining_bytes: 1024,
+    is_over: false,
+    file_count: 1,
+    plan_name: 'Growth',
+    base_mb: 5120,
+    unsized_files: 0,
+    largest_files: [],
+    ...over,
+  });
 
 describe('storage figures', () => {
   it.each([

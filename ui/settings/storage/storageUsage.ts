@@ -46,7 +46,14 @@ export function readStorage(data: unknown): StorageFigures {
     unsized_files: num(d.unsized_files),
     largest_files: (Array.isArray(d.largest_files) ? d.largest_files : []).map((f) => {
       const r = obj(f);
-      return { id: stringOnly(r.id), file_name: stringOnly(r.file_name), mime_type: stringOnly(r.mime_type), created_at: stringOnly(r.created_at), size_bytes: num(r.size_bytes), ticket_id: stringOnly(r.ticket_id) };
+      return {
+        id: stringOnly(r.id),
+        file_name: stringOnly(r.file_name),
+        mime_type: stringOnly(r.mime_type),
+        created_at: stringOnly(r.created_at),
+        size_bytes: num(r.size_bytes),
+        ticket_id: stringOnly(r.ticket_id),
+      };
     }),
   };
 }
@@ -64,7 +71,10 @@ export function usageLines(f: StorageFigures) {
     percent: `${f.used_percent.toFixed(1)}% used`,
     remaining: `${formatBytes(f.remaining_bytes)} remaining`,
     plan: `${f.base_mb} MB from the ${f.plan_name} plan.`,
-    unsized: f.unsized_files > 0 ? `${f.unsized_files} older attachment${plural(f.unsized_files)} have no recorded size yet, so this total is lower than the real figure. Run the server's` : null,
+    unsized:
+      f.unsized_files > 0
+        ? `${f.unsized_files} older attachment${plural(f.unsized_files)} have no recorded size yet, so this total is lower than the real figure. Run the server's`
+        : null,
   };
 }
 

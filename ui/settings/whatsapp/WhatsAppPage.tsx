@@ -14,13 +14,27 @@ import { pointsHere, replyCaption, type IncomingMessage, type WebhookStatus } fr
 const dateTime = (iso: string | null) => (iso ? new Date(iso).toLocaleString() : '—');
 const orDash = (v: string | null | undefined) => (v && v.trim() !== '' ? v : '—');
 
-function Section({ title, description, onRefresh, refreshing, children }: { title: string; description: React.ReactNode; onRefresh: () => void; refreshing: boolean; children: React.ReactNode }) {
+function Section({
+  title,
+  description,
+  onRefresh,
+  refreshing,
+  children,
+}: {
+  title: string;
+  description: React.ReactNode;
+  onRefresh: () => void;
+  refreshing: boolean;
+  children: React.ReactNode;
+}) {
   const id = `whatsapp-${title.toLowerCase().replace(/\s+/g, '-')}`;
   return (
     <section aria-labelledby={id} className="rounded-lg border border-line bg-surface p-4">
       <div className="flex flex-wrap items-start justify-between gap-3">
         <div className="min-w-0 flex-1">
-          <h2 id={id} className="text-base font-semibold">{title}</h2>
+          <h2 id={id} className="text-base font-semibold">
+            {title}
+          </h2>
           <p className="mt-1 text-sm text-fg-muted">{description}</p>
         </div>
         <Button variant="secondary" size="sm" onClick={onRefresh} aria-busy={refreshing}>
@@ -149,8 +163,12 @@ function WebhookSection({ state, controller }: { state: WhatsAppState; controlle
 function MessageRow({ m }: { m: IncomingMessage }) {
   return (
     <tr>
-      <Td className="whitespace-nowrap" title={`Received ${dateTime(m.received_at)} · ${m.provider_message_id}`}>{dateTime(m.sent_at)}</Td>
-      <Td><Badge tone="info">{m.message_type}</Badge></Td>
+      <Td className="whitespace-nowrap" title={`Received ${dateTime(m.received_at)} · ${m.provider_message_id}`}>
+        {dateTime(m.sent_at)}
+      </Td>
+      <Td>
+        <Badge tone="info">{m.message_type}</Badge>
+      </Td>
       <Td className="whitespace-nowrap">+{m.mobile}</Td>
       <Td>{orDash(m.profile_name)}</Td>
       <Td className="min-w-[14rem] max-w-md [overflow-wrap:anywhere]">{orDash(m.text)}</Td>

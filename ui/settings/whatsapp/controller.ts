@@ -162,5 +162,5 @@ export function subscribeHint(s: WhatsAppState): string {
   if (s.statusError) return s.statusError;
   if (s.status && s.status.settings.problems.length > 0) return 'Fix the server configuration listed above, restart the backend, then refresh.';
   if (!s.status) return 'The webhook status has not loaded yet.';
-  return 'You will be asked to confirm. The server first checks the URL answers Meta\'s verification with its token, then asks Meta to deliver there.';
+  return "You will be asked to confirm. The server first checks the URL answers Meta's verification with its token, then asks Meta to deliver there.";
 }

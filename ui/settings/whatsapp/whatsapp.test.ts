@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { POLL_MS, WhatsAppController, subscribeHint, type Environment } from './controller';
 import { failureText, replyCaption, statusFailureText, type WebhookAnswer, type WebhookStatus } from './whatsapp';
 
-const answer = <T,>(status: number | null, body: Record<string, unknown> | null, error?: unknown): WebhookAnswer<T> => ({
+const answer = <T>(status: number | null, body: Record<string, unknown> | null, error?: unknown): WebhookAnswer<T> => ({
   status,
   ok: status !== null && status < 300 && body?.success !== false,
   body: body as WebhookAnswer<T>['body'],
@@ -22,7 +22,10 @@ describe('texts', () => {
 
   it.each([
     [answer(401, {}), 'Your session has expired. Sign in again to manage the WhatsApp webhook.'],
-    [answer(403, { message: 'nope' }), 'Only Omberly platform admins can manage the WhatsApp webhook on this server. It is shared by every workspace on the WhatsApp Business Account.'],
+    [
+      answer(403, { message: 'nope' }),
+      'Only Omberly platform admins can manage the WhatsApp webhook on this server. It is shared by every workspace on the WhatsApp Business Account.',
+    ],
     [answer(404, {}), 'This server does not have the WhatsApp webhook endpoint. Restart the backend so it runs the latest code.'],
     [answer(500, { success: false, message: 'Database is locked' }), 'Database is locked'],
     [answer(502, {}), 'The server answered HTTP 502.'],
@@ -36,7 +39,14 @@ describe('texts', () => {
 });
 
 const complete: WebhookStatus = {
-  settings: { callback_url: 'https://desk.test/api/whatsapp/webhook', business_account_id: '42', verify_token_set: true, access_token_set: true, graph_api_version: 'v21.0', problems: [] },
+  settings: {
+    callback_url: 'https://desk.test/api/whatsapp/webhook',
+    business_account_id: '42',
+    verify_token_set: true,
+    access_token_set: true,
+    graph_api_version: 'v21.0',
+    problems: [],
+  },
   meta: { subscribed: false, apps: [], current_callback_url: '' },
 };
 
@@ -49,7 +59,12 @@ function fakeEnv(o: { status?: () => Promise<WebhookAnswer<WebhookStatus>>; even
     now: () => new Date('2026-12-31T12:00:00Z'),
     api: {
       status: vi.fn(o.status ?? (async () => answer<WebhookStatus>(200, { success: true, data: complete }))),
-      subscribe: vi.fn(async () => answer<WebhookStatus>(200, { success: true, data: { ...complete, meta: { subscribed: true, apps: ['Desk'], current_callback_url: complete.settings.callback_url } } })),
+      subscribe: vi.fn(async () =>
+        answer<WebhookStatus>(200, {
+          success: true,
+          data: { ...complete, meta: { subscribed: true, apps: ['Desk'], current_callback_url: complete.settings.callback_url } },
+        }),
+      ),
       events: vi.fn(o.events ?? (async () => answer<unknown[]>(200, { success: true, data: [] }))),
     },
   };
@@ -92,8 +107,16 @@ describe('the screen controller', () => {
   });
 
   it.each([
-    ['a configuration problem', answer<WebhookStatus>(200, { success: true, data: { ...complete, settings: { ...complete.settings, problems: ['WHATSAPP_APP_SECRET is not set.'] } } }), 'Fix the server configuration listed above, restart the backend, then refresh.'],
-    ['a 403 answer', answer<WebhookStatus>(403, { success: false, message: 'no' }), 'Only Omberly platform admins can manage the WhatsApp webhook on this server. It is shared by every workspace on the WhatsApp Business Account.'],
+    [
+      'a configuration problem',
+      answer<WebhookStatus>(200, { success: true, data: { ...complete, settings: { ...complete.settings, problems: ['WHATSAPP_APP_SECRET is not set.'] } } }),
+      'Fix the server configuration listed above, restart the backend, then refresh.',
+    ],
+    [
+      'a 403 answer',
+      answer<WebhookStatus>(403, { success: false, message: 'no' }),
+      'Only Omberly platform admins can manage the WhatsApp webhook on this server. It is shared by every workspace on the WhatsApp Business Account.',
+    ],
   ])('keeps subscribing disabled after %s, and says why', async (_, status, hint) => {
     const { env } = fakeEnv({ status: async () => status });
     const c = new WhatsAppController('acme', env);

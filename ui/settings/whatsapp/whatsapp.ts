@@ -60,8 +60,7 @@ async function answer<T>(send: () => Promise<Response>): Promise<WebhookAnswer<T
 export const whatsappWebhook = {
   status: (nick: string, o: RequestOptions = {}) => answer<WebhookStatus>(() => whatsappWebhookRequest(nick, { kind: 'status' }, o)),
   subscribe: (nick: string, o: RequestOptions = {}) => answer<WebhookStatus>(() => whatsappWebhookRequest(nick, { kind: 'subscribe' }, o)),
-  events: (nick: string, limit = 20, o: RequestOptions = {}) =>
-    answer<IncomingMessage[]>(() => whatsappWebhookRequest(nick, { kind: 'events', limit }, o)),
+  events: (nick: string, limit = 20, o: RequestOptions = {}) => answer<IncomingMessage[]>(() => whatsappWebhookRequest(nick, { kind: 'events', limit }, o)),
 };
 
 const FIXED_FAILURES: Record<number, string> = {
@@ -113,5 +112,4 @@ export function replyCaption(m: Pick<IncomingMessage, 'reply_status' | 'processe
 export const configurationComplete = (s: WebhookStatus | null): boolean => !!s && s.settings.problems.length === 0;
 
 /** The webhook delivers to this server: the platform's address equals the configured one. */
-export const pointsHere = (s: WebhookStatus | null): boolean =>
-  !!s?.meta?.current_callback_url && s.meta.current_callback_url === s.settings.callback_url;
+export const pointsHere = (s: WebhookStatus | null): boolean => !!s?.meta?.current_callback_url && s.meta.current_callback_url === s.settings.callback_url;

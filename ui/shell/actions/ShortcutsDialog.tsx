@@ -11,7 +11,9 @@ const GROUPS: Array<{ scope: ActionScope; label: string }> = [
 
 /** Every action that has keys, by where it works, with its keys as people read them. */
 export function shortcutGroups(list: AppAction[] = listActions()): Array<{ label: string; items: AppAction[] }> {
-  return GROUPS.map(({ scope, label }) => ({ label, items: list.filter((a) => a.keys?.length && (a.scope ?? 'global') === scope) })).filter((g) => g.items.length > 0);
+  return GROUPS.map(({ scope, label }) => ({ label, items: list.filter((a) => a.keys?.length && (a.scope ?? 'global') === scope) })).filter(
+    (g) => g.items.length > 0,
+  );
 }
 
 export function Keys({ keys }: { keys: string[] }) {

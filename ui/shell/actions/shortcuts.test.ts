@@ -2,7 +2,15 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { bindCommand, type AppAction } from './registry';
 import { commandFor, isTyping, keyMatches, startShortcuts } from './shortcuts';
 
-const command = (id: string, keys: string[], extra: Partial<AppAction> = {}): AppAction => ({ id, title: id, keywords: [], path: '', keys, run: vi.fn(), ...extra });
+const command = (id: string, keys: string[], extra: Partial<AppAction> = {}): AppAction => ({
+  id,
+  title: id,
+  keywords: [],
+  path: '',
+  keys,
+  run: vi.fn(),
+  ...extra,
+});
 
 function press(target: Element, key: string, mods: Partial<Pick<KeyboardEvent, 'ctrlKey' | 'metaKey' | 'altKey' | 'shiftKey'>> = {}): KeyboardEvent {
   const event = new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...mods });

@@ -16,9 +16,11 @@ export function isTyping(target: EventTarget | null): boolean {
 }
 
 // Widgets that move with keys of their own (and dialogs, which have their own commands).
-const OWN_KEYS = '[role="dialog"], [role="alertdialog"], [role="menu"], [role="menubar"], [role="listbox"], [role="tablist"], [role="grid"], [role="tree"], [role="radiogroup"], [role="slider"]';
+const OWN_KEYS =
+  '[role="dialog"], [role="alertdialog"], [role="menu"], [role="menubar"], [role="listbox"], [role="tablist"], [role="grid"], [role="tree"], [role="radiogroup"], [role="slider"]';
 // Enter on these does what the element does.
-const ACTIVATES = 'button, a[href], summary, input, select, textarea, [role="button"], [role="link"], [role="tab"], [role="option"], [role="menuitem"], [role="switch"], [role="checkbox"]';
+const ACTIVATES =
+  'button, a[href], summary, input, select, textarea, [role="button"], [role="link"], [role="tab"], [role="option"], [role="menuitem"], [role="switch"], [role="checkbox"]';
 
 /** Whether a key press is this key: "j", "?", "Enter", "ArrowDown", "Shift+X", "Mod+K" (Ctrl or ⌘). */
 export function keyMatches(event: KeyboardEvent, key: string): boolean {

@@ -17,7 +17,14 @@ const dotColour: Record<NotificationKind, string> = {
   info: 'bg-violet-500',
 };
 
-function HeaderButton({ Tooltip, label, tooltip, disabled, onClick, children }: {
+function HeaderButton({
+  Tooltip,
+  label,
+  tooltip,
+  disabled,
+  onClick,
+  children,
+}: {
   Tooltip: Primitives['Tooltip'];
   label: string;
   tooltip: string;
@@ -100,10 +107,7 @@ export function NotificationList({ onClose, variant = 'popover' }: NotificationL
   const { Tooltip } = parts;
   return (
     <Tooltip.Provider delayDuration={300}>
-      <section
-        aria-label="Notifications"
-        className={cx('flex flex-col', variant === 'popover' ? 'max-h-[380px]' : 'max-h-[calc(100vh-80px)]')}
-      >
+      <section aria-label="Notifications" className={cx('flex flex-col', variant === 'popover' ? 'max-h-[380px]' : 'max-h-[calc(100vh-80px)]')}>
         <header className="flex items-center justify-between gap-2 border-b border-line px-4 py-2">
           <h2 className="flex items-center gap-2 text-sm font-semibold">
             Notifications
@@ -117,7 +121,13 @@ export function NotificationList({ onClose, variant = 'popover' }: NotificationL
             <HeaderButton Tooltip={Tooltip} label="Read all" tooltip="Mark all as read" disabled={unread === 0} onClick={() => markAllNotificationsRead(nick)}>
               <CheckCheck size={14} aria-hidden />
             </HeaderButton>
-            <HeaderButton Tooltip={Tooltip} label="Clear all" tooltip="Clear all notifications" disabled={notifications.length === 0} onClick={() => clearNotifications(nick)}>
+            <HeaderButton
+              Tooltip={Tooltip}
+              label="Clear all"
+              tooltip="Clear all notifications"
+              disabled={notifications.length === 0}
+              onClick={() => clearNotifications(nick)}
+            >
               <Trash2 size={14} aria-hidden />
             </HeaderButton>
           </div>

@@ -14,11 +14,7 @@ describe('the alert of each event', () => {
       { type: 'NEW_TICKET', data: { id: 7, ticket_number: 'T-7', title: 'Printer', contact_name: 'Ann', customer_name: 'Co' } },
       { title: 'New ticket T-7', body: 'Printer · from Ann', kind: 'info', ticketId: '7', toast: true, system: 'hidden' },
     ],
-    [
-      'a new ticket without number or who',
-      { type: 'NEW_TICKET', data: { id: 'x', title: 'Printer' } },
-      { title: 'New ticket', body: 'Printer' },
-    ],
+    ['a new ticket without number or who', { type: 'NEW_TICKET', data: { id: 'x', title: 'Printer' } }, { title: 'New ticket', body: 'Printer' }],
     [
       'a status move',
       {
@@ -37,14 +33,13 @@ describe('the alert of each event', () => {
       { type: 'TICKET_STATUS', data: { id: 't1', title: 'Printer', ticket_status_name: 'Open' } },
       { title: 'Ticket → Open', body: 'Printer · Now Open' },
     ],
-    [
-      'a status without a name',
-      { type: 'TICKET_STATUS', data: { id: 't1', ticket_number: 'T-1' } },
-      { title: 'T-1 → updated', body: '' },
-    ],
+    ['a status without a name', { type: 'TICKET_STATUS', data: { id: 't1', ticket_number: 'T-1' } }, { title: 'T-1 → updated', body: '' }],
     [
       'an assignment to me',
-      { type: 'TICKET_ASSIGNED', data: { id: 'i', ticket_id: 't2', ticket_number: 'T-2', ticket_title: 'VPN', assigned_agent_user_id: 'me', assigned_by_name: 'Cy' } },
+      {
+        type: 'TICKET_ASSIGNED',
+        data: { id: 'i', ticket_id: 't2', ticket_number: 'T-2', ticket_title: 'VPN', assigned_agent_user_id: 'me', assigned_by_name: 'Cy' },
+      },
       { title: 'T-2 assigned to you', body: 'VPN · by Cy', ticketId: 't2', system: 'forced' },
     ],
     [

@@ -117,7 +117,10 @@ describe('loading the list', () => {
   });
 
   it('leaves the list as it was when the request fails', async () => {
-    vi.stubGlobal('fetch', vi.fn(async () => Promise.reject(new TypeError('network'))));
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => Promise.reject(new TypeError('network'))),
+    );
     vi.spyOn(console, 'warn').mockImplementation(() => undefined);
     addLocalNotification('Local', '', 'info');
     await loadNotifications('acme');
@@ -226,10 +229,12 @@ describe('read marks and clearing', () => {
     clearNotifications('acme');
     expect(state().notifications).toEqual([]);
     await flush();
-    const writes = tenant.sent.filter((r) => r.method !== 'GET').map((r) => {
-      const url = new URL(r.url);
-      return [r.method, url.pathname, Object.fromEntries(url.searchParams)];
-    });
+    const writes = tenant.sent
+      .filter((r) => r.method !== 'GET')
+      .map((r) => {
+        const url = new URL(r.url);
+        return [r.method, url.pathname, Object.fromEntries(url.searchParams)];
+      });
     expect(writes).toEqual([
       ['POST', '/api/notifications/read-all', { organization_id: ORG_ID }],
       ['DELETE', '/api/notifications', { organization_id: ORG_ID }],

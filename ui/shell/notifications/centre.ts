@@ -72,12 +72,9 @@ export function loadNotifications(nick: string = currentNickname()): Promise<voi
       const records = data?.notifications;
       if (!Array.isArray(records)) return;
       const now = Date.now();
-      const entries = records
-        .filter((r): r is ServerNotificationRecord => Boolean(r) && typeof r === 'object')
-        .map((r) => toEntry(r, now));
+      const entries = records.filter((r): r is ServerNotificationRecord => Boolean(r) && typeof r === 'object').map((r) => toEntry(r, now));
       const count = data?.unread_count;
-      const unread =
-        typeof count === 'number' && Number.isFinite(count) ? Math.max(0, count) : entries.filter((e) => !e.read).length;
+      const unread = typeof count === 'number' && Number.isFinite(count) ? Math.max(0, count) : entries.filter((e) => !e.read).length;
       set({ notifications: entries, unreadNotifications: unread });
     } catch (error) {
       console.warn('Could not load notifications:', error);

@@ -1,11 +1,6 @@
 // Operating-system notifications: through the host on the desktop, through
 // the browser's notifications on the web, none on phones (push is used there).
-import {
-  detectPlatform,
-  notificationIsPermissionGranted,
-  notificationNotify,
-  notificationRequestPermission,
-} from '../../bridge';
+import { detectPlatform, notificationIsPermissionGranted, notificationNotify, notificationRequestPermission } from '../../bridge';
 import { isWebPushRegistered } from '../../session/push/push';
 import { navigateTo } from '../navigation';
 import { currentNickname, ticketPath } from './nickname';
@@ -47,12 +42,7 @@ export async function requestNotificationPermission(): Promise<boolean> {
 }
 
 /** Shows a system notification unless the window is visible (or `force` is given). Failures are ignored. */
-export async function showSystemNotification(
-  title: string,
-  body: string,
-  ticketId?: string,
-  options: SystemNotificationOptions = {},
-): Promise<void> {
+export async function showSystemNotification(title: string, body: string, ticketId?: string, options: SystemNotificationOptions = {}): Promise<void> {
   try {
     if (windowVisible() && !options.force) return;
     const { platform } = detectPlatform();

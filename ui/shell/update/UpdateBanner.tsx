@@ -78,8 +78,7 @@ export function UpdateBanner() {
     <div className="border-b border-violet-200 bg-accent-soft px-4 py-2 text-sm text-fg dark:border-violet-900">
       <div role="status" className="flex flex-wrap items-center gap-3">
         <p className="flex-1">
-          Tavrix {offer.version} is available{' '}
-          <span className="text-fg-muted">(you have {offer.currentVersion})</span>
+          Tavrix {offer.version} is available <span className="text-fg-muted">(you have {offer.currentVersion})</span>
         </p>
         {installing ? (
           <UpdateProgress fraction={fraction} />

@@ -90,16 +90,10 @@ export function UpdateCheckRow({ className }: { className?: string }) {
         disabled={state === 'checking' || installing}
         className="flex w-full items-center gap-3 rounded-md px-3 py-2 text-left hover:bg-surface-muted focus-visible:outline-2 focus-visible:outline-focus disabled:cursor-not-allowed"
       >
-        <RefreshCw
-          aria-hidden="true"
-          className={cx('h-5 w-5 text-fg-muted', state === 'checking' && 'animate-spin')}
-        />
+        <RefreshCw aria-hidden="true" className={cx('h-5 w-5 text-fg-muted', state === 'checking' && 'animate-spin')} />
         <span className="flex flex-col">
           <span className="text-sm font-medium text-fg">Check for updates</span>
-          <span
-            data-testid="update-check-status"
-            className={cx('text-sm', state === 'error' ? 'text-red-600 dark:text-red-400' : 'text-fg-muted')}
-          >
+          <span data-testid="update-check-status" className={cx('text-sm', state === 'error' ? 'text-red-600 dark:text-red-400' : 'text-fg-muted')}>
             {status}
           </span>
         </span>

@@ -29,7 +29,12 @@ describe('install progress', () => {
   });
 
   it('caps the fraction at 1 when the server sends more than it announced', () => {
-    expect(fractionsOf([{ event: 'Started', data: { contentLength: 100 } }, { event: 'Progress', data: { chunkLength: 150 } }])).toEqual([0, 1]);
+    expect(
+      fractionsOf([
+        { event: 'Started', data: { contentLength: 100 } },
+        { event: 'Progress', data: { chunkLength: 150 } },
+      ]),
+    ).toEqual([0, 1]);
   });
 });
 

@@ -18,9 +18,7 @@ export interface UpdateRecord {
 
 /** Download progress as the host streams it over the install channel. */
 export type DownloadEvent =
-  | { event: 'Started'; data: { contentLength?: number } }
-  | { event: 'Progress'; data: { chunkLength: number } }
-  | { event: 'Finished'; data?: unknown };
+  { event: 'Started'; data: { contentLength?: number } } | { event: 'Progress'; data: { chunkLength: number } } | { event: 'Finished'; data?: unknown };
 
 /** Receives a fraction between 0 and 1, or null while the total is unknown. */
 export type ProgressCallback = (fraction: number | null) => void;

@@ -53,10 +53,7 @@ const groups: Array<{ key: keyof OpenGroups; label: string; entries: Entry[] }> 
 function EntryLink({ nick, entry }: { nick: string; entry: Entry }) {
   return (
     <li>
-      <Link
-        to={`/${encodeURIComponent(nick)}${entry.to}`}
-        className="flex items-center justify-between px-4 py-3 text-sm hover:bg-surface-muted"
-      >
+      <Link to={`/${encodeURIComponent(nick)}${entry.to}`} className="flex items-center justify-between px-4 py-3 text-sm hover:bg-surface-muted">
         {entry.label}
         <ChevronRight size={16} className="text-fg-muted" aria-hidden="true" />
       </Link>

@@ -67,12 +67,7 @@ export function Header({ nick, pathname, onSearch }: { nick: string; pathname: s
   const hiddenWhenNarrow = segments[1] === 'dashboard' || isTicketDetail(pathname);
   const Bell = notifications?.Bell;
   return (
-    <header
-      className={cx(
-        'flex h-14 shrink-0 items-center gap-2 border-b border-line bg-surface px-3 md:px-6',
-        hiddenWhenNarrow ? 'hidden md:flex' : 'flex',
-      )}
-    >
+    <header className={cx('flex h-14 shrink-0 items-center gap-2 border-b border-line bg-surface px-3 md:px-6', hiddenWhenNarrow ? 'hidden md:flex' : 'flex')}>
       {isTopLevelPage(pathname) ? null : (
         <button type="button" aria-label="Back" onClick={() => navigate(-1)} className="rounded-md p-1.5 hover:bg-surface-muted">
           <ArrowLeft size={18} aria-hidden="true" />

@@ -154,33 +154,33 @@ function Workspace({ nick }: { nick: string }) {
   );
   return (
     <WorkspaceNavigate.Provider value={navigate}>
-        <div className="flex h-full min-h-0 flex-1 bg-canvas">
-          <a
-            href="#content"
-            className="sr-only focus:not-sr-only focus:fixed focus:left-2 focus:top-2 focus:z-50 focus:rounded focus:bg-white focus:px-3 focus:py-2 focus:text-sm focus:font-medium focus:text-violet-800 focus:shadow dark:focus:bg-slate-900 dark:focus:text-violet-200"
-            onClick={(e) => {
-              // The router owns the address: move the focus, leave the URL alone.
-              e.preventDefault();
-              document.getElementById('content')?.focus();
-            }}
-          >
-            Skip to main content
-          </a>
-          <MemoSidebar nick={nick} pathname={pathname} />
-          <div className="flex min-w-0 flex-1 flex-col">
-            <MemoHeader nick={nick} pathname={pathname} onSearch={openPalette} />
-            <main id="content" tabIndex={-1} className="min-h-0 flex-1 overflow-y-auto p-4 outline-none md:p-6">
-              <Outlet />
-            </main>
-            <MemoBottomBar nick={nick} pathname={pathname} />
-          </div>
+      <div className="flex h-full min-h-0 flex-1 bg-canvas">
+        <a
+          href="#content"
+          className="sr-only focus:not-sr-only focus:fixed focus:left-2 focus:top-2 focus:z-50 focus:rounded focus:bg-white focus:px-3 focus:py-2 focus:text-sm focus:font-medium focus:text-violet-800 focus:shadow dark:focus:bg-slate-900 dark:focus:text-violet-200"
+          onClick={(e) => {
+            // The router owns the address: move the focus, leave the URL alone.
+            e.preventDefault();
+            document.getElementById('content')?.focus();
+          }}
+        >
+          Skip to main content
+        </a>
+        <MemoSidebar nick={nick} pathname={pathname} />
+        <div className="flex min-w-0 flex-1 flex-col">
+          <MemoHeader nick={nick} pathname={pathname} onSearch={openPalette} />
+          <main id="content" tabIndex={-1} className="min-h-0 flex-1 overflow-y-auto p-4 outline-none md:p-6">
+            <Outlet />
+          </main>
+          <MemoBottomBar nick={nick} pathname={pathname} />
         </div>
-        <MemoSearchPalette open={paletteOpen} onOpenChange={setPaletteOpen} />
-        <MemoShortcutsDialog open={shortcutsOpen} onOpenChange={setShortcutsOpen} />
-        <MemoConfirmDialog />
-        {overlays.map(({ name, Overlay }) => (
-          <Overlay key={name} />
-        ))}
+      </div>
+      <MemoSearchPalette open={paletteOpen} onOpenChange={setPaletteOpen} />
+      <MemoShortcutsDialog open={shortcutsOpen} onOpenChange={setShortcutsOpen} />
+      <MemoConfirmDialog />
+      {overlays.map(({ name, Overlay }) => (
+        <Overlay key={name} />
+      ))}
     </WorkspaceNavigate.Provider>
   );
 }

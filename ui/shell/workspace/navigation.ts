@@ -7,7 +7,10 @@ export interface NavEntry {
   active: (segments: string[]) => boolean;
 }
 
-const second = (...names: string[]) => (s: string[]) => names.includes(s[1]);
+const second =
+  (...names: string[]) =>
+  (s: string[]) =>
+    names.includes(s[1]);
 
 export const sidebarEntries: NavEntry[] = [
   { label: 'Dashboard', to: '/dashboard', active: (s) => s.length < 2 || s[1] === 'dashboard' },

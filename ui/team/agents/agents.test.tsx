@@ -14,7 +14,16 @@ const ROWS = [
   { id: 'a1', email: 'zoe@acme.test', name: 'Zoe', role_id: 'r1', role_name: 'Support', participant_type: 1 },
   { id: 'a2', email: 'max@acme.test', name: '', role_id: null, role_name: '', participant_type: 0 },
 ];
-const ROLES = { success: true, data: { items: [{ id: 'r1', name: 'Support' }, { id: 'r2', name: 'Lead' }], pagination: { total: 2, totalPages: 1 } } };
+const ROLES = {
+  success: true,
+  data: {
+    items: [
+      { id: 'r1', name: 'Support' },
+      { id: 'r2', name: 'Lead' },
+    ],
+    pagination: { total: 2, totalPages: 1 },
+  },
+};
 const AGENTS_PATH = `/api/organizations/${ORG_ID}/agent`;
 
 function agentTenant(other: FakeHandler = () => undefined) {
@@ -75,7 +84,12 @@ describe('Agents screen', () => {
     const cells = within(table)
       .getAllByRole('row')
       .slice(1)
-      .map((r) => within(r).getAllByRole('cell').slice(0, 3).map((c) => c.textContent));
+      .map((r) =>
+        within(r)
+          .getAllByRole('cell')
+          .slice(0, 3)
+          .map((c) => c.textContent),
+      );
     expect(cells).toEqual([
       ['Zzoe@acme.test', 'Support', 'Watcher'],
       ['Mmax@acme.test', 'No role', 'Agent'],
@@ -100,7 +114,9 @@ describe('Agents screen', () => {
     let refuse = true;
     const tenant = agentTenant((req) => {
       if (req.path === AGENTS_PATH && req.method === 'POST')
-        return refuse ? { status: 404, body: { success: false, message: 'No account uses this email yet.' } } : { status: 201, body: { success: true, data: {} } };
+        return refuse
+          ? { status: 404, body: { success: false, message: 'No account uses this email yet.' } }
+          : { status: 201, body: { success: true, data: {} } };
       return undefined;
     });
     renderAt(`/${NICK}/agents`);
@@ -120,7 +136,12 @@ describe('Agents screen', () => {
     const loads = listLoads();
     await user.click(within(dialog).getByRole('button', { name: 'Send Invite' }));
     await waitFor(() => expect(screen.queryByRole('dialog')).toBeNull());
-    expect(tenant.calls().filter((r) => r.method === 'POST').at(-1)!.body).toEqual({ email: 'new@acme.test', role_id: 'r2', participant_type: 2 });
+    expect(
+      tenant
+        .calls()
+        .filter((r) => r.method === 'POST')
+        .at(-1)!.body,
+    ).toEqual({ email: 'new@acme.test', role_id: 'r2', participant_type: 2 });
     await waitFor(() => expect(listLoads()).toBe(loads + 1));
   });
 

@@ -23,7 +23,11 @@ function listQuery(query: AgentListQuery, defaults: { page: number; limit: numbe
   return { page: query.page ?? defaults.page, limit: query.limit ?? defaults.limit, ...(q ? { q } : {}) };
 }
 
-function call<T>(nick: string, path: string, o: { method?: string; body?: unknown; query?: Record<string, string | number> } & RequestOptions = {}): Promise<TenantAnswer<T>> {
+function call<T>(
+  nick: string,
+  path: string,
+  o: { method?: string; body?: unknown; query?: Record<string, string | number> } & RequestOptions = {},
+): Promise<TenantAnswer<T>> {
   return tenantRequest<T>(nick, `${base(nick)}${path}`, { ...o, organizationParam: false });
 }
 

@@ -65,7 +65,11 @@ function Groups({
               )}
               <span className="flex items-center gap-2 text-xs text-fg-muted">
                 <span aria-hidden="true">Select all</span>
-                <Switch label={`Select all ${g.caption}`} checked={groupAllSelected(g, selection)} onCheckedChange={(on) => onChange(setGroup(selection, g, on))} />
+                <Switch
+                  label={`Select all ${g.caption}`}
+                  checked={groupAllSelected(g, selection)}
+                  onCheckedChange={(on) => onChange(setGroup(selection, g, on))}
+                />
               </span>
             </div>
             {isOpen ? (
@@ -87,4 +91,3 @@ function Groups({
     </ul>
   );
 }
-

@@ -72,7 +72,13 @@ export function Component() {
         <label htmlFor={descriptionId} className="text-sm font-medium">
           Description
         </label>
-        <textarea id={descriptionId} className={textareaClass} value={description} placeholder="Enter description" onChange={(e) => setDescription(e.target.value)} />
+        <textarea
+          id={descriptionId}
+          className={textareaClass}
+          value={description}
+          placeholder="Enter description"
+          onChange={(e) => setDescription(e.target.value)}
+        />
       </div>
       <section className="space-y-2" aria-label="Permissions">
         <h2 className="text-sm font-medium">Permissions</h2>

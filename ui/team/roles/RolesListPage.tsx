@@ -22,7 +22,9 @@ function RolesList() {
     scope: nick,
     fetch: ({ page }, signal) => roles.list(nick, page, ROLES_PAGE_SIZE, { signal }),
     read: (body) => ({
-      items: listItems(body).map(readRole).filter((r): r is Role => r !== null),
+      items: listItems(body)
+        .map(readRole)
+        .filter((r): r is Role => r !== null),
       total: listTotal(body),
       pages: listTotalPages(body, ROLES_PAGE_SIZE),
     }),
@@ -53,7 +55,9 @@ function RolesList() {
       <ListBody
         state={state}
         loading={<LoadingRows label="Loading roles" rows={4} />}
-        empty={<EmptyState title="No Roles Yet" text="Create roles to manage permissions and access levels." action="Create Role" onAction={createRole} learnMore />}
+        empty={
+          <EmptyState title="No Roles Yet" text="Create roles to manage permissions and access levels." action="Create Role" onAction={createRole} learnMore />
+        }
       >
         {(rows) => (
           <ResponsiveTable
@@ -94,16 +98,17 @@ function RolesList() {
         )}
       </ListBody>
 
-      {list.items.length > 0 ? (
-        <Pagination page={page} pages={pages} onPage={list.goToPage} labels={{ previous: 'Previous page', next: 'Next page' }} />
-      ) : null}
+      {list.items.length > 0 ? <Pagination page={page} pages={pages} onPage={list.goToPage} labels={{ previous: 'Previous page', next: 'Next page' }} /> : null}
     </div>
   );
 }
 
 function Initial({ name }: { name: string }) {
   return (
-    <span aria-hidden="true" className="inline-flex size-8 shrink-0 items-center justify-center rounded-full bg-accent-soft text-sm font-semibold text-accent-soft-fg">
+    <span
+      aria-hidden="true"
+      className="inline-flex size-8 shrink-0 items-center justify-center rounded-full bg-accent-soft text-sm font-semibold text-accent-soft-fg"
+    >
       {roleInitial(name)}
     </span>
   );

@@ -124,14 +124,19 @@ export function readPermission(raw: unknown): Permission | null {
 
 /** The catalogue answer: `data` is the list. */
 export function readCatalogue(body: unknown): Permission[] {
-  return listItems(body).map(readPermission).filter((p): p is Permission => p !== null);
+  return listItems(body)
+    .map(readPermission)
+    .filter((p): p is Permission => p !== null);
 }
 
 /** The ids of a role's permissions answer (`data.permissions`). */
 export function readRolePermissionIds(body: unknown): string[] {
   const data = dataOf<Record<string, unknown>>(body);
   const list = data && Array.isArray(data.permissions) ? data.permissions : [];
-  return list.map(readPermission).filter((p): p is Permission => p !== null).map((p) => p.id);
+  return list
+    .map(readPermission)
+    .filter((p): p is Permission => p !== null)
+    .map((p) => p.id);
 }
 
 /** The first letter of the name, upper-cased; "?" without a name. */

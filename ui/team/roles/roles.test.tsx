@@ -34,7 +34,12 @@ describe('catalogue captions and groups', () => {
 });
 
 const CATALOGUE = [
-  p('contact', 'read'), p('contact', 'update'), p('chat', 'read'), p('organization', 'read'), p('organization', 'update'), p('ticket', 'read'),
+  p('contact', 'read'),
+  p('contact', 'update'),
+  p('chat', 'read'),
+  p('organization', 'read'),
+  p('organization', 'update'),
+  p('ticket', 'read'),
 ];
 const ROLES = [
   { id: 'r1', name: 'support', description: 'Front line' },
@@ -82,11 +87,11 @@ describe('roles list', () => {
     const t = tenant();
     renderAt(`/${NICK}/roles`);
     const table = await screen.findByRole('table');
-    expect(within(table).getAllByRole('row').map((r) => r.textContent)).toEqual([
-      'Role NameDescriptionActions',
-      expect.stringContaining('SsupportFront line'),
-      expect.stringContaining('?—'),
-    ]);
+    expect(
+      within(table)
+        .getAllByRole('row')
+        .map((r) => r.textContent),
+    ).toEqual(['Role NameDescriptionActions', expect.stringContaining('SsupportFront line'), expect.stringContaining('?—')]);
     expect(screen.getByText('12 total')).toBeTruthy();
     expect(screen.getByText('Page 1 of 2')).toBeTruthy();
     const list = t.calls().find((r) => r.path === `/api/roles/${ORG_ID}`)!;
@@ -104,7 +109,11 @@ describe('roles list', () => {
   });
 
   it('is denied without the role read permission', async () => {
-    const t = fakeTenant((req) => (req.path === '/api/permissions/me' ? { body: { success: true, data: { is_owner: false, permissions: [{ resource: 'role', action: 'update' }] } } } : undefined));
+    const t = fakeTenant((req) =>
+      req.path === '/api/permissions/me'
+        ? { body: { success: true, data: { is_owner: false, permissions: [{ resource: 'role', action: 'update' }] } } }
+        : undefined,
+    );
     renderAt(`/${NICK}/roles`);
     expect(await screen.findByRole('heading', { name: 'Access Denied' })).toBeTruthy();
     expect(t.calls()).toHaveLength(0);
@@ -112,7 +121,13 @@ describe('roles list', () => {
 
   it('deletes after confirming and shows a refusal', async () => {
     let refuse = false;
-    const t = tenant((req) => (req.method === 'DELETE' ? (refuse ? { status: 409, body: { success: false, message: '2 agents hold this role' } } : { body: { success: true } }) : undefined));
+    const t = tenant((req) =>
+      req.method === 'DELETE'
+        ? refuse
+          ? { status: 409, body: { success: false, message: '2 agents hold this role' } }
+          : { body: { success: true } }
+        : undefined,
+    );
     const user = userEvent.setup();
     renderAt(`/${NICK}/roles`);
     await user.click(within(await screen.findByRole('table')).getByRole('button', { name: 'Delete support' }));
@@ -146,7 +161,9 @@ describe('create role', () => {
   });
 
   it('selects a closed group with its switch, never chat, and sends the set for the new id', async () => {
-    const t = tenant((req) => (req.method === 'POST' ? { status: 201, body: { success: true, data: { id: 'r9' } } } : req.method === 'PUT' ? { body: { success: true } } : undefined));
+    const t = tenant((req) =>
+      req.method === 'POST' ? { status: 201, body: { success: true, data: { id: 'r9' } } } : req.method === 'PUT' ? { body: { success: true } } : undefined,
+    );
     const user = userEvent.setup();
     const router = renderAt(`/${NICK}/roles/new`);
     // The catalogue's first group starts open; Settings never opens.
@@ -184,7 +201,8 @@ describe('edit role', () => {
   function editTenant(other: FakeHandler = () => undefined) {
     return tenant((req) => {
       if (req.method === 'GET' && req.path === `/api/roles/${ORG_ID}/r1`) return { body: { success: true, data: ROLES[0] } };
-      if (req.method === 'GET' && req.path === '/api/role-permissions/r1') return { body: { success: true, data: { permissions: [{ id: 'contact:read' }, { id: 'ticket:read' }] } } };
+      if (req.method === 'GET' && req.path === '/api/role-permissions/r1')
+        return { body: { success: true, data: { permissions: [{ id: 'contact:read' }, { id: 'ticket:read' }] } } };
       return other(req);
     });
   }

@@ -57,7 +57,11 @@ export function TeamManager({ nick, teams: sharedTeams, onTeamsChange, selectedI
         setLoadError(text);
         return;
       }
-      setList(listItems(answer.body).map(readTeam).filter((t): t is Team => t !== null));
+      setList(
+        listItems(answer.body)
+          .map(readTeam)
+          .filter((t): t is Team => t !== null),
+      );
       setKnown(true);
       setLoadError('');
     },
@@ -144,7 +148,10 @@ export function TeamManager({ nick, teams: sharedTeams, onTeamsChange, selectedI
   };
 
   const remove = async (team: Team) => {
-    const go = await askConfirm(`Delete "${team.name}"? Its agents stay; only the team and its member list are removed.`, { confirmText: 'Delete', destructive: true });
+    const go = await askConfirm(`Delete "${team.name}"? Its agents stay; only the team and its member list are removed.`, {
+      confirmText: 'Delete',
+      destructive: true,
+    });
     if (!go) return;
     await run(async () => {
       try {
@@ -177,12 +184,16 @@ export function TeamManager({ nick, teams: sharedTeams, onTeamsChange, selectedI
         <h2 id="team-manager-title" className="text-lg font-semibold">
           Teams
         </h2>
-        <p className="text-sm text-fg-muted">
-          Create a team, add agents, then select it to see their tickets. An agent can be in more than one team.
-        </p>
+        <p className="text-sm text-fg-muted">Create a team, add agents, then select it to see their tickets. An agent can be in more than one team.</p>
       </div>
       <form className="flex gap-2" onSubmit={create}>
-        <Input aria-label="New team name" placeholder="New team, e.g. Flutter Team" maxLength={TEAM_NAME_MAX} value={newName} onChange={(e) => setNewName(e.target.value)} />
+        <Input
+          aria-label="New team name"
+          placeholder="New team, e.g. Flutter Team"
+          maxLength={TEAM_NAME_MAX}
+          value={newName}
+          onChange={(e) => setNewName(e.target.value)}
+        />
         <Button type="submit" variant="primary" disabled={busy || newName.trim() === ''}>
           Add
         </Button>
@@ -211,7 +222,13 @@ export function TeamManager({ nick, teams: sharedTeams, onTeamsChange, selectedI
                     rename(team);
                   }}
                 >
-                  <Input aria-label="Team name" maxLength={TEAM_NAME_MAX} value={renaming.name} onChange={(e) => setRenaming({ id: team.id, name: e.target.value })} autoFocus />
+                  <Input
+                    aria-label="Team name"
+                    maxLength={TEAM_NAME_MAX}
+                    value={renaming.name}
+                    onChange={(e) => setRenaming({ id: team.id, name: e.target.value })}
+                    autoFocus
+                  />
                   <Button type="submit" size="icon" variant="ghost" aria-label="Save name" disabled={busy}>
                     <Check aria-hidden="true" size={16} />
                   </Button>
@@ -237,7 +254,14 @@ export function TeamManager({ nick, teams: sharedTeams, onTeamsChange, selectedI
                     <Users aria-hidden="true" size={14} />
                     {team.member_count}
                   </Button>
-                  <Button size="icon" variant="ghost" title="Rename" aria-label={`Rename ${team.name}`} disabled={busy} onClick={() => setRenaming({ id: team.id, name: team.name })}>
+                  <Button
+                    size="icon"
+                    variant="ghost"
+                    title="Rename"
+                    aria-label={`Rename ${team.name}`}
+                    disabled={busy}
+                    onClick={() => setRenaming({ id: team.id, name: team.name })}
+                  >
                     <Pencil aria-hidden="true" size={14} />
                   </Button>
                   <Button size="icon" variant="ghost" aria-label={`Delete ${team.name}`} disabled={busy} onClick={() => void remove(team)}>
@@ -246,7 +270,14 @@ export function TeamManager({ nick, teams: sharedTeams, onTeamsChange, selectedI
                 </div>
               )}
               {editorId === team.id ? (
-                <MemberEditor key={team.id} team={team} people={people} busy={busy} onCancel={() => setEditorId('')} onSave={(ids) => void saveMembers(team, ids)} />
+                <MemberEditor
+                  key={team.id}
+                  team={team}
+                  people={people}
+                  busy={busy}
+                  onCancel={() => setEditorId('')}
+                  onSave={(ids) => void saveMembers(team, ids)}
+                />
               ) : null}
             </li>
           ))}

@@ -51,14 +51,17 @@ describe('team manager', () => {
 
   it('creates a team, selects it and opens its member editor; saving nothing ticked sends an empty list', async () => {
     let list: unknown[] = [];
-    const tenant = teamTenant(() => list, (req) => {
-      if (req.path === BASE && req.method === 'POST') {
-        list = [{ id: 't9', name: 'Night', member_count: 0, members: [] }];
-        return { status: 201, body: { success: true, data: list[0] } };
-      }
-      if (req.path === `${BASE}/t9/members`) return { body: { success: true } };
-      return undefined;
-    });
+    const tenant = teamTenant(
+      () => list,
+      (req) => {
+        if (req.path === BASE && req.method === 'POST') {
+          list = [{ id: 't9', name: 'Night', member_count: 0, members: [] }];
+          return { status: 201, body: { success: true, data: list[0] } };
+        }
+        if (req.path === `${BASE}/t9/members`) return { body: { success: true } };
+        return undefined;
+      },
+    );
     renderManager();
     expect(await screen.findByText('No teams yet. Add the first one above.')).toBeTruthy();
     const user = userEvent.setup();
@@ -78,7 +81,10 @@ describe('team manager', () => {
   });
 
   it('starts the editor from the current members, filters by name or email, and sends the ticked set', async () => {
-    const tenant = teamTenant(() => [support], (req) => (req.path === `${BASE}/t1/members` ? { status: 400, body: { success: false } } : undefined));
+    const tenant = teamTenant(
+      () => [support],
+      (req) => (req.path === `${BASE}/t1/members` ? { status: 400, body: { success: false } } : undefined),
+    );
     renderManager();
     const user = userEvent.setup();
     await user.click(await screen.findByRole('button', { name: /^Add or remove agents of Support/ }));
@@ -99,7 +105,10 @@ describe('team manager', () => {
   });
 
   it('sends nothing when renaming to the same name with blanks, and the new name otherwise', async () => {
-    const tenant = teamTenant(() => [support], (req) => (req.method === 'PUT' ? { status: 409, body: { success: false, message: 'A team with this name already exists' } } : undefined));
+    const tenant = teamTenant(
+      () => [support],
+      (req) => (req.method === 'PUT' ? { status: 409, body: { success: false, message: 'A team with this name already exists' } } : undefined),
+    );
     renderManager();
     const user = userEvent.setup();
     await user.click(await screen.findByRole('button', { name: 'Rename Support' }));
@@ -118,13 +127,16 @@ describe('team manager', () => {
 
   it('asks before deleting and closes the open member editor of that team', async () => {
     let list: unknown[] = [support];
-    const tenant = teamTenant(() => list, (req) => {
-      if (req.method === 'DELETE') {
-        list = [];
-        return { body: { success: true } };
-      }
-      return undefined;
-    });
+    const tenant = teamTenant(
+      () => list,
+      (req) => {
+        if (req.method === 'DELETE') {
+          list = [];
+          return { body: { success: true } };
+        }
+        return undefined;
+      },
+    );
     renderManager();
     const user = userEvent.setup();
     await user.click(await screen.findByRole('button', { name: /^Add or remove agents of Support/ }));
@@ -144,11 +156,14 @@ describe('team manager', () => {
     ['a network failure', 'network', 'Failed to load teams'],
   ] as const)('replaces "Loading teams…" with the failure after %s, and Retry loads again', async (_name, reply, text) => {
     let failing = true;
-    teamTenant(() => [support], (req) => {
-      if (!failing || req.path !== BASE) return undefined;
-      if (reply === 'network') throw new TypeError('Failed to fetch');
-      return reply;
-    });
+    teamTenant(
+      () => [support],
+      (req) => {
+        if (!failing || req.path !== BASE) return undefined;
+        if (reply === 'network') throw new TypeError('Failed to fetch');
+        return reply;
+      },
+    );
     renderManager();
     const alert = await screen.findByTestId('teams-load-error');
     expect(alert.textContent).toContain(text);

@@ -5,7 +5,8 @@ const base = (nick: string) => `/api/organizations/${encodeURIComponent(String(o
 
 export const teams = {
   list: (nick: string, o: RequestOptions = {}) => tenantRequest(nick, base(nick), { ...o, organizationParam: false }),
-  create: (nick: string, name: string, o: RequestOptions = {}) => tenantRequest(nick, base(nick), { ...o, organizationParam: false, method: 'POST', body: { name } }),
+  create: (nick: string, name: string, o: RequestOptions = {}) =>
+    tenantRequest(nick, base(nick), { ...o, organizationParam: false, method: 'POST', body: { name } }),
   rename: (nick: string, id: string, name: string, o: RequestOptions = {}) =>
     tenantRequest(nick, `${base(nick)}/${encodeURIComponent(id)}`, { ...o, organizationParam: false, method: 'PUT', body: { name } }),
   setMembers: (nick: string, id: string, agentIds: string[], o: RequestOptions = {}) =>

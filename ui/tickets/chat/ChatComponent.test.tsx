@@ -35,7 +35,13 @@ class FakeSocket {
 }
 
 const msg = (id: string, content: string, extra: Partial<ChatMessage> = {}): ChatMessage => ({
-  id, content, sender_id: 'other', sender_name: 'Ann', type: 1, created_at: '2024-05-01T10:00:00Z', ...extra,
+  id,
+  content,
+  sender_id: 'other',
+  sender_name: 'Ann',
+  type: 1,
+  created_at: '2024-05-01T10:00:00Z',
+  ...extra,
 });
 
 let history: ChatMessage[];
@@ -50,9 +56,27 @@ beforeEach(() => {
   tenant = fakeTenant((req) => {
     if (req.path === '/api/chat/t1/messages') return { body: { success: true, data: { items: history, pagination: { total: history.length } } } };
     if (req.path === '/api/saved-replies')
-      return { body: { success: true, data: { items: [{ id: 's1', title: 'Thanks', body: 'Hi {{requester.first_name}},\nthanks for {{ticket.number}}. {{agent.name}}' }, { id: 's2', title: 'Refund', body: 'Refund sent' }] } } };
+      return {
+        body: {
+          success: true,
+          data: {
+            items: [
+              { id: 's1', title: 'Thanks', body: 'Hi {{requester.first_name}},\nthanks for {{ticket.number}}. {{agent.name}}' },
+              { id: 's2', title: 'Refund', body: 'Refund sent' },
+            ],
+          },
+        },
+      };
     if (req.path.endsWith('/participants'))
-      return { body: { success: true, data: [{ user_id: 'u2', user_name: 'Bob Stone', user_email: 'bob@x.test' }, { user_id: 'u3', user_name: 'Bea Lin' }] } };
+      return {
+        body: {
+          success: true,
+          data: [
+            { user_id: 'u2', user_name: 'Bob Stone', user_email: 'bob@x.test' },
+            { user_id: 'u3', user_name: 'Bea Lin' },
+          ],
+        },
+      };
     return undefined;
   });
 });
@@ -127,7 +151,9 @@ describe('ChatComponent', () => {
     fireEvent.keyDown(box, { key: 'Enter' });
     await waitFor(() => expect(confirmState.getState().open).toBe(true));
     expect(confirmState.getState()).toMatchObject({
-      title: 'Message is too long', confirmText: 'Send as text file', cancelText: 'Cancel',
+      title: 'Message is too long',
+      confirmText: 'Send as text file',
+      cancelText: 'Cancel',
       message: 'This message is too large to send as a normal message. Would you like to send it as a text file instead?',
     });
     await act(async () => confirmState.getState().resolve?.(false));
@@ -176,7 +202,11 @@ describe('ChatComponent', () => {
     expect(tenant.calls().some((r) => r.path === '/api/saved-replies')).toBe(false);
     type(box, 'Hello /tha');
     const list = await screen.findByRole('listbox', { name: 'Saved replies' });
-    expect(within(list).getAllByRole('option').map((o) => o.querySelector('span')?.textContent)).toEqual(['Thanks']);
+    expect(
+      within(list)
+        .getAllByRole('option')
+        .map((o) => o.querySelector('span')?.textContent),
+    ).toEqual(['Thanks']);
     fireEvent.keyDown(box, { key: 'Enter' });
     expect(socket.sent).toEqual([]);
     expect(screen.queryByRole('listbox')).toBeNull();
@@ -208,7 +238,7 @@ describe('ChatComponent', () => {
     fireEvent.change(input, { target: { files: [sized(524_288_000)] } });
     expect(screen.getByText('500.0 MB')).toBeTruthy();
     fireEvent.change(input, { target: { files: [sized(524_288_001)] } });
-    expect((screen.getByRole('alert')).textContent).toContain('"big.png" is too large (500.0 MB). Maximum allowed size is 500 MB.');
+    expect(screen.getByRole('alert').textContent).toContain('"big.png" is too large (500.0 MB). Maximum allowed size is 500 MB.');
     expect(screen.queryByText('big.png')).toBeNull();
     expect(tenant.requests.length).toBe(before);
   });
@@ -233,7 +263,11 @@ describe('ChatComponent', () => {
       list.scrollTop = top;
       fireEvent.scroll(list);
     };
-    const pages = () => tenant.calls().filter((r) => r.path === '/api/chat/t1/messages').map((r) => r.url.searchParams.get('page'));
+    const pages = () =>
+      tenant
+        .calls()
+        .filter((r) => r.path === '/api/chat/t1/messages')
+        .map((r) => r.url.searchParams.get('page'));
     await screen.findByText('page 1 message 0');
     expect(list.scrollTo).toHaveBeenCalledWith({ top: 3000, behavior: 'smooth' });
 
@@ -252,10 +286,14 @@ describe('ChatComponent', () => {
     const text = (n: number, i: number) => (n === 1 && i === 0 ? '> Ann: page 5 message 49\n\npage 1 message 0' : `page ${n} message ${i}`);
     const page = (n: number) => (n <= 5 ? Array.from({ length: 50 }, (_, i) => msg(`p${n}-${i}`, text(n, i))) : []);
     tenant = fakeTenant((req) => {
-      if (req.path === '/api/chat/t1/messages') return { body: { success: true, data: { items: page(Number(req.url.searchParams.get('page'))), pagination: { total: 250 } } } };
+      if (req.path === '/api/chat/t1/messages')
+        return { body: { success: true, data: { items: page(Number(req.url.searchParams.get('page'))), pagination: { total: 250 } } } };
       return req.path.endsWith('/participants') ? { body: { success: true, data: [] } } : undefined;
     });
-    localStorage.setItem(outboxKey(NICK, 't1'), JSON.stringify([{ client_id: 'c-wait', content: 'still on its way', created_at: '2024-05-01T12:00:00Z', state: 'failed' }]));
+    localStorage.setItem(
+      outboxKey(NICK, 't1'),
+      JSON.stringify([{ client_id: 'c-wait', content: 'still on its way', created_at: '2024-05-01T12:00:00Z', state: 'failed' }]),
+    );
     const { container } = render(<ChatComponent ticketId="t1" nick={NICK} token="tok" currentUserId="u1" />);
     const list = container.querySelector<HTMLElement>('section > .overflow-y-auto')!;
     Object.defineProperty(list, 'scrollHeight', { configurable: true, value: 3000 });
@@ -340,9 +378,18 @@ describe('ChatComponent', () => {
   });
 
   it('offers only Delete for an attachment whose file was not kept across a restart', async () => {
-    localStorage.setItem(outboxKey(NICK, 't1'), JSON.stringify([
-      { client_id: 'c-file', content: '', created_at: '2024-05-01T11:00:00Z', state: 'pending', file: { name: 'scan.pdf', size: 2048, type: 'application/pdf' } },
-    ]));
+    localStorage.setItem(
+      outboxKey(NICK, 't1'),
+      JSON.stringify([
+        {
+          client_id: 'c-file',
+          content: '',
+          created_at: '2024-05-01T11:00:00Z',
+          state: 'pending',
+          file: { name: 'scan.pdf', size: 2048, type: 'application/pdf' },
+        },
+      ]),
+    );
     render(<ChatComponent ticketId="t1" nick={NICK} token="tok" currentUserId="u1" />);
     const row = await screen.findByRole('article', { name: 'Message not sent' });
     expect(row.textContent).toContain('scan.pdf');
@@ -353,7 +400,10 @@ describe('ChatComponent', () => {
   });
 
   it('shows a stored failed message with Retry and Delete; Delete drops it for good', async () => {
-    localStorage.setItem(outboxKey(NICK, 't1'), JSON.stringify([{ client_id: 'c-old', content: 'from yesterday', created_at: '2024-05-01T11:00:00Z', state: 'failed' }]));
+    localStorage.setItem(
+      outboxKey(NICK, 't1'),
+      JSON.stringify([{ client_id: 'c-old', content: 'from yesterday', created_at: '2024-05-01T11:00:00Z', state: 'failed' }]),
+    );
     render(<ChatComponent ticketId="t1" nick={NICK} token="tok" currentUserId="u1" />);
     const row = await screen.findByRole('article', { name: 'Message not sent' });
     expect(row.textContent).toContain('from yesterday');
@@ -365,15 +415,31 @@ describe('ChatComponent', () => {
   it('shows an attachment in the list as it uploads, under its client id, until the stored message replaces it', async () => {
     let progress: (f: number) => void = () => {};
     let finish: () => void = () => {};
-    const putFile = vi.fn((_url: string, _file: Blob, _type: string, onProgress: (f: number) => void) => new Promise<{ status: number; body: string }>((resolve) => {
-      progress = onProgress;
-      finish = () => resolve({ status: 200, body: '' });
-    }));
+    const putFile = vi.fn(
+      (_url: string, _file: Blob, _type: string, onProgress: (f: number) => void) =>
+        new Promise<{ status: number; body: string }>((resolve) => {
+          progress = onProgress;
+          finish = () => resolve({ status: 200, body: '' });
+        }),
+    );
     tenant = fakeTenant((req) => {
-      if (req.path === '/api/chat/t1/upload-grant') return { body: { success: true, data: { grants: [{ upload_url: 'http://127.0.0.1:4801/storage/k?signature=s', key: 'k', mime_type: 'text/plain' }] } } };
+      if (req.path === '/api/chat/t1/upload-grant')
+        return {
+          body: { success: true, data: { grants: [{ upload_url: 'http://127.0.0.1:4801/storage/k?signature=s', key: 'k', mime_type: 'text/plain' }] } },
+        };
       if (req.path === '/api/chat/t1/upload-complete') {
         const b = req.body as { content: string; client_id: string };
-        return { status: 201, body: { success: true, data: msg('m7', b.content, { sender_id: 'u1', client_id: b.client_id, attachments: [{ file_name: 'log.txt', file_type: 1, file_url: 'http://127.0.0.1:4801/storage/k' }] }) } };
+        return {
+          status: 201,
+          body: {
+            success: true,
+            data: msg('m7', b.content, {
+              sender_id: 'u1',
+              client_id: b.client_id,
+              attachments: [{ file_name: 'log.txt', file_type: 1, file_url: 'http://127.0.0.1:4801/storage/k' }],
+            }),
+          },
+        };
       }
       if (req.path === '/api/chat/t1/messages') return { body: { success: true, data: { items: history, pagination: { total: history.length } } } };
       return undefined;

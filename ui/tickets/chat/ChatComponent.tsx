@@ -49,7 +49,19 @@ export interface ChatComponentProps {
 
 const NO_CONTEXT: ReplyContext = { requesterFirstName: '', ticketNumber: '', agentName: '' };
 
-export function ChatComponent({ ticketId, token: tokenProp, currentUserId, refreshTrigger = 0, nick: nickProp, putFile, connect, replyContext = NO_CONTEXT, focusOnOpen = false, participants, compose }: ChatComponentProps) {
+export function ChatComponent({
+  ticketId,
+  token: tokenProp,
+  currentUserId,
+  refreshTrigger = 0,
+  nick: nickProp,
+  putFile,
+  connect,
+  replyContext = NO_CONTEXT,
+  focusOnOpen = false,
+  participants,
+  compose,
+}: ChatComponentProps) {
   const routeNick = useParams().organization_nickname;
   const nick = nickProp ?? routeNick ?? '';
   const serverUrl = String(getOrganization(nick)?.server_url ?? '');
@@ -184,18 +196,21 @@ function ChatView({ nick, ticketId, serverUrl, token, me, refreshTrigger, putFil
   useLayoutEffect(() => {
     latest.current = { saveEdit, remove, jumpToQuote, mediaFailed };
   });
-  const rowActions = useMemo<RowActions>(() => ({
-    quote: (m) => setQuote({ id: m.id, senderName: m.sender_name, content: m.content }),
-    info: (m) => setInfo(m),
-    edit: (m) => setEditing({ id: m.id!, text: m.content ?? '', saving: false }),
-    editText: (text) => setEditing((e) => (e ? { ...e, text } : e)),
-    cancelEdit: () => setEditing(null),
-    saveEdit: () => void latest.current.saveEdit(),
-    remove: (m) => void latest.current.remove(m),
-    jumpToQuote: (quoted) => latest.current.jumpToQuote(quoted),
-    mediaFailed: () => latest.current.mediaFailed(),
-    fullscreen: (url) => setFullscreen(url),
-  }), []);
+  const rowActions = useMemo<RowActions>(
+    () => ({
+      quote: (m) => setQuote({ id: m.id, senderName: m.sender_name, content: m.content }),
+      info: (m) => setInfo(m),
+      edit: (m) => setEditing({ id: m.id!, text: m.content ?? '', saving: false }),
+      editText: (text) => setEditing((e) => (e ? { ...e, text } : e)),
+      cancelEdit: () => setEditing(null),
+      saveEdit: () => void latest.current.saveEdit(),
+      remove: (m) => void latest.current.remove(m),
+      jumpToQuote: (quoted) => latest.current.jumpToQuote(quoted),
+      mediaFailed: () => latest.current.mediaFailed(),
+      fullscreen: (url) => setFullscreen(url),
+    }),
+    [],
+  );
   const retry = useCallback((id: string) => model.retry(id), [model]);
   const discard = useCallback((id: string) => model.discard(id), [model]);
 
@@ -244,13 +259,20 @@ function ChatView({ nick, ticketId, serverUrl, token, me, refreshTrigger, putFil
       />
 
       {dragging && (
-        <div className="pointer-events-none absolute inset-0 flex items-center justify-center bg-sky-50/80 text-sm font-medium text-sky-800">Drop file to upload</div>
+        <div className="pointer-events-none absolute inset-0 flex items-center justify-center bg-sky-50/80 text-sm font-medium text-sky-800">
+          Drop file to upload
+        </div>
       )}
 
       {banner && (
-        <div role="alert" className="mx-3 mb-1 flex items-center justify-between gap-2 rounded bg-red-50 px-3 py-1 text-sm text-red-800 dark:bg-red-950/50 dark:text-red-200">
+        <div
+          role="alert"
+          className="mx-3 mb-1 flex items-center justify-between gap-2 rounded bg-red-50 px-3 py-1 text-sm text-red-800 dark:bg-red-950/50 dark:text-red-200"
+        >
           <span className="min-w-0 [overflow-wrap:anywhere]">{banner}</span>
-          <button type="button" className="text-xs underline" onClick={() => setBanner(null)}>Dismiss</button>
+          <button type="button" className="text-xs underline" onClick={() => setBanner(null)}>
+            Dismiss
+          </button>
         </div>
       )}
 

@@ -9,7 +9,18 @@ import Smile from 'lucide-react/icons/face-slightly-smiling';
 import { askConfirm } from '../../shell/confirm';
 import { Button } from '../../kit/Button';
 import { cx } from '../../kit/cx';
-import { decideSend, fileSize, inlineFormat, mentionMatches, mentionQuery, participantName, quotePreview, textFileName, captionFor, type Quote } from './compose';
+import {
+  decideSend,
+  fileSize,
+  inlineFormat,
+  mentionMatches,
+  mentionQuery,
+  participantName,
+  quotePreview,
+  textFileName,
+  captionFor,
+  type Quote,
+} from './compose';
 import { clearDraft, loadDraft, saveDraft, type ComposerMode } from './drafts';
 import { applyFormat, caretText, insertLines, insertMention, insertText, replaceBeforeCaret, serialize } from './editor';
 import { fillPlaceholders, matchReplies, slashQuery, type ReplyContext, type SavedReply } from '../saved-replies/savedReplies';
@@ -59,7 +70,21 @@ function tooLargeText(file: File): string {
 
 const storage = () => (typeof localStorage === 'undefined' ? null : localStorage);
 
-export function Composer({ nick, ticketId, participants, connected, quote, setQuote, onSendText, onSendFile, showBanner, dropped, replyContext, compose, onLeave }: ComposerProps) {
+export function Composer({
+  nick,
+  ticketId,
+  participants,
+  connected,
+  quote,
+  setQuote,
+  onSendText,
+  onSendFile,
+  showBanner,
+  dropped,
+  replyContext,
+  compose,
+  onLeave,
+}: ComposerProps) {
   const [draft] = useState(() => {
     const s = storage();
     return s ? loadDraft(s, nick, ticketId) : null;
@@ -180,7 +205,9 @@ export function Composer({ nick, ticketId, participants, connected, quote, setQu
         return showBanner('This note is too long. Shorten it, or split it into more than one note.');
       case 'offer-text-file': {
         const ok = await askConfirm('This message is too large to send as a normal message. Would you like to send it as a text file instead?', {
-          title: 'Message is too long', confirmText: 'Send as text file', cancelText: 'Cancel',
+          title: 'Message is too long',
+          confirmText: 'Send as text file',
+          cancelText: 'Cancel',
         });
         if (!ok) return;
         onSendFile(new File([d.text], textFileName(), { type: 'text/plain' }), 'Message sent as a text file');
@@ -306,9 +333,12 @@ export function Composer({ nick, ticketId, participants, connected, quote, setQu
   }, [recording !== null]); // eslint-disable-line react-hooks/exhaustive-deps
 
   useEffect(() => () => recorderRef.current?.cancel(), []);
-  useEffect(() => () => {
-    if (preview) URL.revokeObjectURL(preview.url);
-  }, [preview]);
+  useEffect(
+    () => () => {
+      if (preview) URL.revokeObjectURL(preview.url);
+    },
+    [preview],
+  );
 
   const record = async () => {
     try {
@@ -340,33 +370,49 @@ export function Composer({ nick, ticketId, participants, connected, quote, setQu
             <div className="font-medium">Replying to {quote.senderName || 'Unknown'}</div>
             <div className="text-fg-muted">{quotePreview(quote.content)}</div>
           </div>
-          <button type="button" aria-label="Cancel reply" onClick={() => setQuote(null)}>×</button>
+          <button type="button" aria-label="Cancel reply" onClick={() => setQuote(null)}>
+            ×
+          </button>
         </div>
       )}
       {file && (
         <div className="mb-1 flex items-center gap-2 rounded bg-slate-50 px-2 py-1 text-xs dark:bg-slate-800">
           <span className="truncate">{file.name}</span>
           <span className="text-fg-muted">{fileSize(file.size)}</span>
-          <button type="button" aria-label="Remove file" onClick={resetFile}>×</button>
+          <button type="button" aria-label="Remove file" onClick={resetFile}>
+            ×
+          </button>
         </div>
       )}
       {recording && <RecordingBar seconds={recording.seconds} onCancel={cancelRecording} onStop={stopRecording} />}
-      {preview && <VoicePreview preview={preview} onDelete={() => setPreview(null)} onSend={() => { setFile(preview.file); void send(preview.file); }} />}
+      {preview && (
+        <VoicePreview
+          preview={preview}
+          onDelete={() => setPreview(null)}
+          onSend={() => {
+            setFile(preview.file);
+            void send(preview.file);
+          }}
+        />
+      )}
       <div className="mb-1 flex gap-1" role="group" aria-label="Message kind">
         {(['reply', 'note'] as const).map((k) => {
           // The keys that start a reply or a note, as the shortcuts dialog lists them.
           const keys = getAction(k === 'reply' ? 'ticket.reply' : 'ticket.note')?.keys?.map(keyLabel) ?? [];
           return (
-          <button
-            key={k}
-            type="button"
-            aria-keyshortcuts={keys.length ? keys.join(' ') : undefined}
-            aria-pressed={mode === k}
-            className={cx('rounded px-2 py-0.5 text-xs', mode === k ? (k === 'note' ? 'bg-amber-100 text-amber-900' : 'bg-sky-100 text-sky-900') : 'text-fg-muted')}
-            onClick={() => setMode(k)}
-          >
-            {k === 'reply' ? 'Reply' : 'Note'}
-          </button>
+            <button
+              key={k}
+              type="button"
+              aria-keyshortcuts={keys.length ? keys.join(' ') : undefined}
+              aria-pressed={mode === k}
+              className={cx(
+                'rounded px-2 py-0.5 text-xs',
+                mode === k ? (k === 'note' ? 'bg-amber-100 text-amber-900' : 'bg-sky-100 text-sky-900') : 'text-fg-muted',
+              )}
+              onClick={() => setMode(k)}
+            >
+              {k === 'reply' ? 'Reply' : 'Note'}
+            </button>
           );
         })}
       </div>
@@ -401,7 +447,11 @@ export function Composer({ nick, ticketId, participants, connected, quote, setQu
           }}
         />
         {mention && mentionList.length > 0 && (
-          <ul role="listbox" aria-label="Mention a participant" className="absolute bottom-full left-0 z-10 mb-1 w-64 rounded border border-line bg-surface py-1 shadow">
+          <ul
+            role="listbox"
+            aria-label="Mention a participant"
+            className="absolute bottom-full left-0 z-10 mb-1 w-64 rounded border border-line bg-surface py-1 shadow"
+          >
             {mentionList.map((p, i) => (
               <li
                 key={p.user_id ?? i}
@@ -420,7 +470,11 @@ export function Composer({ nick, ticketId, participants, connected, quote, setQu
           </ul>
         )}
         {slash && slashList.length > 0 && (
-          <ul role="listbox" aria-label="Saved replies" className="absolute bottom-full left-0 z-10 mb-1 max-h-60 w-80 overflow-y-auto rounded border border-slate-200 bg-white py-1 shadow dark:border-slate-700 dark:bg-slate-900">
+          <ul
+            role="listbox"
+            aria-label="Saved replies"
+            className="absolute bottom-full left-0 z-10 mb-1 max-h-60 w-80 overflow-y-auto rounded border border-slate-200 bg-white py-1 shadow dark:border-slate-700 dark:bg-slate-900"
+          >
             {slashList.map((r, i) => (
               <li
                 key={r.id}
@@ -445,9 +499,21 @@ export function Composer({ nick, ticketId, participants, connected, quote, setQu
             <Smile size={16} aria-hidden />
           </Button>
           {emojiOpen && (
-            <div role="menu" aria-label="Emoji" className="absolute bottom-full left-0 z-10 mb-1 grid w-48 grid-cols-6 gap-1 rounded border border-line bg-surface p-1 shadow">
+            <div
+              role="menu"
+              aria-label="Emoji"
+              className="absolute bottom-full left-0 z-10 mb-1 grid w-48 grid-cols-6 gap-1 rounded border border-line bg-surface p-1 shadow"
+            >
               {EMOJI.map((x) => (
-                <button key={x} type="button" role="menuitem" aria-label={x} className="rounded p-1 hover:bg-surface-muted" onMouseDown={(e) => e.preventDefault()} onClick={() => addEmoji(x)}>
+                <button
+                  key={x}
+                  type="button"
+                  role="menuitem"
+                  aria-label={x}
+                  className="rounded p-1 hover:bg-surface-muted"
+                  onMouseDown={(e) => e.preventDefault()}
+                  onClick={() => addEmoji(x)}
+                >
                   {x}
                 </button>
               ))}

@@ -38,8 +38,16 @@ export function ConnectionStatus({ state, retryAt }: { state: ConnectionState; r
   // The live region announces changes of state, not the countdown.
   const announced = connectionText(state, null, null);
   return (
-    <div className={cx('flex items-center gap-2 px-3 py-1 text-xs', down ? 'bg-amber-50 text-amber-900 dark:bg-amber-950/40 dark:text-amber-200' : 'text-fg-muted')}>
-      <span aria-hidden className={cx('h-2 w-2 shrink-0 rounded-full', state === 'live' ? 'bg-green-500' : state === 'offline' ? 'bg-slate-400' : 'bg-amber-500')} />
+    <div
+      className={cx(
+        'flex items-center gap-2 px-3 py-1 text-xs',
+        down ? 'bg-amber-50 text-amber-900 dark:bg-amber-950/40 dark:text-amber-200' : 'text-fg-muted',
+      )}
+    >
+      <span
+        aria-hidden
+        className={cx('h-2 w-2 shrink-0 rounded-full', state === 'live' ? 'bg-green-500' : state === 'offline' ? 'bg-slate-400' : 'bg-amber-500')}
+      />
       <span aria-hidden={true}>{connectionText(state, retryAt, seconds)}</span>
       <span role="status" className="sr-only">
         {state === 'live' ? 'Conversation live' : announced}

@@ -3,12 +3,24 @@ import { participantName, readers, sentTime } from './compose';
 import { Markup } from './markup';
 import type { ChatMessage, ChatParticipant } from './types';
 
-export function MessageInfo({ message, participants, me, onClose }: { message: ChatMessage; participants: ChatParticipant[]; me: string | null; onClose(): void }) {
+export function MessageInfo({
+  message,
+  participants,
+  me,
+  onClose,
+}: {
+  message: ChatMessage;
+  participants: ChatParticipant[];
+  me: string | null;
+  onClose(): void;
+}) {
   const { read, unread } = readers(message, participants, me);
   return (
     <Dialog open onOpenChange={(o) => !o && onClose()} title="Message Info">
       <div className="space-y-2 text-sm">
-        <div className="rounded bg-slate-50 p-2 [overflow-wrap:anywhere] dark:bg-slate-800">{message.content?.trim() ? <Markup content={message.content} /> : '—'}</div>
+        <div className="rounded bg-slate-50 p-2 [overflow-wrap:anywhere] dark:bg-slate-800">
+          {message.content?.trim() ? <Markup content={message.content} /> : '—'}
+        </div>
         <div className="text-xs text-fg-muted">
           Sent {sentTime(message.created_at)} {message.is_edited && '· edited'}
         </div>

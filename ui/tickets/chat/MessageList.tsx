@@ -196,7 +196,9 @@ export function MessageList(p: MessageListProps) {
           {p.loadingOlder ? (
             <span className="text-xs text-fg-muted">Loading older messages...</span>
           ) : (
-            <Button variant="ghost" size="sm" onClick={loadOlder}>Load older messages</Button>
+            <Button variant="ghost" size="sm" onClick={loadOlder}>
+              Load older messages
+            </Button>
           )}
         </div>
       )}
@@ -220,9 +222,7 @@ export function MessageList(p: MessageListProps) {
           />
         );
       })}
-      {atNewest && p.outbox.map((e) => (
-        <OutboxRow key={e.client_id} entry={e} onRetry={p.onRetry} onDiscard={p.onDiscard} />
-      ))}
+      {atNewest && p.outbox.map((e) => <OutboxRow key={e.client_id} entry={e} onRetry={p.onRetry} onDiscard={p.onDiscard} />)}
     </div>
   );
 }

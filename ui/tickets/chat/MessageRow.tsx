@@ -52,7 +52,12 @@ const ROW = 'px-0.5 [content-visibility:auto] [contain-intrinsic-size:auto_6rem]
 // A row renders again only when its own message or state changes, not on every keystroke,
 // receipt refresh or connection change of the conversation.
 export const MessageRow = memo(function MessageRow({ message: m, separator, own, seen, highlighted, editing, deleting, serverUrl, actions }: MessageRowProps) {
-  const day = separator === null ? null : <div className="my-3 text-center text-xs text-fg-muted" role="separator">{separator}</div>;
+  const day =
+    separator === null ? null : (
+      <div className="my-3 text-center text-xs text-fg-muted" role="separator">
+        {separator}
+      </div>
+    );
   if (m.type === SYSTEM_MESSAGE)
     return (
       <div className={ROW}>
@@ -115,8 +120,12 @@ export const MessageRow = memo(function MessageRow({ message: m, separator, own,
                   }}
                 />
                 <div className="flex justify-end gap-1">
-                  <Button size="sm" variant="ghost" onClick={actions.cancelEdit}>Cancel</Button>
-                  <Button size="sm" disabled={editing.saving || editing.text.trim() === ''} onClick={actions.saveEdit}>Save</Button>
+                  <Button size="sm" variant="ghost" onClick={actions.cancelEdit}>
+                    Cancel
+                  </Button>
+                  <Button size="sm" disabled={editing.saving || editing.text.trim() === ''} onClick={actions.saveEdit}>
+                    Save
+                  </Button>
                 </div>
               </div>
             ) : (
@@ -169,7 +178,13 @@ export const MessageRow = memo(function MessageRow({ message: m, separator, own,
                   <button type="button" className="text-xs text-fg-muted underline" onClick={() => actions.edit(m)}>
                     Edit message
                   </button>
-                  <button type="button" aria-label="Delete message" disabled={deleting} className="text-xs text-danger-fg underline" onClick={() => actions.remove(m)}>
+                  <button
+                    type="button"
+                    aria-label="Delete message"
+                    disabled={deleting}
+                    className="text-xs text-danger-fg underline"
+                    onClick={() => actions.remove(m)}
+                  >
                     {deleting ? <Spinner /> : 'Delete message'}
                   </button>
                 </>
@@ -184,7 +199,15 @@ export const MessageRow = memo(function MessageRow({ message: m, separator, own,
 
 /** A message sent by the user that the server has not confirmed: "Sending…" (an attachment with its
  *  upload's progress), or failed with "Retry" and "Delete". */
-export const OutboxRow = memo(function OutboxRow({ entry, onRetry, onDiscard }: { entry: OutboxEntry; onRetry(id: string): void; onDiscard(id: string): void }) {
+export const OutboxRow = memo(function OutboxRow({
+  entry,
+  onRetry,
+  onDiscard,
+}: {
+  entry: OutboxEntry;
+  onRetry(id: string): void;
+  onDiscard(id: string): void;
+}) {
   const note = entry.view_type === NOTE_VIEW;
   const failed = entry.state === 'failed';
   return (
@@ -214,9 +237,17 @@ export const OutboxRow = memo(function OutboxRow({ entry, onRetry, onDiscard }: 
           <div className="mt-0.5 text-[11px] text-fg-muted" role={failed ? 'alert' : undefined}>
             {failed ? (
               <span className="inline-flex items-center gap-2">
-                <span className="text-red-700 dark:text-red-400">{entry.error ? `Not sent: ${entry.error}` : entry.file ? 'Not sent: the upload was cut off' : 'Not sent'}</span>
-                {entry.error !== FILE_GONE && <button type="button" className="underline" onClick={() => onRetry(entry.client_id)}>Retry</button>}
-                <button type="button" className="underline" onClick={() => onDiscard(entry.client_id)}>Delete</button>
+                <span className="text-red-700 dark:text-red-400">
+                  {entry.error ? `Not sent: ${entry.error}` : entry.file ? 'Not sent: the upload was cut off' : 'Not sent'}
+                </span>
+                {entry.error !== FILE_GONE && (
+                  <button type="button" className="underline" onClick={() => onRetry(entry.client_id)}>
+                    Retry
+                  </button>
+                )}
+                <button type="button" className="underline" onClick={() => onDiscard(entry.client_id)}>
+                  Delete
+                </button>
               </span>
             ) : entry.file && entry.progress !== undefined ? (
               `Uploading… ${Math.round(entry.progress * 100)}%`

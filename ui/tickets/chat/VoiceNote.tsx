@@ -6,10 +6,14 @@ import { clock } from './wav';
 export function RecordingBar({ seconds, onCancel, onStop }: { seconds: number; onCancel(): void; onStop(): void }) {
   return (
     <div className="mb-1 flex items-center gap-2 text-sm">
-      <Button size="sm" variant="ghost" onClick={onCancel}>Cancel</Button>
+      <Button size="sm" variant="ghost" onClick={onCancel}>
+        Cancel
+      </Button>
       <span>{clock(seconds)}</span>
       <span className="text-danger-fg">Recording…</span>
-      <Button size="sm" onClick={onStop}>Stop</Button>
+      <Button size="sm" onClick={onStop}>
+        Stop
+      </Button>
     </div>
   );
 }
@@ -34,8 +38,12 @@ export function VoicePreview({ preview, onDelete, onSend }: { preview: { url: st
         {playing ? 'Pause' : 'Play'}
       </Button>
       <span>{clock(preview.seconds)}</span>
-      <Button size="sm" variant="ghost" onClick={onDelete}>Delete</Button>
-      <Button size="sm" onClick={onSend}>Send voice message</Button>
+      <Button size="sm" variant="ghost" onClick={onDelete}>
+        Delete
+      </Button>
+      <Button size="sm" onClick={onSend}>
+        Send voice message
+      </Button>
     </div>
   );
 }

@@ -44,11 +44,17 @@ export const chatService = {
     return tenantRequest(nick, chatPath(ticketId, 'upload-grant'), { method: 'POST', body: { files }, signal });
   },
   uploadComplete(nick: string, ticketId: string, content: string, files: CompletionEntry[], signal?: AbortSignal, clientId?: string): Promise<TenantAnswer> {
-    return tenantRequest(nick, chatPath(ticketId, 'upload-complete'), { method: 'POST', body: { content, files, ...(clientId ? { client_id: clientId } : {}) }, signal });
+    return tenantRequest(nick, chatPath(ticketId, 'upload-complete'), {
+      method: 'POST',
+      body: { content, files, ...(clientId ? { client_id: clientId } : {}) },
+      signal,
+    });
   },
   editMessage(nick: string, ticketId: string, messageId: string, content: string): Promise<TenantAnswer<ChatMessage>> {
     return tenantRequest(nick, orgPath(nick, ticketId, `messages/${encodeURIComponent(messageId)}`), {
-      method: 'PUT', body: { content }, organizationParam: false,
+      method: 'PUT',
+      body: { content },
+      organizationParam: false,
     });
   },
   deleteMessage(nick: string, ticketId: string, messageId: string): Promise<TenantAnswer> {

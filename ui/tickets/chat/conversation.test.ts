@@ -9,13 +9,23 @@ import type { ChatSocketHandlers } from './socket';
 import type { ChatMessage } from './types';
 
 const at = (n: number) => new Date(Date.UTC(2024, 4, 1, 10, n)).toISOString();
-const msg = (id: string, n: number, extra: Partial<ChatMessage> = {}): ChatMessage => ({ id, content: `text ${id}`, type: 1, sender_id: 'u2', created_at: at(n), ...extra });
+const msg = (id: string, n: number, extra: Partial<ChatMessage> = {}): ChatMessage => ({
+  id,
+  content: `text ${id}`,
+  type: 1,
+  sender_id: 'u2',
+  created_at: at(n),
+  ...extra,
+});
 
 class FakeConn {
   open = false;
   sent: Record<string, unknown>[] = [];
   reconnects = 0;
-  constructor(readonly h: ChatSocketHandlers, readonly address: () => string = () => '') {}
+  constructor(
+    readonly h: ChatSocketHandlers,
+    readonly address: () => string = () => '',
+  ) {}
   send(frame: object) {
     if (!this.open) return false;
     this.sent.push(frame as Record<string, unknown>);
@@ -75,14 +85,32 @@ const upload: Upload = (file, caption, clientId, progress, signal) =>
     uploads.push({ file, caption, clientId, progress, signal, answer: (r) => (r instanceof Error ? reject(r) : resolve(r)) });
   });
 const stored = (c: Call, id: string): UploadResult => ({
-  status: 'ok', message: { id, content: c.caption, type: 1, sender_id: 'u1', created_at: at(40), client_id: c.clientId, attachments: [{ file_name: c.file.name }] } as ChatMessage,
+  status: 'ok',
+  message: {
+    id,
+    content: c.caption,
+    type: 1,
+    sender_id: 'u1',
+    created_at: at(40),
+    client_id: c.clientId,
+    attachments: [{ file_name: c.file.name }],
+  } as ChatMessage,
 });
 
 let ids = 0;
 let spoken: string[];
 function make() {
   const c = new Conversation({
-    nick: 'acme', ticketId: 't1', serverUrl: 'http://127.0.0.1:1', token: 'tok', service, connect, upload, files: keep, storage: localStorage, newId: () => `c${++ids}`,
+    nick: 'acme',
+    ticketId: 't1',
+    serverUrl: 'http://127.0.0.1:1',
+    token: 'tok',
+    service,
+    connect,
+    upload,
+    files: keep,
+    storage: localStorage,
+    newId: () => `c${++ids}`,
     announce: (text) => spoken.push(text),
   });
   return c;
@@ -114,12 +142,18 @@ describe('the outbox', () => {
     {
       name: 'confirmed by its echo',
       steps: async (conn: FakeConn) => conn.echo(conn.sent[0], 's1'),
-      outbox: [], messages: ['m1', 'm2', 's1'], frames: 1, said: ['Message sent'],
+      outbox: [],
+      messages: ['m1', 'm2', 's1'],
+      frames: 1,
+      said: ['Message sent'],
     },
     {
       name: 'timed out without an answer',
       steps: async () => vi.advanceTimersByTimeAsync(CONFIRM_TIMEOUT_MS),
-      outbox: ['failed'], messages: ['m1', 'm2'], frames: 1, said: ['Message not sent'],
+      outbox: ['failed'],
+      messages: ['m1', 'm2'],
+      frames: 1,
+      said: ['Message not sent'],
     },
     {
       name: 'dropped, then re-sent on the reconnect',
@@ -128,7 +162,10 @@ describe('the outbox', () => {
         expect(states(currentC!)).toEqual(['failed']);
         conn.up();
       },
-      outbox: ['pending'], messages: ['m1', 'm2'], frames: 2, said: ['Message not sent'],
+      outbox: ['pending'],
+      messages: ['m1', 'm2'],
+      frames: 2,
+      said: ['Message not sent'],
     },
     {
       name: 'confirmed after a re-send',
@@ -138,7 +175,10 @@ describe('the outbox', () => {
         expect(states(currentC!)).toEqual(['pending']);
         conn.echo(conn.sent[1], 's1');
       },
-      outbox: [], messages: ['m1', 'm2', 's1'], frames: 2, said: ['Message not sent', 'Message sent'],
+      outbox: [],
+      messages: ['m1', 'm2', 's1'],
+      frames: 2,
+      said: ['Message not sent', 'Message sent'],
     },
     {
       name: 'refused by the server, with its reason',
@@ -146,7 +186,10 @@ describe('the outbox', () => {
         conn.h.onMessage({ type: 'error', message: 'Your role does not allow create on chat', client_id: String(conn.sent[0].client_id) } as never);
         expect(currentC!.get().outbox[0].error).toBe('Your role does not allow create on chat');
       },
-      outbox: ['failed'], messages: ['m1', 'm2'], frames: 1, said: ['Message not sent'],
+      outbox: ['failed'],
+      messages: ['m1', 'm2'],
+      frames: 1,
+      said: ['Message not sent'],
     },
     {
       name: 'echoed twice (the answer to a re-send of a stored message)',
@@ -154,7 +197,10 @@ describe('the outbox', () => {
         conn.echo(conn.sent[0], 's1');
         conn.echo(conn.sent[0], 's1');
       },
-      outbox: [], messages: ['m1', 'm2', 's1'], frames: 1, said: ['Message sent'],
+      outbox: [],
+      messages: ['m1', 'm2', 's1'],
+      frames: 1,
+      said: ['Message sent'],
     },
   ])('a message $name', async ({ steps, outbox, messages, frames, said }) => {
     const { c, conn } = await started();
@@ -190,7 +236,7 @@ describe('the outbox', () => {
     again.stop();
   });
 
-  it('keeps one user\'s unsent messages and files from the next user who signs in on the same machine', async () => {
+  it("keeps one user's unsent messages and files from the next user who signs in on the same machine", async () => {
     storeTokens(jwt({ user_id: 'u1' }), 'r1');
     const mine = await started();
     mine.c.send('from u1', false);
@@ -212,7 +258,7 @@ describe('the outbox', () => {
     back.stop();
   });
 
-  it('says when someone else\'s message arrives, not when its own echo does', async () => {
+  it("says when someone else's message arrives, not when its own echo does", async () => {
     const { c, conn } = await started();
     c.send('mine', false);
     conn.echo(conn.sent[0], 's1');
@@ -246,7 +292,10 @@ describe('attachments in the outbox', () => {
         expect(c.get().outbox[0]).toMatchObject({ state: 'pending', progress: 0.5 });
         uploads[0].answer(stored(uploads[0], 'f1'));
       },
-      outbox: [], messages: ['m1', 'm2', 'f1'], uploads: 1, kept: false,
+      outbox: [],
+      messages: ['m1', 'm2', 'f1'],
+      uploads: 1,
+      kept: false,
     },
     {
       name: 'refused, then sent again from the start by Retry',
@@ -259,7 +308,10 @@ describe('attachments in the outbox', () => {
         expect(c.get().outbox[0].error).toBeUndefined();
         uploads[1].answer(stored(uploads[1], 'f1'));
       },
-      outbox: [], messages: ['m1', 'm2', 'f1'], uploads: 2, kept: false,
+      outbox: [],
+      messages: ['m1', 'm2', 'f1'],
+      uploads: 2,
+      kept: false,
     },
     {
       name: 'cut by the network, then sent again when the conversation reconnects',
@@ -272,7 +324,10 @@ describe('attachments in the outbox', () => {
         await flush();
         uploads[1].answer(stored(uploads[1], 'f1'));
       },
-      outbox: [], messages: ['m1', 'm2', 'f1'], uploads: 2, kept: false,
+      outbox: [],
+      messages: ['m1', 'm2', 'f1'],
+      uploads: 2,
+      kept: false,
     },
     {
       name: 'deleted while it uploads',
@@ -280,7 +335,10 @@ describe('attachments in the outbox', () => {
         c.discard('c1');
         expect(uploads[0].signal.aborted).toBe(true);
       },
-      outbox: [], messages: ['m1', 'm2'], uploads: 1, kept: false,
+      outbox: [],
+      messages: ['m1', 'm2'],
+      uploads: 1,
+      kept: false,
     },
     {
       name: 'not taken for a text message when the socket drops',
@@ -289,7 +347,10 @@ describe('attachments in the outbox', () => {
         expect(c.get().outbox[0].state).toBe('pending');
         expect(conn.sent).toEqual([]);
       },
-      outbox: ['pending'], messages: ['m1', 'm2'], uploads: 1, kept: true,
+      outbox: ['pending'],
+      messages: ['m1', 'm2'],
+      uploads: 1,
+      kept: true,
     },
   ])('an attachment $name', async ({ steps, outbox, messages, uploads: made, kept }) => {
     const { c, conn } = await started();
@@ -334,7 +395,10 @@ describe('attachments in the outbox', () => {
     ['its file is no longer kept', false, ['failed'], 0],
     ['the history already holds its message', true, [], 0],
   ] as const)('after a reload, an attachment whose %s is not uploaded again', async (_name, inHistory, outbox, made) => {
-    localStorage.setItem(outboxKey('acme', 't1'), JSON.stringify([{ client_id: 'c7', content: 'Image', created_at: at(5), state: 'pending', file: { name: 'shot.png', size: 9, type: 'image/png' } }]));
+    localStorage.setItem(
+      outboxKey('acme', 't1'),
+      JSON.stringify([{ client_id: 'c7', content: 'Image', created_at: at(5), state: 'pending', file: { name: 'shot.png', size: 9, type: 'image/png' } }]),
+    );
     if (inHistory) {
       server.push(msg('f7', 5, { client_id: 'c7', sender_id: 'u1' }));
       await keep.put(fileKey('acme', 't1', 'c7'), shot());
@@ -406,7 +470,16 @@ describe('re-sync and connection state', () => {
 
   it('connects first with its own bearer and reconnects with the one stored then', async () => {
     let stored = 'tok';
-    const c = new Conversation({ nick: 'acme', ticketId: 't1', serverUrl: 'http://127.0.0.1:1', token: 'tok', bearer: () => stored, service, connect, storage: localStorage });
+    const c = new Conversation({
+      nick: 'acme',
+      ticketId: 't1',
+      serverUrl: 'http://127.0.0.1:1',
+      token: 'tok',
+      bearer: () => stored,
+      service,
+      connect,
+      storage: localStorage,
+    });
     await c.start();
     const conn = conns[conns.length - 1];
     const tokenOf = () => new URL(conn.address()).searchParams.get('token');

@@ -104,7 +104,11 @@ export class Conversation {
   private readonly owner = storageOwner();
   private readonly uploads = new Map<string, AbortController>();
   private readonly o: Required<Omit<ConversationOptions, 'connect' | 'storage' | 'upload' | 'putFile' | 'files' | 'participants'>> & {
-    connect: Connect; storage: Storage | null; upload: Upload; files: FileKeep; participants: () => Promise<ChatParticipant[]>;
+    connect: Connect;
+    storage: Storage | null;
+    upload: Upload;
+    files: FileKeep;
+    participants: () => Promise<ChatParticipant[]>;
   };
 
   constructor(options: ConversationOptions) {
@@ -116,15 +120,24 @@ export class Conversation {
       announce: () => undefined,
       ...options,
       connect: options.connect ?? ((url, h) => connectChat(url, h)),
-      upload: options.upload ?? ((file, caption, clientId, onProgress, signal) =>
-        uploadFiles(options.nick, options.ticketId, [file], caption, { clientId, onProgress, signal, put: options.putFile })),
+      upload:
+        options.upload ??
+        ((file, caption, clientId, onProgress, signal) =>
+          uploadFiles(options.nick, options.ticketId, [file], caption, { clientId, onProgress, signal, put: options.putFile })),
       files: options.files ?? outboxFiles(),
       participants: options.participants ?? (() => options.service.participants(options.nick, options.ticketId)),
       storage: options.storage ?? (typeof localStorage === 'undefined' ? null : localStorage),
     };
     this.state = {
-      messages: [], outbox: this.readOutbox(), participants: [], hasMore: false, page: 1, loading: false, loadingOlder: false,
-      connection: 'connecting', retryAt: null,
+      messages: [],
+      outbox: this.readOutbox(),
+      participants: [],
+      hasMore: false,
+      page: 1,
+      loading: false,
+      loadingOlder: false,
+      connection: 'connecting',
+      retryAt: null,
     };
   }
 
@@ -430,9 +443,15 @@ export class Conversation {
     this.heldFiles.set(clientId, file);
     let r: UploadResult;
     try {
-      r = await this.o.upload(file, entry.content, clientId, (fraction) => {
-        if (session === this.session && this.uploads.get(clientId) === abort) this.patchEntry(clientId, (e) => ({ ...e, progress: fraction }), false);
-      }, abort.signal);
+      r = await this.o.upload(
+        file,
+        entry.content,
+        clientId,
+        (fraction) => {
+          if (session === this.session && this.uploads.get(clientId) === abort) this.patchEntry(clientId, (e) => ({ ...e, progress: fraction }), false);
+        },
+        abort.signal,
+      );
     } catch (e) {
       console.error('Upload failed', e);
       r = { status: 'error', message: '', tooLarge: false };
@@ -476,7 +495,13 @@ export class Conversation {
     if (!this.state.outbox.some((e) => e.client_id === clientId && e.state !== state)) return;
     if (state === 'failed') this.o.announce('Message not sent');
     // A new attempt forgets the previous refusal.
-    this.set({ outbox: this.state.outbox.map((e) => (e.client_id === clientId ? { client_id: e.client_id, content: e.content, view_type: e.view_type, created_at: e.created_at, state, ...(e.file ? { file: e.file } : {}) } : e)) });
+    this.set({
+      outbox: this.state.outbox.map((e) =>
+        e.client_id === clientId
+          ? { client_id: e.client_id, content: e.content, view_type: e.view_type, created_at: e.created_at, state, ...(e.file ? { file: e.file } : {}) }
+          : e,
+      ),
+    });
     this.writeOutbox();
   }
 
@@ -485,7 +510,9 @@ export class Conversation {
     if (!this.state.outbox.some((e) => e.client_id === clientId)) return;
     this.o.announce('Message not sent');
     this.clearTimer(clientId);
-    this.set({ outbox: this.state.outbox.map((e) => (e.client_id === clientId ? { ...e, state: 'failed' as const, ...(reason ? { error: reason } : {}) } : e)) });
+    this.set({
+      outbox: this.state.outbox.map((e) => (e.client_id === clientId ? { ...e, state: 'failed' as const, ...(reason ? { error: reason } : {}) } : e)),
+    });
     this.writeOutbox();
   }
 

@@ -58,5 +58,7 @@ export function forgetTicket(storage: Storage, nick: string, ticketId: string): 
   } catch {
     // nothing stored
   }
-  outboxFiles().removeAll(ticketFilesPrefix(nick, ticketId)).catch((e: unknown) => console.error('Unsent files could not be removed', e));
+  outboxFiles()
+    .removeAll(ticketFilesPrefix(nick, ticketId))
+    .catch((e: unknown) => console.error('Unsent files could not be removed', e));
 }

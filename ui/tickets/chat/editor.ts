@@ -3,7 +3,16 @@
 import type { Format } from './compose';
 
 // Bold goes out as double asterisks: shown messages read single asterisks as italic.
-const WRAP: Record<string, [string, string]> = { STRONG: ['**', '**'], B: ['**', '**'], EM: ['_', '_'], I: ['_', '_'], S: ['~~', '~~'], DEL: ['~~', '~~'], STRIKE: ['~~', '~~'], CODE: ['`', '`'] };
+const WRAP: Record<string, [string, string]> = {
+  STRONG: ['**', '**'],
+  B: ['**', '**'],
+  EM: ['_', '_'],
+  I: ['_', '_'],
+  S: ['~~', '~~'],
+  DEL: ['~~', '~~'],
+  STRIKE: ['~~', '~~'],
+  CODE: ['`', '`'],
+};
 const BLOCKS = new Set(['DIV', 'P']);
 
 function serializeNode(node: Node): string {

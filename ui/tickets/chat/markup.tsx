@@ -3,14 +3,9 @@
 import { memo, useMemo, type ReactNode } from 'react';
 
 export type Inline =
-  | { kind: 'text'; text: string }
-  | { kind: 'bolditalic' | 'bold' | 'italic' | 'strike' | 'code'; text: string }
-  | { kind: 'link'; text: string; href: string };
+  { kind: 'text'; text: string } | { kind: 'bolditalic' | 'bold' | 'italic' | 'strike' | 'code'; text: string } | { kind: 'link'; text: string; href: string };
 
-export type Block =
-  | { kind: 'code'; text: string }
-  | { kind: 'quote'; text: string }
-  | { kind: 'paragraph'; text: string };
+export type Block = { kind: 'code'; text: string } | { kind: 'quote'; text: string } | { kind: 'paragraph'; text: string };
 
 /** Lines into code blocks (between lines starting with three backticks), quotes ("> ") and paragraphs. */
 export function parseBlocks(content: string): Block[] {
@@ -105,7 +100,11 @@ export function renderInline(text: string, keyPrefix = ''): ReactNode[] {
       case 'text':
         return p.text;
       case 'bolditalic':
-        return <strong key={key}><em>{p.text}</em></strong>;
+        return (
+          <strong key={key}>
+            <em>{p.text}</em>
+          </strong>
+        );
       case 'bold':
         return <strong key={key}>{p.text}</strong>;
       case 'italic':
@@ -113,7 +112,11 @@ export function renderInline(text: string, keyPrefix = ''): ReactNode[] {
       case 'strike':
         return <del key={key}>{p.text}</del>;
       case 'code':
-        return <code key={key} className="rounded bg-black/10 px-1 font-mono text-[0.9em]">{p.text}</code>;
+        return (
+          <code key={key} className="rounded bg-black/10 px-1 font-mono text-[0.9em]">
+            {p.text}
+          </code>
+        );
       case 'link': {
         const href = safeHref(p.href);
         if (!href) return p.text;
@@ -140,7 +143,11 @@ export const Markup = memo(function Markup({ content, onQuote }: MarkupProps) {
     <>
       {blocks.map((b, i) => {
         if (b.kind === 'code')
-          return <pre key={i} className="my-1 max-w-full overflow-x-auto rounded bg-black/10 p-2 font-mono text-xs whitespace-pre">{b.text}</pre>;
+          return (
+            <pre key={i} className="my-1 max-w-full overflow-x-auto rounded bg-black/10 p-2 font-mono text-xs whitespace-pre">
+              {b.text}
+            </pre>
+          );
         if (b.kind === 'quote')
           return (
             <blockquote
@@ -151,7 +158,11 @@ export const Markup = memo(function Markup({ content, onQuote }: MarkupProps) {
               {renderInline(b.text, `${i}-`)}
             </blockquote>
           );
-        return <p key={i} className="min-h-[1em] whitespace-pre-wrap [overflow-wrap:anywhere]">{renderInline(b.text, `${i}-`)}</p>;
+        return (
+          <p key={i} className="min-h-[1em] whitespace-pre-wrap [overflow-wrap:anywhere]">
+            {renderInline(b.text, `${i}-`)}
+          </p>
+        );
       })}
     </>
   );

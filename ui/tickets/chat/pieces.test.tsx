@@ -12,14 +12,27 @@ import { encodeWav, voiceFile } from './wav';
 describe('light markup', () => {
   it('parses the inline runs', () => {
     expect(parseInline('***a*** **b** __c__ _d_ *e* ~~f~~ `g` snake_case_name')).toEqual([
-      { kind: 'bolditalic', text: 'a' }, { kind: 'text', text: ' ' }, { kind: 'bold', text: 'b' }, { kind: 'text', text: ' ' },
-      { kind: 'bold', text: 'c' }, { kind: 'text', text: ' ' }, { kind: 'italic', text: 'd' }, { kind: 'text', text: ' ' },
-      { kind: 'italic', text: 'e' }, { kind: 'text', text: ' ' }, { kind: 'strike', text: 'f' }, { kind: 'text', text: ' ' },
-      { kind: 'code', text: 'g' }, { kind: 'text', text: ' snake_case_name' },
+      { kind: 'bolditalic', text: 'a' },
+      { kind: 'text', text: ' ' },
+      { kind: 'bold', text: 'b' },
+      { kind: 'text', text: ' ' },
+      { kind: 'bold', text: 'c' },
+      { kind: 'text', text: ' ' },
+      { kind: 'italic', text: 'd' },
+      { kind: 'text', text: ' ' },
+      { kind: 'italic', text: 'e' },
+      { kind: 'text', text: ' ' },
+      { kind: 'strike', text: 'f' },
+      { kind: 'text', text: ' ' },
+      { kind: 'code', text: 'g' },
+      { kind: 'text', text: ' snake_case_name' },
     ]);
     expect(parseInline('see www.example.test/a, or https://x.test/b.')).toEqual([
-      { kind: 'text', text: 'see ' }, { kind: 'link', text: 'www.example.test/a', href: 'https://www.example.test/a' },
-      { kind: 'text', text: ', or ' }, { kind: 'link', text: 'https://x.test/b', href: 'https://x.test/b' }, { kind: 'text', text: '.' },
+      { kind: 'text', text: 'see ' },
+      { kind: 'link', text: 'www.example.test/a', href: 'https://www.example.test/a' },
+      { kind: 'text', text: ', or ' },
+      { kind: 'link', text: 'https://x.test/b', href: 'https://x.test/b' },
+      { kind: 'text', text: '.' },
     ]);
   });
 
@@ -38,7 +51,13 @@ describe('light markup', () => {
   ];
 
   it('renders a hostile corpus inert: no foreign elements, links only to http and https', () => {
-    const { container } = render(<div>{hostile.map((h, i) => <Markup key={i} content={h} />)}</div>);
+    const { container } = render(
+      <div>
+        {hostile.map((h, i) => (
+          <Markup key={i} content={h} />
+        ))}
+      </div>,
+    );
     expect(container.querySelectorAll('img, script, iframe, svg, b[onclick], [onerror], [onload], [onclick]')).toHaveLength(0);
     const links = Array.from(container.querySelectorAll('a'));
     expect(links.length).toBeGreaterThan(0);
@@ -140,9 +159,17 @@ describe('voice messages', () => {
   it('discards a recording under a second and encodes a longer one as 16-bit mono WAV', () => {
     const rate = 48000;
     const block = (v: number) => new Float32Array(4096).fill(v);
-    expect(voiceFile(Array.from({ length: Math.floor((0.8 * rate) / 4096) }, () => block(0.1)), rate)).toBeNull();
+    expect(
+      voiceFile(
+        Array.from({ length: Math.floor((0.8 * rate) / 4096) }, () => block(0.1)),
+        rate,
+      ),
+    ).toBeNull();
     expect(voiceFile([], rate)).toBeNull();
-    const f = voiceFile(Array.from({ length: 12 }, () => block(0.5)), rate)!;
+    const f = voiceFile(
+      Array.from({ length: 12 }, () => block(0.5)),
+      rate,
+    )!;
     expect([f.name, f.type, f.size]).toEqual(['voice-message.wav', 'audio/wav', 44 + 12 * 4096 * 2]);
     const v = new DataView(encodeWav(new Float32Array([-2, -1, 0, 1, 2]), 8000));
     const tag = (at: number) => String.fromCharCode(...[0, 1, 2, 3].map((i) => v.getUint8(at + i)));
@@ -163,9 +190,14 @@ describe('composer serialization', () => {
   it('writes the box as markup that reads back the same way', async () => {
     const { serialize } = await import('./editor');
     const box = document.createElement('div');
-    box.innerHTML = 'a <strong>b</strong> <strong><em>c</em></strong> <em>d</em> <del>e</del> <code>f</code><span data-mention="">@Ann Lee</span>&nbsp;<br>g<div>h</div>';
+    box.innerHTML =
+      'a <strong>b</strong> <strong><em>c</em></strong> <em>d</em> <del>e</del> <code>f</code><span data-mention="">@Ann Lee</span>&nbsp;<br>g<div>h</div>';
     const text = serialize(box);
     expect(text).toBe('a **b** ***c*** _d_ ~~e~~ `f`@Ann Lee \ngh');
-    expect(parseInline(text.split('\n')[0]).filter((p) => p.kind !== 'text').map((p) => p.kind)).toEqual(['bold', 'bolditalic', 'italic', 'strike', 'code']);
+    expect(
+      parseInline(text.split('\n')[0])
+        .filter((p) => p.kind !== 'text')
+        .map((p) => p.kind),
+    ).toEqual(['bold', 'bolditalic', 'italic', 'strike', 'code']);
   });
 });

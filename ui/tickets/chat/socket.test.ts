@@ -50,7 +50,9 @@ describe('the chat socket after its token lapses', () => {
     ['refused', 401, false],
   ] as const)('a 4401 close with the renewal %s reconnects with the new token, or stays closed', async (_name, status, reconnects) => {
     storeTokens(jwt({ user_id: 'u1', exp: seconds() + 900 }), 'refresh');
-    const f = fakeFetch(() => (status === 200 ? json(200, { access_token: jwt({ user_id: 'u1', exp: seconds() + 900, n: 'fresh' }), refresh_token: 'r2' }) : json(401, {})));
+    const f = fakeFetch(() =>
+      status === 200 ? json(200, { access_token: jwt({ user_id: 'u1', exp: seconds() + 900, n: 'fresh' }), refresh_token: 'r2' }) : json(401, {}),
+    );
     const conn = connectChat(address, handlers, (u) => new FakeSocket(u) as unknown as WebSocket);
     FakeSocket.made[0].drop(4401);
     await vi.advanceTimersByTimeAsync(1000);

@@ -3,8 +3,12 @@ import type { TenantAnswer } from '../../session';
 import type { ChatService } from './chatService';
 import { uploadFiles, type PutFile } from './upload';
 
-const answer = (status: number, body: unknown): TenantAnswer<never> =>
-  ({ ok: status < 300, status, body: body as never, success: status < 300 && (body as { success?: boolean }).success !== false });
+const answer = (status: number, body: unknown): TenantAnswer<never> => ({
+  ok: status < 300,
+  status,
+  body: body as never,
+  success: status < 300 && (body as { success?: boolean }).success !== false,
+});
 
 function service(grant: () => Promise<TenantAnswer<never>>, fallbackStatus = 201) {
   const calls: string[] = [];
@@ -30,7 +34,11 @@ function service(grant: () => Promise<TenantAnswer<never>>, fallbackStatus = 201
 }
 
 const files = (n: number) => Array.from({ length: n }, (_, i) => new File([`file-${i}`], `f${i}.txt`, { type: 'text/plain' }));
-const grants = (n: number) => answer(200, { success: true, data: { grants: Array.from({ length: n }, (_, i) => ({ upload_url: `http://s3.test/k${i}`, key: `k${i}`, mime_type: 'text/plain' })) } });
+const grants = (n: number) =>
+  answer(200, {
+    success: true,
+    data: { grants: Array.from({ length: n }, (_, i) => ({ upload_url: `http://s3.test/k${i}`, key: `k${i}`, mime_type: 'text/plain' })) },
+  });
 
 describe('upload protocol', () => {
   it('puts every file to its grant in turn, reports progress by size, then completes', async () => {
@@ -47,7 +55,15 @@ describe('upload protocol', () => {
     expect(order).toEqual(['http://s3.test/k0 text/plain', 'http://s3.test/k1 text/plain']);
     expect(progress).toEqual([0.25, 0.5, 0.75, 1]);
     expect(calls).toEqual(['grant', 'complete']);
-    expect(completions).toEqual([{ content: 'Caption', files: [{ key: 'k0', file_name: 'f0.txt', mime_type: 'text/plain' }, { key: 'k1', file_name: 'f1.txt', mime_type: 'text/plain' }] }]);
+    expect(completions).toEqual([
+      {
+        content: 'Caption',
+        files: [
+          { key: 'k0', file_name: 'f0.txt', mime_type: 'text/plain' },
+          { key: 'k1', file_name: 'f1.txt', mime_type: 'text/plain' },
+        ],
+      },
+    ]);
   });
 
   it.each([
@@ -95,6 +111,10 @@ describe('upload protocol', () => {
     const { svc } = service(async () => answer(413, { success: false, error: 'File too big' }));
     expect(await uploadFiles('acme', 't1', files(1), 'x', { service: svc })).toEqual({ status: 'error', message: 'File too big', tooLarge: true });
     const other = service(async () => answer(400, { success: false }));
-    expect(await uploadFiles('acme', 't1', files(1), 'x', { service: other.svc })).toEqual({ status: 'error', message: 'Upload failed. Please try again.', tooLarge: false });
+    expect(await uploadFiles('acme', 't1', files(1), 'x', { service: other.svc })).toEqual({
+      status: 'error',
+      message: 'Upload failed. Please try again.',
+      tooLarge: false,
+    });
   });
 });

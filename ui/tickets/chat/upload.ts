@@ -5,7 +5,8 @@ import type { TenantAnswer } from '../../session';
 import { chatService, type ChatService, type UploadGrant } from './chatService';
 import type { ChatMessage } from './types';
 
-export type UploadResult = { status: 'ok'; viaFallback?: boolean; message?: ChatMessage } | { status: 'error'; message: string; tooLarge: boolean } | { status: 'aborted' };
+export type UploadResult =
+  { status: 'ok'; viaFallback?: boolean; message?: ChatMessage } | { status: 'error'; message: string; tooLarge: boolean } | { status: 'aborted' };
 
 export interface PutAnswer {
   status: number;
@@ -59,7 +60,15 @@ function storedMessage(body: unknown): ChatMessage | undefined {
   return data && typeof data === 'object' && typeof data.id === 'string' ? data : undefined;
 }
 
-async function fallback(svc: ChatService, nick: string, ticketId: string, files: File[], caption: string, signal?: AbortSignal, clientId?: string): Promise<UploadResult> {
+async function fallback(
+  svc: ChatService,
+  nick: string,
+  ticketId: string,
+  files: File[],
+  caption: string,
+  signal?: AbortSignal,
+  clientId?: string,
+): Promise<UploadResult> {
   const form = new FormData();
   form.append('content', caption);
   if (clientId) form.append('client_id', clientId);
@@ -93,7 +102,12 @@ export async function uploadFiles(nick: string, ticketId: string, files: File[],
 
   let grants: UploadGrant[] | undefined;
   try {
-    const a = await svc.uploadGrant(nick, ticketId, files.map((f) => ({ file_name: f.name, size_bytes: f.size, mime_type: mimeOf(f) })), o.signal);
+    const a = await svc.uploadGrant(
+      nick,
+      ticketId,
+      files.map((f) => ({ file_name: f.name, size_bytes: f.size, mime_type: mimeOf(f) })),
+      o.signal,
+    );
     if (a.status === 404) return fallback(svc, nick, ticketId, files, caption, o.signal, o.clientId);
     if (!a.success) return answerError(a);
     const list = (a.body.data as { grants?: unknown } | undefined)?.grants;
@@ -111,10 +125,16 @@ export async function uploadFiles(nick: string, ticketId: string, files: File[],
     const g = grants[i];
     let answer: PutAnswer;
     try {
-      answer = await put(g.upload_url, files[i], g.mime_type || mimeOf(files[i]), (fraction) => {
-        sent[i] = fraction;
-        progress();
-      }, o.signal);
+      answer = await put(
+        g.upload_url,
+        files[i],
+        g.mime_type || mimeOf(files[i]),
+        (fraction) => {
+          sent[i] = fraction;
+          progress();
+        },
+        o.signal,
+      );
     } catch (e) {
       if ((e as Error)?.name === 'AbortError') return { status: 'aborted' };
       answer = { status: 0, body: '' };
@@ -132,7 +152,12 @@ export async function uploadFiles(nick: string, ticketId: string, files: File[],
     progress();
   }
   const done = await svc.uploadComplete(
-    nick, ticketId, caption, files.map((f, i) => ({ key: grants[i].key, file_name: f.name, mime_type: mimeOf(f) })), o.signal, o.clientId,
+    nick,
+    ticketId,
+    caption,
+    files.map((f, i) => ({ key: grants[i].key, file_name: f.name, mime_type: mimeOf(f) })),
+    o.signal,
+    o.clientId,
   );
   return done.success ? { status: 'ok', message: storedMessage(done.body) } : answerError(done);
 }

@@ -19,7 +19,10 @@ export interface ConversationSource {
   participants?: () => Promise<ChatParticipant[]>;
 }
 
-export function useConversation({ nick, ticketId, serverUrl, token, connect, putFile, participants }: ConversationSource): { model: Conversation; state: ConversationState } {
+export function useConversation({ nick, ticketId, serverUrl, token, connect, putFile, participants }: ConversationSource): {
+  model: Conversation;
+  state: ConversationState;
+} {
   // The caller keys its view by ticket, so one model serves one ticket for the view's life.
   const [model] = useState(() => new Conversation({ nick, ticketId, serverUrl, token, service: chatService, connect, putFile, participants, announce }));
   const signedIn = !!token;

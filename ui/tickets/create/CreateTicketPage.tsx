@@ -85,8 +85,12 @@ function CreateTicket({ nick }: { nick: string }) {
       .list(nick, 1, 50, { signal })
       .then((a) => a.success && !signal.aborted && setStatus(openStatusOf(a.body.data)))
       .catch(logged('Failed to load ticket statuses'));
-    loadContacts(nick, 0, '', signal).then((r) => !signal.aborted && setFirstContacts(r)).catch(logged('Failed to load contacts'));
-    loadContacts(nick, 1, '', signal).then((r) => !signal.aborted && setFirstCustomers(r)).catch(logged('Failed to load organizations'));
+    loadContacts(nick, 0, '', signal)
+      .then((r) => !signal.aborted && setFirstContacts(r))
+      .catch(logged('Failed to load contacts'));
+    loadContacts(nick, 1, '', signal)
+      .then((r) => !signal.aborted && setFirstCustomers(r))
+      .catch(logged('Failed to load organizations'));
     return () => controller.abort();
   }, [nick]);
 

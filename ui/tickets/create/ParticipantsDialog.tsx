@@ -32,7 +32,10 @@ export function ParticipantsDialog({ nick, open, onOpenChange, chosen, onToggle 
     setLoading(true);
     setRows([]);
     const t = text.trim();
-    const call = k === 'agent' ? participantsApi.listAgents(nick, t, { signal: controller.signal }) : participantsApi.listRequesters(nick, t, { signal: controller.signal });
+    const call =
+      k === 'agent'
+        ? participantsApi.listAgents(nick, t, { signal: controller.signal })
+        : participantsApi.listRequesters(nick, t, { signal: controller.signal });
     call
       .then((a) => {
         if (!controller.signal.aborted) setRows(a.success ? peopleOf(a.body.data, k === 'agent' ? 'user_id' : 'id') : []);

@@ -31,7 +31,13 @@ function world(w: World = {}) {
   const tenant = fakeTenant((req: FakeRequest) => {
     const p = req.path;
     if (p === '/api/tickets/next-number') return ok({ code: 'ACME-7' });
-    if (p === '/api/ticket-status') return page(w.statuses ?? [{ id: 'st-new', name: 'New' }, { id: 'st-open', name: 'OPEN' }]);
+    if (p === '/api/ticket-status')
+      return page(
+        w.statuses ?? [
+          { id: 'st-new', name: 'New' },
+          { id: 'st-open', name: 'OPEN' },
+        ],
+      );
     if (p === '/api/contacts/filter' || p === '/api/contacts/search') return page([]);
     if (p === '/api/custom-fields/active') return ok(w.fields ?? []);
     if (p.endsWith('/agent/assignable')) return page(AGENTS);
@@ -105,7 +111,15 @@ describe('form helpers', () => {
   ])('takes the next number from %j', (data, shown) => expect(nextNumberOf(data)).toBe(shown));
 
   it('picks the first status named open in any case, else none', () => {
-    expect(openStatusOf({ items: [{ id: 'a', name: 'Closed' }, { id: 'b', name: ' open ' }, { id: 'c', name: 'Open' }] })?.id).toBe('b');
+    expect(
+      openStatusOf({
+        items: [
+          { id: 'a', name: 'Closed' },
+          { id: 'b', name: ' open ' },
+          { id: 'c', name: 'Open' },
+        ],
+      })?.id,
+    ).toBe('b');
     expect(openStatusOf({ items: [{ id: 'a', name: 'Opened' }] })).toBeNull();
   });
 
@@ -114,7 +128,13 @@ describe('form helpers', () => {
     expect(creationBody({ ...base, priority: '' })).toEqual({ title: 'T', description: 'D', priority: 0, ticket_number: '' });
     expect(creationBody({ ...base, priority: 'x' }).priority).toBe(0);
     expect(creationBody({ ...base, priority: '3', statusId: 's', customerId: 'cu', contactId: 'co' })).toEqual({
-      title: 'T', description: 'D', priority: 3, ticket_number: '', ticket_status_id: 's', customer_id: 'cu', contact_id: 'co',
+      title: 'T',
+      description: 'D',
+      priority: 3,
+      ticket_number: '',
+      ticket_status_id: 's',
+      customer_id: 'cu',
+      contact_id: 'co',
     });
   });
 });
@@ -143,7 +163,10 @@ describe('creating a ticket', () => {
     const { forms, posted } = world({ statuses: [{ id: 'st-new', name: 'New' }] });
     await open();
     await waitFor(() => expect(val(screen.getByLabelText('Status'))).toBe('Select status'));
-    await user.upload(screen.getByTestId('attachment-input'), [new File(['abc'], 'a.pdf', { type: 'application/pdf' }), new File(['de'], 'b.png', { type: 'image/png' })]);
+    await user.upload(screen.getByTestId('attachment-input'), [
+      new File(['abc'], 'a.pdf', { type: 'application/pdf' }),
+      new File(['de'], 'b.png', { type: 'image/png' }),
+    ]);
     expect(screen.getByText('3 B')).toBeTruthy();
     await user.click(screen.getByRole('button', { name: 'Remove b.png' }));
     await user.click(screen.getByRole('button', { name: 'Save Ticket' }));
@@ -207,10 +230,26 @@ describe('creating a ticket', () => {
 
   it.each([
     ['the field write fails on the network', { fieldsThrow: true }, ['Ticket created, but the custom fields were not saved: network down']],
-    ['the field write is refused', { fieldsReply: { status: 422, body: { success: false, message: 'Unknown field' } } }, ['Ticket created, but the custom fields were not saved: Unknown field']],
-    ['the first message is too large', { upload: { status: 413, body: { success: false, message: 'Payload too large' } } }, ['The ticket was created, but the attachment is too large to upload.']],
-    ['the first message fails', { upload: { status: 500, body: { success: false, message: 'Disk full' } } }, ['The ticket was created, but the attachment failed to upload: Disk full']],
-    ['a participant is refused', { participant: { status: 403, body: { success: false, message: 'Not allowed' } } }, ['The ticket was created, but a participant was not added: Not allowed']],
+    [
+      'the field write is refused',
+      { fieldsReply: { status: 422, body: { success: false, message: 'Unknown field' } } },
+      ['Ticket created, but the custom fields were not saved: Unknown field'],
+    ],
+    [
+      'the first message is too large',
+      { upload: { status: 413, body: { success: false, message: 'Payload too large' } } },
+      ['The ticket was created, but the attachment is too large to upload.'],
+    ],
+    [
+      'the first message fails',
+      { upload: { status: 500, body: { success: false, message: 'Disk full' } } },
+      ['The ticket was created, but the attachment failed to upload: Disk full'],
+    ],
+    [
+      'a participant is refused',
+      { participant: { status: 403, body: { success: false, message: 'Not allowed' } } },
+      ['The ticket was created, but a participant was not added: Not allowed'],
+    ],
   ] as const)('runs every later step and lands on the ticket naming what failed when %s', async (_, w, shown) => {
     const user = userEvent.setup();
     const { tenant, forms } = world({ fields: [AREA], ...w });

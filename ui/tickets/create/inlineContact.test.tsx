@@ -21,7 +21,8 @@ it('creates a contact on the spot with "+", chooses it and sends it with the tic
     if (p === '/api/attribute/type') return ok([]);
     if (p === '/api/country/address_phone_filter') return ok([]);
     if (p === '/api/contacts/code') return ok({ code: 'CONT-00002' });
-    if (p === '/api/contacts' && req.method === 'POST') return { status: 201, body: { success: true, data: { id: 'c-new', code: 'CONT-00002', display_name: 'Ada Quill' } } };
+    if (p === '/api/contacts' && req.method === 'POST')
+      return { status: 201, body: { success: true, data: { id: 'c-new', code: 'CONT-00002', display_name: 'Ada Quill' } } };
     if (p === '/api/tickets' && req.method === 'POST') return ok({ id: 't-9' });
     return undefined;
   });

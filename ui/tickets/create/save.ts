@@ -74,10 +74,7 @@ export async function saveTicket(nick: string, input: SaveInput, hooks: SaveHook
     problems.push(fields.error);
   }
 
-  const adds = [
-    ...input.agents.map((p) => ({ type: 2, user_id: p.key })),
-    ...input.requesters.map((p) => ({ type: 0, user_id: p.key })),
-  ];
+  const adds = [...input.agents.map((p) => ({ type: 2, user_id: p.key })), ...input.requesters.map((p) => ({ type: 0, user_id: p.key }))];
   const refusals = await Promise.all(
     adds.map(async (body) => {
       try {

@@ -3,7 +3,12 @@ import { Badge } from '../../kit/Badge';
 import { cx } from '../../kit/cx';
 import { slaClocks, statusTone, TONE_CLASSES, type SlaView } from './model';
 
-const SLA_COMPACT = { breached: 'text-danger-fg', met: 'text-green-700 dark:text-green-300', running: 'text-amber-700 dark:text-amber-300', other: 'text-fg-muted' } as const;
+const SLA_COMPACT = {
+  breached: 'text-danger-fg',
+  met: 'text-green-700 dark:text-green-300',
+  running: 'text-amber-700 dark:text-amber-300',
+  other: 'text-fg-muted',
+} as const;
 const SLA_WIDE = { breached: 'danger', met: 'neutral', running: 'info', other: 'neutral' } as const;
 
 export function SlaIndicators({ sla, compact }: { sla: SlaView; compact: boolean }) {

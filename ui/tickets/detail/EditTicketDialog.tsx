@@ -26,16 +26,41 @@ interface Choice {
 }
 
 /** A choice with its own search box whose list reloads on every keystroke. */
-function SearchChoice({ label, search, placeholder, value, choices, onSearch, onChange, empty }: {
-  label: string; search: string; placeholder: string; value: string; choices: Choice[]; onSearch: (t: string) => void; onChange: (id: string) => void; empty: string;
+function SearchChoice({
+  label,
+  search,
+  placeholder,
+  value,
+  choices,
+  onSearch,
+  onChange,
+  empty,
+}: {
+  label: string;
+  search: string;
+  placeholder: string;
+  value: string;
+  choices: Choice[];
+  onSearch: (t: string) => void;
+  onChange: (id: string) => void;
+  empty: string;
 }) {
   return (
     <fieldset className="text-sm">
       <legend>{label}</legend>
       <Input aria-label={placeholder} placeholder={placeholder} value={search} onChange={(e) => onSearch(e.target.value)} className="mb-1" />
-      <select aria-label={label} className="h-10 w-full rounded-md border border-slate-300 px-2 dark:bg-slate-900" value={value} onChange={(e) => onChange(e.target.value)}>
+      <select
+        aria-label={label}
+        className="h-10 w-full rounded-md border border-slate-300 px-2 dark:bg-slate-900"
+        value={value}
+        onChange={(e) => onChange(e.target.value)}
+      >
         <option value="">{empty}</option>
-        {choices.map((c) => <option key={c.id} value={c.id}>{c.label}</option>)}
+        {choices.map((c) => (
+          <option key={c.id} value={c.id}>
+            {c.label}
+          </option>
+        ))}
       </select>
     </fieldset>
   );
@@ -45,7 +70,14 @@ const contactChoices = (data: unknown): Choice[] =>
   rows(data).map((c) => ({ id: String(c.id ?? ''), label: codeAndName(c.code, c.display_name || c.name || '') }));
 
 export function EditTicketDialog({
-  nick, open, onOpenChange, view, statusOptions, lockedOpenId, onSaving, onSaved,
+  nick,
+  open,
+  onOpenChange,
+  view,
+  statusOptions,
+  lockedOpenId,
+  onSaving,
+  onSaved,
 }: {
   nick: string;
   open: boolean;
@@ -75,9 +107,21 @@ export function EditTicketDialog({
   const [error, setError] = useState('');
   const [saving, setSaving] = useState(false);
 
-  const loadAgents = (t: string) => peopleApi.listAssignableAgents(nick, t).then((a) => setAgents(a.success ? agentsOf(a.body.data) : [])).catch(() => {});
-  const loadCustomers = (t: string) => contactsFamily.filter(nick, 1, t.trim(), 1, 10).then((a) => setCustomers(a.success ? contactChoices(a.body.data) : [])).catch(() => {});
-  const loadContacts = (t: string) => contactsFamily.filter(nick, 0, t.trim(), 1, 10).then((a) => setContacts(a.success ? contactChoices(a.body.data) : [])).catch(() => {});
+  const loadAgents = (t: string) =>
+    peopleApi
+      .listAssignableAgents(nick, t)
+      .then((a) => setAgents(a.success ? agentsOf(a.body.data) : []))
+      .catch(() => {});
+  const loadCustomers = (t: string) =>
+    contactsFamily
+      .filter(nick, 1, t.trim(), 1, 10)
+      .then((a) => setCustomers(a.success ? contactChoices(a.body.data) : []))
+      .catch(() => {});
+  const loadContacts = (t: string) =>
+    contactsFamily
+      .filter(nick, 0, t.trim(), 1, 10)
+      .then((a) => setContacts(a.success ? contactChoices(a.body.data) : []))
+      .catch(() => {});
 
   useEffect(() => {
     if (!open) return;
@@ -147,31 +191,104 @@ export function EditTicketDialog({
   if (assigneeId && !agentChoices.some((a) => a.id === assigneeId)) agentChoices.unshift({ id: assigneeId, label: view.assignee_name || assigneeId });
 
   return (
-    <Dialog open={open} onOpenChange={onOpenChange} title="Edit ticket" description={`#${view.ticketNumber}`} className="max-h-[90vh] max-w-2xl overflow-y-auto">
-      <form className="mt-3 space-y-3" onSubmit={(e) => { e.preventDefault(); void save(); }}>
-        <label className="block text-sm">Title<Input className="mt-1" placeholder="Ticket title" value={title} onChange={(e) => setTitle(e.target.value)} /></label>
-        <label className="block text-sm">Description
-          <textarea rows={4} className="mt-1 w-full rounded-md border border-slate-300 p-2 dark:bg-slate-900" placeholder="Describe the issue…" value={description} onChange={(e) => setDescription(e.target.value)} />
+    <Dialog
+      open={open}
+      onOpenChange={onOpenChange}
+      title="Edit ticket"
+      description={`#${view.ticketNumber}`}
+      className="max-h-[90vh] max-w-2xl overflow-y-auto"
+    >
+      <form
+        className="mt-3 space-y-3"
+        onSubmit={(e) => {
+          e.preventDefault();
+          void save();
+        }}
+      >
+        <label className="block text-sm">
+          Title
+          <Input className="mt-1" placeholder="Ticket title" value={title} onChange={(e) => setTitle(e.target.value)} />
+        </label>
+        <label className="block text-sm">
+          Description
+          <textarea
+            rows={4}
+            className="mt-1 w-full rounded-md border border-slate-300 p-2 dark:bg-slate-900"
+            placeholder="Describe the issue…"
+            value={description}
+            onChange={(e) => setDescription(e.target.value)}
+          />
         </label>
         <div className="grid grid-cols-2 gap-3">
-          <label className="block text-sm">Priority
-            <select className="mt-1 h-10 w-full rounded-md border border-slate-300 px-2 dark:bg-slate-900" value={priority} onChange={(e) => setPriority(e.target.value)}>
-              {PRIORITY_OPTIONS.map((p) => <option key={p.value} value={String(p.value)}>{p.label}</option>)}
+          <label className="block text-sm">
+            Priority
+            <select
+              className="mt-1 h-10 w-full rounded-md border border-slate-300 px-2 dark:bg-slate-900"
+              value={priority}
+              onChange={(e) => setPriority(e.target.value)}
+            >
+              {PRIORITY_OPTIONS.map((p) => (
+                <option key={p.value} value={String(p.value)}>
+                  {p.label}
+                </option>
+              ))}
             </select>
           </label>
-          <label className="block text-sm">Status
-            <select className="mt-1 h-10 w-full rounded-md border border-slate-300 px-2 dark:bg-slate-900" value={statusId} onChange={(e) => setStatusId(e.target.value)}>
-              {statusOptions.map((s) => <option key={s.id} value={s.id} disabled={s.id === lockedOpenId}>{s.name}</option>)}
+          <label className="block text-sm">
+            Status
+            <select
+              className="mt-1 h-10 w-full rounded-md border border-slate-300 px-2 dark:bg-slate-900"
+              value={statusId}
+              onChange={(e) => setStatusId(e.target.value)}
+            >
+              {statusOptions.map((s) => (
+                <option key={s.id} value={s.id} disabled={s.id === lockedOpenId}>
+                  {s.name}
+                </option>
+              ))}
             </select>
           </label>
         </div>
-        <SearchChoice label="Assigned to" search={agentSearch} placeholder="Search agents…" value={assigneeId} choices={agentChoices} empty="Unassigned"
-          onSearch={(t) => { setAgentSearch(t); void loadAgents(t); }} onChange={setAssigneeId} />
+        <SearchChoice
+          label="Assigned to"
+          search={agentSearch}
+          placeholder="Search agents…"
+          value={assigneeId}
+          choices={agentChoices}
+          empty="Unassigned"
+          onSearch={(t) => {
+            setAgentSearch(t);
+            void loadAgents(t);
+          }}
+          onChange={setAssigneeId}
+        />
         <div className="grid grid-cols-2 gap-3">
-          <SearchChoice label="Customer" search={customerSearch} placeholder="Search customers…" value={customerId} choices={customers} empty=""
-            onSearch={(t) => { setCustomerSearch(t); void loadCustomers(t); }} onChange={setCustomerId} />
-          <SearchChoice label="Contact" search={contactSearch} placeholder="Search contacts…" value={contactId} choices={contacts} empty=""
-            onSearch={(t) => { setContactSearch(t); void loadContacts(t); }} onChange={setContactId} />
+          <SearchChoice
+            label="Customer"
+            search={customerSearch}
+            placeholder="Search customers…"
+            value={customerId}
+            choices={customers}
+            empty=""
+            onSearch={(t) => {
+              setCustomerSearch(t);
+              void loadCustomers(t);
+            }}
+            onChange={setCustomerId}
+          />
+          <SearchChoice
+            label="Contact"
+            search={contactSearch}
+            placeholder="Search contacts…"
+            value={contactId}
+            choices={contacts}
+            empty=""
+            onSearch={(t) => {
+              setContactSearch(t);
+              void loadContacts(t);
+            }}
+            onChange={setContactId}
+          />
         </div>
         <section aria-label="Fields" className="space-y-2">
           <h3 className="text-sm font-semibold">Fields</h3>
@@ -181,10 +298,16 @@ export function EditTicketDialog({
             <CustomFieldInputs definitions={defs} values={values} variant="ticketEditor" onChange={(id, v) => setValues((s) => ({ ...s, [id]: v }))} />
           )}
         </section>
-        {error ? <p role="alert" className="text-sm text-danger-fg">{error}</p> : null}
+        {error ? (
+          <p role="alert" className="text-sm text-danger-fg">
+            {error}
+          </p>
+        ) : null}
         <div className="flex justify-end gap-2">
           <Button onClick={() => onOpenChange(false)}>Cancel</Button>
-          <Button type="submit" variant="primary" disabled={saving}>{saving ? 'Saving…' : 'Save'}</Button>
+          <Button type="submit" variant="primary" disabled={saving}>
+            {saving ? 'Saving…' : 'Save'}
+          </Button>
         </div>
       </form>
     </Dialog>

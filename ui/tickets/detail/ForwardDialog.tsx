@@ -14,7 +14,7 @@ export interface AgentChoice {
 
 export function agentsOf(data: unknown): AgentChoice[] {
   const d = data as { items?: unknown } | unknown[] | null;
-  const list = Array.isArray(d) ? d : d && Array.isArray((d as { items?: unknown }).items) ? ((d as { items: unknown[] }).items) : [];
+  const list = Array.isArray(d) ? d : d && Array.isArray((d as { items?: unknown }).items) ? (d as { items: unknown[] }).items : [];
   return list
     .filter((x): x is Record<string, unknown> => typeof x === 'object' && x !== null)
     .map((a) => ({ id: String(a.id ?? ''), user_id: String(a.user_id ?? ''), name: String(a.user_name || a.name || ''), email: String(a.email ?? '') }));
@@ -27,14 +27,17 @@ export function useAssignableAgents(nick: string, active: boolean, search: strin
   useEffect(() => {
     if (!active) return;
     let live = true;
-    const t = setTimeout(() => {
-      setLoading(true);
-      api
-        .listAssignableAgents(nick, search)
-        .then((a) => live && setAgents(a.success ? agentsOf(a.body.data) : []))
-        .catch((e: unknown) => console.error('Forward error:', e))
-        .finally(() => live && setLoading(false));
-    }, search ? 350 : 0);
+    const t = setTimeout(
+      () => {
+        setLoading(true);
+        api
+          .listAssignableAgents(nick, search)
+          .then((a) => live && setAgents(a.success ? agentsOf(a.body.data) : []))
+          .catch((e: unknown) => console.error('Forward error:', e))
+          .finally(() => live && setLoading(false));
+      },
+      search ? 350 : 0,
+    );
     return () => {
       live = false;
       clearTimeout(t);
@@ -44,7 +47,11 @@ export function useAssignableAgents(nick: string, active: boolean, search: strin
 }
 
 export function ForwardDialog({
-  nick, open, onOpenChange, assigneeId, onConfirm,
+  nick,
+  open,
+  onOpenChange,
+  assigneeId,
+  onConfirm,
 }: {
   nick: string;
   open: boolean;

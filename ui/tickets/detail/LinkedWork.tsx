@@ -19,7 +19,12 @@ export function LinkedWork({ links, onOpen }: { links: Link[]; onOpen: (l: Link)
       <ul className="space-y-1">
         {links.map((l) => (
           <li key={l.id}>
-            <button type="button" title="Open live details" onClick={() => onOpen(l)} className="flex w-full items-center gap-2 rounded px-2 py-1.5 text-left text-sm hover:bg-surface-muted">
+            <button
+              type="button"
+              title="Open live details"
+              onClick={() => onOpen(l)}
+              className="flex w-full items-center gap-2 rounded px-2 py-1.5 text-left text-sm hover:bg-surface-muted"
+            >
               <span className="flex-1">
                 <span className="font-medium">{l.remote_ref || l.remote_type}</span>
                 <span className="block text-xs text-fg-muted">
@@ -52,7 +57,11 @@ interface Remote {
 }
 
 export function LiveDetailsDialog({
-  nick, ticketId, link, onClose, onLink,
+  nick,
+  ticketId,
+  link,
+  onClose,
+  onLink,
 }: {
   nick: string;
   ticketId: string;
@@ -121,10 +130,16 @@ export function LiveDetailsDialog({
       description={l ? `${l.remote_ref}${remote?.title ? ` · ${remote.title}` : ''}` : undefined}
     >
       <div className="mt-3 space-y-2 text-sm">
-        {note ? <p role="note" className="rounded bg-amber-50 p-2 text-amber-800">{note}</p> : null}
+        {note ? (
+          <p role="note" className="rounded bg-amber-50 p-2 text-amber-800">
+            {note}
+          </p>
+        ) : null}
         {loading ? (
           <div aria-busy="true" className="space-y-2">
-            {[0, 1, 2].map((i) => <div key={i} className="h-4 animate-pulse rounded bg-surface-muted" />)}
+            {[0, 1, 2].map((i) => (
+              <div key={i} className="h-4 animate-pulse rounded bg-surface-muted" />
+            ))}
           </div>
         ) : (
           <dl className="grid grid-cols-[8rem_1fr] gap-x-2 gap-y-1">
@@ -133,12 +148,14 @@ export function LiveDetailsDialog({
               <StatusPill status={remote?.status || l?.remote_status || ''} />
               {remote ? null : <span className="ml-1 text-xs text-fg-muted">(last known)</span>}
             </dd>
-            {rows.filter(([, v]) => v).map(([k, v]) => (
-              <div key={k} className="contents">
-                <dt className="text-fg-muted">{k}</dt>
-                <dd className="whitespace-pre-wrap">{v}</dd>
-              </div>
-            ))}
+            {rows
+              .filter(([, v]) => v)
+              .map(([k, v]) => (
+                <div key={k} className="contents">
+                  <dt className="text-fg-muted">{k}</dt>
+                  <dd className="whitespace-pre-wrap">{v}</dd>
+                </div>
+              ))}
           </dl>
         )}
       </div>

@@ -12,7 +12,13 @@ import { answerMessage } from '../../session';
 const initial = (name: string) => (name.trim()[0] ?? '?').toUpperCase();
 
 export function ParticipantList({
-  list, loading, assigneeName, onRemove, onAdd, panel, emptyHint,
+  list,
+  loading,
+  assigneeName,
+  onRemove,
+  onAdd,
+  panel,
+  emptyHint,
 }: {
   list: Participant[];
   loading: boolean;
@@ -27,17 +33,15 @@ export function ParticipantList({
   const ordered = orderParticipants(list, assigneeName);
   return (
     <section aria-label="Participants" className="space-y-2">
-      <h2 className="text-sm font-semibold">
-        Participants{list.length > 0 ? <span className="ml-1 text-fg-muted">{list.length}</span> : null}
-      </h2>
+      <h2 className="text-sm font-semibold">Participants{list.length > 0 ? <span className="ml-1 text-fg-muted">{list.length}</span> : null}</h2>
       {loading ? (
         <div className="space-y-2" aria-busy="true">
-          {[0, 1, 2].map((i) => <div key={i} className="h-8 animate-pulse rounded bg-surface-muted" />)}
+          {[0, 1, 2].map((i) => (
+            <div key={i} className="h-8 animate-pulse rounded bg-surface-muted" />
+          ))}
         </div>
       ) : ordered.length === 0 ? (
-        <p className="text-sm text-fg-muted">
-          No participants yet{hint ? <span className="block text-xs">{hint}</span> : null}
-        </p>
+        <p className="text-sm text-fg-muted">No participants yet{hint ? <span className="block text-xs">{hint}</span> : null}</p>
       ) : (
         <ul className="space-y-1">
           {ordered.map((p) => (
@@ -57,7 +61,9 @@ export function ParticipantList({
           ))}
         </ul>
       )}
-      <Button size="sm" onClick={onAdd}>Add Participant</Button>
+      <Button size="sm" onClick={onAdd}>
+        Add Participant
+      </Button>
     </section>
   );
 }
@@ -82,7 +88,12 @@ function peopleOf(data: unknown, mode: Mode): Person[] {
 
 /** Adds agents (by user id) or requesters (by contact id) to the ticket, all at once. */
 export function AddParticipantDialog({
-  nick, ticketId, open, onOpenChange, onAdded, searchDelay = 350,
+  nick,
+  ticketId,
+  open,
+  onOpenChange,
+  onAdded,
+  searchDelay = 350,
 }: {
   nick: string;
   ticketId: string;
@@ -163,8 +174,7 @@ export function AddParticipantDialog({
     input.current?.focus();
   };
 
-  const toggle = (key: string) =>
-    setSelected((s) => ({ ...s, [mode]: s[mode].includes(key) ? s[mode].filter((k) => k !== key) : [...s[mode], key] }));
+  const toggle = (key: string) => setSelected((s) => ({ ...s, [mode]: s[mode].includes(key) ? s[mode].filter((k) => k !== key) : [...s[mode], key] }));
 
   const add = async (ids: string[]) => {
     if (ids.length === 0) return;
@@ -210,7 +220,15 @@ export function AddParticipantDialog({
   };
 
   return (
-    <Dialog open={open} onOpenChange={onOpenChange} title="Add Participant" onOpenAutoFocus={(e) => { e.preventDefault(); input.current?.focus(); }}>
+    <Dialog
+      open={open}
+      onOpenChange={onOpenChange}
+      title="Add Participant"
+      onOpenAutoFocus={(e) => {
+        e.preventDefault();
+        input.current?.focus();
+      }}
+    >
       <div className="mt-3 space-y-3">
         <div className="flex gap-2" role="group" aria-label="Participant kind">
           {(['agent', 'requester'] as const).map((m) => (
@@ -243,7 +261,11 @@ export function AddParticipantDialog({
                   setHighlight(i);
                   toggle(p.key);
                 }}
-                className={cx('cursor-pointer rounded px-2 py-1.5 text-sm', i === highlight && 'bg-surface-muted', selected[mode].includes(p.key) && 'font-semibold')}
+                className={cx(
+                  'cursor-pointer rounded px-2 py-1.5 text-sm',
+                  i === highlight && 'bg-surface-muted',
+                  selected[mode].includes(p.key) && 'font-semibold',
+                )}
               >
                 {p.name}
                 <span className="block text-xs text-fg-muted">{p.email}</span>

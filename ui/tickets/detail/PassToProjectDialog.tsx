@@ -14,7 +14,14 @@ interface Project {
 }
 
 export function PassToProjectDialog({
-  nick, ticketId, open, onOpenChange, number, title, description, onPassed,
+  nick,
+  ticketId,
+  open,
+  onOpenChange,
+  number,
+  title,
+  description,
+  onPassed,
 }: {
   nick: string;
   ticketId: string;
@@ -100,24 +107,39 @@ export function PassToProjectDialog({
         {loadError ? (
           <div role="alert" className="space-y-2">
             <p className="text-danger-fg">{loadError}</p>
-            <Button size="sm" onClick={() => void load()}>Try again</Button>
+            <Button size="sm" onClick={() => void load()}>
+              Try again
+            </Button>
           </div>
         ) : list && list.length === 0 ? (
           <p>No projects are available. Connect Omberly Projects in settings, or ask an owner to.</p>
         ) : list ? (
           <label className="block">
             <span className="font-medium">Project</span>
-            <select className="mt-1 h-10 w-full rounded-md border border-slate-300 px-2 dark:bg-slate-900" value={projectId} onChange={(e) => setProjectId(e.target.value)}>
+            <select
+              className="mt-1 h-10 w-full rounded-md border border-slate-300 px-2 dark:bg-slate-900"
+              value={projectId}
+              onChange={(e) => setProjectId(e.target.value)}
+            >
               <option value="">Select a project</option>
               {list.map((p) => (
-                <option key={p.id} value={p.id}>{p.key ? `${p.key} — ${p.name}` : p.name}</option>
+                <option key={p.id} value={p.id}>
+                  {p.key ? `${p.key} — ${p.name}` : p.name}
+                </option>
               ))}
             </select>
           </label>
         ) : null}
         <label className="block">
           <span className="font-medium">Bug title</span>
-          <Input className="mt-1" placeholder="What is broken" maxLength={undefined} value={bugTitle} onChange={(e) => setBugTitle(e.target.value)} aria-invalid={problem ? true : undefined} />
+          <Input
+            className="mt-1"
+            placeholder="What is broken"
+            maxLength={undefined}
+            value={bugTitle}
+            onChange={(e) => setBugTitle(e.target.value)}
+            aria-invalid={problem ? true : undefined}
+          />
         </label>
         {problem ? <p className="text-danger-fg">{problem}</p> : null}
         <label className="block">
@@ -132,7 +154,9 @@ export function PassToProjectDialog({
         </label>
         <div className="flex justify-end gap-2">
           <Button onClick={() => onOpenChange(false)}>Cancel</Button>
-          <Button variant="primary" disabled={!canPass} onClick={() => void pass()}>{sending ? 'Passing…' : 'Pass to project'}</Button>
+          <Button variant="primary" disabled={!canPass} onClick={() => void pass()}>
+            {sending ? 'Passing…' : 'Pass to project'}
+          </Button>
         </div>
       </div>
     </Dialog>

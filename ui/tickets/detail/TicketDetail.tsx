@@ -27,7 +27,16 @@ import { EditTicketDialog } from './EditTicketDialog';
 import { ForwardDialog } from './ForwardDialog';
 import { LinkedWork, LiveDetailsDialog } from './LinkedWork';
 import {
-  customerLabel, copyText, hasProgressed, isOpenProjectIssue, isProjectIssue, openStatusOf, shortDescription, stepsOf, type Link, type Participant,
+  customerLabel,
+  copyText,
+  hasProgressed,
+  isOpenProjectIssue,
+  isProjectIssue,
+  openStatusOf,
+  shortDescription,
+  stepsOf,
+  type Link,
+  type Participant,
 } from './model';
 import { AddParticipantDialog, ParticipantList } from './Participants';
 import { PassToProjectDialog } from './PassToProjectDialog';
@@ -144,7 +153,11 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
       compose,
       onReturn,
       close: () => {
-        if (lock) return showToast(`Ticket is locked while OmberlyProjects bug ${lock.remote_ref} is still open — the ticket will move automatically when the bug is Done.`, 'warning');
+        if (lock)
+          return showToast(
+            `Ticket is locked while OmberlyProjects bug ${lock.remote_ref} is still open — the ticket will move automatically when the bug is Done.`,
+            'warning',
+          );
         const closed = options.find((o) => o.system_status === '4');
         if (!closed) return showToast('No status is in the Closed state', 'error');
         if (closed.id !== view.ticket_status_id) void ctl.chooseStatus(closed);
@@ -170,7 +183,14 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
   const priority = view.priority === undefined ? null : (PRIORITY_LABELS[view.priority] ?? 'Unknown');
   const customer = customerLabel(view);
   const peopleList = (panel: boolean) => (
-    <ParticipantList list={people} loading={peopleLoading} assigneeName={view.assignee_name} onRemove={(p) => void removeParticipant(p)} onAdd={() => setAddOpen(true)} panel={panel} />
+    <ParticipantList
+      list={people}
+      loading={peopleLoading}
+      assigneeName={view.assignee_name}
+      onRemove={(p) => void removeParticipant(p)}
+      onAdd={() => setAddOpen(true)}
+      panel={panel}
+    />
   );
 
   if (missing)
@@ -211,11 +231,25 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
             ) : null}
             {sidePanel ? (
               <>
-                <Button size="sm" onClick={() => setForwardOpen(true)}><Forward size={14} />Forward</Button>
-                <Button size="sm" onClick={() => void copy()}><Copy size={14} />{copied ? 'Copied!' : 'Copy'}</Button>
+                <Button size="sm" onClick={() => setForwardOpen(true)}>
+                  <Forward size={14} />
+                  Forward
+                </Button>
+                <Button size="sm" onClick={() => void copy()}>
+                  <Copy size={14} />
+                  {copied ? 'Copied!' : 'Copy'}
+                </Button>
               </>
             ) : null}
-            <Menu label="Ticket actions" align="end" trigger={<Button variant="ghost" size="icon" aria-label="Ticket actions"><MoreHorizontal size={16} /></Button>}>
+            <Menu
+              label="Ticket actions"
+              align="end"
+              trigger={
+                <Button variant="ghost" size="icon" aria-label="Ticket actions">
+                  <MoreHorizontal size={16} />
+                </Button>
+              }
+            >
               <MenuItem onSelect={() => setEditOpen(true)}>Edit</MenuItem>
               {embedded || !wide ? <MenuItem onSelect={() => setDetailsSheet(true)}>Details</MenuItem> : null}
               {!sidePanel ? <MenuItem onSelect={() => setForwardOpen(true)}>Forward</MenuItem> : null}
@@ -238,7 +272,12 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
                 statusName={view.status}
                 lockedBy={lock}
                 lockedOpenId={lockedOpenId}
-                onLocked={(ref) => showToast(`Ticket is locked while OmberlyProjects bug ${ref} is still open — the ticket will move automatically when the bug is Done.`, 'warning')}
+                onLocked={(ref) =>
+                  showToast(
+                    `Ticket is locked while OmberlyProjects bug ${ref} is still open — the ticket will move automatically when the bug is Done.`,
+                    'warning',
+                  )
+                }
                 onChoose={(o) => void ctl.chooseStatus(o)}
               />
             ) : null}
@@ -248,8 +287,7 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
           <CustomFieldChips values={view.custom_field_values} />
           {view.description ? (
             <div className="text-sm">
-              <span className="font-medium">Description:</span>{' '}
-              <span className="whitespace-pre-wrap">{short && !descOpen ? short : view.description}</span>
+              <span className="font-medium">Description:</span> <span className="whitespace-pre-wrap">{short && !descOpen ? short : view.description}</span>
               {short ? (
                 <button type="button" className="ml-1 text-accent-fg underline" onClick={() => setDescOpen((v) => !v)}>
                   {descOpen ? 'Show less' : 'Show more'}
@@ -259,7 +297,13 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
           ) : null}
           <div className="space-y-2">
             <div className="flex items-center gap-2">
-              <button type="button" className="inline-flex items-center gap-1 text-sm font-medium" aria-expanded={progressOpen} title={progressOpen ? 'Collapse progress' : 'Expand progress'} onClick={toggleProgress}>
+              <button
+                type="button"
+                className="inline-flex items-center gap-1 text-sm font-medium"
+                aria-expanded={progressOpen}
+                title={progressOpen ? 'Collapse progress' : 'Expand progress'}
+                onClick={toggleProgress}
+              >
                 Progress {progressOpen ? <ChevronUp size={14} /> : <ChevronDown size={14} />}
               </button>
               {statusName ? <StatusBadge name={statusName} /> : null}
@@ -270,7 +314,17 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
         </header>
         <div className="flex min-h-0 flex-1 flex-col">
           {loaded ? (
-            <ChatComponent ticketId={ticketId} token={currentBearer()} currentUserId={userId || undefined} refreshTrigger={refreshTrigger} nick={nick} participants={sharedPeople} replyContext={replyContext} focusOnOpen compose={intent} />
+            <ChatComponent
+              ticketId={ticketId}
+              token={currentBearer()}
+              currentUserId={userId || undefined}
+              refreshTrigger={refreshTrigger}
+              nick={nick}
+              participants={sharedPeople}
+              replyContext={replyContext}
+              focusOnOpen
+              compose={intent}
+            />
           ) : null}
         </div>
       </div>
@@ -289,23 +343,39 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
         </aside>
       ) : null}
 
-      <Dialog open={selfAssign} onOpenChange={(o) => !o && ctl.dismissSelfAssign()} title="Assign this ticket to yourself?" description="This ticket is currently unassigned. Do you want to take ownership and set it to In Progress?" hideClose>
+      <Dialog
+        open={selfAssign}
+        onOpenChange={(o) => !o && ctl.dismissSelfAssign()}
+        title="Assign this ticket to yourself?"
+        description="This ticket is currently unassigned. Do you want to take ownership and set it to In Progress?"
+        hideClose
+      >
         <div className="mt-4 flex justify-end gap-2">
           <Button onClick={() => ctl.dismissSelfAssign()}>Just View</Button>
-          <Button variant="primary" disabled={assigning} onClick={() => void ctl.acceptSelfAssign()}>{assigning ? 'Assigning…' : 'Accept'}</Button>
+          <Button variant="primary" disabled={assigning} onClick={() => void ctl.acceptSelfAssign()}>
+            {assigning ? 'Assigning…' : 'Accept'}
+          </Button>
         </div>
       </Dialog>
 
-      <ForwardDialog nick={nick} open={forwardOpen} onOpenChange={setForwardOpen} assigneeId={view.assignee_id} onConfirm={async (agent) => {
-        const done = await ctl.forward(agent);
-        if (done) setForwardOpen(false);
-        return done;
-      }} />
+      <ForwardDialog
+        nick={nick}
+        open={forwardOpen}
+        onOpenChange={setForwardOpen}
+        assigneeId={view.assignee_id}
+        onConfirm={async (agent) => {
+          const done = await ctl.forward(agent);
+          if (done) setForwardOpen(false);
+          return done;
+        }}
+      />
       <AddParticipantDialog nick={nick} ticketId={ticketId} open={addOpen} onOpenChange={setAddOpen} onAdded={() => void ctl.loadPeople()} />
 
       <Sheet open={peopleSheet} onOpenChange={setPeopleSheet} title="Participants">
         {peopleList(false)}
-        <Button variant="ghost" size="sm" aria-label="Close participants" onClick={() => setPeopleSheet(false)}><X size={14} /></Button>
+        <Button variant="ghost" size="sm" aria-label="Close participants" onClick={() => setPeopleSheet(false)}>
+          <X size={14} />
+        </Button>
       </Sheet>
 
       <DetailsSheet
@@ -319,13 +389,7 @@ export function TicketDetail({ ticketId, embedded = false, isMaximized = false, 
         onOpenLink={setLiveLink}
       />
 
-      <LiveDetailsDialog
-        nick={nick}
-        ticketId={ticketId}
-        link={liveLink}
-        onClose={() => setLiveLink(null)}
-        onLink={(fresh) => ctl.replaceLink(fresh)}
-      />
+      <LiveDetailsDialog nick={nick} ticketId={ticketId} link={liveLink} onClose={() => setLiveLink(null)} onLink={(fresh) => ctl.replaceLink(fresh)} />
       <PassToProjectDialog
         nick={nick}
         ticketId={ticketId}

@@ -8,7 +8,10 @@ export function Component() {
   const id = useParams().id ?? '';
   const location = useLocation();
   const asked = (location.state as { compose?: unknown } | null)?.compose;
-  const compose = useMemo<ComposeIntent | undefined>(() => (asked === 'reply' || asked === 'note' ? { mode: asked, at: location.key } : undefined), [asked, location.key]);
+  const compose = useMemo<ComposeIntent | undefined>(
+    () => (asked === 'reply' || asked === 'note' ? { mode: asked, at: location.key } : undefined),
+    [asked, location.key],
+  );
   return (
     <div className="h-full min-h-0 p-4">
       <TicketDetail ticketId={id} compose={compose} />

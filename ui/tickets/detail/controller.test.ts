@@ -6,12 +6,27 @@ import { DetailController, type DetailDeps } from './controller';
 
 const ok = (data: unknown): TenantAnswer => ({ ok: true, status: 200, success: true, body: { success: true, data } }) as TenantAnswer;
 const missing = (): TenantAnswer => ({ ok: false, status: 404, success: false, body: { success: false, message: 'Ticket not found' } }) as TenantAnswer;
-const ticket = (id: string) => ({ id, title: `Ticket ${id}`, ticket_number: `T-${id}`, ticket_status_id: 'st-open', ticket_status_name: 'Open', assigned_agent_id: 'ag-1' });
+const ticket = (id: string) => ({
+  id,
+  title: `Ticket ${id}`,
+  ticket_number: `T-${id}`,
+  ticket_status_id: 'st-open',
+  ticket_status_name: 'Open',
+  assigned_agent_id: 'ag-1',
+});
 
 function deps(over: Partial<DetailDeps['tickets']> = {}) {
   const get = vi.fn(async (_nick: string, id: string) => (id === 'gone' ? missing() : ok(ticket(id))));
   const d = {
-    tickets: { get, open: vi.fn(async () => ok({ is_agent: false })), statusHistory: vi.fn(async () => ok([])), assign: vi.fn(), assignSelf: vi.fn(), updateStatus: vi.fn(), ...over },
+    tickets: {
+      get,
+      open: vi.fn(async () => ok({ is_agent: false })),
+      statusHistory: vi.fn(async () => ok([])),
+      assign: vi.fn(),
+      assignSelf: vi.fn(),
+      updateStatus: vi.fn(),
+      ...over,
+    },
     statuses: { filter: vi.fn(async () => ok({ items: [] })) },
     settings: { get: vi.fn(async () => ok({})) },
     participants: { listTicketParticipants: vi.fn(async () => ok([])), deleteTicketParticipant: vi.fn() },
@@ -54,7 +69,9 @@ describe('the detail controller', () => {
 
   it('drops the answer of a ticket that is no longer shown', async () => {
     let release!: (a: TenantAnswer) => void;
-    const { d } = deps({ get: vi.fn((_n: string, id: string) => (id === 'a' ? new Promise<TenantAnswer>((r) => (release = r)) : Promise.resolve(ok(ticket(id))))) as never });
+    const { d } = deps({
+      get: vi.fn((_n: string, id: string) => (id === 'a' ? new Promise<TenantAnswer>((r) => (release = r)) : Promise.resolve(ok(ticket(id))))) as never,
+    });
     ctl = new DetailController('acme', d);
     const first = ctl.load('a');
     await ctl.load('b');
@@ -77,7 +94,9 @@ describe('the detail controller', () => {
     const { d } = deps();
     const people = [{ id: 'p1', user_id: 'u1', user_name: 'Ann', email: 'ann@example.com', type: 2, last_read_at: '' }];
     const answer = deferred<TenantAnswer>();
-    vi.mocked(d.participants.listTicketParticipants).mockImplementationOnce(() => answer.promise).mockImplementation(async () => ok(people));
+    vi.mocked(d.participants.listTicketParticipants)
+      .mockImplementationOnce(() => answer.promise)
+      .mockImplementation(async () => ok(people));
     ctl = new DetailController('acme', d);
     const opening = ctl.load('a');
     await vi.waitFor(() => expect(d.participants.listTicketParticipants).toHaveBeenCalled());

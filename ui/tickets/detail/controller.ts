@@ -10,8 +10,19 @@ import { tickets } from '../ticketsService';
 import { ticketSettings } from '../settings/ticketSettingsService';
 import { links as linksApi, participants as participantsApi } from './detailService';
 import {
-  emptyView, historyOf, isMoveBack, linksOf, participantsOf, slaOf, statusOptionsOf, viewOf,
-  type HistoryEntry, type Link, type Participant, type StatusOption, type TicketView,
+  emptyView,
+  historyOf,
+  isMoveBack,
+  linksOf,
+  participantsOf,
+  slaOf,
+  statusOptionsOf,
+  viewOf,
+  type HistoryEntry,
+  type Link,
+  type Participant,
+  type StatusOption,
+  type TicketView,
 } from './model';
 import { answerMessage } from '../../session';
 
@@ -60,7 +71,12 @@ export const PEOPLE_LIMIT = 50;
 const DEFAULT_SETTINGS: DetailSettings = { show_open_confirmation: true, assign_status_id: '' };
 
 const defaultDeps = (notify: Notify): DetailDeps => ({
-  tickets, statuses: ticketStatuses, settings: ticketSettings, participants: participantsApi, links: linksApi, notify,
+  tickets,
+  statuses: ticketStatuses,
+  settings: ticketSettings,
+  participants: participantsApi,
+  links: linksApi,
+  notify,
   forget: (nick, id) => forgetTicket(localStorage, nick, id),
 });
 
@@ -76,11 +92,26 @@ export class DetailController {
   private peopleRead: { id: string; done: Promise<Participant[]> } | null = null;
   private readonly d: DetailDeps;
 
-  constructor(private readonly nick: string, deps: Partial<DetailDeps> & { notify: Notify }) {
+  constructor(
+    private readonly nick: string,
+    deps: Partial<DetailDeps> & { notify: Notify },
+  ) {
     this.d = { ...defaultDeps(deps.notify), ...deps };
     this.state = {
-      ticketId: '', view: emptyView(''), loaded: false, missing: false, history: [], historyLoading: false, people: [], peopleLoading: false,
-      links: [], options: [], settings: DEFAULT_SETTINGS, refreshTrigger: 0, selfAssign: false, assigning: false,
+      ticketId: '',
+      view: emptyView(''),
+      loaded: false,
+      missing: false,
+      history: [],
+      historyLoading: false,
+      people: [],
+      peopleLoading: false,
+      links: [],
+      options: [],
+      settings: DEFAULT_SETTINGS,
+      refreshTrigger: 0,
+      selfAssign: false,
+      assigning: false,
     };
   }
 
@@ -120,7 +151,10 @@ export class DetailController {
       .then((a) => {
         if (!a.success) return DEFAULT_SETTINGS;
         const d = ((a.body.data ?? a.body) as Record<string, unknown>) ?? {};
-        const s = { show_open_confirmation: d.show_open_confirmation !== false, assign_status_id: typeof d.assign_status_id === 'string' ? d.assign_status_id : '' };
+        const s = {
+          show_open_confirmation: d.show_open_confirmation !== false,
+          assign_status_id: typeof d.assign_status_id === 'string' ? d.assign_status_id : '',
+        };
         this.set({ settings: s });
         return s;
       })
@@ -182,7 +216,14 @@ export class DetailController {
   async load(id: string): Promise<void> {
     const nick = this.nick;
     this.set((s) => ({
-      ticketId: id, view: emptyView(id), loaded: false, missing: false, history: [], people: [], links: [], selfAssign: false,
+      ticketId: id,
+      view: emptyView(id),
+      loaded: false,
+      missing: false,
+      history: [],
+      people: [],
+      links: [],
+      selfAssign: false,
       refreshTrigger: s.refreshTrigger + 1,
     }));
     void this.loadLinks(id);
@@ -275,10 +316,17 @@ export class DetailController {
     if (!this.alive(id) || !a.success) return;
     const fresh = viewOf(a.body.data, id);
     this.set((s) => ({
-      view: full ? { ...fresh } : {
-        ...s.view, status: fresh.status, assignee_id: fresh.assignee_id, assignee_user_id: fresh.assignee_user_id, assignee_name: fresh.assignee_name,
-        ticket_status_id: fresh.ticket_status_id, ...slaOf(a.body.data),
-      },
+      view: full
+        ? { ...fresh }
+        : {
+            ...s.view,
+            status: fresh.status,
+            assignee_id: fresh.assignee_id,
+            assignee_user_id: fresh.assignee_user_id,
+            assignee_name: fresh.assignee_name,
+            ticket_status_id: fresh.ticket_status_id,
+            ...slaOf(a.body.data),
+          },
     }));
   }
 
@@ -328,7 +376,12 @@ export class DetailController {
       }
       const d = (a.body.data ?? {}) as Record<string, unknown>;
       this.set((s) => ({
-        view: { ...s.view, ticket_status_id: o.id, status: typeof d.ticket_status_name === 'string' && d.ticket_status_name ? d.ticket_status_name : o.name, ...slaOf(d) },
+        view: {
+          ...s.view,
+          ticket_status_id: o.id,
+          status: typeof d.ticket_status_name === 'string' && d.ticket_status_name ? d.ticket_status_name : o.name,
+          ...slaOf(d),
+        },
       }));
       this.bump();
       void this.loadHistory(id);
@@ -356,7 +409,9 @@ export class DetailController {
           const s = await this.d.tickets.updateStatus(this.nick, id, settings.assign_status_id);
           if (confirmed(s) && this.alive(id)) {
             const d = (s.body.data ?? {}) as Record<string, unknown>;
-            this.set((st) => ({ view: { ...st.view, ticket_status_id: settings.assign_status_id, status: String(d.ticket_status_name || d.status_name || st.view.status) } }));
+            this.set((st) => ({
+              view: { ...st.view, ticket_status_id: settings.assign_status_id, status: String(d.ticket_status_name || d.status_name || st.view.status) },
+            }));
             void this.loadHistory(id);
           }
         } catch {

@@ -25,13 +25,28 @@ const OPTIONS = [OPEN, WORK, DONE];
 
 function ticket(id: string, extra: Record<string, unknown> = {}) {
   return {
-    id, ticket_number: `T-${id}`, title: `Ticket ${id}`, description: 'Short', priority: 1, ticket_status_id: OPEN.id, ticket_status_name: 'Open',
-    assigned_agent_id: 'ag-1', assigned_agent_name: 'Ann Agent', created_at: '2024-05-01T10:00:00Z', custom_field_values: [], ...extra,
+    id,
+    ticket_number: `T-${id}`,
+    title: `Ticket ${id}`,
+    description: 'Short',
+    priority: 1,
+    ticket_status_id: OPEN.id,
+    ticket_status_name: 'Open',
+    assigned_agent_id: 'ag-1',
+    assigned_agent_name: 'Ann Agent',
+    created_at: '2024-05-01T10:00:00Z',
+    custom_field_values: [],
+    ...extra,
   };
 }
 
 const history = (...ids: string[]) =>
-  ids.map((id, i) => ({ ticket_status_id: id, status_name: OPTIONS.find((o) => o.id === id)!.name, changed_at: `2024-05-0${i + 1}T10:00:00Z`, changed_by_name: 'Ann' }));
+  ids.map((id, i) => ({
+    ticket_status_id: id,
+    status_name: OPTIONS.find((o) => o.id === id)!.name,
+    changed_at: `2024-05-0${i + 1}T10:00:00Z`,
+    changed_by_name: 'Ann',
+  }));
 
 interface World {
   tickets: Record<string, Record<string, unknown>>;
@@ -72,10 +87,9 @@ async function answer(w: World, extra: FakeHandler, req: FakeRequest): Promise<F
 }
 
 function renderDetail(id: string) {
-  const router = createMemoryRouter(
-    [{ path: '/:organization_nickname/tickets/:id', Component: () => <TicketDetail ticketId={id} /> }],
-    { initialEntries: [`/${NICK}/tickets/${id}`] },
-  );
+  const router = createMemoryRouter([{ path: '/:organization_nickname/tickets/:id', Component: () => <TicketDetail ticketId={id} /> }], {
+    initialEntries: [`/${NICK}/tickets/${id}`],
+  });
   const view = render(<RouterProvider router={router} />);
   return { router, view };
 }
@@ -108,7 +122,10 @@ describe('the status control', () => {
   });
 
   it('refuses to move a progressed ticket back to Open, with the warning and no request', async () => {
-    const w: World = { tickets: { a: ticket('a', { ticket_status_id: WORK.id, ticket_status_name: 'In Progress' }) }, history: { a: history(OPEN.id, WORK.id) } };
+    const w: World = {
+      tickets: { a: ticket('a', { ticket_status_id: WORK.id, ticket_status_name: 'In Progress' }) },
+      history: { a: history(OPEN.id, WORK.id) },
+    };
     const fake = serve(w);
     const user = userEvent.setup();
     renderDetail('a');
@@ -142,7 +159,8 @@ describe('the status control', () => {
     expect(locked.getAttribute('title')).toBe('Locked — OmberlyProjects bug DESK-7 is still open');
     await user.click(locked);
     expect(showToast).toHaveBeenCalledWith(
-      'Ticket is locked while OmberlyProjects bug DESK-7 is still open — the ticket will move automatically when the bug is Done.', 'warning',
+      'Ticket is locked while OmberlyProjects bug DESK-7 is still open — the ticket will move automatically when the bug is Done.',
+      'warning',
     );
     expect(screen.queryByRole('listbox')).toBeNull();
     view.unmount();
@@ -162,7 +180,8 @@ describe('the edit dialog', () => {
   it('keeps the open status disabled once the ticket has progressed', async () => {
     serve(
       { tickets: { a: ticket('a', { ticket_status_id: WORK.id, ticket_status_name: 'In Progress' }) }, history: { a: history(OPEN.id, WORK.id) } },
-      (req) => (req.path.startsWith('/api/custom-field') || req.path.startsWith('/api/contacts') || req.path.endsWith('/agent/assignable') ? ok([]) : undefined),
+      (req) =>
+        req.path.startsWith('/api/custom-field') || req.path.startsWith('/api/contacts') || req.path.endsWith('/agent/assignable') ? ok([]) : undefined,
     );
     const user = userEvent.setup();
     renderDetail('a');
@@ -190,12 +209,25 @@ describe('the edit dialog', () => {
     await user.click(await screen.findByRole('menuitem', { name: 'Edit' }));
     const dialog = await screen.findByRole('dialog', { name: 'Edit ticket' });
     const area = await within(dialog).findByRole('combobox', { name: 'Area' });
-    expect(within(area).getAllByRole('option').map((o) => o.textContent)).toEqual(['Select…', 'UI']);
+    expect(
+      within(area)
+        .getAllByRole('option')
+        .map((o) => o.textContent),
+    ).toEqual(['Select…', 'UI']);
   });
 
   it('sends only the changed members and replaces the custom field values, naming a missing required one first', async () => {
     const defs = [
-      { id: 'f1', field_label: 'Area', field_type: 'select', is_required: true, options: [{ value: 'ui', label: 'UI' }, { value: 'old', label: 'Old', is_active: false }] },
+      {
+        id: 'f1',
+        field_label: 'Area',
+        field_type: 'select',
+        is_required: true,
+        options: [
+          { value: 'ui', label: 'UI' },
+          { value: 'old', label: 'Old', is_active: false },
+        ],
+      },
       { id: 'f2', label: 'Notes', field_type: 'multi_line' },
     ];
     const fake = serve({ tickets: { a: ticket('a') }, history: { a: history(OPEN.id) } }, (req) => {
@@ -238,7 +270,14 @@ describe('loading', () => {
       req.path === '/api/tickets/a' ? slow.promise : undefined,
     );
     const router = createMemoryRouter(
-      [{ path: '/:organization_nickname/t/:id', Component: function Page() { return <TicketDetail ticketId={useParams().id!} />; } }],
+      [
+        {
+          path: '/:organization_nickname/t/:id',
+          Component: function Page() {
+            return <TicketDetail ticketId={useParams().id!} />;
+          },
+        },
+      ],
       { initialEntries: [`/${NICK}/t/a`] },
     );
     render(<RouterProvider router={router} />);
@@ -267,7 +306,11 @@ describe('loading', () => {
   });
 
   it('accepting the prompt assigns the ticket and then moves it to the set status', async () => {
-    const w: World = { tickets: { a: ticket('a', { assigned_agent_id: null, assigned_agent_name: null }) }, history: {}, settings: { show_open_confirmation: true, assign_status_id: WORK.id } };
+    const w: World = {
+      tickets: { a: ticket('a', { assigned_agent_id: null, assigned_agent_name: null }) },
+      history: {},
+      settings: { show_open_confirmation: true, assign_status_id: WORK.id },
+    };
     const fake = serve(w, (req) => {
       if (req.path === '/api/tickets/a/assign-self') {
         w.tickets.a = { ...w.tickets.a, assigned_agent_id: 'ag-me', assigned_agent_name: 'Me' };
@@ -280,7 +323,10 @@ describe('loading', () => {
     const prompt = await screen.findByRole('dialog', { name: 'Assign this ticket to yourself?' });
     await user.click(within(prompt).getByRole('button', { name: 'Accept' }));
     await screen.findByRole('button', { name: 'Status: In Progress' });
-    const paths = fake.calls().filter((r) => r.method !== 'GET').map((r) => r.path);
+    const paths = fake
+      .calls()
+      .filter((r) => r.method !== 'GET')
+      .map((r) => r.path);
     expect(paths.indexOf('/api/tickets/a/assign-self')).toBeLessThan(paths.indexOf(`/api/tickets/a/status/${WORK.id}`));
     expect(screen.getByText('Me')).toBeTruthy();
   });
@@ -301,24 +347,28 @@ describe('loading', () => {
 
   it('reads the ticket again when the live hub reconnects and when the window is shown again', async () => {
     const made: { readyState: number; onopen?: () => void; onclose?: (e: { code: number; reason: string }) => void }[] = [];
-    vi.stubGlobal('WebSocket', class {
-      readyState = 0;
-      onopen?: () => void;
-      onclose?: (e: { code: number; reason: string }) => void;
-      constructor() {
-        made.push(this);
-      }
-      close() {}
-    });
+    vi.stubGlobal(
+      'WebSocket',
+      class {
+        readyState = 0;
+        onopen?: () => void;
+        onclose?: (e: { code: number; reason: string }) => void;
+        constructor() {
+          made.push(this);
+        }
+        close() {}
+      },
+    );
     vi.spyOn(console, 'info').mockImplementation(() => {});
     const fake = serve({ tickets: { a: ticket('a') }, history: {} });
     renderDetail('a');
     await screen.findByRole('heading', { name: 'Ticket a' });
     const reads = () => fake.calls().filter((r) => r.method === 'GET' && r.path === '/api/tickets/a').length;
-    const accept = () => act(() => {
-      made[made.length - 1].readyState = 1;
-      made[made.length - 1].onopen?.();
-    });
+    const accept = () =>
+      act(() => {
+        made[made.length - 1].readyState = 1;
+        made[made.length - 1].onopen?.();
+      });
     try {
       connectHub(NICK);
       accept();
@@ -357,7 +407,12 @@ describe('forward and participants', () => {
     const w: World = { tickets: { a: ticket('a') }, history: {} };
     const fake = serve(w, (req) => {
       if (req.path === `/api/organizations/${ORG_ID}/agent/assignable`)
-        return ok({ items: [{ id: 'ag-1', user_id: 'u1', name: 'Ann Agent', email: 'a@x' }, { id: 'ag-2', user_id: 'u2', name: 'Bob', email: 'b@x' }] });
+        return ok({
+          items: [
+            { id: 'ag-1', user_id: 'u1', name: 'Ann Agent', email: 'a@x' },
+            { id: 'ag-2', user_id: 'u2', name: 'Bob', email: 'b@x' },
+          ],
+        });
       if (req.path !== '/api/tickets/a/assign/ag-2') return undefined;
       w.tickets.a = ticket('a', { assigned_agent_id: 'ag-2', assigned_agent_name: 'Bob' });
       return ok(w.tickets.a);
@@ -382,7 +437,11 @@ describe('forward and participants', () => {
 
   it('adds the highlighted person with Enter when nothing is selected', async () => {
     const fake = serve({ tickets: { a: ticket('a') }, history: {} }, (req) => {
-      if (req.path === `/api/organizations/${ORG_ID}/participants/agents`) return ok([{ user_id: 'u7', user_name: 'Cleo', email: 'c@x' }, { user_id: 'u8', name: 'Dan', email: 'd@x' }]);
+      if (req.path === `/api/organizations/${ORG_ID}/participants/agents`)
+        return ok([
+          { user_id: 'u7', user_name: 'Cleo', email: 'c@x' },
+          { user_id: 'u8', name: 'Dan', email: 'd@x' },
+        ]);
       if (req.method === 'POST' && req.path.endsWith('/participants')) return ok({});
       return undefined;
     });
@@ -414,7 +473,10 @@ describe('the add participant dialog', () => {
     return { fake, user, dialog };
   }
   const searches = (fake: ReturnType<typeof serve>, path: string) =>
-    fake.calls().filter((r) => r.path === path).map((r) => r.url.searchParams.get('search') ?? '');
+    fake
+      .calls()
+      .filter((r) => r.path === path)
+      .map((r) => r.url.searchParams.get('search') ?? '');
 
   it.each([
     ['just after opening', 'Agent', `/api/organizations/${ORG_ID}/participants/agents`],
@@ -441,15 +503,22 @@ describe('the add participant dialog', () => {
 
 describe('linked work and passing to a project', () => {
   it('shows the last known state and the note when live details are not granted', async () => {
-    serve({ tickets: { a: ticket('a') }, history: {}, links: [{ id: 'l1', remote_app: 'omberly-projects', remote_type: 'issue', remote_ref: 'DESK-7', remote_status: 'in_review' }] }, (req) =>
-      req.path.endsWith('/links/l1/remote') ? ok({ live: false, reason: 'not_granted' }) : undefined,
+    serve(
+      {
+        tickets: { a: ticket('a') },
+        history: {},
+        links: [{ id: 'l1', remote_app: 'omberly-projects', remote_type: 'issue', remote_ref: 'DESK-7', remote_status: 'in_review' }],
+      },
+      (req) => (req.path.endsWith('/links/l1/remote') ? ok({ live: false, reason: 'not_granted' }) : undefined),
     );
     vi.stubGlobal('innerWidth', 1600);
     const user = userEvent.setup();
     renderDetail('a');
     await user.click(await screen.findByRole('button', { name: /DESK-7/ }));
     const dialog = await screen.findByRole('dialog', { name: 'issue in OmberlyProjects' });
-    expect((await within(dialog).findByRole('note')).textContent).toContain('This workspace has not granted Tavrix access to read that app. Showing the last known state.');
+    expect((await within(dialog).findByRole('note')).textContent).toContain(
+      'This workspace has not granted Tavrix access to read that app. Showing the last known state.',
+    );
     expect(within(dialog).getByText('in review')).toBeTruthy();
     expect(within(dialog).getByText('(last known)')).toBeTruthy();
   });
@@ -458,7 +527,9 @@ describe('linked work and passing to a project', () => {
     ['x', 'Give the bug a title of at least 2 characters.'],
     ['y'.repeat(600), 'Titles are limited to 500 characters.'],
   ])('keeps "Pass to project" disabled for the title %#', async (title, message) => {
-    serve({ tickets: { a: ticket('a', { title }) }, history: {} }, (req) => (req.path.endsWith('/projects') ? ok([{ id: 'p1', key: 'DESK', name: 'Desktop' }]) : undefined));
+    serve({ tickets: { a: ticket('a', { title }) }, history: {} }, (req) =>
+      req.path.endsWith('/projects') ? ok([{ id: 'p1', key: 'DESK', name: 'Desktop' }]) : undefined,
+    );
     const user = userEvent.setup();
     renderDetail('a');
     await screen.findByRole('heading');
@@ -473,9 +544,16 @@ describe('linked work and passing to a project', () => {
 
 describe('records without a title or a code', () => {
   it('heads an untitled ticket "Untitled" and names a contact without a code by its name alone', async () => {
-    const people = [{ id: 'c1', display_name: 'Ravi Menon', code: '' }, { id: 'c2', display_name: 'Acme', code: 'AC-1' }];
+    const people = [
+      { id: 'c1', display_name: 'Ravi Menon', code: '' },
+      { id: 'c2', display_name: 'Acme', code: 'AC-1' },
+    ];
     serve({ tickets: { a: ticket('a', { title: '' }) }, history: { a: history(OPEN.id) } }, (req) =>
-      req.path.startsWith('/api/contacts') ? ok(people) : req.path.startsWith('/api/custom-field') || req.path.endsWith('/agent/assignable') ? ok([]) : undefined,
+      req.path.startsWith('/api/contacts')
+        ? ok(people)
+        : req.path.startsWith('/api/custom-field') || req.path.endsWith('/agent/assignable')
+          ? ok([])
+          : undefined,
     );
     const user = userEvent.setup();
     renderDetail('a');
@@ -484,7 +562,9 @@ describe('records without a title or a code', () => {
     await user.click(await screen.findByRole('menuitem', { name: 'Edit' }));
     const dialog = await screen.findByRole('dialog', { name: 'Edit ticket' });
     const names = await waitFor(() => {
-      const all = within(dialog).getAllByRole('option').map((o) => o.textContent);
+      const all = within(dialog)
+        .getAllByRole('option')
+        .map((o) => o.textContent);
       expect(all).toContain('AC-1 - Acme');
       return all;
     });
@@ -515,7 +595,12 @@ describe('keys on the ticket', () => {
       expect(screen.getByTestId('chat').dataset.compose).toBe('reply');
       await user.keyboard('e');
       await waitFor(() => expect(screen.getByRole('button', { name: /^Status: / }).getAttribute('aria-label')).toBe('Status: Done'));
-      expect(tenant.calls().filter((r) => r.method === 'PUT').map((r) => r.path)).toEqual(['/api/tickets/k1/status/st-closed']);
+      expect(
+        tenant
+          .calls()
+          .filter((r) => r.method === 'PUT')
+          .map((r) => r.path),
+      ).toEqual(['/api/tickets/k1/status/st-closed']);
     } finally {
       stop();
     }

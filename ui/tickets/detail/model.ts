@@ -42,9 +42,25 @@ export interface TicketView extends SlaView {
 
 export function emptyView(id: string): TicketView {
   return {
-    id, title: '', ticketNumber: '', status: '', description: '', created_at: '', assignee_id: '', assignee_user_id: '', assignee_name: '',
-    customer_id: '', contact_id: '', customer_name: '', contact_name: '', code: '', custom_field_values: [], ticket_status_id: '',
-    sla_policy_name: '', sla_response_status: '', sla_resolution_status: '',
+    id,
+    title: '',
+    ticketNumber: '',
+    status: '',
+    description: '',
+    created_at: '',
+    assignee_id: '',
+    assignee_user_id: '',
+    assignee_name: '',
+    customer_id: '',
+    contact_id: '',
+    customer_name: '',
+    contact_name: '',
+    code: '',
+    custom_field_values: [],
+    ticket_status_id: '',
+    sla_policy_name: '',
+    sla_response_status: '',
+    sla_resolution_status: '',
   };
 }
 
@@ -229,7 +245,10 @@ export function copyText(v: TicketView, locale?: string): string {
     ['SLA', v.sla_policy_name],
     ['Created At', created],
   ];
-  return lines.filter(([, value]) => value !== '').map(([k, value]) => `${k}: ${value}`).join('\n');
+  return lines
+    .filter(([, value]) => value !== '')
+    .map(([k, value]) => `${k}: ${value}`)
+    .join('\n');
 }
 
 export interface Participant {
@@ -341,5 +360,8 @@ export const bugTitleValid = (title: string) => {
 export function shortDate(value: string, locale?: string, withTime = false): string {
   const ms = Date.parse(value);
   if (Number.isNaN(ms)) return '';
-  return new Date(ms).toLocaleString(locale, withTime ? { month: 'short', day: 'numeric', hour: 'numeric', minute: '2-digit' } : { month: 'short', day: '2-digit' });
+  return new Date(ms).toLocaleString(
+    locale,
+    withTime ? { month: 'short', day: 'numeric', hour: 'numeric', minute: '2-digit' } : { month: 'short', day: '2-digit' },
+  );
 }

@@ -1,7 +1,17 @@
 // The live ticket hub: one socket per open workspace to the organization's
 // server. Every message becomes the window event `ticketHubMessage` and the
 // notification centre's alert; `hubConnected` tells the lists how often to poll.
-import { currentUserId, getAccessToken, getOrganization, getOrganizationToken, readTrimmed, renewSocketToken, SOCKET_TOKEN_ENDED, tokenBelongsToOtherOrganization, tokenExpired } from '../../session';
+import {
+  currentUserId,
+  getAccessToken,
+  getOrganization,
+  getOrganizationToken,
+  readTrimmed,
+  renewSocketToken,
+  SOCKET_TOKEN_ENDED,
+  tokenBelongsToOtherOrganization,
+  tokenExpired,
+} from '../../session';
 import type { OrganizationRecord } from '../../session';
 import { reconnectDelay } from '../../session/reconnect';
 import { raiseHubAlert, type HubMessage } from '../../shell/notifications/alerts';
@@ -163,7 +173,7 @@ function open(renewed = false): void {
   setConnected(false);
   const nick = state.nick;
   const record = nick ? getOrganization(nick) : null;
-  const token = record ? hubBearer(record) : getAccessToken() ?? '';
+  const token = record ? hubBearer(record) : (getAccessToken() ?? '');
   if (!token || !nick || !record || !record.server_url || readTrimmed(record.id) === '') {
     // A socket of another organization must not stay open for this workspace.
     dropSocket();
@@ -301,5 +311,7 @@ export function onTicketHubMessage(listener: (message: TicketHubMessage) => void
 
 /** Lets a screen tell the others that it has just marked a ticket read. */
 export function dispatchMarkAsRead(ticketId: string): void {
-  window.dispatchEvent(new CustomEvent<TicketHubMessage>(TICKET_HUB_EVENT, { detail: { type: 'MARK_AS_READ', data: { ticket_id: ticketId }, is_own_message: false } }));
+  window.dispatchEvent(
+    new CustomEvent<TicketHubMessage>(TICKET_HUB_EVENT, { detail: { type: 'MARK_AS_READ', data: { ticket_id: ticketId }, is_own_message: false } }),
+  );
 }

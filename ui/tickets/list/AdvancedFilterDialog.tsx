@@ -55,7 +55,9 @@ function Body({ conditions, lookups, onApply, onClear, withAssignee = true }: Ad
   return (
     <div className="mt-4 max-h-[70vh] space-y-5 overflow-y-auto pr-1 text-sm">
       <section aria-labelledby="adv-status">
-        <h3 id="adv-status" className="mb-2 font-medium">Ticket Status</h3>
+        <h3 id="adv-status" className="mb-2 font-medium">
+          Ticket Status
+        </h3>
         <Input aria-label="Search status" placeholder="Search status…" value={statusText} onChange={(e) => setStatusText(e.target.value)} />
         {draft.statusIds.length ? (
           <ul className="mt-2 flex flex-wrap gap-1" aria-label="Chosen statuses">
@@ -93,22 +95,24 @@ function Body({ conditions, lookups, onApply, onClear, withAssignee = true }: Ad
         onChange={(v) => patch({ slaPolicyId: v })}
       />
       {withAssignee ? (
-      <SingleChoice
-        heading="Assignee"
-        searchLabel="Search assignee…"
-        allLabel="All assignees"
-        group="adv-agent"
-        text={agentText}
-        onText={setAgentText}
-        options={lookups.agents}
-        value={draft.assigneeId}
-        onChange={(v) => patch({ assigneeId: v })}
-      />
+        <SingleChoice
+          heading="Assignee"
+          searchLabel="Search assignee…"
+          allLabel="All assignees"
+          group="adv-agent"
+          text={agentText}
+          onText={setAgentText}
+          options={lookups.agents}
+          value={draft.assigneeId}
+          onChange={(v) => patch({ assigneeId: v })}
+        />
       ) : null}
 
       <section aria-labelledby="adv-cf">
         <div className="mb-2 flex items-center justify-between">
-          <h3 id="adv-cf" className="font-medium">Custom fields</h3>
+          <h3 id="adv-cf" className="font-medium">
+            Custom fields
+          </h3>
           <Button size="sm" onClick={() => patch({ cfRows: [...draft.cfRows, emptyCfRow()] })}>
             <Plus size={14} /> Add
           </Button>
@@ -185,7 +189,9 @@ function SingleChoice(p: {
 }) {
   return (
     <section aria-labelledby={p.group}>
-      <h3 id={p.group} className="mb-2 font-medium">{p.heading}</h3>
+      <h3 id={p.group} className="mb-2 font-medium">
+        {p.heading}
+      </h3>
       <Input aria-label={p.searchLabel.replace('…', '')} placeholder={p.searchLabel} value={p.text} onChange={(e) => p.onText(e.target.value)} />
       <div role="radiogroup" aria-labelledby={p.group} className="mt-2 max-h-36 space-y-1 overflow-y-auto">
         <label className="flex items-center gap-2">
@@ -208,7 +214,13 @@ function SingleChoice(p: {
 function ValueControl({ label, def, value, onChange }: { label: string; def: FieldDefinition | undefined; value: string; onChange: (v: string) => void }) {
   const type = def?.field_type ?? '';
   if (type === 'select' || type === 'radio' || type === 'checkbox') {
-    const options = type === 'checkbox' ? [{ value: 'true', label: 'True' }, { value: 'false', label: 'False' }] : (def?.options ?? []);
+    const options =
+      type === 'checkbox'
+        ? [
+            { value: 'true', label: 'True' },
+            { value: 'false', label: 'False' },
+          ]
+        : (def?.options ?? []);
     return (
       <select aria-label={label} className={box} value={value} disabled={!def} onChange={(e) => onChange(e.target.value)}>
         <option value="">Any</option>
@@ -221,7 +233,16 @@ function ValueControl({ label, def, value, onChange }: { label: string; def: Fie
     );
   }
   if (type === 'date' || type === 'datetime') {
-    return <input aria-label={label} className={box} type={type === 'date' ? 'date' : 'datetime-local'} value={value} disabled={!def} onChange={(e) => onChange(e.target.value)} />;
+    return (
+      <input
+        aria-label={label}
+        className={box}
+        type={type === 'date' ? 'date' : 'datetime-local'}
+        value={value}
+        disabled={!def}
+        onChange={(e) => onChange(e.target.value)}
+      />
+    );
   }
   return <input aria-label={label} className={box} placeholder="Value contains…" value={value} disabled={!def} onChange={(e) => onChange(e.target.value)} />;
 }

@@ -58,7 +58,7 @@ describe('the list edit dialog', () => {
   it.each([
     ['the ticket update', { update: { status: 422, body: { success: false, message: 'Title is too long' } } }, 'Title is too long'],
     ['the field values', { writeValues: { status: 400, body: { success: false, message: 'Unknown field f-a' } } }, 'Unknown field f-a'],
-  ])('stays open with the server\'s message when %s is refused', async (_, w, message) => {
+  ])("stays open with the server's message when %s is refused", async (_, w, message) => {
     const user = userEvent.setup();
     serve({ fields: [field('f-a', 'Area')], ...w });
     const { onClose, onSaved } = show();
@@ -79,6 +79,8 @@ describe('the list edit dialog', () => {
     await user.click(screen.getByRole('button', { name: 'Update Ticket' }));
     await waitFor(() => expect(onSaved).toHaveBeenCalled());
     expect(onClose).toHaveBeenCalled();
-    expect(net.calls().find((r) => r.method === 'PUT' && r.path === '/api/custom-field-values/ticket/t1')?.body).toEqual([{ field_definition_id: 'f-a', value: 'North' }]);
+    expect(net.calls().find((r) => r.method === 'PUT' && r.path === '/api/custom-field-values/ticket/t1')?.body).toEqual([
+      { field_definition_id: 'f-a', value: 'North' },
+    ]);
   });
 });

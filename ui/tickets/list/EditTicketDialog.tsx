@@ -25,7 +25,9 @@ function partyOf(r: Record<string, unknown>): Party | null {
 async function parties(nick: string, type: 0 | 1, text: string): Promise<Party[]> {
   try {
     const a = await contacts.filter(nick, type, text, 1, 10);
-    return listItems<Record<string, unknown>>(a.body).map(partyOf).filter((p): p is Party => p !== null);
+    return listItems<Record<string, unknown>>(a.body)
+      .map(partyOf)
+      .filter((p): p is Party => p !== null);
   } catch {
     return [];
   }
@@ -78,8 +80,7 @@ export function EditTicketDialog({ nick, ticketId, onClose, onSaved }: EditTicke
       }
       const [p, o] = await Promise.all([parties(nick, 0, ''), parties(nick, 1, '')]);
       if (!live) return;
-      const withOwn = (list: Party[], id: string | undefined, label: string) =>
-        id && !list.some((x) => x.id === id) ? [{ id, label }, ...list] : list;
+      const withOwn = (list: Party[], id: string | undefined, label: string) => (id && !list.some((x) => x.id === id) ? [{ id, label }, ...list] : list);
       setPeople(withOwn(p, t.contact_id, t.contact_name ?? t.contact_id ?? ''));
       setOrgs(withOwn(o, t.customer_id, t.customer_name ? codeAndName(t.code, t.customer_name) : (t.customer_id ?? '')));
       setFields(definitions);
@@ -152,7 +153,13 @@ export function EditTicketDialog({ nick, ticketId, onClose, onSaved }: EditTicke
 
   const set = (p: Partial<Form>) => setForm((f) => (f ? { ...f, ...p } : f));
   return (
-    <Dialog open={form !== null} onOpenChange={(o) => (o ? null : close())} title="Edit Ticket" description="Update the ticket details below." className="max-w-xl">
+    <Dialog
+      open={form !== null}
+      onOpenChange={(o) => (o ? null : close())}
+      title="Edit Ticket"
+      description="Update the ticket details below."
+      className="max-w-xl"
+    >
       {form ? (
         <form
           className="mt-4 max-h-[70vh] space-y-3 overflow-y-auto text-sm"
@@ -167,11 +174,19 @@ export function EditTicketDialog({ nick, ticketId, onClose, onSaved }: EditTicke
           </label>
           <label className="block">
             <span className="mb-1 block font-medium">Description</span>
-            <textarea className="min-h-20 w-full rounded-md border border-line-strong p-2 dark:bg-slate-900" value={form.description} onChange={(e) => set({ description: e.target.value })} />
+            <textarea
+              className="min-h-20 w-full rounded-md border border-line-strong p-2 dark:bg-slate-900"
+              value={form.description}
+              onChange={(e) => set({ description: e.target.value })}
+            />
           </label>
           <label className="block">
             <span className="mb-1 block font-medium">Priority</span>
-            <select className="h-10 w-full rounded-md border border-line-strong px-2 dark:bg-slate-900" value={form.priority} onChange={(e) => set({ priority: e.target.value })}>
+            <select
+              className="h-10 w-full rounded-md border border-line-strong px-2 dark:bg-slate-900"
+              value={form.priority}
+              onChange={(e) => set({ priority: e.target.value })}
+            >
               {PRIORITY_OPTIONS.map((p) => (
                 <option key={p.value} value={String(p.value)}>
                   {p.label}
@@ -179,8 +194,22 @@ export function EditTicketDialog({ nick, ticketId, onClose, onSaved }: EditTicke
               ))}
             </select>
           </label>
-          <PartyChoice label="Organization" search="Search organization..." options={orgs} value={form.customerId} onChange={(v) => set({ customerId: v })} onSearch={async (t) => setOrgs(await parties(nick, 1, t))} />
-          <PartyChoice label="Contact" search="Search contact..." options={people} value={form.contactId} onChange={(v) => set({ contactId: v })} onSearch={async (t) => setPeople(await parties(nick, 0, t))} />
+          <PartyChoice
+            label="Organization"
+            search="Search organization..."
+            options={orgs}
+            value={form.customerId}
+            onChange={(v) => set({ customerId: v })}
+            onSearch={async (t) => setOrgs(await parties(nick, 1, t))}
+          />
+          <PartyChoice
+            label="Contact"
+            search="Search contact..."
+            options={people}
+            value={form.contactId}
+            onChange={(v) => set({ contactId: v })}
+            onSearch={async (t) => setPeople(await parties(nick, 0, t))}
+          />
           <CustomFieldsSection definitions={fields} values={values} variant="ticketRowEditor" onChange={(id, v) => setValues((s) => ({ ...s, [id]: v }))} />
           {error ? (
             <p role="alert" className="text-sm text-red-600 dark:text-red-400">
@@ -199,7 +228,14 @@ export function EditTicketDialog({ nick, ticketId, onClose, onSaved }: EditTicke
   );
 }
 
-function PartyChoice(p: { label: string; search: string; options: Party[]; value: string | null; onChange: (v: string | null) => void; onSearch: (text: string) => void }) {
+function PartyChoice(p: {
+  label: string;
+  search: string;
+  options: Party[];
+  value: string | null;
+  onChange: (v: string | null) => void;
+  onSearch: (text: string) => void;
+}) {
   const [text, setText] = useState('');
   return (
     <div>

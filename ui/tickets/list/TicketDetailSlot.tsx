@@ -18,8 +18,22 @@ export interface TicketDetailSlotProps {
 /** The ticket detail embedded in a tab beside the list. */
 export function TicketDetailSlot({ ticketId, maximize, onClose, compose, onReturn }: TicketDetailSlotProps) {
   return (
-    <Suspense fallback={<p role="status" className="p-4 text-sm text-fg-muted">Loading…</p>}>
-      <TicketDetail ticketId={ticketId} embedded isMaximized={maximize?.hidden ?? false} onToggleMaximize={maximize?.onToggle} onClose={onClose} compose={compose} onReturn={onReturn} />
+    <Suspense
+      fallback={
+        <p role="status" className="p-4 text-sm text-fg-muted">
+          Loading…
+        </p>
+      }
+    >
+      <TicketDetail
+        ticketId={ticketId}
+        embedded
+        isMaximized={maximize?.hidden ?? false}
+        onToggleMaximize={maximize?.onToggle}
+        onClose={onClose}
+        compose={compose}
+        onReturn={onReturn}
+      />
     </Suspense>
   );
 }

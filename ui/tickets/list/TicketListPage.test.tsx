@@ -6,12 +6,26 @@ import { createMemoryRouter, RouterProvider } from 'react-router';
 import { fakeTenant, seedSession, NICK } from '../testing/fakeTenant';
 import { Component } from './TicketListPage';
 
-const assignedOpen = { id: 't1', ticket_number: 'T-1', title: 'Printer', ticket_status_name: 'Open', assigned_agent_id: 'a1', assigned_agent_name: 'Ann', unread_count: 2 };
+const assignedOpen = {
+  id: 't1',
+  ticket_number: 'T-1',
+  title: 'Printer',
+  ticket_status_name: 'Open',
+  assigned_agent_id: 'a1',
+  assigned_agent_name: 'Ann',
+  unread_count: 2,
+};
 
 function show(search: string) {
-  const router = createMemoryRouter([{ path: '/:organization_nickname/tickets', Component }, { path: '/:organization_nickname/tickets/:id', element: <p>ticket page</p> }], {
-    initialEntries: [`/${NICK}/tickets?${search}`],
-  });
+  const router = createMemoryRouter(
+    [
+      { path: '/:organization_nickname/tickets', Component },
+      { path: '/:organization_nickname/tickets/:id', element: <p>ticket page</p> },
+    ],
+    {
+      initialEntries: [`/${NICK}/tickets?${search}`],
+    },
+  );
   render(<RouterProvider router={router} />);
   return router;
 }
@@ -84,7 +98,23 @@ describe('the wide table', () => {
   it("credits the preview to the message's author and the ticket to its creator", async () => {
     fakeTenant((req) =>
       req.path === '/api/tickets'
-        ? { body: { success: true, data: { items: [{ ...assignedOpen, created_by_name: 'Noah Adams', last_message_preview: 'On my way', last_message_sender_name: 'Ravi Menon', last_message_at: new Date().toISOString() }], pagination: { total: 1 } } } }
+        ? {
+            body: {
+              success: true,
+              data: {
+                items: [
+                  {
+                    ...assignedOpen,
+                    created_by_name: 'Noah Adams',
+                    last_message_preview: 'On my way',
+                    last_message_sender_name: 'Ravi Menon',
+                    last_message_at: new Date().toISOString(),
+                  },
+                ],
+                pagination: { total: 1 },
+              },
+            },
+          }
         : undefined,
     );
     show('filter=MyTickets');
@@ -133,8 +163,20 @@ describe('keys', () => {
     gone = [];
     stop = startShortcuts();
     tenant = fakeTenant((req) => {
-      if (req.path === '/api/tickets') return { body: { success: true, data: { items: rows.filter((r) => !gone.includes(r.id)), pagination: { page: 1, total: 3, totalPages: 1 } } } };
-      if (req.path === '/api/ticket-status') return { body: { success: true, data: { items: [{ id: 's-open', name: 'Open', system_status: 0 }, { id: 's-closed', name: 'Done', system_status: 4 }] } } };
+      if (req.path === '/api/tickets')
+        return { body: { success: true, data: { items: rows.filter((r) => !gone.includes(r.id)), pagination: { page: 1, total: 3, totalPages: 1 } } } };
+      if (req.path === '/api/ticket-status')
+        return {
+          body: {
+            success: true,
+            data: {
+              items: [
+                { id: 's-open', name: 'Open', system_status: 0 },
+                { id: 's-closed', name: 'Done', system_status: 4 },
+              ],
+            },
+          },
+        };
       const one = rows.find((r) => req.path === `/api/tickets/${r.id}`);
       if (one) return { body: { success: true, data: one } };
       if (req.method === 'PUT' || req.method === 'POST') return { body: { success: true } };
@@ -195,7 +237,12 @@ describe('keys', () => {
     gone = ['t2'];
     await user.keyboard('jje');
     await waitFor(() => expect(screen.queryByRole('button', { name: 'T-2' })).toBeNull());
-    expect(tenant.calls().filter((r) => r.method === 'PUT').map((r) => r.path)).toEqual(['/api/tickets/t2/status/s-closed']);
+    expect(
+      tenant
+        .calls()
+        .filter((r) => r.method === 'PUT')
+        .map((r) => r.path),
+    ).toEqual(['/api/tickets/t2/status/s-closed']);
     expect(document.activeElement).toBe(row('3'));
   });
 

@@ -19,7 +19,19 @@ import { SlaChip } from '../SlaChip';
 import { slaChip } from '../slaClock';
 import { CustomFieldChips } from '../CustomFieldChips';
 import { TicketListController, type ListState } from './controller';
-import { avatarClass, cardPerson, cardPreview, cardRelativeTime, previewLine, compactRelativeTime, copyText, displayStatus, fullPagePath, initials, tableRelativeTime } from './model';
+import {
+  avatarClass,
+  cardPerson,
+  cardPreview,
+  cardRelativeTime,
+  previewLine,
+  compactRelativeTime,
+  copyText,
+  displayStatus,
+  fullPagePath,
+  initials,
+  tableRelativeTime,
+} from './model';
 import { useLookups } from './lookups';
 import { lazyModule } from '../../kit/lazyModule';
 import { TicketDetailSlot } from './TicketDetailSlot';
@@ -100,7 +112,10 @@ const TicketList = memo(function TicketList({ ctl, nick, navigate }: { ctl: Tick
   const [compose, setCompose] = useState<(ComposeIntent & { id: string }) | null>(null);
   const filters = visibleTicketFilters(s.canSeeOrganization === true);
   const current = ticketFilter(s.filter);
-  const chosenNames = useMemo(() => s.conditions.statusIds.map((id) => lookups.statuses.find((x) => x.id === id)?.name ?? ''), [s.conditions.statusIds, lookups.statuses]);
+  const chosenNames = useMemo(
+    () => s.conditions.statusIds.map((id) => lookups.statuses.find((x) => x.id === id)?.name ?? ''),
+    [s.conditions.statusIds, lookups.statuses],
+  );
   const status = useCallback((t: Ticket) => displayStatus(t, s.filter, chosenNames), [s.filter, chosenNames]);
 
   // Kept while its inputs stay, so the rows are not all rendered again when anything else on the
@@ -127,7 +142,9 @@ const TicketList = memo(function TicketList({ ctl, nick, navigate }: { ctl: Tick
 
   const openByKey = (t: Ticket, mode?: ComposerMode) => {
     if (layout === 'narrow') {
-      void navigate(`/${encodeURIComponent(nick)}/tickets/${encodeURIComponent(t.id)}?from=${encodeURIComponent(ctl.listPath())}`, { state: mode ? { compose: mode } : null });
+      void navigate(`/${encodeURIComponent(nick)}/tickets/${encodeURIComponent(t.id)}?from=${encodeURIComponent(ctl.listPath())}`, {
+        state: mode ? { compose: mode } : null,
+      });
       return;
     }
     ctl.openInTab(t);
@@ -256,19 +273,8 @@ const TicketList = memo(function TicketList({ ctl, nick, navigate }: { ctl: Tick
                 </footer>
               </section>
             ) : null}
-            {tabsOpen && !maximized ? (
-              <SplitHandle
-                width={listWidth}
-                list={() => listRef.current}
-                onChange={setListWidth}
-                onCommit={storeListWidth}
-              />
-            ) : null}
-            {tabsOpen ? (
-              <div className={cx('flex min-w-0 flex-1', !maximized && 'ml-2')}>
-                {panel({ showTitles: true })}
-              </div>
-            ) : null}
+            {tabsOpen && !maximized ? <SplitHandle width={listWidth} list={() => listRef.current} onChange={setListWidth} onCommit={storeListWidth} /> : null}
+            {tabsOpen ? <div className={cx('flex min-w-0 flex-1', !maximized && 'ml-2')}>{panel({ showTitles: true })}</div> : null}
           </div>
         </div>
         {dialogs}
@@ -286,7 +292,10 @@ const TicketList = memo(function TicketList({ ctl, nick, navigate }: { ctl: Tick
             type="button"
             aria-pressed={f.key === s.filter}
             onClick={() => ctl.chooseFilter(f.key)}
-            className={cx('whitespace-nowrap rounded-full border px-3 py-1 text-sm', f.key === s.filter ? 'border-violet-500 bg-accent-soft text-accent-soft-fg dark:border-violet-400' : 'border-line-strong')}
+            className={cx(
+              'whitespace-nowrap rounded-full border px-3 py-1 text-sm',
+              f.key === s.filter ? 'border-violet-500 bg-accent-soft text-accent-soft-fg dark:border-violet-400' : 'border-line-strong',
+            )}
           >
             {f.label}
             {n ? <span className="ml-1 font-semibold">{n}</span> : null}
@@ -313,9 +322,7 @@ const TicketList = memo(function TicketList({ ctl, nick, navigate }: { ctl: Tick
             {pager}
           </section>
         ) : null}
-        {tabsOpen ? (
-          panel({})
-        ) : null}
+        {tabsOpen ? panel({}) : null}
         {dialogs}
       </div>
     );
@@ -350,7 +357,10 @@ function FilterButton({ label, count, active, onClick }: { label: string; count?
       type="button"
       aria-current={active ? 'true' : undefined}
       onClick={onClick}
-      className={cx('flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-left text-sm', active ? 'bg-accent-soft font-medium text-accent-soft-fg' : 'hover:bg-surface-muted')}
+      className={cx(
+        'flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-left text-sm',
+        active ? 'bg-accent-soft font-medium text-accent-soft-fg' : 'hover:bg-surface-muted',
+      )}
     >
       <Inbox size={14} aria-hidden="true" />
       <span className="flex-1">{label}</span>
@@ -464,7 +474,11 @@ const TicketRow = memo(function TicketRow({ t, actions }: { t: Ticket; actions: 
       </td>
       <td className="border-b border-line px-2 py-2">
         <div className="line-clamp-2 font-medium">{ticketTitle(t)}</div>
-        {t.last_message_preview ? <div data-testid="ticket-preview" className="line-clamp-1 text-xs text-fg-muted">{previewLine(t)}</div> : null}
+        {t.last_message_preview ? (
+          <div data-testid="ticket-preview" className="line-clamp-1 text-xs text-fg-muted">
+            {previewLine(t)}
+          </div>
+        ) : null}
         {/* The time is the last activity's, so it stays apart from the creator's name. */}
         <div className="flex flex-wrap gap-x-1 text-xs text-fg-muted">
           {t.activity_at ? (
@@ -483,7 +497,9 @@ const TicketRow = memo(function TicketRow({ t, actions }: { t: Ticket; actions: 
       <td className={cx('border-b border-line px-2 py-2', HIDE_SLA)}>
         <SlaOrPolicy t={t} />
       </td>
-      <td className={cx('border-b border-line px-2 py-2', HIDE_EXTRA)}>{t.custom_field_values.some((v) => v.display_value !== '') ? <CustomFieldChips values={t.custom_field_values} /> : '—'}</td>
+      <td className={cx('border-b border-line px-2 py-2', HIDE_EXTRA)}>
+        {t.custom_field_values.some((v) => v.display_value !== '') ? <CustomFieldChips values={t.custom_field_values} /> : '—'}
+      </td>
       <td className={cx('border-b border-line px-2 py-2', HIDE_EXTRA)}>{t.unread_count > 0 ? t.unread_count : '—'}</td>
       <td className="border-b border-line px-2 py-2">
         <LazyMenu
@@ -538,7 +554,13 @@ function Card({ t, variant, onOpen }: { t: Ticket; variant: 'narrow' | 'medium';
   const person = cardPerson(t);
   return (
     <li>
-      <button data-row data-ticket-id={t.id} type="button" onClick={onOpen} className="flex w-full overflow-hidden rounded-md border border-line text-left hover:bg-surface-muted focus-visible:outline-2 focus-visible:outline-focus">
+      <button
+        data-row
+        data-ticket-id={t.id}
+        type="button"
+        onClick={onOpen}
+        className="flex w-full overflow-hidden rounded-md border border-line text-left hover:bg-surface-muted focus-visible:outline-2 focus-visible:outline-focus"
+      >
         <span aria-hidden="true" className={cx('w-1 shrink-0', PRIORITY_BARS[p])} />
         <span className="flex min-w-0 flex-1 flex-col gap-1 p-2 text-sm">
           <span className="flex items-center gap-2">
@@ -550,10 +572,15 @@ function Card({ t, variant, onOpen }: { t: Ticket; variant: 'narrow' | 'medium';
           <span className="truncate font-medium">{ticketTitle(t)}</span>
           {variant === 'narrow' ? (
             <>
-              <span data-testid="ticket-preview" className="truncate text-xs text-fg-muted">{cardPreview(t)}</span>
+              <span data-testid="ticket-preview" className="truncate text-xs text-fg-muted">
+                {cardPreview(t)}
+              </span>
               <SlaChip ticket={t} variant="card" />
               <span className="flex items-center gap-2 text-xs text-fg-muted">
-                <span aria-hidden="true" className={cx('inline-flex size-6 items-center justify-center rounded-full text-[10px] font-semibold', avatarClass(person))}>
+                <span
+                  aria-hidden="true"
+                  className={cx('inline-flex size-6 items-center justify-center rounded-full text-[10px] font-semibold', avatarClass(person))}
+                >
                   {initials(person)}
                 </span>
                 <span>{cardRelativeTime(t.activity_at)}</span>
@@ -641,4 +668,3 @@ function TabsPanel({
     </section>
   );
 }
-

@@ -14,9 +14,17 @@ interface Row {
 }
 
 const rows = (n: number, prefix = 't'): Row[] =>
-  Array.from({ length: n }, (_, i) => ({ id: `${prefix}${i + 1}`, ticket_number: `T-${i + 1}`, ticket_status_name: 'Open', unread_count: 0, last_message_at: `2024-01-0${(i % 9) + 1}T10:00:00Z` }));
+  Array.from({ length: n }, (_, i) => ({
+    id: `${prefix}${i + 1}`,
+    ticket_number: `T-${i + 1}`,
+    ticket_status_name: 'Open',
+    unread_count: 0,
+    last_message_at: `2024-01-0${(i % 9) + 1}T10:00:00Z`,
+  }));
 
-const page = (items: Row[], total = items.length, p = 1) => ({ body: { success: true, data: { items, pagination: { page: p, total, totalPages: Math.max(1, Math.ceil(total / 10)) } } } });
+const page = (items: Row[], total = items.length, p = 1) => ({
+  body: { success: true, data: { items, pagination: { page: p, total, totalPages: Math.max(1, Math.ceil(total / 10)) } } },
+});
 const counts = (c: Record<string, number>) => ({ body: { success: true, data: c } });
 
 let handler: (req: FakeRequest) => { status?: number; body?: unknown } | undefined;
@@ -168,7 +176,8 @@ describe('the Unread filter', () => {
 describe('the address', () => {
   it('falls back from an organization-wide filter to My Tickets once the permission check says no', async () => {
     handler = (req) => {
-      if (req.path === '/api/permissions/me') return { body: { success: true, data: { permissions: [{ resource: 'tickets', action: 'read' }], is_owner: false } } };
+      if (req.path === '/api/permissions/me')
+        return { body: { success: true, data: { permissions: [{ resource: 'tickets', action: 'read' }], is_owner: false } } };
       return req.path === '/api/tickets' ? page(rows(2)) : undefined;
     };
     const { ctl, url } = await started('filter=AllTickets');
@@ -267,7 +276,7 @@ describe('opening a ticket', () => {
 });
 
 describe('choosing a filter', () => {
-  it('keeps the nearing condition, clears the ones the filter replaces, and shows skeleton rows, not the old filter\'s', async () => {
+  it("keeps the nearing condition, clears the ones the filter replaces, and shows skeleton rows, not the old filter's", async () => {
     handler = (req) => {
       if (req.path !== '/api/tickets') return undefined;
       return req.url.searchParams.get('filter_type') === 'high' ? page(rows(2, 'h')) : page(rows(3));
@@ -278,7 +287,13 @@ describe('choosing a filter', () => {
     expect(ctl.get()).toMatchObject({ filter: 'High', loading: true, rows: [] });
     await vi.advanceTimersByTimeAsync(100);
     const q = lists().at(-1)!.url.searchParams;
-    expect([q.get('filter_type'), q.get('sla_nearing'), q.get('sla_nearing_minutes'), q.get('assigned_agent_id'), q.get('system_status')]).toEqual(['high', 'any', '30', null, null]);
+    expect([q.get('filter_type'), q.get('sla_nearing'), q.get('sla_nearing_minutes'), q.get('assigned_agent_id'), q.get('system_status')]).toEqual([
+      'high',
+      'any',
+      '30',
+      null,
+      null,
+    ]);
     expect(ctl.get().conditions).toMatchObject({ slaNearing: 'any', slaNearingMinutes: 30, assigneeId: '', systemStatus: '' });
     expect(ctl.get().rows.map((r) => r.id)).toEqual(['h1', 'h2']);
     const address = new URLSearchParams(url());

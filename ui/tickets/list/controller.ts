@@ -93,9 +93,13 @@ export class TicketListController extends SnapshotStore<ListState> {
   private mainInFlight = false;
   private timers = { search: undefined as Timer, filter: undefined as Timer };
   private countsRun = coalescer(() => void this.loadCounts(), COUNTS_DEBOUNCE_MS, LIVE_MAX_WAIT_MS);
-  private silentRun = coalescer(() => {
-    if (this.state.page === 1) void this.silentReload(1);
-  }, SILENT_DEBOUNCE_MS, LIVE_MAX_WAIT_MS);
+  private silentRun = coalescer(
+    () => {
+      if (this.state.page === 1) void this.silentReload(1);
+    },
+    SILENT_DEBOUNCE_MS,
+    LIVE_MAX_WAIT_MS,
+  );
   private interval: ReturnType<typeof setInterval> | undefined;
   private cache = new Map<string, PageAnswer>();
   private params: URLSearchParams | null = null;
@@ -143,7 +147,13 @@ export class TicketListController extends SnapshotStore<ListState> {
     void this.mainLoad();
     void this.loadCounts();
     void this.checkPermission();
-    this.cleanups.push(...followLive(this.hubSeen, (m) => this.onHubMessage(m), () => void this.refresh()));
+    this.cleanups.push(
+      ...followLive(
+        this.hubSeen,
+        (m) => this.onHubMessage(m),
+        () => void this.refresh(),
+      ),
+    );
     this.interval = setInterval(() => this.tick(), REFRESH_TICK_MS);
   }
 

@@ -49,19 +49,31 @@ async function quietly<T>(what: string, load: () => Promise<T>, fallback: T): Pr
 export async function loadLookups(nick: string, signal?: AbortSignal): Promise<Lookups> {
   const o = { signal };
   const [policies, statuses, fields, agentList] = await Promise.all([
-    quietly('fetchSlaPolicies', async () => {
-      const a = await slaPolicies.list(nick, o);
-      return a.success ? choices(a.body, named) : [];
-    }, [] as Choice[]),
-    quietly('fetchStatuses', async () => {
-      const a = await ticketStatuses.list(nick, 1, 100, o);
-      return a.success ? choices(a.body, named) : [];
-    }, [] as Choice[]),
+    quietly(
+      'fetchSlaPolicies',
+      async () => {
+        const a = await slaPolicies.list(nick, o);
+        return a.success ? choices(a.body, named) : [];
+      },
+      [] as Choice[],
+    ),
+    quietly(
+      'fetchStatuses',
+      async () => {
+        const a = await ticketStatuses.list(nick, 1, 100, o);
+        return a.success ? choices(a.body, named) : [];
+      },
+      [] as Choice[],
+    ),
     quietly('fetchCustomFields', () => customFields.activeDefinitions(nick, 'ticket', o), [] as FieldDefinition[]),
-    quietly('fetchAgents', async () => {
-      const a = await agents.list(nick, { page: 1, limit: 200 }, o);
-      return a.success ? choices(a.body, agentName) : [];
-    }, [] as Choice[]),
+    quietly(
+      'fetchAgents',
+      async () => {
+        const a = await agents.list(nick, { page: 1, limit: 200 }, o);
+        return a.success ? choices(a.body, agentName) : [];
+      },
+      [] as Choice[],
+    ),
   ]);
   return { policies, statuses, fields, agents: agentList };
 }

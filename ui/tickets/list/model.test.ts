@@ -1,6 +1,17 @@
 import { describe, expect, it } from 'vitest';
 import { normalizeTicket } from '../ticket';
-import { applyMessageEvent, cardRelativeTime, compactRelativeTime, copyText, displayStatus, fullPagePath, initials, previewLine, readUrl, tableRelativeTime } from './model';
+import {
+  applyMessageEvent,
+  cardRelativeTime,
+  compactRelativeTime,
+  copyText,
+  displayStatus,
+  fullPagePath,
+  initials,
+  previewLine,
+  readUrl,
+  tableRelativeTime,
+} from './model';
 
 const NOW = Date.parse('2024-06-01T12:00:00Z');
 const ago = (s: number) => new Date(NOW - s * 1000).toISOString();
@@ -42,14 +53,21 @@ describe('relative times', () => {
 describe('the address', () => {
   it('reads statuses under either name and ignores unknown filters and bad pages', () => {
     expect(readUrl('filter=Nope&page=0&ticket_status_id=a,b')).toMatchObject({ filter: 'MyTickets', page: 1, statusIds: ['a', 'b'] });
-    expect(readUrl('filter=Closed&page=4&sla_nearing=any&sla_nearing_minutes=30')).toMatchObject({ filter: 'Closed', page: 4, slaNearingMinutes: 30, opensAdvanced: true });
+    expect(readUrl('filter=Closed&page=4&sla_nearing=any&sla_nearing_minutes=30')).toMatchObject({
+      filter: 'Closed',
+      page: 4,
+      slaNearingMinutes: 30,
+      opensAdvanced: true,
+    });
   });
 });
 
 describe('row menu', () => {
   it('copies the present lines in order', () => {
     const t = normalizeTicket({ id: 'x', ticket_number: 'T-1', title: 'Broken', priority: 2, contact_name: 'Ann', sla_policy_name: 'Gold' });
-    expect(copyText(t, 'In Progress')).toBe(['Ticket: T-1', 'Title: Broken', 'Status: In Progress', 'Priority: High', 'Contact: Ann', 'SLA: Gold', 'Created By: Unknown'].join('\n'));
+    expect(copyText(t, 'In Progress')).toBe(
+      ['Ticket: T-1', 'Title: Broken', 'Status: In Progress', 'Priority: High', 'Contact: Ann', 'SLA: Gold', 'Created By: Unknown'].join('\n'),
+    );
   });
 
   it('builds the full page link with form encoding', () => {

@@ -128,7 +128,13 @@ export function writeUrl(
 }
 
 /** Whether the address names a different view than the one shown. */
-export function differsFromUrl(url: UrlView, shown: { filter: TicketFilterKey; page: number } & Pick<Conditions, 'statusIds' | 'systemStatus' | 'assigneeId' | 'slaNearing' | 'slaNearingMinutes' | 'mySlaBreaches' | 'slaBreachedAll'>): boolean {
+export function differsFromUrl(
+  url: UrlView,
+  shown: { filter: TicketFilterKey; page: number } & Pick<
+    Conditions,
+    'statusIds' | 'systemStatus' | 'assigneeId' | 'slaNearing' | 'slaNearingMinutes' | 'mySlaBreaches' | 'slaBreachedAll'
+  >,
+): boolean {
   return (
     url.filter !== shown.filter ||
     url.page !== shown.page ||
@@ -157,7 +163,11 @@ export function visibleRows(rows: Ticket[], filter: TicketFilterKey): Ticket[] {
  * The status a row reads: an assigned "open" ticket is in progress, unless the
  * user asked for open tickets (by filter or by a status named open).
  */
-export function displayStatus(ticket: Pick<Ticket, 'ticket_status_name' | 'assigned_agent_id'>, filter: TicketFilterKey, chosenStatusNames: readonly string[] = []): string {
+export function displayStatus(
+  ticket: Pick<Ticket, 'ticket_status_name' | 'assigned_agent_id'>,
+  filter: TicketFilterKey,
+  chosenStatusNames: readonly string[] = [],
+): string {
   const name = ticket.ticket_status_name ?? '';
   if (name.trim().toLowerCase() === 'open' && ticket.assigned_agent_id) {
     const askedForOpen = filter === 'Open' || chosenStatusNames.some((n) => n.trim().toLowerCase() === 'open');
@@ -230,7 +240,10 @@ export function compactRelativeTime(iso: string | null | undefined, now = Date.n
 
 export function initials(name: string): string {
   const words = name.trim().split(/\s+/).filter(Boolean).slice(0, 2);
-  const out = words.map((w) => w[0]).join('').toUpperCase();
+  const out = words
+    .map((w) => w[0])
+    .join('')
+    .toUpperCase();
   return out || '#';
 }
 

@@ -110,11 +110,27 @@ export function useListShortcuts(options: ListShortcutsOptions): () => void {
     const unbind = [
       bindCommand('list.next', () => move(1), { when: arrowsOutsidePanel }),
       bindCommand('list.previous', () => move(-1), { when: arrowsOutsidePanel }),
-      bindCommand('list.open', withTarget((t) => latest.current.open(t)), { when: notInPanel }),
-      bindCommand('list.reply', withTarget((t) => latest.current.open(t, 'reply'))),
-      bindCommand('list.note', withTarget((t) => latest.current.open(t, 'note'))),
-      bindCommand('list.assign', change((t) => ctl().assignToMe(t), 'Assigned to you')),
-      bindCommand('list.close', change((t) => ctl().closeTicket(t), 'Ticket closed')),
+      bindCommand(
+        'list.open',
+        withTarget((t) => latest.current.open(t)),
+        { when: notInPanel },
+      ),
+      bindCommand(
+        'list.reply',
+        withTarget((t) => latest.current.open(t, 'reply')),
+      ),
+      bindCommand(
+        'list.note',
+        withTarget((t) => latest.current.open(t, 'note')),
+      ),
+      bindCommand(
+        'list.assign',
+        change((t) => ctl().assignToMe(t), 'Assigned to you'),
+      ),
+      bindCommand(
+        'list.close',
+        change((t) => ctl().closeTicket(t), 'Ticket closed'),
+      ),
     ];
     return () => {
       document.removeEventListener('focusin', onFocusIn);

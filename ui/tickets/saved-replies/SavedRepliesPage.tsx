@@ -49,7 +49,12 @@ function ReplyDialog({ nick, editing, onClose, onSaved }: { nick: string; editin
   };
 
   return (
-    <Dialog open onOpenChange={(o) => !o && onClose()} title={editing.id ? 'Edit Saved Reply' : 'New Saved Reply'} description="Agents insert it in a reply by typing “/” and its title.">
+    <Dialog
+      open
+      onOpenChange={(o) => !o && onClose()}
+      title={editing.id ? 'Edit Saved Reply' : 'New Saved Reply'}
+      description="Agents insert it in a reply by typing “/” and its title."
+    >
       <form className="mt-4 flex flex-col gap-3" onSubmit={(e) => void submit(e)}>
         <label className="flex flex-col gap-1 text-sm font-medium">
           Title
@@ -105,10 +110,15 @@ function SavedReplies() {
     savedReplies.list(nick, { signal: controller.signal }).then(
       (a) => {
         if (controller.signal.aborted) return;
-        setState(a.success ? { loading: false, error: '', items: readSavedReplies(a.body) } : { loading: false, error: messageOf(a.body, 'Could not load the saved replies.'), items: [] });
+        setState(
+          a.success
+            ? { loading: false, error: '', items: readSavedReplies(a.body) }
+            : { loading: false, error: messageOf(a.body, 'Could not load the saved replies.'), items: [] },
+        );
       },
       () => {
-        if (!controller.signal.aborted) setState({ loading: false, error: 'Could not load the saved replies. Please check your connection and try again.', items: [] });
+        if (!controller.signal.aborted)
+          setState({ loading: false, error: 'Could not load the saved replies. Please check your connection and try again.', items: [] });
       },
     );
     return () => controller.abort();
@@ -135,7 +145,9 @@ function SavedReplies() {
       <div className="flex flex-wrap items-start justify-between gap-2">
         <div>
           <h2 className="text-lg font-semibold">Saved Replies</h2>
-          <p className="text-sm text-slate-600 dark:text-slate-300">Replies your team inserts in a conversation by typing “/” or from the composer’s Saved replies button.</p>
+          <p className="text-sm text-slate-600 dark:text-slate-300">
+            Replies your team inserts in a conversation by typing “/” or from the composer’s Saved replies button.
+          </p>
         </div>
         <Button variant="primary" onClick={() => setEditing({ id: null, title: '', body: '' })}>
           <Plus size={16} aria-hidden /> New Saved Reply
@@ -147,7 +159,9 @@ function SavedReplies() {
       ) : state.error ? (
         <ListError message={state.error} />
       ) : shown.length === 0 ? (
-        <p className="py-6 text-center text-sm text-slate-600 dark:text-slate-300">{state.items.length === 0 ? 'No saved replies yet.' : 'No saved replies match your search.'}</p>
+        <p className="py-6 text-center text-sm text-slate-600 dark:text-slate-300">
+          {state.items.length === 0 ? 'No saved replies yet.' : 'No saved replies match your search.'}
+        </p>
       ) : (
         <ul className="flex flex-col divide-y divide-slate-200 rounded-lg border border-slate-200 dark:divide-slate-700 dark:border-slate-700">
           {shown.map((r) => (

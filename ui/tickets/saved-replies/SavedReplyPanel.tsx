@@ -24,7 +24,9 @@ export function SavedReplyPanel({ state, onChoose, onClose }: { state: SavedRepl
     }
   };
 
-  const note = state.loading ? 'Loading saved replies…' : state.error || (state.items.length === 0 ? 'No saved replies yet.' : shown.length === 0 ? 'No saved replies match your search.' : '');
+  const note = state.loading
+    ? 'Loading saved replies…'
+    : state.error || (state.items.length === 0 ? 'No saved replies yet.' : shown.length === 0 ? 'No saved replies match your search.' : '');
   return (
     <div className="absolute bottom-full left-0 z-10 mb-1 w-80 rounded border border-slate-200 bg-white p-2 shadow dark:border-slate-700 dark:bg-slate-900">
       <input

@@ -39,7 +39,9 @@ describe('saved replies', () => {
   });
 
   it('read only well-formed entries', () => {
-    expect(readSavedReplies({ data: { items: [{ id: 'a', title: 'T', body: 'B', extra: 1 }, { id: 'b', title: 3 }, null] } })).toEqual([{ id: 'a', title: 'T', body: 'B' }]);
+    expect(readSavedReplies({ data: { items: [{ id: 'a', title: 'T', body: 'B', extra: 1 }, { id: 'b', title: 3 }, null] } })).toEqual([
+      { id: 'a', title: 'T', body: 'B' },
+    ]);
     expect(readSavedReplies({ data: null })).toEqual([]);
     expect([firstNameOf(' Ann  Lee '), firstNameOf(undefined)]).toEqual(['Ann', '']);
   });

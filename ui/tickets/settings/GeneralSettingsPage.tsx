@@ -101,8 +101,7 @@ export function Component() {
   );
 
   const { loading, values, statuses, agents } = state;
-  const statusName =
-    values.assign_status_id === null ? 'Do not change' : statuses.find((s) => s.id === values.assign_status_id)?.name ?? 'Selected status';
+  const statusName = values.assign_status_id === null ? 'Do not change' : (statuses.find((s) => s.id === values.assign_status_id)?.name ?? 'Selected status');
   const chosen = values.auto_participant_ids;
   const remaining = agents.filter((a) => !chosen.includes(a.id));
   const nameOf = (id: string) => agents.find((a) => a.id === id)?.name ?? id;
@@ -137,7 +136,11 @@ export function Component() {
           <Menu
             label="Status On Assign"
             trigger={
-              <Button aria-label={`Status On Assign: ${statusName}`} disabled={loading || saving.assign_status_id === true} className="min-w-56 justify-between">
+              <Button
+                aria-label={`Status On Assign: ${statusName}`}
+                disabled={loading || saving.assign_status_id === true}
+                className="min-w-56 justify-between"
+              >
                 <span className="truncate">{statusName}</span>
                 <ChevronDown aria-hidden className="h-4 w-4" />
               </Button>
@@ -188,7 +191,12 @@ export function Component() {
                   type="button"
                   aria-label={`Remove ${nameOf(id)}`}
                   disabled={participantsBusy}
-                  onClick={() => save('auto_participant_ids', chosen.filter((x) => x !== id))}
+                  onClick={() =>
+                    save(
+                      'auto_participant_ids',
+                      chosen.filter((x) => x !== id),
+                    )
+                  }
                   className="rounded-full p-0.5 hover:bg-violet-100 focus-visible:outline-2 focus-visible:outline-focus disabled:opacity-50 dark:hover:bg-violet-900"
                 >
                   <X aria-hidden className="h-3.5 w-3.5" />

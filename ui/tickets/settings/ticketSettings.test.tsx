@@ -71,7 +71,11 @@ describe('reading the answers', () => {
       assign_status_id: '7',
       auto_participant_ids: ['u1', '2'],
     });
-    expect(readTicketSettings({ show_open_confirmation: 'no', assign_status_id: '' })).toEqual({ show_open_confirmation: true, assign_status_id: null, auto_participant_ids: [] });
+    expect(readTicketSettings({ show_open_confirmation: 'no', assign_status_id: '' })).toEqual({
+      show_open_confirmation: true,
+      assign_status_id: null,
+      auto_participant_ids: [],
+    });
   });
 
   it('names statuses and agents by their fallbacks, from any list shape', () => {

@@ -6,7 +6,17 @@ import { ListToolbar } from '../../kit/ListToolbar';
 import { ResponsiveTable, Td, Th } from '../../kit/Table';
 import { useListPage } from '../../kit/useListPage';
 import { SlaPolicyDialog } from './SlaPolicyDialog';
-import { EMPTY_SLA_FORM, formatPolicyTime, policyToForm, priorityBadge, readPolicyAnswer, readPolicyList, type PriorityTone, type SlaFormValues, type SlaPolicy } from './slaPolicy';
+import {
+  EMPTY_SLA_FORM,
+  formatPolicyTime,
+  policyToForm,
+  priorityBadge,
+  readPolicyAnswer,
+  readPolicyList,
+  type PriorityTone,
+  type SlaFormValues,
+  type SlaPolicy,
+} from './slaPolicy';
 import { slaPolicies } from './slaPolicyService';
 import { answerMessage } from '../../session';
 

@@ -90,7 +90,11 @@ describe('SLA policies screen', () => {
   it('lists the policies with their badge and times', async () => {
     tenant();
     const { table } = await openPage();
-    expect(within(table).getAllByRole('row').map((r) => r.textContent)).toEqual([
+    expect(
+      within(table)
+        .getAllByRole('row')
+        .map((r) => r.textContent),
+    ).toEqual([
       'NamePriorityFirst Response TimeResolution TimeActions',
       expect.stringContaining('StandardLow1.5 hours8 hours'),
       expect.stringContaining('CriticalUrgent2 hours30 minutes'),
@@ -100,7 +104,13 @@ describe('SLA policies screen', () => {
 
   it('shows the empty text when the load fails, without telling the user why', async () => {
     fakeTenant((req) => (req.path === '/api/sla-policies' ? { status: 500, body: { success: false, message: 'Database down' } } : undefined));
-    render(<RouterProvider router={createMemoryRouter([{ path: '/:organization_nickname/sla-policies', Component: SlaPoliciesPage }], { initialEntries: [`/${NICK}/sla-policies`] })} />);
+    render(
+      <RouterProvider
+        router={createMemoryRouter([{ path: '/:organization_nickname/sla-policies', Component: SlaPoliciesPage }], {
+          initialEntries: [`/${NICK}/sla-policies`],
+        })}
+      />,
+    );
     expect(await screen.findByText('No SLA policies found.')).toBeTruthy();
     expect(screen.queryByText(/Database down/)).toBeNull();
     expect(screen.getByText('Total: 0')).toBeTruthy();
@@ -125,7 +135,13 @@ describe('SLA policies screen', () => {
     expect(post.path).toBe('/api/sla-policies');
     expect(post.url.searchParams.get('organization_id')).toBe(ORG_ID);
     expect(post.body).toEqual({
-      name: 'Gold', priority: 2, response_time: 30, resolution_time: 120, warn_before_minutes: 1, only_in_business_hours: true, organization_id: ORG_ID,
+      name: 'Gold',
+      priority: 2,
+      response_time: 30,
+      resolution_time: 120,
+      warn_before_minutes: 1,
+      only_in_business_hours: true,
+      organization_id: ORG_ID,
     });
     await waitFor(() => expect(listLoads(t)).toBe(2));
   });
@@ -197,7 +213,9 @@ describe('SLA policies screen', () => {
 
   it('deletes after confirming; a refusal is logged and the list stays', async () => {
     let refuse = false;
-    const t = tenant((req) => (req.method === 'DELETE' ? (refuse ? { status: 403, body: { success: false, message: 'No' } } : { body: { success: true } }) : undefined));
+    const t = tenant((req) =>
+      req.method === 'DELETE' ? (refuse ? { status: 403, body: { success: false, message: 'No' } } : { body: { success: true } }) : undefined,
+    );
     const { user, table } = await openPage();
     await user.click(within(table).getByRole('button', { name: 'Delete Critical' }));
     const ask = await screen.findByRole('alertdialog');

@@ -143,7 +143,9 @@ function readPolicy(raw: unknown): SlaPolicy | null {
 
 /** The policies of a list answer (`data`, or `data.items`). */
 export function readPolicyList(body: unknown): SlaPolicy[] {
-  return listItems(body).map(readPolicy).filter((p): p is SlaPolicy => p !== null);
+  return listItems(body)
+    .map(readPolicy)
+    .filter((p): p is SlaPolicy => p !== null);
 }
 
 /** The policy of a read answer (`data`, or the body itself). */

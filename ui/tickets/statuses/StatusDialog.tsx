@@ -72,9 +72,7 @@ function StatusForm({
     }
     setSaving(true);
     try {
-      const answer = values.id
-        ? await ticketStatuses.update(nick, values.id, check.body)
-        : await ticketStatuses.create(nick, check.body);
+      const answer = values.id ? await ticketStatuses.update(nick, values.id, check.body) : await ticketStatuses.create(nick, check.body);
       if (confirmed(answer)) {
         onClose();
         onSaved();

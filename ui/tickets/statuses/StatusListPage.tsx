@@ -134,9 +134,7 @@ function StatusList() {
         )}
       </ListBody>
 
-      {items.length > 0 ? (
-        <Pagination page={page} pages={pages} onPage={list.goToPage} previousText="Prev" />
-      ) : null}
+      {items.length > 0 ? <Pagination page={page} pages={pages} onPage={list.goToPage} previousText="Prev" /> : null}
 
       <StatusDialog nick={nick} open={dialogOpen} initial={form} shown={items} onOpenChange={setDialogOpen} onSaved={reload} />
     </div>

@@ -41,14 +41,6 @@ describe('status records', () => {
   });
 
   it('labels the five system states', () => {
-    expect([0, 1, 2, 3, 4, 5, null].map(systemStateLabel)).toEqual([
-      'Open',
-      'In Progress',
-      'Waiting for Customer',
-      'Resolved',
-      'Closed',
-      undefined,
-      undefined,
-    ]);
+    expect([0, 1, 2, 3, 4, 5, null].map(systemStateLabel)).toEqual(['Open', 'In Progress', 'Waiting for Customer', 'Resolved', 'Closed', undefined, undefined]);
   });
 });

@@ -95,8 +95,7 @@ export interface StatusFormValues {
 }
 
 export type StatusFormCheck =
-  | { ok: false; warning: string }
-  | { ok: true; body: { name: string; order_number: number; system_status: number }; orderTaken: boolean };
+  { ok: false; warning: string } | { ok: true; body: { name: string; order_number: number; system_status: number }; orderTaken: boolean };
 
 /** Checks the dialog's input against the rows of the shown page. */
 export function checkStatusForm(values: StatusFormValues, shown: readonly TicketStatus[]): StatusFormCheck {

@@ -17,10 +17,7 @@ export type FakeHandler = (req: FakeRequest) => FakeReply | Promise<FakeReply> |
 
 /** Stores the workspace's organization record and a signed-in session. */
 export function seedSession(): void {
-  localStorage.setItem(
-    `${NICK}_organization`,
-    JSON.stringify({ id: ORG_ID, name: 'Acme', nick_name: NICK, server_url: SERVER, logo_url: null }),
-  );
+  localStorage.setItem(`${NICK}_organization`, JSON.stringify({ id: ORG_ID, name: 'Acme', nick_name: NICK, server_url: SERVER, logo_url: null }));
   localStorage.setItem('access_token', 'header.eyJ1c2VyX2lkIjoidTEifQ.sig');
   localStorage.setItem('refresh_token', 'refresh-1');
 }

@@ -16,7 +16,17 @@ beforeEach(() => {
   vi.spyOn(console, 'error').mockImplementation(() => {});
   fakeTenant((req) => {
     if (req.path === `/api/organizations/${ORG_ID}/agent`) {
-      return { body: { success: true, data: { items: [{ id: 'ag-me', name: 'Me', user_id: 'u1' }, { id: 'ag-2', name: 'Jonas', user_id: 'u2' }] } } };
+      return {
+        body: {
+          success: true,
+          data: {
+            items: [
+              { id: 'ag-me', name: 'Me', user_id: 'u1' },
+              { id: 'ag-2', name: 'Jonas', user_id: 'u2' },
+            ],
+          },
+        },
+      };
     }
     if (req.path === '/api/tickets/bulk/status' || req.path === '/api/tickets/bulk/assign') {
       sent.push(req);
@@ -35,7 +45,18 @@ afterEach(() => {
 function Harness({ onDone }: { onDone: (r: BulkResult) => void }) {
   const [open, setOpen] = useState(false);
   return (
-    <BulkBar nick={NICK} userId="u1" selected={['t1', 't2', 't3']} rows={rows} statuses={[{ id: 's-res', name: 'Resolved' }]} menuOpen={open} onMenuOpenChange={setOpen} onAll={() => {}} onClear={() => {}} onDone={onDone} />
+    <BulkBar
+      nick={NICK}
+      userId="u1"
+      selected={['t1', 't2', 't3']}
+      rows={rows}
+      statuses={[{ id: 's-res', name: 'Resolved' }]}
+      menuOpen={open}
+      onMenuOpenChange={setOpen}
+      onAll={() => {}}
+      onClear={() => {}}
+      onDone={onDone}
+    />
   );
 }
 

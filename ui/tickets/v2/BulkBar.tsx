@@ -25,7 +25,9 @@ function useAgents(nick: string): Agent[] {
       .list(nick, { page: 1, limit: 200 }, { signal: c.signal })
       .then((a) => {
         if (c.signal.aborted || !a.success) return;
-        const rows = listItems(a.body).filter((r): r is Record<string, unknown> => typeof r === 'object' && r !== null && (r as Record<string, unknown>).id != null);
+        const rows = listItems(a.body).filter(
+          (r): r is Record<string, unknown> => typeof r === 'object' && r !== null && (r as Record<string, unknown>).id != null,
+        );
         setList(rows.map((r) => ({ id: String(r.id), name: agentName(r), userId: r.user_id == null ? '' : String(r.user_id) })));
       })
       .catch((e: unknown) => !c.signal.aborted && console.error('[API] fetchAgents error:', e));
@@ -93,7 +95,11 @@ export function BulkBar({ nick, userId, selected, rows, statuses, menuOpen, onMe
   };
 
   return (
-    <div role="region" aria-label="Bulk selection" className="flex flex-wrap items-center gap-2 rounded-md border border-line bg-surface-muted px-3 py-2 text-sm">
+    <div
+      role="region"
+      aria-label="Bulk selection"
+      className="flex flex-wrap items-center gap-2 rounded-md border border-line bg-surface-muted px-3 py-2 text-sm"
+    >
       <span className="font-medium" aria-live="polite">
         {selected.length} selected
       </span>
@@ -121,7 +127,10 @@ export function BulkBar({ nick, userId, selected, rows, statuses, menuOpen, onMe
             <M.Item onSelect={() => choose('agent')} className="cursor-pointer rounded px-2 py-1.5 outline-none data-[highlighted]:bg-surface-muted">
               Assign to an agent…
             </M.Item>
-            <M.Item onSelect={() => void run({ kind: 'assign', agentId: null })} className="cursor-pointer rounded px-2 py-1.5 outline-none data-[highlighted]:bg-surface-muted">
+            <M.Item
+              onSelect={() => void run({ kind: 'assign', agentId: null })}
+              className="cursor-pointer rounded px-2 py-1.5 outline-none data-[highlighted]:bg-surface-muted"
+            >
               Unassign
             </M.Item>
             <M.Item onSelect={() => choose('status')} className="cursor-pointer rounded px-2 py-1.5 outline-none data-[highlighted]:bg-surface-muted">

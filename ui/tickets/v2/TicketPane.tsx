@@ -33,7 +33,11 @@ const COPIED_MS = 2000;
 const PARTICIPANT_LIMIT = 50;
 
 function rowsOf(data: unknown): Record<string, unknown>[] {
-  const list = Array.isArray(data) ? data : typeof data === 'object' && data !== null && Array.isArray((data as { items?: unknown }).items) ? (data as { items: unknown[] }).items : [];
+  const list = Array.isArray(data)
+    ? data
+    : typeof data === 'object' && data !== null && Array.isArray((data as { items?: unknown }).items)
+      ? (data as { items: unknown[] }).items
+      : [];
   return list.filter((r): r is Record<string, unknown> => typeof r === 'object' && r !== null);
 }
 
@@ -88,7 +92,20 @@ export function TicketPane({ nick, row, reloadKey, userId, onEdit, onOpenFull, o
     );
   }
   // Everything of one ticket starts afresh for another.
-  return <Pane key={row.id} nick={nick} row={row} reloadKey={reloadKey} userId={userId} onEdit={onEdit} onOpenFull={onOpenFull} onClose={onClose} addOpen={addOpen} onAddOpenChange={onAddOpenChange} />;
+  return (
+    <Pane
+      key={row.id}
+      nick={nick}
+      row={row}
+      reloadKey={reloadKey}
+      userId={userId}
+      onEdit={onEdit}
+      onOpenFull={onOpenFull}
+      onClose={onClose}
+      addOpen={addOpen}
+      onAddOpenChange={onAddOpenChange}
+    />
+  );
 }
 
 function Pane({ nick, row, reloadKey, userId, onEdit, onOpenFull, onClose, addOpen, onAddOpenChange }: TicketPaneProps & { row: Ticket }) {
@@ -221,7 +238,10 @@ function Pane({ nick, row, reloadKey, userId, onEdit, onOpenFull, onClose, addOp
               setSection(next);
               document.getElementById(`pane-tab-${next}`)?.focus();
             }}
-            className={cx('whitespace-nowrap rounded px-2 py-1 text-sm', section === key ? 'bg-accent-soft font-medium text-accent-soft-fg' : 'hover:bg-surface-muted')}
+            className={cx(
+              'whitespace-nowrap rounded px-2 py-1 text-sm',
+              section === key ? 'bg-accent-soft font-medium text-accent-soft-fg' : 'hover:bg-surface-muted',
+            )}
           >
             {label}
           </button>
@@ -237,7 +257,9 @@ function Pane({ nick, row, reloadKey, userId, onEdit, onOpenFull, onClose, addOp
           ticket || !failed ? (
             <div className="space-y-4 p-3 text-sm">
               <section aria-labelledby="pane-info">
-                <h3 id="pane-info" className="mb-2 font-semibold">Ticket Info</h3>
+                <h3 id="pane-info" className="mb-2 font-semibold">
+                  Ticket Info
+                </h3>
                 <dl className="grid grid-cols-[auto_1fr] gap-x-4 gap-y-1">
                   {(
                     [
@@ -259,12 +281,16 @@ function Pane({ nick, row, reloadKey, userId, onEdit, onOpenFull, onClose, addOp
                 </dl>
               </section>
               <section aria-labelledby="pane-customer">
-                <h3 id="pane-customer" className="mb-1 font-semibold">Customer</h3>
+                <h3 id="pane-customer" className="mb-1 font-semibold">
+                  Customer
+                </h3>
                 <p>{t.customer_name ? customerText(t) : '—'}</p>
                 {t.contact_name ? <p className="text-fg-muted">{t.contact_name}</p> : null}
               </section>
               <section aria-labelledby="pane-description">
-                <h3 id="pane-description" className="mb-1 font-semibold">Description</h3>
+                <h3 id="pane-description" className="mb-1 font-semibold">
+                  Description
+                </h3>
                 <p className="whitespace-pre-wrap">{t.description || '—'}</p>
               </section>
               <Button size="sm" onClick={copy}>
@@ -310,7 +336,9 @@ function Pane({ nick, row, reloadKey, userId, onEdit, onOpenFull, onClose, addOp
           <div className="space-y-3 p-3 text-sm">
             <h3 className="font-semibold">Activity Timeline</h3>
             <section aria-labelledby="pane-status-changes">
-              <h4 id="pane-status-changes" className="mb-1 font-medium">Status Changes</h4>
+              <h4 id="pane-status-changes" className="mb-1 font-medium">
+                Status Changes
+              </h4>
               <ul className="space-y-1">
                 {statusChanges.map((h, i) => (
                   <li key={`${h.ticket_status_id}-${i}`}>
@@ -321,7 +349,9 @@ function Pane({ nick, row, reloadKey, userId, onEdit, onOpenFull, onClose, addOp
               </ul>
             </section>
             <section aria-labelledby="pane-ticket-events">
-              <h4 id="pane-ticket-events" className="mb-1 font-medium">Ticket Events</h4>
+              <h4 id="pane-ticket-events" className="mb-1 font-medium">
+                Ticket Events
+              </h4>
               <ul className="space-y-1">
                 <li>
                   Ticket created by {t.created_by_name}
@@ -345,7 +375,14 @@ function Pane({ nick, row, reloadKey, userId, onEdit, onOpenFull, onClose, addOp
           </div>
         ) : null}
       </div>
-      <AddParticipantDialog nick={nick} ticketId={id} open={addOpen} onOpenChange={onAddOpenChange} onAdded={() => setPeopleKey((k) => k + 1)} searchDelay={300} />
+      <AddParticipantDialog
+        nick={nick}
+        ticketId={id}
+        open={addOpen}
+        onOpenChange={onAddOpenChange}
+        onAdded={() => setPeopleKey((k) => k + 1)}
+        searchDelay={300}
+      />
     </section>
   );
 }

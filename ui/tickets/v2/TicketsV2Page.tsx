@@ -139,7 +139,11 @@ function Workspace({ ctl, s, nick }: { ctl: TicketsV2Controller; s: V2State; nic
       if (!acted.current || (now && now !== document.body)) return;
       if (document.querySelector('[role="dialog"], [role="menu"]')) return;
       const back = lastRow.current ? document.querySelector<HTMLElement>(rowSelector(lastRow.current)) : null;
-      (back ?? document.querySelector<HTMLElement>('[data-row-id], [data-card-id]') ?? document.querySelector<HTMLElement>('[role="group"][aria-label="View"] [aria-pressed="true"]'))?.focus();
+      (
+        back ??
+        document.querySelector<HTMLElement>('[data-row-id], [data-card-id]') ??
+        document.querySelector<HTMLElement>('[role="group"][aria-label="View"] [aria-pressed="true"]')
+      )?.focus();
     });
     return () => cancelAnimationFrame(frame);
   }, [s.view, s.active, s.tabs.length, ordered, s.boardKey]);
@@ -365,7 +369,13 @@ function Workspace({ ctl, s, nick }: { ctl: TicketsV2Controller; s: V2State; nic
   if (s.view === 'kanban') {
     body = (
       <div data-board className="min-h-0 flex-1 overflow-auto">
-        <Suspense fallback={<p role="status" className="p-4 text-sm text-fg-muted">Loading…</p>}>
+        <Suspense
+          fallback={
+            <p role="status" className="p-4 text-sm text-fg-muted">
+              Loading…
+            </p>
+          }
+        >
           <BoardView
             filterType={current.filterType}
             params={ctl.advancedParams()}
@@ -396,7 +406,15 @@ function Workspace({ ctl, s, nick }: { ctl: TicketsV2Controller; s: V2State; nic
     body = (
       <div className="flex min-h-0 flex-1 gap-1">
         {list}
-        {showPane ? <SplitHandle width={s.listWidth} list={() => listRef.current} onChange={(w) => ctl.setListWidth(w)} onCommit={(w) => ctl.setListWidth(w)} bounds={LIST_BOUNDS} /> : null}
+        {showPane ? (
+          <SplitHandle
+            width={s.listWidth}
+            list={() => listRef.current}
+            onChange={(w) => ctl.setListWidth(w)}
+            onCommit={(w) => ctl.setListWidth(w)}
+            bounds={LIST_BOUNDS}
+          />
+        ) : null}
         {showPane ? (
           <TicketPane
             nick={nick}
@@ -433,7 +451,10 @@ function Workspace({ ctl, s, nick }: { ctl: TicketsV2Controller; s: V2State; nic
                     type="button"
                     aria-current={f.key === s.filter ? 'true' : undefined}
                     onClick={() => ctl.chooseFilter(f.key as V2FilterKey)}
-                    className={cx('flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-left text-sm', f.key === s.filter ? 'bg-accent-soft font-medium text-accent-soft-fg' : 'hover:bg-surface-muted')}
+                    className={cx(
+                      'flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-left text-sm',
+                      f.key === s.filter ? 'bg-accent-soft font-medium text-accent-soft-fg' : 'hover:bg-surface-muted',
+                    )}
                   >
                     <Inbox size={14} aria-hidden="true" />
                     <span className="flex-1">{f.label}</span>
@@ -502,7 +523,10 @@ function Workspace({ ctl, s, nick }: { ctl: TicketsV2Controller; s: V2State; nic
                 aria-pressed={s.view === v}
                 aria-keyshortcuts={COMMANDS.find((c) => c.id === VIEW_COMMANDS[v])!.keys[0]}
                 onClick={() => ctl.setView(v)}
-                className={cx('px-2 py-1 text-sm first:rounded-l-md last:rounded-r-md', s.view === v ? 'bg-accent-soft font-medium text-accent-soft-fg' : 'hover:bg-surface-muted')}
+                className={cx(
+                  'px-2 py-1 text-sm first:rounded-l-md last:rounded-r-md',
+                  s.view === v ? 'bg-accent-soft font-medium text-accent-soft-fg' : 'hover:bg-surface-muted',
+                )}
               >
                 {VIEW_LABELS[v]}
               </button>
@@ -510,12 +534,35 @@ function Workspace({ ctl, s, nick }: { ctl: TicketsV2Controller; s: V2State; nic
           </div>
         </header>
         <div className="flex flex-wrap items-center gap-2 text-sm">
-          <QuickSelect label="Priority" value={s.quick.priority} all="All priority" options={PRIORITY_LABELS.map((l, i) => [String(i), l])} onChange={(v) => ctl.setQuick({ priority: v })} />
-          <QuickSelect label="Status" value={s.quick.status} all="All status" options={statusNames.map((n) => [n, n])} onChange={(v) => ctl.setQuick({ status: v })} />
-          <QuickSelect label="Agent" value={s.quick.agent} all="All agents" options={agentNames.map((n) => [n, n])} onChange={(v) => ctl.setQuick({ agent: v })} />
+          <QuickSelect
+            label="Priority"
+            value={s.quick.priority}
+            all="All priority"
+            options={PRIORITY_LABELS.map((l, i) => [String(i), l])}
+            onChange={(v) => ctl.setQuick({ priority: v })}
+          />
+          <QuickSelect
+            label="Status"
+            value={s.quick.status}
+            all="All status"
+            options={statusNames.map((n) => [n, n])}
+            onChange={(v) => ctl.setQuick({ status: v })}
+          />
+          <QuickSelect
+            label="Agent"
+            value={s.quick.agent}
+            all="All agents"
+            options={agentNames.map((n) => [n, n])}
+            onChange={(v) => ctl.setQuick({ agent: v })}
+          />
           <label className="flex items-center gap-1">
             <span className="sr-only">Grouping</span>
-            <select value={s.group} aria-keyshortcuts="G" onChange={(e) => ctl.setGroup(e.target.value as Grouping)} className="h-8 rounded-md border border-line-strong bg-surface px-2 text-sm">
+            <select
+              value={s.group}
+              aria-keyshortcuts="G"
+              onChange={(e) => ctl.setGroup(e.target.value as Grouping)}
+              className="h-8 rounded-md border border-line-strong bg-surface px-2 text-sm"
+            >
               {GROUP_ORDER.map((g) => (
                 <option key={g} value={g}>
                   {GROUP_LABELS[g]}
@@ -581,7 +628,11 @@ function Workspace({ ctl, s, nick }: { ctl: TicketsV2Controller; s: V2State; nic
         }}
       />
       {preview ? (
-        <div role="tooltip" className="pointer-events-none fixed z-40 w-64 rounded-md border border-line bg-surface p-3 text-sm shadow-lg" style={{ top: preview.top, left: preview.left }}>
+        <div
+          role="tooltip"
+          className="pointer-events-none fixed z-40 w-64 rounded-md border border-line bg-surface p-3 text-sm shadow-lg"
+          style={{ top: preview.top, left: preview.left }}
+        >
           <p className="font-medium">{ticketTitle(preview.ticket)}</p>
           <dl className="mt-1 grid grid-cols-[auto_1fr] gap-x-2 text-xs">
             <dt className="text-fg-muted">Status</dt>
@@ -609,7 +660,19 @@ interface RowActions {
   unhover: () => void;
 }
 
-function QuickSelect({ label, value, all, options, onChange }: { label: string; value: string; all: string; options: [string, string][]; onChange: (v: string) => void }) {
+function QuickSelect({
+  label,
+  value,
+  all,
+  options,
+  onChange,
+}: {
+  label: string;
+  value: string;
+  all: string;
+  options: [string, string][];
+  onChange: (v: string) => void;
+}) {
   return (
     <label className="flex items-center gap-1">
       <span className="sr-only">{label}</span>
@@ -701,7 +764,13 @@ function Row({ t, compact, s, actions, inTab }: { t: Ticket; compact: boolean; s
   const active = s.active === t.id && s.view === 'split';
   const person = t.assigned_agent_name || 'Unassigned';
   return (
-    <li className={cx('flex items-stretch gap-1 rounded-md border', active ? 'border-violet-500 bg-accent-soft/40' : 'border-line', selected && 'ring-2 ring-violet-400')}>
+    <li
+      className={cx(
+        'flex items-stretch gap-1 rounded-md border',
+        active ? 'border-violet-500 bg-accent-soft/40' : 'border-line',
+        selected && 'ring-2 ring-violet-400',
+      )}
+    >
       {s.selecting ? (
         <label className="flex items-center pl-2">
           <span className="sr-only">Select {t.ticket_number ?? ticketTitle(t)}</span>
@@ -726,9 +795,7 @@ function Row({ t, compact, s, actions, inTab }: { t: Ticket; compact: boolean; s
               {t.unread_count}
             </span>
           ) : null}
-          {inTab ? (
-            <span role="img" aria-label="Open in tab" title="Open in tab" className="size-2 rounded-full bg-violet-500" />
-          ) : null}
+          {inTab ? <span role="img" aria-label="Open in tab" title="Open in tab" className="size-2 rounded-full bg-violet-500" /> : null}
           <span className="min-w-0 flex-1 truncate font-medium">{ticketTitle(t)}</span>
           <PriorityBadge priority={t.priority} />
         </span>
@@ -842,7 +909,11 @@ function Tabs({ ctl, s }: { ctl: TicketsV2Controller; s: V2State }) {
         {s.tabs.map((tab) => {
           const selected = tab.id === s.active;
           return (
-            <div key={tab.id} role="presentation" className={cx('flex items-center rounded border', selected ? 'border-violet-400 bg-accent-soft text-accent-soft-fg' : 'border-line')}>
+            <div
+              key={tab.id}
+              role="presentation"
+              className={cx('flex items-center rounded border', selected ? 'border-violet-400 bg-accent-soft text-accent-soft-fg' : 'border-line')}
+            >
               <button
                 type="button"
                 role="tab"
@@ -874,7 +945,14 @@ function Tabs({ ctl, s }: { ctl: TicketsV2Controller; s: V2State }) {
           <Button size="icon" variant="ghost" aria-pressed={active.pinned} aria-label="Pin tab" aria-keyshortcuts="P" onClick={() => ctl.togglePin(active.id)}>
             <Pin size={14} aria-hidden="true" className={active.pinned ? 'fill-current' : undefined} />
           </Button>
-          <Button size="icon" variant="ghost" aria-pressed={active.starred} aria-label="Star tab" aria-keyshortcuts="*" onClick={() => ctl.toggleStar(active.id)}>
+          <Button
+            size="icon"
+            variant="ghost"
+            aria-pressed={active.starred}
+            aria-label="Star tab"
+            aria-keyshortcuts="*"
+            onClick={() => ctl.toggleStar(active.id)}
+          >
             <Star size={14} aria-hidden="true" className={active.starred ? 'fill-current' : undefined} />
           </Button>
           <Button size="icon" variant="ghost" aria-label="Close tab" aria-keyshortcuts="Control+W" onClick={() => ctl.closeTab(active.id)}>
@@ -925,7 +1003,10 @@ function PaletteBody({ rows, onTicket, onCommand }: { rows: Ticket[]; onTicket: 
   const q = text.trim().toLowerCase();
   const items: PaletteItem[] = [
     ...paletteRows(rows, text).map((t) => ({ kind: 'ticket' as const, t })),
-    ...(q ? commands.filter((c) => !NOT_OFFERED.has(c.id) && [c.title, ...c.keywords].join(' ').toLowerCase().includes(q)) : commands.filter((c) => !NOT_LISTED.has(c.id))).map((c) => ({
+    ...(q
+      ? commands.filter((c) => !NOT_OFFERED.has(c.id) && [c.title, ...c.keywords].join(' ').toLowerCase().includes(q))
+      : commands.filter((c) => !NOT_LISTED.has(c.id))
+    ).map((c) => ({
       kind: 'command' as const,
       c,
     })),

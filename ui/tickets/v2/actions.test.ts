@@ -92,7 +92,8 @@ describe('a key press on the workspace', () => {
     stops.push(startShortcuts(window), registerActions(registryEntries((id) => ran(id))), listenForKeys(ran));
     return ran;
   }
-  const press = (key: string, mods: KeyboardEventInit = {}) => row.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...mods }));
+  const press = (key: string, mods: KeyboardEventInit = {}) =>
+    row.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...mods }));
 
   it.each([
     ['a command that acts', 'x', {}, true, 'select'],

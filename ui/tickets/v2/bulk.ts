@@ -16,7 +16,9 @@ export interface BulkResult {
 export const bulkTickets = {
   assign(nick: string, ids: string[], agentId: string | null, opts?: RequestOptions) {
     return tenantRequest<BulkAnswerData>(nick, '/api/tickets/bulk/assign', {
-      ...opts, method: 'POST', body: { ticket_ids: ids, assigned_agent_id: agentId },
+      ...opts,
+      method: 'POST',
+      body: { ticket_ids: ids, assigned_agent_id: agentId },
     });
   },
   status(nick: string, ids: string[], statusId: string, opts?: RequestOptions) {
@@ -27,9 +29,7 @@ export const bulkTickets = {
 function itemsOf(data: unknown): BulkItemResult[] {
   const results = (data as { results?: unknown } | null | undefined)?.results;
   if (!Array.isArray(results)) return [];
-  return results.filter(
-    (r): r is BulkItemResult => typeof r === 'object' && r !== null && typeof (r as BulkItemResult).id === 'string',
-  );
+  return results.filter((r): r is BulkItemResult => typeof r === 'object' && r !== null && typeof (r as BulkItemResult).id === 'string');
 }
 
 /**
@@ -50,9 +50,10 @@ export async function applyBulk(
   for (let at = 0; at < unique.length; at += BULK_MAX_IDS) {
     const batch = unique.slice(at, at + BULK_MAX_IDS);
     try {
-      const answer = change.kind === 'assign'
-        ? await bulkTickets.assign(orgNick, batch, change.agentId, opts)
-        : await bulkTickets.status(orgNick, batch, change.statusId, opts);
+      const answer =
+        change.kind === 'assign'
+          ? await bulkTickets.assign(orgNick, batch, change.agentId, opts)
+          : await bulkTickets.status(orgNick, batch, change.statusId, opts);
       if (!answer.success) {
         fail(batch, answerMessage(answer, `The request failed (${answer.status})`));
       } else {

@@ -4,15 +4,29 @@ import { TICKET_HUB_EVENT } from '../hub/hub';
 import { TicketsV2Controller } from './controller';
 import { KEYS } from './state';
 
-const row = (id: string, extra: Record<string, unknown> = {}) => ({ id, ticket_number: `T-${id}`, status_name: 'Open', unread_count: 0, last_message_at: '2024-02-01T10:00:00Z', ...extra });
-const page = (items: unknown[], total = items.length) => ({ body: { success: true, data: { items, pagination: { page: 1, total, totalPages: Math.max(1, Math.ceil(total / 20)) } } } });
+const row = (id: string, extra: Record<string, unknown> = {}) => ({
+  id,
+  ticket_number: `T-${id}`,
+  status_name: 'Open',
+  unread_count: 0,
+  last_message_at: '2024-02-01T10:00:00Z',
+  ...extra,
+});
+const page = (items: unknown[], total = items.length) => ({
+  body: { success: true, data: { items, pagination: { page: 1, total, totalPages: Math.max(1, Math.ceil(total / 20)) } } },
+});
 
 let rows: unknown[];
 let net: ReturnType<typeof fakeTenant>;
 
 function memory() {
   const data = new Map<string, string>();
-  return { data, getItem: (k: string) => data.get(k) ?? null, setItem: (k: string, v: string) => void data.set(k, v), removeItem: (k: string) => void data.delete(k) };
+  return {
+    data,
+    getItem: (k: string) => data.get(k) ?? null,
+    setItem: (k: string, v: string) => void data.set(k, v),
+    removeItem: (k: string) => void data.delete(k),
+  };
 }
 
 const lists = () => net.calls().filter((r: FakeRequest) => r.path === '/api/tickets');
@@ -92,7 +106,10 @@ describe('the workspace controller', () => {
     expect(ctl.get().rows.find((r) => r.id === 'b')!.unread_count).toBe(0);
     expect(ctl.get().tabs.map((t) => t.id)).toEqual(['p', 'b']);
 
-    ctl.open(ctl.get().rows.find((r) => r.id === 'a')!, true);
+    ctl.open(
+      ctl.get().rows.find((r) => r.id === 'a')!,
+      true,
+    );
     expect(ctl.get().tabs.map((t) => t.id)).toEqual(['p', 'a', 'b']);
     expect(ctl.get().active).toBe('b');
 
@@ -109,7 +126,14 @@ describe('the workspace controller', () => {
     ctl.setQuick({ priority: '2', status: 'Open', agent: 'Amara' });
     const board = ctl.get().boardKey;
     ctl.chooseFilter('Closed');
-    expect(ctl.get()).toMatchObject({ filter: 'Closed', page: 1, selecting: false, selected: [], quick: { priority: '', status: '', agent: 'Amara' }, boardKey: board + 1 });
+    expect(ctl.get()).toMatchObject({
+      filter: 'Closed',
+      page: 1,
+      selecting: false,
+      selected: [],
+      quick: { priority: '', status: '', agent: 'Amara' },
+      boardKey: board + 1,
+    });
     await vi.advanceTimersByTimeAsync(0);
     expect(lists().at(-1)!.url.searchParams.get('filter_type')).toBe('closed');
     ctl.stop();

@@ -87,13 +87,21 @@ export class TicketsV2Controller extends SnapshotStore<V2State> {
   private refreshTimer: ReturnType<typeof setInterval> | undefined;
   private sweepTimer: ReturnType<typeof setInterval> | undefined;
   private countsRun = coalescer(() => void this.loadCounts(), COUNTS_DEBOUNCE_MS, LIVE_MAX_WAIT_MS);
-  private silentRun = coalescer(() => {
-    if (this.state.page === 1) void this.silentReload();
-  }, SILENT_DEBOUNCE_MS, LIVE_MAX_WAIT_MS);
+  private silentRun = coalescer(
+    () => {
+      if (this.state.page === 1) void this.silentReload();
+    },
+    SILENT_DEBOUNCE_MS,
+    LIVE_MAX_WAIT_MS,
+  );
   // The board reloads once per burst of live changes, and only while it is shown.
-  private boardRun = coalescer(() => {
-    if (this.state.view === 'kanban') this.set({ boardKey: this.state.boardKey + 1 });
-  }, SILENT_DEBOUNCE_MS, LIVE_MAX_WAIT_MS);
+  private boardRun = coalescer(
+    () => {
+      if (this.state.view === 'kanban') this.set({ boardKey: this.state.boardKey + 1 });
+    },
+    SILENT_DEBOUNCE_MS,
+    LIVE_MAX_WAIT_MS,
+  );
   private params: URLSearchParams | null = null;
   private baseline: { total?: number; time?: string } = {};
   private lastRefresh = 0;
@@ -143,7 +151,6 @@ export class TicketsV2Controller extends SnapshotStore<V2State> {
     return shownRows(this.state.rows, this.state.snoozed, this.state.quick, this.state.now);
   }
 
-
   // ---- life cycle -------------------------------------------------------------
 
   start(): void {
@@ -152,7 +159,13 @@ export class TicketsV2Controller extends SnapshotStore<V2State> {
     this.lastRefresh = this.clock();
     void this.mainLoad(this.state.page, true);
     void this.loadCounts();
-    this.cleanups.push(...followLive(this.hubSeen, (m) => this.onHubMessage(m), () => void this.refresh()));
+    this.cleanups.push(
+      ...followLive(
+        this.hubSeen,
+        (m) => this.onHubMessage(m),
+        () => void this.refresh(),
+      ),
+    );
     this.startRefresh();
     this.sweepTimer = setInterval(() => this.sweepSnoozes(), SNOOZE_SWEEP_MS);
   }

@@ -73,7 +73,14 @@ describe('row normalization', () => {
       updated_at: '2026-12-31T09:00:00Z',
       created_at: '2026-12-30T10:00:00Z',
     });
-    expect(t).toMatchObject({ ticket_status_name: 'Open', ticket_status_id: 's1', created_by_name: 'Demo', assigned_agent_name: 'Jonas', assigned_agent_id: 'a2', updated_at: '2026-12-31T09:00:00Z' });
+    expect(t).toMatchObject({
+      ticket_status_name: 'Open',
+      ticket_status_id: 's1',
+      created_by_name: 'Demo',
+      assigned_agent_name: 'Jonas',
+      assigned_agent_id: 'a2',
+      updated_at: '2026-12-31T09:00:00Z',
+    });
     expect(normalizeRow({ id: 'x' }).created_by_name).toBe('Unknown');
   });
 });
@@ -87,7 +94,13 @@ describe('counts', () => {
 });
 
 describe('SLA chip', () => {
-  const running = (elapsed: number, target: number) => ({ ...normalizeRow({ id: 'x' }), sla_policy_name: 'Gold', sla_resolution_status: 'running', sla_resolution_elapsed_minutes: elapsed, sla_resolution_target_minutes: target });
+  const running = (elapsed: number, target: number) => ({
+    ...normalizeRow({ id: 'x' }),
+    sla_policy_name: 'Gold',
+    sla_resolution_status: 'running',
+    sla_resolution_elapsed_minutes: elapsed,
+    sla_resolution_target_minutes: target,
+  });
   it.each([
     [running(220, 240), true],
     [running(211, 240), true],
@@ -163,7 +176,11 @@ describe('tabs', () => {
     ['another tab: the active one stays', ['a', 'b', 'c'], 'a', 'c', ['a', 'b'], 'a'],
     ['an unknown tab: nothing changes', ['a'], 'a', 'zz', ['a'], 'a'],
   ])('closing %s', (_, open, active, closing, left, nextActive) => {
-    const r = closeTab(open.map((id) => tab(id)), active, closing);
+    const r = closeTab(
+      open.map((id) => tab(id)),
+      active,
+      closing,
+    );
     expect([ids(r.tabs), r.active]).toEqual([left, nextActive]);
   });
 
@@ -177,13 +194,32 @@ describe('tabs', () => {
 
 describe('the pane', () => {
   it('"Copy Details" leaves out lines without a value and ends with the description', () => {
-    const t = row('a', { ticket_number: 'NW-1', title: 'Printer', priority: 2, code: 'C-1', customer_name: 'Acme', created_by_name: 'Demo', description: 'Paper jam' });
+    const t = row('a', {
+      ticket_number: 'NW-1',
+      title: 'Printer',
+      priority: 2,
+      code: 'C-1',
+      customer_name: 'Acme',
+      created_by_name: 'Demo',
+      description: 'Paper jam',
+    });
     expect(detailsText(t)).toBe(
-      ['Ticket: NW-1', 'Title: Printer', 'Status: —', 'Priority: High', 'Assigned to: Unassigned', 'Customer: C-1 · Acme', 'Created by: Demo', '', 'Description:', 'Paper jam'].join('\n'),
+      [
+        'Ticket: NW-1',
+        'Title: Printer',
+        'Status: —',
+        'Priority: High',
+        'Assigned to: Unassigned',
+        'Customer: C-1 · Acme',
+        'Created by: Demo',
+        '',
+        'Description:',
+        'Paper jam',
+      ].join('\n'),
     );
   });
 
-  it('progress: earlier steps completed, the ticket\'s own current (by id, else name), later ones future', () => {
+  it("progress: earlier steps completed, the ticket's own current (by id, else name), later ones future", () => {
     const statuses = [
       { id: 's3', name: 'Resolved', order_number: 3 },
       { id: 's1', name: 'Open', order_number: 1 },
@@ -199,7 +235,15 @@ describe('the pane', () => {
       ['In Progress', 'current', 'Jonas'],
       ['Resolved', 'future', ''],
     ]);
-    expect(progressSteps(statuses, { ...t, ticket_status_id: 'zz', ticket_status_name: 'Resolved' }, []).map((s) => s.state)).toEqual(['completed', 'completed', 'current']);
-    expect(progressSteps(statuses, { ...t, ticket_status_id: 'zz', ticket_status_name: 'Gone' }, []).map((s) => s.state)).toEqual(['future', 'future', 'future']);
+    expect(progressSteps(statuses, { ...t, ticket_status_id: 'zz', ticket_status_name: 'Resolved' }, []).map((s) => s.state)).toEqual([
+      'completed',
+      'completed',
+      'current',
+    ]);
+    expect(progressSteps(statuses, { ...t, ticket_status_id: 'zz', ticket_status_name: 'Gone' }, []).map((s) => s.state)).toEqual([
+      'future',
+      'future',
+      'future',
+    ]);
   });
 });

@@ -161,7 +161,8 @@ export function slaChipV2(t: Ticket): V2SlaChip | null {
   if (!chip) return null;
   const elapsed = Number(t.sla_resolution_elapsed_minutes);
   const target = Number(t.sla_resolution_target_minutes);
-  const measurable = Number.isFinite(elapsed) && Number.isFinite(target) && target > 0 && t.sla_resolution_elapsed_minutes != null && t.sla_resolution_target_minutes != null;
+  const measurable =
+    Number.isFinite(elapsed) && Number.isFinite(target) && target > 0 && t.sla_resolution_elapsed_minutes != null && t.sla_resolution_target_minutes != null;
   const urgent = chip.tone === 'running' && measurable && target - elapsed < SLA_URGENT_MINUTES;
   return { ...chip, urgent };
 }
@@ -256,7 +257,14 @@ export interface WorkspaceTab {
 }
 
 export function tabOf(t: Ticket): WorkspaceTab {
-  return { id: t.id, ticket_number: t.ticket_number ?? '', title: t.title ?? '', priority: typeof t.priority === 'number' ? t.priority : 0, pinned: false, starred: false };
+  return {
+    id: t.id,
+    ticket_number: t.ticket_number ?? '',
+    title: t.title ?? '',
+    priority: typeof t.priority === 'number' ? t.priority : 0,
+    pinned: false,
+    starred: false,
+  };
 }
 
 /** A new tab goes after the pinned ones; an existing one stays where it is. */
@@ -358,14 +366,16 @@ export interface ProgressStep {
 }
 
 /** One step per status in order; the ticket's own (by id, else name) is current. */
-export function progressSteps(statuses: readonly StatusStep[], t: Pick<Ticket, 'ticket_status_id' | 'ticket_status_name' | 'created_at' | 'created_by_name'>, history: readonly HistoryRow[]): ProgressStep[] {
+export function progressSteps(
+  statuses: readonly StatusStep[],
+  t: Pick<Ticket, 'ticket_status_id' | 'ticket_status_name' | 'created_at' | 'created_by_name'>,
+  history: readonly HistoryRow[],
+): ProgressStep[] {
   const sorted = [...statuses].sort((a, b) => a.order_number - b.order_number);
   let current = sorted.findIndex((s) => t.ticket_status_id && s.id === t.ticket_status_id);
   if (current < 0) current = sorted.findIndex((s) => t.ticket_status_name && s.name === t.ticket_status_name);
   return sorted.map((s, i) => {
-    const latest = history
-      .filter((h) => h.ticket_status_id === s.id)
-      .sort((a, b) => Date.parse(b.changed_at) - Date.parse(a.changed_at))[0];
+    const latest = history.filter((h) => h.ticket_status_id === s.id).sort((a, b) => Date.parse(b.changed_at) - Date.parse(a.changed_at))[0];
     const first = i === 0;
     return {
       id: s.id,

@@ -12,7 +12,15 @@ function storage(values: Record<string, string>) {
 }
 
 const NOW = Date.parse('2026-12-31T12:00:00Z');
-const tab = (id: string, extra: Record<string, unknown> = {}) => ({ id, ticket_number: `NW-${id}`, title: `T ${id}`, priority: 1, pinned: false, starred: false, ...extra });
+const tab = (id: string, extra: Record<string, unknown> = {}) => ({
+  id,
+  ticket_number: `NW-${id}`,
+  title: `T ${id}`,
+  priority: 1,
+  pinned: false,
+  starred: false,
+  ...extra,
+});
 
 describe('restoring the workspace', () => {
   it('starts from the defaults with nothing stored', () => {
@@ -42,11 +50,7 @@ describe('restoring the workspace', () => {
     ['page 0', { [KEYS.page]: '0' }, { page: 1 }],
     ['page 3', { [KEYS.page]: '3' }, { page: 3 }],
     ['bad JSON snoozes', { [KEYS.snoozed]: 'nope' }, { snoozed: {} }],
-    [
-      'stale snoozes',
-      { [KEYS.snoozed]: JSON.stringify({ gone: NOW - 1, ends: NOW, live: NOW + 60_000, odd: 'soon' }) },
-      { snoozed: { live: NOW + 60_000 } },
-    ],
+    ['stale snoozes', { [KEYS.snoozed]: JSON.stringify({ gone: NOW - 1, ends: NOW, live: NOW + 60_000, odd: 'soon' }) }, { snoozed: { live: NOW + 60_000 } }],
     ['an active tab not among the tabs', { [KEYS.tabs]: JSON.stringify([tab('a')]), [KEYS.active]: 'zzz' }, { active: null }],
     ['an active tab among the tabs', { [KEYS.tabs]: JSON.stringify([tab('a'), tab('b')]), [KEYS.active]: 'b' }, { active: 'b' }],
     ['a collapsed sidebar', { [KEYS.sidebar]: 'true' }, { sidebarCollapsed: true }],
@@ -62,14 +66,32 @@ describe('restoring the workspace', () => {
   });
 
   it('a storage that throws gives the defaults', () => {
-    const broken = { getItem: () => { throw new Error('denied'); }, setItem: () => { throw new Error('denied'); }, removeItem: () => undefined };
+    const broken = {
+      getItem: () => {
+        throw new Error('denied');
+      },
+      setItem: () => {
+        throw new Error('denied');
+      },
+      removeItem: () => undefined,
+    };
     expect(restoreWorkspace(broken, NOW).view).toBe('list');
     expect(() => storeWorkspace(broken, restoreWorkspace(broken, NOW))).not.toThrow();
   });
 
   it('what is written reads back the same, and no active tab removes its key', () => {
     const s = storage({ [KEYS.active]: 'old' });
-    const w: Workspace = { tabs: [tab('a', { starred: true })], active: null, filter: 'Urgent', page: 2, view: 'split', group: 'status', snoozed: { a: NOW + 5 }, sidebarCollapsed: true, listWidth: 420 };
+    const w: Workspace = {
+      tabs: [tab('a', { starred: true })],
+      active: null,
+      filter: 'Urgent',
+      page: 2,
+      view: 'split',
+      group: 'status',
+      snoozed: { a: NOW + 5 },
+      sidebarCollapsed: true,
+      listWidth: 420,
+    };
     storeWorkspace(s, w);
     expect(s.data.has(KEYS.active)).toBe(false);
     expect(restoreWorkspace(s, NOW)).toEqual(w);

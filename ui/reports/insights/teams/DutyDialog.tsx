@@ -18,7 +18,21 @@ export interface DutyAgent {
 }
 
 /** `opening` counts the openings, so that each opening loads again. */
-export function DutyDialog({ nick, agent, query, open, opening = 0, onOpenChange }: { nick: string; agent: DutyAgent | null; query: DerivedQuery; open: boolean; opening?: number; onOpenChange: (open: boolean) => void }) {
+export function DutyDialog({
+  nick,
+  agent,
+  query,
+  open,
+  opening = 0,
+  onOpenChange,
+}: {
+  nick: string;
+  agent: DutyAgent | null;
+  query: DerivedQuery;
+  open: boolean;
+  opening?: number;
+  onOpenChange: (open: boolean) => void;
+}) {
   const agentId = agent?.id ?? '';
   const key = `${nick}\u0000${agentId}\u0000${queryKey(query)}\u0000${opening}`;
   // The last answer, kept while the dialog is closed.

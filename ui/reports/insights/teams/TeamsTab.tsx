@@ -60,7 +60,12 @@ export function TeamsTab({ nick, teams, onTeamsChange, selectedId, onSelectedIdC
   const availability = useAvailability(nick);
   const team = teams.find((t) => t.id === selectedId) ?? null;
   let right;
-  if (!team) right = <p className={cx('rounded-lg border border-dashed border-slate-300 p-6 text-sm dark:border-slate-700', MUTED)}>Create a team and add agents to see their open and closed tickets here.</p>;
+  if (!team)
+    right = (
+      <p className={cx('rounded-lg border border-dashed border-slate-300 p-6 text-sm dark:border-slate-700', MUTED)}>
+        Create a team and add agents to see their open and closed tickets here.
+      </p>
+    );
   else if (figures.loading && !figures.insight)
     right = (
       <div className="flex items-center gap-2 p-6 text-sm">
@@ -94,8 +99,8 @@ export function OnDutyNow({ list }: { list: AvailabilityEntry[] }) {
         On duty now
       </h2>
       <p className={cx('text-xs', MUTED)}>
-        New unassigned tickets, from WhatsApp or anywhere else, notify the agents who are checked in with Tavrix open. When nobody is, the organization owners are
-        notified.
+        New unassigned tickets, from WhatsApp or anywhere else, notify the agents who are checked in with Tavrix open. When nobody is, the organization owners
+        are notified.
       </p>
       {onDuty.length === 0 ? (
         <p className="text-sm text-amber-800 dark:text-amber-300">Nobody is on duty right now: owners get new tickets.</p>
@@ -121,7 +126,21 @@ const DOT: Record<string, string> = {
   light: 'bg-slate-200 dark:bg-slate-700',
 };
 
-function TeamView({ nick, team, agents, availability, duty, onOpenDuty }: { nick: string; team: Team; agents: Parameters<typeof memberRows>[1]; availability: AvailabilityEntry[]; duty: DutyTotal[] | null; onOpenDuty: OpenDuty }) {
+function TeamView({
+  nick,
+  team,
+  agents,
+  availability,
+  duty,
+  onOpenDuty,
+}: {
+  nick: string;
+  team: Team;
+  agents: Parameters<typeof memberRows>[1];
+  availability: AvailabilityEntry[];
+  duty: DutyTotal[] | null;
+  onOpenDuty: OpenDuty;
+}) {
   const rows = memberRows(team, agents);
   const cards = teamCards(team, rows, availability, duty);
   return (

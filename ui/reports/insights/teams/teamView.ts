@@ -83,9 +83,7 @@ export function memberRows(team: Team, agents: AgentInsightEntry[]): MemberRow[]
       resolution_hours: e?.resolution_hours,
     };
   });
-  return rows.sort(
-    (a, b) => Number(b.assigned > 0) - Number(a.assigned > 0) || b.score - a.score || b.resolved - a.resolved || a.name.localeCompare(b.name),
-  );
+  return rows.sort((a, b) => Number(b.assigned > 0) - Number(a.assigned > 0) || b.score - a.score || b.resolved - a.resolved || a.name.localeCompare(b.name));
 }
 
 export interface TeamCard {
@@ -106,8 +104,28 @@ export function teamCards(team: Team, rows: MemberRow[], availability: Availabil
     { label: 'Assigned', value: String(sum('assigned')), tone: 'plain' },
     { label: 'Resolved', value: String(sum('resolved')), tone: 'green' },
     { label: 'Open', value: String(sum('open')), tone: 'blue' },
-    { label: 'Avg 1st response', value: hourText(presentWeightedAverage(rows, (r) => r.first_response_hours, (r) => r.assigned)), tone: 'plain' },
-    { label: 'Avg resolution', value: hourText(presentWeightedAverage(rows, (r) => r.resolution_hours, (r) => r.resolved)), tone: 'plain' },
+    {
+      label: 'Avg 1st response',
+      value: hourText(
+        presentWeightedAverage(
+          rows,
+          (r) => r.first_response_hours,
+          (r) => r.assigned,
+        ),
+      ),
+      tone: 'plain',
+    },
+    {
+      label: 'Avg resolution',
+      value: hourText(
+        presentWeightedAverage(
+          rows,
+          (r) => r.resolution_hours,
+          (r) => r.resolved,
+        ),
+      ),
+      tone: 'plain',
+    },
     { label: 'Over SLA now', value: String(over), tone: over > 0 ? 'red' : 'plain' },
     { label: 'Time on duty', value: dutySeconds === null ? '—' : dutyText(dutySeconds), tone: 'plain' },
     { label: 'Checked in now', value: String(checkedIn), tone: 'green' },

@@ -27,13 +27,33 @@ const answer = (body: Record<string, unknown>, ok = true): TenantAnswer => ({ ok
 
 describe('team rows and cards', () => {
   const agents = readAgentInsight({
-    agents: [{ agent_id: 'a', name: 'Ann', assigned: 4, resolved: 2, open: 2, breached_now: 1, score: 70, first_response_hours: 0, resolution_hours: 10, response_compliance: 80 }],
+    agents: [
+      {
+        agent_id: 'a',
+        name: 'Ann',
+        assigned: 4,
+        resolved: 2,
+        open: 2,
+        breached_now: 1,
+        score: 70,
+        first_response_hours: 0,
+        resolution_hours: 10,
+        response_compliance: 80,
+      },
+    ],
   }).agents;
 
   it('gives a member without an insight entry zeros and no data, and sorts it after members with work', () => {
     const rows = memberRows(team(), agents);
     expect(rows.map((r) => r.id)).toEqual(['a', 'b']);
-    expect(rows[1]).toMatchObject({ name: 'bo@x.test', assigned: 0, score: 0, response_compliance: -1, resolution_compliance: -1, first_response_hours: undefined });
+    expect(rows[1]).toMatchObject({
+      name: 'bo@x.test',
+      assigned: 0,
+      score: 0,
+      response_compliance: -1,
+      resolution_compliance: -1,
+      first_response_hours: undefined,
+    });
     expect(rows[0]).toMatchObject({ name: 'Ann Lee', assigned: 4, response_compliance: 80, resolution_compliance: -1 });
   });
 
@@ -56,7 +76,11 @@ describe('team rows and cards', () => {
       { agent_id: 'b', available: true, online: false },
       { agent_id: 'other', available: true, online: true },
     ]);
-    const cards = teamCards(team(), rows, availability, [{ agent_id: 'a', on_duty_seconds: 3600 }, { agent_id: 'b', on_duty_seconds: 120 }, { agent_id: 'other', on_duty_seconds: 9999 }]);
+    const cards = teamCards(team(), rows, availability, [
+      { agent_id: 'a', on_duty_seconds: 3600 },
+      { agent_id: 'b', on_duty_seconds: 120 },
+      { agent_id: 'other', on_duty_seconds: 9999 },
+    ]);
     expect(Object.fromEntries(cards.map((c) => [c.label, c.value]))).toEqual({
       Agents: '2',
       Assigned: '4',
@@ -120,7 +144,11 @@ describe('team figures', () => {
   });
 
   it.each([
-    ['a refusal with its message', () => Promise.resolve(answer({ success: false, message: 'Team not found in this organization' }, false)), 'Team not found in this organization'],
+    [
+      'a refusal with its message',
+      () => Promise.resolve(answer({ success: false, message: 'Team not found in this organization' }, false)),
+      'Team not found in this organization',
+    ],
     ['a refusal without one', () => Promise.resolve(answer({ success: false }, false)), TEAM_FAILED],
     ['a thrown error', () => Promise.reject(new Error('offline')), TEAM_FAILED],
   ])('%s becomes the error', async (_, reply, text) => {
@@ -168,12 +196,24 @@ describe('teams tab and duty dialog', () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
     let fail = false;
     const tenant = fakeTenant((req) => {
-      if (req.path.endsWith('/agent-availability')) return fail ? { status: 500, body: {} } : { body: { success: true, data: [{ agent_id: 'a', name: 'Ann', available: true, online: true }] } };
+      if (req.path.endsWith('/agent-availability'))
+        return fail ? { status: 500, body: {} } : { body: { success: true, data: [{ agent_id: 'a', name: 'Ann', available: true, online: true }] } };
       if (req.path.endsWith('/team')) return { body: { success: true, data: { items: [] } } };
       return undefined;
     });
     const figures = { insight: null, loading: false, error: '' };
-    renderIn(<TeamsTab nick={NICK} teams={[]} onTeamsChange={() => {}} selectedId="" onSelectedIdChange={() => {}} figures={figures} duty={null} onOpenDuty={() => {}} />);
+    renderIn(
+      <TeamsTab
+        nick={NICK}
+        teams={[]}
+        onTeamsChange={() => {}}
+        selectedId=""
+        onSelectedIdChange={() => {}}
+        figures={figures}
+        duty={null}
+        onOpenDuty={() => {}}
+      />,
+    );
     expect(await screen.findByText('Create a team and add agents to see their open and closed tickets here.')).toBeTruthy();
     await screen.findByRole('list', { name: 'On duty now' });
     const polls = () => tenant.calls().filter((r) => r.path.endsWith('/agent-availability')).length;
@@ -199,7 +239,16 @@ describe('teams tab and duty dialog', () => {
           }
         : undefined,
     );
-    renderIn(<DutyDialog nick={NICK} agent={{ id: 'a1', name: 'Ann' }} query={{ range: '30d', from: '2025-03-01', to: '2025-03-05' }} open opening={1} onOpenChange={() => {}} />);
+    renderIn(
+      <DutyDialog
+        nick={NICK}
+        agent={{ id: 'a1', name: 'Ann' }}
+        query={{ range: '30d', from: '2025-03-01', to: '2025-03-05' }}
+        open
+        opening={1}
+        onOpenChange={() => {}}
+      />,
+    );
     const dialog = await screen.findByRole('dialog', { name: 'Ann · time on duty' });
     await waitFor(() => expect(dialog.textContent).toContain('Total 2h 1m.'));
     expect(dialog.textContent).toContain('Still checked in');

@@ -9,7 +9,12 @@ import { BoardView, cardWindow, KANBAN_COLUMNS } from './BoardView';
 import type { Ticket } from '../../ticket';
 
 const row = (id: string, status: string, extra: Record<string, unknown> = {}) => ({
-  id, ticket_number: id.toUpperCase(), title: `Ticket ${id}`, ticket_status_name: status, priority: 1, ...extra,
+  id,
+  ticket_number: id.toUpperCase(),
+  title: `Ticket ${id}`,
+  ticket_status_name: status,
+  priority: 1,
+  ...extra,
 });
 const ROWS = [
   row('t1', 'Open', { assigned_agent_name: 'Ann Lee' }),
@@ -20,8 +25,11 @@ const ROWS = [
   row('t4', 'Escalated'),
 ];
 const STATUSES = [
-  { id: 's-open', name: 'Open' }, { id: 's-prog', name: 'In Progress' }, { id: 's-wait', name: 'Waiting Customer' },
-  { id: 's-res', name: 'Resolved' }, { id: 's-closed', name: 'Closed' },
+  { id: 's-open', name: 'Open' },
+  { id: 's-prog', name: 'In Progress' },
+  { id: 's-wait', name: 'Waiting Customer' },
+  { id: 's-res', name: 'Resolved' },
+  { id: 's-closed', name: 'Closed' },
 ];
 
 let statusLists: (typeof STATUSES)[];
@@ -30,7 +38,8 @@ let server: ReturnType<typeof fakeTenant>;
 
 function setup() {
   server = fakeTenant((req) => {
-    if (req.path === '/api/tickets' && req.method === 'GET') return { body: { success: true, data: { items: ROWS, pagination: { page: 1, total: 4, totalPages: 1 } } } };
+    if (req.path === '/api/tickets' && req.method === 'GET')
+      return { body: { success: true, data: { items: ROWS, pagination: { page: 1, total: 4, totalPages: 1 } } } };
     if (req.path === '/api/ticket-status') {
       const items = statusLists.length > 1 ? statusLists.shift()! : statusLists[0];
       return { body: { success: true, data: { items, pagination: { total: items.length, total_pages: 1 } } } };
@@ -52,17 +61,26 @@ function show() {
 
 const named = (name: string, n = '\\d+') => new RegExp(`^${name}\\s*${n} tickets?$`);
 const column = (name: string) => screen.getByRole('region', { name: named(name) });
-const cardsIn = (name: string) => within(column(name)).queryAllByRole('article').map((a) => a.getAttribute('data-card-id'));
+const cardsIn = (name: string) =>
+  within(column(name))
+    .queryAllByRole('article')
+    .map((a) => a.getAttribute('data-card-id'));
 const card = (id: string) => document.querySelector<HTMLElement>(`[data-card-id="${id}"]`)!;
 const listLoads = () => server.calls().filter((c) => c.path === '/api/tickets');
-const puts = () => server.calls().filter((c) => c.method === 'PUT').map((c) => c.path);
+const puts = () =>
+  server
+    .calls()
+    .filter((c) => c.method === 'PUT')
+    .map((c) => c.path);
 const announced = () => useNotificationCentre.getState().announcement?.text;
 const toasts = () => useNotificationCentre.getState().toasts.map((t) => [t.title, t.type]);
 
 function drag(id: string, to: string) {
   const store = new Map<string, string>();
   const dataTransfer = {
-    get types() { return [...store.keys()]; },
+    get types() {
+      return [...store.keys()];
+    },
     setData: (k: string, v: string) => store.set(k, v),
     getData: (k: string) => store.get(k) ?? '',
     effectAllowed: 'all',
@@ -78,7 +96,9 @@ beforeEach(() => {
   seedSession();
   resetNotificationCentre();
   statusLists = [STATUSES];
-  onPut = (req) => ({ body: { success: true, data: { ticket_status_id: req.path.split('/').pop(), ticket_status_name: STATUSES.find((s) => req.path.endsWith(s.id))?.name } } });
+  onPut = (req) => ({
+    body: { success: true, data: { ticket_status_id: req.path.split('/').pop(), ticket_status_name: STATUSES.find((s) => req.path.endsWith(s.id))?.name } },
+  });
   setup();
 });
 
@@ -100,7 +120,8 @@ describe('the board', () => {
 
   it('moves a dropped card at once, then sends the status whose name is the column', async () => {
     let answer!: () => void;
-    onPut = () => new Promise((resolve) => (answer = () => resolve({ body: { success: true, data: { ticket_status_id: 's-res', ticket_status_name: 'Resolved' } } })));
+    onPut = () =>
+      new Promise((resolve) => (answer = () => resolve({ body: { success: true, data: { ticket_status_id: 's-res', ticket_status_name: 'Resolved' } } })));
     show();
     await screen.findByRole('region', { name: named('Open', '1') });
     // A press focuses the card; its element leaves with the drop, and the new one gets the focus back.
@@ -137,8 +158,18 @@ describe('the board', () => {
   });
 
   it.each([
-    ['refused', () => ({ status: 403, body: { success: false, message: 'Your role does not allow update on ticket' } }), 'Your role does not allow update on ticket'],
-    ['lost', () => { throw new TypeError('Failed to fetch'); }, 'Failed to fetch'],
+    [
+      'refused',
+      () => ({ status: 403, body: { success: false, message: 'Your role does not allow update on ticket' } }),
+      'Your role does not allow update on ticket',
+    ],
+    [
+      'lost',
+      () => {
+        throw new TypeError('Failed to fetch');
+      },
+      'Failed to fetch',
+    ],
   ])('reloads the board when the status change is %s, and the card is back', async (_what, failing, message) => {
     onPut = failing;
     show();
@@ -224,7 +255,7 @@ describe('the board', () => {
     expect(card('t1').parentElement!.getAttribute('aria-posinset')).toBe('41');
   });
 
-  it('mounts only the moved card on a drop: the cards around it keep their elements, none joins or leaves at the window\'s edge', async () => {
+  it("mounts only the moved card on a drop: the cards around it keep their elements, none joins or leaves at the window's edge", async () => {
     const many = [...Array.from({ length: 20 }, (_, i) => row(`o${i}`, 'Open')), ...Array.from({ length: 20 }, (_, i) => row(`r${i}`, 'Resolved'))];
     server = fakeTenant((req) => {
       if (req.path === '/api/tickets') return { body: { success: true, data: { items: many } } };
@@ -246,7 +277,12 @@ describe('the board', () => {
 
   it('leaves out hidden tickets and counts only the shown ones', async () => {
     const router = createMemoryRouter(
-      [{ path: '/:organization_nickname/tickets-v2', element: <BoardView filterType="my_tickets" params={{}} reloadKey={0} hidden={(t) => t.id === 't2'} {...handlers} /> }],
+      [
+        {
+          path: '/:organization_nickname/tickets-v2',
+          element: <BoardView filterType="my_tickets" params={{}} reloadKey={0} hidden={(t) => t.id === 't2'} {...handlers} />,
+        },
+      ],
       { initialEntries: [`/${NICK}/tickets-v2`] },
     );
     render(<RouterProvider router={router} />);

@@ -1,7 +1,19 @@
 // The kanban board: one column per fixed status name, cards that move between columns by
 // drag and drop or from the keyboard (Space picks a card up, Left/Right choose the column,
 // Space or Enter drops it, Escape puts it back), each move spoken in the polite region.
-import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type DragEvent, type KeyboardEvent, type UIEvent } from 'react';
+import {
+  memo,
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  useSyncExternalStore,
+  type DragEvent,
+  type KeyboardEvent,
+  type UIEvent,
+} from 'react';
 import { useParams } from 'react-router';
 import ExternalLink from 'lucide-react/icons/external-link';
 import Pencil from 'lucide-react/icons/pencil';
@@ -240,7 +252,11 @@ export function BoardView(props: BoardViewProps) {
   const onCardBlur = useCallback((id: string) => setGrab((g) => (g?.id === id ? null : g)), []);
 
   if (state.phase === 'loading') {
-    return <p className="p-6 text-sm text-fg-muted" role="status">Loading…</p>;
+    return (
+      <p className="p-6 text-sm text-fg-muted" role="status">
+        Loading…
+      </p>
+    );
   }
   if (state.phase === 'error') {
     return (
@@ -284,7 +300,9 @@ function scrollToCard(root: HTMLElement, columns: Record<KanbanColumn, Ticket[]>
   for (const c of KANBAN_COLUMNS) {
     const i = columns[c].findIndex((t) => t.id === id);
     if (i < 0) continue;
-    const scroller = Array.from(root.querySelectorAll<HTMLElement>('[data-column]')).find((el) => el.dataset.column === c)?.querySelector<HTMLElement>('[data-scroller]');
+    const scroller = Array.from(root.querySelectorAll<HTMLElement>('[data-column]'))
+      .find((el) => el.dataset.column === c)
+      ?.querySelector<HTMLElement>('[data-scroller]');
     if (scroller) scroller.scrollTop = i * ROW;
     return;
   }
@@ -296,7 +314,10 @@ function cardElement(root: HTMLElement, id: string): HTMLElement | undefined {
 
 function focusNeighbour(root: HTMLElement | null, id: string, column: KanbanColumn, key: string) {
   if (!root) return;
-  const cardsOf = (c: string) => Array.from(root.querySelectorAll<HTMLElement>('[data-column]')).find((el) => el.dataset.column === c)?.querySelectorAll<HTMLElement>('[data-card-id]') ?? [];
+  const cardsOf = (c: string) =>
+    Array.from(root.querySelectorAll<HTMLElement>('[data-column]'))
+      .find((el) => el.dataset.column === c)
+      ?.querySelectorAll<HTMLElement>('[data-card-id]') ?? [];
   const here = Array.from(cardsOf(column));
   const i = here.findIndex((el) => el.dataset.cardId === id);
   if (key === 'ArrowDown' || key === 'ArrowUp') {
@@ -491,70 +512,73 @@ const BoardCard = memo(function BoardCard({ ticket: t, column, grabbed, ...on }:
     if (ref.current) onMount(t.id, ref.current);
   }, [onMount, t.id]);
   return (
-      <article
-        ref={ref}
-        tabIndex={0}
-        draggable
-        data-card-id={t.id}
-        aria-labelledby={titleId}
-        aria-describedby="board-card-help"
-        aria-grabbed={grabbed}
-        onDragStart={(e) => on.onDragStart(e, t, column)}
-        onDragEnd={on.onDragEnd}
-        onKeyDown={(e) => on.onKey(e, t, column)}
-        onFocus={(e) => e.target === e.currentTarget && on.onFocus(t.id, e.currentTarget)}
-        onBlur={(e) => e.target === e.currentTarget && on.onBlur(t.id)}
-        onClick={(e) => {
-          if ((e.target as HTMLElement).closest('button')) return;
-          on.onOpen(t);
-        }}
-        className={cx(
-          'flex h-full cursor-grab flex-col overflow-hidden rounded-md border border-line bg-surface p-2.5 text-sm shadow-sm focus:outline-2 focus:outline-offset-1 focus:outline-focus',
-          grabbed && 'ring-2 ring-accent',
-        )}
-      >
-        <div className="flex items-center gap-2 text-xs text-fg-muted">
-          <span className="font-mono font-medium">{t.ticket_number ?? ''}</span>
-          <span className={cx('ml-auto rounded-full border px-2 py-0.5 text-xs font-medium', priorityClasses(t.priority))}>{priorityLabel(t.priority)}</span>
-        </div>
-        <p id={titleId} title={title} className="mt-1 shrink-0 truncate font-medium text-fg">
-          <span className="sr-only">{t.ticket_number ?? ''} </span>
-          {title}
-        </p>
-        <div className="mt-1.5 flex h-6 items-center gap-2 overflow-hidden">
-          <SlaChip ticket={t} variant="card" />
-        </div>
-        <div className="mt-auto flex items-center gap-2">
-          {assignee ? (
-            <span className="flex min-w-0 items-center gap-1.5 text-xs text-fg-muted">
-              <span aria-hidden="true" className={cx('inline-flex size-5 shrink-0 items-center justify-center rounded-full text-[9px] font-semibold', avatarClass(assignee))}>
-                {initials(assignee)}
-              </span>
-              <span className="truncate">{assignee}</span>
+    <article
+      ref={ref}
+      tabIndex={0}
+      draggable
+      data-card-id={t.id}
+      aria-labelledby={titleId}
+      aria-describedby="board-card-help"
+      aria-grabbed={grabbed}
+      onDragStart={(e) => on.onDragStart(e, t, column)}
+      onDragEnd={on.onDragEnd}
+      onKeyDown={(e) => on.onKey(e, t, column)}
+      onFocus={(e) => e.target === e.currentTarget && on.onFocus(t.id, e.currentTarget)}
+      onBlur={(e) => e.target === e.currentTarget && on.onBlur(t.id)}
+      onClick={(e) => {
+        if ((e.target as HTMLElement).closest('button')) return;
+        on.onOpen(t);
+      }}
+      className={cx(
+        'flex h-full cursor-grab flex-col overflow-hidden rounded-md border border-line bg-surface p-2.5 text-sm shadow-sm focus:outline-2 focus:outline-offset-1 focus:outline-focus',
+        grabbed && 'ring-2 ring-accent',
+      )}
+    >
+      <div className="flex items-center gap-2 text-xs text-fg-muted">
+        <span className="font-mono font-medium">{t.ticket_number ?? ''}</span>
+        <span className={cx('ml-auto rounded-full border px-2 py-0.5 text-xs font-medium', priorityClasses(t.priority))}>{priorityLabel(t.priority)}</span>
+      </div>
+      <p id={titleId} title={title} className="mt-1 shrink-0 truncate font-medium text-fg">
+        <span className="sr-only">{t.ticket_number ?? ''} </span>
+        {title}
+      </p>
+      <div className="mt-1.5 flex h-6 items-center gap-2 overflow-hidden">
+        <SlaChip ticket={t} variant="card" />
+      </div>
+      <div className="mt-auto flex items-center gap-2">
+        {assignee ? (
+          <span className="flex min-w-0 items-center gap-1.5 text-xs text-fg-muted">
+            <span
+              aria-hidden="true"
+              className={cx('inline-flex size-5 shrink-0 items-center justify-center rounded-full text-[9px] font-semibold', avatarClass(assignee))}
+            >
+              {initials(assignee)}
             </span>
-          ) : (
-            <span className="text-xs text-fg-muted">Unassigned</span>
-          )}
-          <span className="ml-auto flex items-center gap-1">
-            <button
-              type="button"
-              onClick={() => on.onOpenFull(t)}
-              className="inline-flex h-7 items-center gap-1 rounded px-1.5 text-xs text-fg-muted hover:bg-surface-muted hover:text-fg focus-visible:outline-2 focus-visible:outline-focus"
-            >
-              <ExternalLink aria-hidden="true" className="size-3.5" />
-              Open full
-            </button>
-            <button
-              type="button"
-              aria-label={`Edit ticket ${t.ticket_number ?? title}`}
-              title="Edit ticket"
-              onClick={() => on.onEdit(t)}
-              className="inline-flex size-7 items-center justify-center rounded text-fg-muted hover:bg-surface-muted hover:text-fg focus-visible:outline-2 focus-visible:outline-focus"
-            >
-              <Pencil aria-hidden="true" className="size-3.5" />
-            </button>
+            <span className="truncate">{assignee}</span>
           </span>
-        </div>
-      </article>
+        ) : (
+          <span className="text-xs text-fg-muted">Unassigned</span>
+        )}
+        <span className="ml-auto flex items-center gap-1">
+          <button
+            type="button"
+            onClick={() => on.onOpenFull(t)}
+            className="inline-flex h-7 items-center gap-1 rounded px-1.5 text-xs text-fg-muted hover:bg-surface-muted hover:text-fg focus-visible:outline-2 focus-visible:outline-focus"
+          >
+            <ExternalLink aria-hidden="true" className="size-3.5" />
+            Open full
+          </button>
+          <button
+            type="button"
+            aria-label={`Edit ticket ${t.ticket_number ?? title}`}
+            title="Edit ticket"
+            onClick={() => on.onEdit(t)}
+            className="inline-flex size-7 items-center justify-center rounded text-fg-muted hover:bg-surface-muted hover:text-fg focus-visible:outline-2 focus-visible:outline-focus"
+          >
+            <Pencil aria-hidden="true" className="size-3.5" />
+          </button>
+        </span>
+      </div>
+    </article>
   );
 });

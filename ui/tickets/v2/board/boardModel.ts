@@ -104,12 +104,13 @@ export class BoardModel {
   }
 
   private publish() {
-    const tickets = this.pending.size === 0
-      ? this.loaded
-      : this.loaded.map((t) => {
-        const col = this.pending.get(t.id);
-        return col && t.ticket_status_name !== col ? { ...t, ticket_status_name: col } : t;
-      });
+    const tickets =
+      this.pending.size === 0
+        ? this.loaded
+        : this.loaded.map((t) => {
+            const col = this.pending.get(t.id);
+            return col && t.ticket_status_name !== col ? { ...t, ticket_status_name: col } : t;
+          });
     this.set({ tickets });
   }
 
