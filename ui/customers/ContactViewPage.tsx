@@ -19,13 +19,11 @@ import { PermissionGate } from '../shell/PermissionGate';
 import { isAbort, listItems } from '../session';
 import { tickets as ticketsFamily } from '../tickets/ticketsService';
 import { ticketStatuses } from '../tickets/statuses/ticketStatusService';
-import { normalizeTickets, type Ticket } from '../tickets/ticket';
+import type { Ticket } from '../tickets/ticket';
 import {
   CONTACT_TYPES,
   PRIORITY_NAMES,
   initials,
-  normalizeAssociation,
-  normalizeOverview,
   priorityBadgeClass,
   priorityName,
   readContactPage,
@@ -134,7 +132,7 @@ function ContactView({ kind, nick, id, initialTab, statuses, customers }: ViewPr
     contacts
       .overview(nick, id, { signal: controller.signal })
       .then((answer) => {
-        if (answer.success && !controller.signal.aborted) setOverview(normalizeOverview(answer.body.data));
+        if (answer.success && !controller.signal.aborted) setOverview(answer.value);
       })
       .catch((error: unknown) => {
         if (!isAbort(error)) console.error('Failed to load the contact overview', error);
@@ -148,7 +146,7 @@ function ContactView({ kind, nick, id, initialTab, statuses, customers }: ViewPr
     const load = kind === 'organization' ? ticketsFamily.organizationTickets : ticketsFamily.contactTickets;
     load(nick, id, 1, k.ticketLimit, { signal: controller.signal })
       .then((answer) => {
-        if (answer.success && !controller.signal.aborted) setRows(normalizeTickets(listItems(answer.body)));
+        if (answer.success && !controller.signal.aborted) setRows(answer.value);
       })
       .catch((error: unknown) => {
         if (!isAbort(error)) console.error('Failed to load the contact tickets', error);
@@ -162,7 +160,7 @@ function ContactView({ kind, nick, id, initialTab, statuses, customers }: ViewPr
     contacts
       .associations(nick, id, { signal: controller.signal })
       .then((answer) => {
-        if (answer.success && !controller.signal.aborted) setAssociations(listItems(answer.body).map(normalizeAssociation));
+        if (answer.success && !controller.signal.aborted) setAssociations(answer.value);
       })
       .catch((error: unknown) => {
         if (!isAbort(error)) console.error('Failed to load the associated contacts', error);

@@ -37,6 +37,22 @@ describe('contacts family', () => {
     expect([change.method, change.path, change.body]).toEqual(['PUT', '/api/associated-contacts/x1', { related_name: 'Spouse' }]);
   });
 
+  it('reads the record, the overview and the associations into their types, failures too', async () => {
+    fakeTenant((req) =>
+      req.path.includes('overview')
+        ? { body: { success: true, data: { display_name: 'Ann', stats: { total_tickets: '4' } } } }
+        : req.path.startsWith('/api/associated-contacts')
+          ? { body: { success: true, data: { items: [{ id: 7, contact_id: 'c1', associated_id: 'c2', related_name: 'Manager' }] } } }
+          : { status: 404, body: { success: false, message: 'Contact not found' } },
+    );
+    const overview = await contacts.overview(NICK, 'c1');
+    expect([overview.value.display_name, overview.value.stats.total_tickets, overview.value.stats.last_activity]).toEqual(['Ann', 4, '-']);
+    const [association] = (await contacts.associations(NICK, 'c1')).value;
+    expect([association.id, association.associated_id, association.contact.display_name]).toEqual(['7', 'c2', '']);
+    const missing = await contacts.get(NICK, 'c9');
+    expect([missing.success, missing.body.message, missing.value.id, missing.value.emails]).toEqual([false, 'Contact not found', '', []]);
+  });
+
   it('throws "Organization not found" for an unknown nickname before sending', async () => {
     const tenant = fakeTenant(() => ({ body: { success: true } }));
     await expect(contacts.list('nobody', 0, 1, 10)).rejects.toThrow('Organization not found');

@@ -1,4 +1,5 @@
-import { tenantRequest, type RequestOptions, type TenantAnswer } from '../session';
+import { listItems, readAnswer, tenantRequest, type ReadAnswer, type RequestOptions, type TenantAnswer } from '../session';
+import { normalizeAssociation, normalizeContact, normalizeOverview, type Association, type Contact, type ContactOverview } from './contact';
 
 const seg = encodeURIComponent;
 
@@ -35,12 +36,12 @@ export const contacts = {
     return tenantRequest(nick, '/api/contacts/filter', { ...opts, query: pageQuery(type, page, limit, text.trim() === '' ? undefined : text) });
   },
 
-  get(nick: string, id: string, opts?: RequestOptions): Promise<TenantAnswer> {
-    return tenantRequest(nick, `/api/contacts/${seg(id)}`, opts);
+  get(nick: string, id: string, opts?: RequestOptions): Promise<ReadAnswer<Contact>> {
+    return readAnswer(tenantRequest(nick, `/api/contacts/${seg(id)}`, opts), (body) => normalizeContact(body.data));
   },
 
-  overview(nick: string, id: string, opts?: RequestOptions): Promise<TenantAnswer> {
-    return tenantRequest(nick, `/api/contacts/overview/${seg(id)}`, opts);
+  overview(nick: string, id: string, opts?: RequestOptions): Promise<ReadAnswer<ContactOverview>> {
+    return readAnswer(tenantRequest(nick, `/api/contacts/overview/${seg(id)}`, opts), (body) => normalizeOverview(body.data));
   },
 
   delete(nick: string, id: string, opts?: RequestOptions): Promise<TenantAnswer> {
@@ -75,8 +76,8 @@ export const contacts = {
     return tenantRequest(nick, source === 'erp' ? '/api/erp/sync/contacts' : '/api/erp/sync/zq-contacts', { ...opts, method: 'POST' });
   },
 
-  associations(nick: string, id: string, opts?: RequestOptions): Promise<TenantAnswer> {
-    return tenantRequest(nick, `/api/associated-contacts/contact/${seg(id)}`, opts);
+  associations(nick: string, id: string, opts?: RequestOptions): Promise<ReadAnswer<Association[]>> {
+    return readAnswer(tenantRequest(nick, `/api/associated-contacts/contact/${seg(id)}`, opts), (body) => listItems(body).map(normalizeAssociation));
   },
 
   addAssociation(nick: string, body: AssociationBody, opts?: RequestOptions): Promise<TenantAnswer> {

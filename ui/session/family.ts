@@ -96,6 +96,18 @@ export interface TenantAnswer<T = unknown> {
   success: boolean;
 }
 
+/** A tenant answer with its body already read by the family's reader, so screens never read raw bodies. */
+export interface ReadAnswer<T> extends TenantAnswer {
+  /** What the reader made of the body; read on failures too, so it is never missing. */
+  value: T;
+}
+
+/** The answer of `pending` with `value` read from its body. */
+export async function readAnswer<T>(pending: Promise<TenantAnswer>, read: (body: AnswerBody) => T): Promise<ReadAnswer<T>> {
+  const answer = await pending;
+  return { ...answer, value: read(answer.body) };
+}
+
 /** Sends a call and reads its envelope. */
 export async function tenantRequest<T = unknown>(nickname: string, path: string, call: TenantCall = {}): Promise<TenantAnswer<T>> {
   const res = await tenantFetch(nickname, path, call);

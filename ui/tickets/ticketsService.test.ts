@@ -80,6 +80,18 @@ describe('tickets service', () => {
     expect(tenant.requests[0].url.searchParams.has('filter_type')).toBe(false);
   });
 
+  it.each([
+    ['contactTickets', () => tickets.contactTickets(NICK, 'c1', 1, 5)],
+    ['organizationTickets', () => tickets.organizationTickets(NICK, 'k1', 1, 5)],
+  ] as const)('%s reads its rows as tickets and keeps the message of a failure', async (_name, call) => {
+    fakeTenant(() => ({ body: { success: true, data: { items: [{ id: 12, contact: { id: 'c1', display_name: 'Ann' }, unread_count: '-1' }] } } }));
+    const [row] = (await call()).value;
+    expect([row.id, row.contact_id, row.contact_name, row.unread_count, row.created_by_name]).toEqual(['12', 'c1', 'Ann', 0, 'Unknown']);
+    fakeTenant(() => ({ status: 500, body: { success: false, message: 'Down' } }));
+    const failed = await call();
+    expect([failed.success, failed.body.message, failed.value]).toEqual([false, 'Down', []]);
+  });
+
   it('sends JSON bodies', async () => {
     const tenant = fakeTenant(() => ({ body: { success: true } }));
     await tickets.update(NICK, 't1', { status_id: 's2' });

@@ -1,5 +1,7 @@
 import { advancedQuery, type AdvancedConditions } from './advanced';
 import { tenantRequest, type RequestOptions, type TenantAnswer } from './api';
+import { listItems, readAnswer, type ReadAnswer } from '../session';
+import { normalizeTickets, type Ticket } from './ticket';
 
 export type TicketListParams = AdvancedConditions | URLSearchParams;
 
@@ -63,12 +65,16 @@ export const tickets = {
     return tenantRequest(nick, `/api/tickets/contact/${seg(contactId)}`, { ...opts, method: 'POST', body });
   },
 
-  contactTickets(nick: string, contactId: string, page: number, limit: number, opts?: RequestOptions): Promise<TenantAnswer> {
-    return tenantRequest(nick, `/api/tickets/contact/${seg(contactId)}`, { ...opts, query: q({ page, limit }) });
+  contactTickets(nick: string, contactId: string, page: number, limit: number, opts?: RequestOptions): Promise<ReadAnswer<Ticket[]>> {
+    return readAnswer(tenantRequest(nick, `/api/tickets/contact/${seg(contactId)}`, { ...opts, query: q({ page, limit }) }), (body) =>
+      normalizeTickets(listItems(body)),
+    );
   },
 
-  organizationTickets(nick: string, customerId: string, page: number, limit: number, opts?: RequestOptions): Promise<TenantAnswer> {
-    return tenantRequest(nick, `/api/tickets/organization/${seg(customerId)}`, { ...opts, query: q({ page, limit }) });
+  organizationTickets(nick: string, customerId: string, page: number, limit: number, opts?: RequestOptions): Promise<ReadAnswer<Ticket[]>> {
+    return readAnswer(tenantRequest(nick, `/api/tickets/organization/${seg(customerId)}`, { ...opts, query: q({ page, limit }) }), (body) =>
+      normalizeTickets(listItems(body)),
+    );
   },
 
   update(nick: string, id: string, body: Record<string, unknown>, opts?: RequestOptions): Promise<TenantAnswer> {

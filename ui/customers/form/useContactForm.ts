@@ -1,5 +1,4 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { normalizeContact } from '../contact';
 import { contacts } from '../contactsService';
 import { attributes } from '../attributes/attributesService';
 import {
@@ -115,7 +114,7 @@ export function useContactForm(nick: string, mode: 'create' | 'edit', id?: strin
         .then((a) => {
           if (signal.aborted) return;
           if (!a.success) return setError(answerMessage(a, 'Failed to load contact'));
-          setForm(settle(formFromContact(normalizeContact(a.body.data)), lookups.current.options, lookups.current.countries));
+          setForm(settle(formFromContact(a.value), lookups.current.options, lookups.current.countries));
         })
         .catch((e: unknown) => !isAbort(e) && !signal.aborted && setError(thrownMessage(e, 'Failed to load contact')));
     }
