@@ -7,9 +7,9 @@ import { Button } from '../kit/Button';
 import { Dialog } from '../kit/Dialog';
 import { Input } from '../kit/Input';
 import { askConfirm } from '../shell/confirm';
-import { CONTACT_TYPES, initials, readContactPage, type Association, type Contact } from './contact';
+import { CONTACT_TYPES, initials, pickerLabel, readContactPage, type Association, type Contact } from './contact';
 import { contacts } from './contactsService';
-import { RecordPicker } from './RecordPicker';
+import { RecordPicker } from '../kit/RecordPicker';
 import { answerMessage, organizationOf } from '../session';
 
 interface TabProps {
@@ -154,6 +154,7 @@ function AssociationDialog({ nick, fromOrganization, contactId, editing, onClose
             <span>Contact</span>
             <div className="mt-1">
               <RecordPicker
+                labelOf={pickerLabel}
                 label="Contact"
                 placeholder="Select contact"
                 searchPlaceholder="Search contact…"

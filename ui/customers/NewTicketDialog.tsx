@@ -3,9 +3,9 @@ import { Button } from '../kit/Button';
 import { Dialog } from '../kit/Dialog';
 import { Input } from '../kit/Input';
 import { tickets } from '../tickets/ticketsService';
-import { CONTACT_TYPES, readContactPage, type Contact } from './contact';
+import { CONTACT_TYPES, pickerLabel, readContactPage, type Contact } from './contact';
 import { contacts } from './contactsService';
-import { RecordPicker } from './RecordPicker';
+import { RecordPicker } from '../kit/RecordPicker';
 import { answerMessage } from '../session';
 
 export interface StatusChoice {
@@ -140,6 +140,7 @@ export function NewTicketDialog({ nick, contactId, fromOrganization = false, ope
           <span>{picker.label}</span>
           <div className="mt-1">
             <RecordPicker
+              labelOf={pickerLabel}
               label={picker.label}
               placeholder={picker.placeholder}
               searchPlaceholder={picker.search}

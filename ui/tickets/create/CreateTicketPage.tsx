@@ -6,8 +6,8 @@ import { Button } from '../../kit/Button';
 import { Input } from '../../kit/Input';
 import { cx } from '../../kit/cx';
 import { showToast } from '../../shell/notifications/centre';
-import { RecordPicker } from '../../customers/RecordPicker';
-import { normalizeContact, type Contact } from '../../customers/contact';
+import { RecordPicker } from '../../kit/RecordPicker';
+import { normalizeContact, pickerLabel, type Contact } from '../../customers/contact';
 import { contacts } from '../../customers/contactsService';
 import { NewContactButton } from '../../customers/form/NewContactButton';
 import { CustomFieldsSection, useActiveCustomFields } from '../../custom-fields/CustomFieldInputs';
@@ -259,6 +259,7 @@ function CreateTicket({ nick }: { nick: string }) {
         <div className="space-y-1">
           <span className="block text-sm font-medium">Organization</span>
           <RecordPicker
+            labelOf={pickerLabel}
             label="Organization"
             placeholder="Select organization"
             searchPlaceholder="Search organization..."
@@ -273,6 +274,7 @@ function CreateTicket({ nick }: { nick: string }) {
           <div className="flex gap-2">
             <div className="min-w-0 flex-1">
               <RecordPicker
+                labelOf={pickerLabel}
                 label="Contact"
                 placeholder="Select contact"
                 searchPlaceholder="Search contact..."

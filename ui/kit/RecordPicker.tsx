@@ -1,25 +1,42 @@
 import { useState } from 'react';
-import { Picker, PickerCheck, PickerOption, useSearchLoad } from '../kit/Picker';
-import { pickerLabel, type Contact } from './contact';
+import { Picker, PickerCheck, PickerOption, useSearchLoad } from './Picker';
 
-export interface RecordPickerProps {
+/** What the picker needs of a record: an id. */
+export interface PickedRecord {
+  id: string;
+}
+
+export interface RecordPickerProps<T extends PickedRecord> {
   /** Accessible name of the trigger ("Organization", "Contact"). */
   label: string;
   id?: string;
   placeholder: string;
   searchPlaceholder: string;
-  value: Contact | null;
-  onChange: (record: Contact) => void;
+  value: T | null;
+  onChange: (record: T) => void;
+  /** The text a record is shown by, in the list and on the trigger. */
+  labelOf: (record: T) => string;
   /** Entries to show before the first search. */
-  initial?: Contact[];
+  initial?: T[];
   /** Loads the entries for a search text (page 1). */
-  load: (text: string, signal: AbortSignal) => Promise<Contact[]>;
+  load: (text: string, signal: AbortSignal) => Promise<T[]>;
   /** A record never offered (the record being viewed). */
   excludeId?: string;
 }
 
-/** A drop-down of contact records with a search box that reloads on every keystroke. */
-export function RecordPicker({ label, id, placeholder, searchPlaceholder, value, onChange, initial, load, excludeId }: RecordPickerProps) {
+/** A drop-down of records (contacts, organizations) with a search box that reloads on every keystroke. */
+export function RecordPicker<T extends PickedRecord>({
+  label,
+  id,
+  placeholder,
+  searchPlaceholder,
+  value,
+  onChange,
+  labelOf,
+  initial,
+  load,
+  excludeId,
+}: RecordPickerProps<T>) {
   const [open, setOpen] = useState(false);
   const [text, setText] = useState('');
   const { rows, loading, reload } = useSearchLoad(load, 'records');
@@ -40,7 +57,7 @@ export function RecordPicker({ label, id, placeholder, searchPlaceholder, value,
       onOpenChange={onOpenChange}
       id={id}
       label={label}
-      chosen={value ? pickerLabel(value) : null}
+      chosen={value ? labelOf(value) : null}
       placeholder={placeholder}
       searchLabel={searchPlaceholder}
       searchPlaceholder={searchPlaceholder}
@@ -62,7 +79,7 @@ export function RecordPicker({ label, id, placeholder, searchPlaceholder, value,
           }}
         >
           <PickerCheck on={value?.id === c.id} />
-          <span className="truncate">{pickerLabel(c)}</span>
+          <span className="truncate">{labelOf(c)}</span>
         </PickerOption>
       ))}
     </Picker>
