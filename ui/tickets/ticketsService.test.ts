@@ -92,6 +92,14 @@ describe('tickets service', () => {
     expect([failed.success, failed.body.message, failed.value]).toEqual([false, 'Down', []]);
   });
 
+  it('reads a status record from data or from the body itself', async () => {
+    fakeTenant((req) => ({
+      body: req.path.endsWith('/s1') ? { success: true, data: { id: 's1', name: 'Open', order_number: '2' } } : { id: 7, name: 'Bare' },
+    }));
+    expect((await ticketStatuses.get(NICK, 's1')).value).toMatchObject({ id: 's1', name: 'Open', order_number: 2 });
+    expect((await ticketStatuses.get(NICK, 's2')).value).toMatchObject({ id: '7', name: 'Bare' });
+  });
+
   it('sends JSON bodies', async () => {
     const tenant = fakeTenant(() => ({ body: { success: true } }));
     await tickets.update(NICK, 't1', { status_id: 's2' });

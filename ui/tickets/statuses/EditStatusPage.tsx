@@ -5,7 +5,7 @@ import { Spinner } from '../../kit/Spinner';
 import { confirmed, organizationId } from '../api';
 import { showToast } from '../ui';
 import { StatusFields } from './StatusFields';
-import { readStatus, type TicketStatus } from './status';
+import type { TicketStatus } from './status';
 import { ticketStatuses } from './ticketStatusService';
 import { answerMessage, failureMessage, thrownMessage } from '../../session';
 
@@ -37,7 +37,7 @@ export function Component() {
           setLoad({ kind: 'error', message: answerMessage(answer, 'Failed to load ticket') });
           return;
         }
-        const status = readStatus(answer.body);
+        const status = answer.value;
         setName(status.name);
         setSystemStatus(String(status.system_status ?? 0));
         setLoad({ kind: 'ready', status });

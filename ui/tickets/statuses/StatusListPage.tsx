@@ -10,7 +10,7 @@ import { gatedScreen } from '../../shell/PermissionGate';
 import { showToast } from '../ui';
 import { systemStatusClasses } from '../statusColors';
 import { StatusDialog, EMPTY_STATUS_FORM } from './StatusDialog';
-import { readStatus, readStatusPage, STATUS_PAGE_SIZE, type StatusFormValues, type TicketStatus } from './status';
+import { readStatusPage, STATUS_PAGE_SIZE, type StatusFormValues, type TicketStatus } from './status';
 import { ticketStatuses } from './ticketStatusService';
 import { answerMessage, thrownMessage } from '../../session';
 
@@ -54,7 +54,7 @@ function StatusList() {
         showToast(answerMessage(answer, 'Failed to load'), 'error');
         return;
       }
-      const loaded = readStatus(answer.body);
+      const loaded = answer.value;
       setForm({
         id: loaded.id || status.id,
         name: loaded.name,

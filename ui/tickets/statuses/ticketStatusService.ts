@@ -1,4 +1,6 @@
 import { tenantRequest, type RequestOptions, type TenantAnswer } from '../api';
+import { readAnswer, type ReadAnswer } from '../../session';
+import { readStatus, type TicketStatus } from './status';
 
 export interface TicketStatusBody {
   name: string;
@@ -23,8 +25,8 @@ export const ticketStatuses = {
     });
   },
 
-  get(nick: string, id: string, opts?: RequestOptions): Promise<TenantAnswer> {
-    return tenantRequest(nick, `/api/ticket-status/${seg(id)}`, opts);
+  get(nick: string, id: string, opts?: RequestOptions): Promise<ReadAnswer<TicketStatus>> {
+    return readAnswer(tenantRequest(nick, `/api/ticket-status/${seg(id)}`, opts), readStatus);
   },
 
   create(nick: string, body: TicketStatusBody, opts?: RequestOptions): Promise<TenantAnswer> {
