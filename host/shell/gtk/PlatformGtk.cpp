@@ -190,17 +190,7 @@ WebKitWebContext* PlatformGtk::web_context(const AppConfig& config, WebViewHost&
     webkit_cookie_manager_set_persistent_storage(
         webkit_website_data_manager_get_cookie_manager(data.get()), cookies.c_str(),
         WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-    // By default the web process only starts releasing memory near the machine's RAM size, so
-    // its caches grow for as long as events keep arriving. The interface needs far less: release
-    // decoded images, font and layout caches and collect garbage above 150 MB, harder above 225.
-    WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
-    webkit_memory_pressure_settings_set_memory_limit(pressure, 300);
-    webkit_memory_pressure_settings_set_conservative_threshold(pressure, 0.5);
-    webkit_memory_pressure_settings_set_strict_threshold(pressure, 0.75);
-    m_context = adopt(
-        WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(),
-                                        "memory-pressure-settings", pressure, nullptr)));
-    webkit_memory_pressure_settings_free(pressure);
+    m_context = adopt(webkit_web_context_new_with_website_data_manager(data.get()));
     WebKitWebContext* context = m_context.get();
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
