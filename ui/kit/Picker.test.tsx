@@ -42,6 +42,23 @@ function Loading({ load, onPick }: { load: (text: string, signal: AbortSignal) =
 const NAMES = ['Ann', 'Bob', 'Cleo'];
 
 describe('Picker', () => {
+  it('takes what is typed at once after opening from the keyboard: no key goes to the trigger', async () => {
+    const user = userEvent.setup();
+    render(<Loading load={async (q) => NAMES.filter((n) => n.toLowerCase().includes(q.toLowerCase()))} onPick={() => {}} />);
+    screen.getByRole('button', { name: 'Name' }).focus();
+    await user.keyboard('{Enter}cle');
+    expect((screen.getByRole('searchbox', { name: 'Search names' }) as HTMLInputElement).value).toBe('cle');
+  });
+
+  it('leaves the focus on an entry reached before the search box is known to hold it', async () => {
+    const user = userEvent.setup();
+    render(<Loading load={async () => NAMES} onPick={() => {}} />);
+    screen.getByRole('button', { name: 'Name' }).focus();
+    await user.keyboard('{Enter}{ArrowDown}');
+    await new Promise((r) => setTimeout(r, 200));
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Ann' }));
+  });
+
   it('focuses the search on opening; the arrows walk the entries and go back up to the search', async () => {
     const user = userEvent.setup();
     const onPick = vi.fn();

@@ -55,9 +55,12 @@ export function Picker({
     if (!open) return;
     const started = Date.now();
     const timer = setInterval(() => {
-      if (input.current) {
-        input.current.focus();
-        if (document.activeElement === input.current) clearInterval(timer);
+      const box = input.current;
+      if (box) {
+        // Focus already in the drop-down (the search box, or an entry the arrows reached) is
+        // where the user put it: never take it back.
+        if (!box.parentElement?.contains(document.activeElement)) box.focus();
+        if (box.parentElement?.contains(document.activeElement)) clearInterval(timer);
       }
       if (Date.now() - started >= FOCUS_RETRY_FOR_MS) clearInterval(timer);
     }, FOCUS_RETRY_MS);
@@ -94,7 +97,12 @@ export function Picker({
         <Popover.Content
           align="start"
           sideOffset={4}
-          onOpenAutoFocus={(e) => e.preventDefault()}
+          // The search box takes focus as the drop-down opens, so keys typed straight after
+          // opening reach it; the retry above covers a dialog's trap taking focus back.
+          onOpenAutoFocus={(e) => {
+            e.preventDefault();
+            input.current?.focus();
+          }}
           onKeyDown={move}
           className="z-[70] w-[var(--radix-popover-trigger-width)] min-w-64 rounded-md border border-line bg-surface p-2 shadow-lg"
         >
