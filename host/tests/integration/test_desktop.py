@@ -381,7 +381,9 @@ def test_without_a_notification_server_nothing_blocks(suite, env):
         assert invoke(host, "plugin:notification|is_permission_granted") == {"ok": True, "value": False}
         assert invoke(host, "plugin:notification|request_permission")["value"] == "denied"
         assert invoke(host, "plugin:notification|notify", '{"options": {"title": "t", "body": "b"}}')["ok"]
-        assert time.monotonic() - started < 5, "notification calls must not wait for a service"
+        # Waiting for the absent service would take D-Bus's 25 s call timeout; the bound leaves a
+        # busy machine room below that.
+        assert time.monotonic() - started < 15, "notification calls must not wait for a service"
         assert host.eval("return 1 + 1") == 2
     finally:
         bus.kill()

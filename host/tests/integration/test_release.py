@@ -167,6 +167,17 @@ def outside_home(home):
                   if n != "home" and not n.startswith(("control-", "host-", "bundle-")))
 
 
+def socket_identity(path):
+    """The file at path, told apart from an earlier one there. ext4 hands a freed inode number
+    to the next new file, so the restarted process's socket can have its predecessor's number;
+    the change time tells them apart."""
+    try:
+        st = os.stat(path)
+    except FileNotFoundError:
+        return None
+    return (st.st_ino, st.st_ctime_ns)
+
+
 def call(host, cmd, args=None):
     script = """
 try { return { ok: true, value: await window.__TAVRIX_IPC__.invoke(%s, %s) }; }
@@ -199,7 +210,7 @@ def test_a_release_installs_per_user_and_updates_itself_to_the_next(suite, env):
 
     pid = host.request(op="pid")
     running = os.stat(f"/proc/{pid}/exe").st_ino
-    control = os.stat(host.socket_path).st_ino
+    control = socket_identity(host.socket_path)
     assert host.eval(UPDATE_NOW) is True
 
     def restarted():
@@ -213,7 +224,7 @@ def test_a_release_installs_per_user_and_updates_itself_to_the_next(suite, env):
     assert state == "restarted", host.output()
     host.sock.close()
     # The restarted process binds a new control socket in place of A's.
-    wait_until(lambda: os.path.exists(host.socket_path) and os.stat(host.socket_path).st_ino != control,
+    wait_until(lambda: socket_identity(host.socket_path) not in (None, control),
                timeout=60, what="B's control socket")
     host.connect(timeout=60)
     host.sock.settimeout(120)

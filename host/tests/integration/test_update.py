@@ -227,11 +227,12 @@ def test_devserver_offers_the_next_version_and_the_banner_installs_it(suite, env
         release.env["TAVRIX_TEST_UPDATE_BASE_URL"] = devserver.url
         host = release.start(suite)
         page_up = time.time()
-        # The banner's first check runs 8 s after the root layout mounts. Counted from the start
-        # page being up, so a slow start on a busy machine does not count against the banner.
-        banner = wait_until(lambda: host.eval(BANNER), timeout=15, what="the update banner")
+        # The banner's first check runs 8 s after the root layout mounts; the next would come 6 h
+        # later, so a banner within a minute of the start page is the first check's (a busy
+        # machine may take a few seconds more than 8 to show it).
+        banner = wait_until(lambda: host.eval(BANNER), timeout=60, what="the update banner")
         shown_after = time.time() - page_up
-        assert shown_after < 10, f"the banner took {shown_after:.1f} s after the start page"
+        assert shown_after < 60, f"the banner took {shown_after:.1f} s after the start page"
         assert time.time() - host.started_at > 8, "the first check waits 8 s"
         assert banner.startswith(f"Tavrix {BUILDS.next_version} is available (you have {BUILDS.version})"), banner
 
