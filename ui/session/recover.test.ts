@@ -175,9 +175,11 @@ describe('sendWithRecovery', () => {
     if (c.storedOrg) storeOrganizationToken(c.storedOrg);
     const refreshes = fakeFetch(() => (c.refresh === 200 ? json(200, { access_token: A2, refresh_token: 'r2' }) : json(c.refresh ?? 500, {})));
     const sent: (string | null)[] = [];
+    const answers: Response[] = [];
     const send = async (bearer: string | null) => {
       sent.push(bearer);
-      return new Response(null, { status: (bearer && c.answers[bearer]) || c.otherwise });
+      answers.push(new Response('{}', { status: (bearer && c.answers[bearer]) || c.otherwise }));
+      return answers[answers.length - 1];
     };
     const minted: (string | null)[] = [];
     const mint = async (access: string | null) => {
@@ -187,9 +189,13 @@ describe('sendWithRecovery', () => {
     const { org, ...rest } = c.options;
     const run = sendWithRecovery(send, { ...rest, seen: A1, organization: org && { ...org, mint } });
 
+    let returned: Response | undefined;
     if (c.outcome === 'rejected') await expect(run).rejects.toBeInstanceOf(RefreshRejectedError);
-    else expect((await run).status).toBe(c.outcome);
+    else expect((returned = await run).status).toBe(c.outcome);
     await settle();
+    // An answer nobody reads holds its connection until collected: every one not handed back is let go.
+    expect(answers.filter((a) => a !== returned).map((a) => a.bodyUsed)).toEqual(answers.filter((a) => a !== returned).map(() => true));
+    if (returned) expect(returned.bodyUsed).toBe(false);
     expect(sent).toEqual(c.sent);
     expect(minted).toEqual(c.minted ?? []);
     expect(refreshes.to('/api/auth/refresh')).toHaveLength(c.refresh === undefined ? 0 : 1);

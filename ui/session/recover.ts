@@ -3,6 +3,7 @@
 // once. Callers differ only in the options below.
 import { tokenBelongsToOtherOrganization } from './claims';
 import { forceSignOut, refreshAccessToken, RefreshRejectedError } from './refresh';
+import { discard } from './discard';
 import { clearOrganizationToken, getOrganizationToken, getTokens } from './store';
 
 /** Sends the request with this bearer (none when null). */
@@ -47,31 +48,39 @@ function usable(token: string | null, organizationId: string | null | undefined)
 export async function sendWithRecovery(send: SendWith, options: Recovery): Promise<Response> {
   const { seen, organization } = options;
   const first = await send(options.bearer === undefined ? seen : options.bearer);
+  // The first answer is replaced by the retry's, so nobody will read it.
+  const retry = (bearer: string | null) => {
+    discard(first);
+    return send(bearer);
+  };
 
   if (first.status === 401 && getTokens()) {
     const refused = organization?.remintRefused;
     if (organization && refused) {
       if (getOrganizationToken() === refused) clearOrganizationToken();
       const minted = await organization.mint(seen);
-      if (usable(minted, organization.organizationId)) return send(minted);
+      if (usable(minted, organization.organizationId)) return retry(minted);
     }
     let fresh: string;
     try {
       fresh = await refreshAccessToken(seen);
     } catch (err) {
-      if (options.refreshFailure === 'throw') throw err;
+      if (options.refreshFailure === 'throw') {
+        discard(first);
+        throw err;
+      }
       if (err instanceof RefreshRejectedError) void forceSignOut();
       return first;
     }
-    if (!organization) return send(fresh);
+    if (!organization) return retry(fresh);
     clearOrganizationToken();
     const minted = await organization.mint(fresh);
-    return send(usable(minted, organization.organizationId) ? minted : fresh);
+    return retry(usable(minted, organization.organizationId) ? minted : fresh);
   }
 
   if (first.status === 403 && organization && !getOrganizationToken()) {
     const minted = await organization.mint(null);
-    if (usable(minted, organization.organizationId)) return send(minted);
+    if (usable(minted, organization.organizationId)) return retry(minted);
   }
   return first;
 }

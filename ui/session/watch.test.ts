@@ -36,6 +36,8 @@ describe('session watch', () => {
     expect(f.sent).toHaveLength(1);
     expect(f.sent[0].url).toBe('http://127.0.0.1:4800/api/auth/session');
     expect(f.sent[0].init).toMatchObject({ credentials: 'include', cache: 'no-store' });
+    // Only the status matters; an unread answer would hold its connection until collected.
+    expect((await f.fn.mock.results[0].value).bodyUsed).toBe(true);
     await vi.advanceTimersByTimeAsync(60000);
     expect(f.sent).toHaveLength(2);
     expect(getAccessToken()).toBe('acc');

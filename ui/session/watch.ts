@@ -2,6 +2,7 @@
 // sign-out elsewhere, an expired cookie); the watch notices it. The desktop
 // and mobile hosts never run it.
 import { detectPlatform } from '../bridge/platform';
+import { discard } from './discard';
 import { authBase, forceSignOut, refreshAccessToken, RefreshRejectedError } from './refresh';
 import { clearSession, getAccessToken, getOrganizationToken } from './store';
 
@@ -16,6 +17,7 @@ export async function checkSession(): Promise<void> {
   try {
     const res = await fetch(`${authBase()}/api/auth/session`, { credentials: 'include', cache: 'no-store' });
     status = res.status;
+    discard(res);
   } catch {
     return;
   }

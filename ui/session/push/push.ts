@@ -7,6 +7,7 @@ import { currentBearer } from '../client';
 import { sendDetached } from '../outside';
 import { registerSignOutStep } from '../signout';
 import { getOrganization, listOrganizations, PUSH_DEVICE_KEY } from '../store';
+import { discard } from '../discard';
 
 export type PushPlatform = 'web' | 'ios' | 'android';
 
@@ -133,6 +134,7 @@ export async function registerPushDevice(nickname: string): Promise<boolean> {
       headers: jsonHeaders(bearer),
       body: JSON.stringify({ platform, token, organization_id: String(record.id) }),
     });
+    discard(res);
     if (!res.ok) {
       console.warn(`[push] device registration refused (${res.status})`);
       handled.delete(nickname);
