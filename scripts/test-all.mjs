@@ -59,9 +59,11 @@ function vitest(name, workspace) {
   }
 }
 
-function playwright(name) {
-  const file = join(out, 'e2e.json');
-  const { code } = run(name, 'npm', ['run', '-s', '-w', 'ui', 'e2e', '--', '--reporter=list,json'], { env: { PLAYWRIGHT_JSON_OUTPUT_NAME: file } });
+function playwright(name, group) {
+  const file = join(out, `e2e-${group}.json`);
+  const { code } = run(name, 'npm', ['run', '-s', '-w', 'ui', 'e2e', '--', '--reporter=list,json'], {
+    env: { PLAYWRIGHT_JSON_OUTPUT_NAME: file, E2E_GROUP: group },
+  });
   if (!existsSync(file)) {
     failed += 1;
     failures.push(`${name} (no report, exit ${code})`);
@@ -122,7 +124,10 @@ if (existsSync(join(root, 'devserver/tsconfig.json'))) {
   check('devserver type check', 'npm', ['run', '-s', '-w', 'devserver', 'typecheck']);
   vitest('devserver tests', 'devserver');
 }
-playwright('ui end-to-end tests');
+// The accessibility walk first, its screens side by side, then every other test alone, each run on
+// servers of its own.
+playwright('ui end-to-end tests, accessibility walk', 'screens');
+playwright('ui end-to-end tests', 'flows');
 if (existsSync(join(root, 'build/host/CTestTestfile.cmake'))) ctest('host tests', 'build/host');
 // The unit, updater and fuzz-corpus suites under AddressSanitizer + UBSan (built by `make host-asan`).
 ctest('host tests under AddressSanitizer and UBSan', 'build/host-asan', ['-E', '^integration\\.', '-j', '4']);

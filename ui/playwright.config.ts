@@ -1,5 +1,6 @@
 import { randomBytes } from 'node:crypto';
 import { createRequire } from 'node:module';
+import { availableParallelism } from 'node:os';
 import { defineConfig } from '@playwright/test';
 
 const tsxBin = createRequire(import.meta.url)
@@ -22,11 +23,20 @@ const previewOrigin = `http://127.0.0.1:${previewPort}`;
 // The messaging webhook's app secret, made per run: devserver inherits it and the tests sign deliveries with it.
 process.env.WHATSAPP_APP_SECRET ??= randomBytes(24).toString('hex');
 
+// The accessibility walk only looks, so its screens can run side by side; every other test changes
+// the demo data and runs alone. `make test` runs the two groups as two runs with servers of their
+// own (E2E_GROUP=screens, then flows), the walk on a browser per four cores, at most three.
+const group = process.env.E2E_GROUP;
+const screens = { name: 'screens', testMatch: 'accessibility.test.ts' };
+const flows = { name: 'flows', testIgnore: 'accessibility.test.ts' };
+const screenWorkers = Number(process.env.E2E_SCREEN_WORKERS ?? Math.max(1, Math.min(3, Math.floor(availableParallelism() / 4))));
+
 export default defineConfig({
   testDir: './e2e',
   testMatch: '**/*.test.ts',
-  fullyParallel: false,
-  workers: 1,
+  projects: group === 'screens' ? [screens] : group === 'flows' ? [flows] : [screens, flows],
+  fullyParallel: group === 'screens',
+  workers: group === 'screens' ? screenWorkers : 1,
   retries: 0,
   reporter: [['list']],
   // Room for a busy machine: a limit only decides how long a failing test takes to fail.

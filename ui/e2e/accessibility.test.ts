@@ -170,8 +170,12 @@ const widths = [1440, 800] as const;
 let session: Session;
 let ids: Ids;
 
+// Run side by side (E2E_GROUP=screens), the walk has fresh servers of its own and its workers start
+// and end while others still look: only a walk run with the other tests resets the data.
+const alone = process.env.E2E_GROUP !== 'screens';
+
 test.beforeAll(async () => {
-  await resetDemo();
+  if (alone) await resetDemo();
   session = await signIn('demo');
   const org = session.organizations.find((o) => o.nick_name === 'northwind')!;
   // The first record of a list, for the screens that show one.
@@ -189,7 +193,9 @@ test.beforeAll(async () => {
     contact: await first('/api/contacts?types=1'),
   };
 });
-test.afterAll(resetDemo);
+test.afterAll(async () => {
+  if (alone) await resetDemo();
+});
 
 for (const screen of screens) {
   test(`${screen.name}: no WCAG 2.1 A/AA violation, light and dark, wide and narrow`, async ({ page }) => {
