@@ -16,7 +16,7 @@ cmake --build "$build" --target tavrix tavrix-test >/dev/null
 report=$(mktemp)
 trap 'rm -f "$report"' EXIT
 # Desktop services activated on the private bus print to stdout: keep them out of the report.
-xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
+"$root/scripts/with-display" dbus-run-session -- \
     /usr/bin/python3 "$root/bench/host/bench.py" --build "$build" --runs "$runs" \
     ${baseline:+--baseline "$baseline"} --out "$report" >/dev/null 2>&1
 cat "$report"

@@ -3,6 +3,7 @@ per user from its bundle, B served by devserver and installed by A itself; the D
 import argparse
 import atexit
 import configparser
+import fcntl
 import json
 import os
 import shlex
@@ -80,8 +81,12 @@ class Releases:
     def attempt(self, script, version, dist, **overrides):
         env = {**os.environ, **self.settings(version), "DIST_DIR": dist,
                "TAVRIX_SIGNING_KEY_FILE": self.key.secret_file, **overrides}
-        done = subprocess.run([os.path.join(ROOT, "scripts", script)], cwd=ROOT, env=env,
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=900)
+        # Every run on this build directory shares the release build tree: one build at a time.
+        os.makedirs(ARGS.build_dir, exist_ok=True)
+        with open(os.path.join(ARGS.build_dir, ".test-lock"), "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            done = subprocess.run([os.path.join(ROOT, "scripts", script)], cwd=ROOT, env=env,
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=900)
         return done.returncode, done.stdout.decode(errors="replace")
 
     def files(self, version):
