@@ -1,7 +1,6 @@
-import WebSocket from 'ws';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { DevServer } from '../src/server';
-import { call, claims, directory, orgToken, signIn, start } from './helpers';
+import { call, claims, directory, openChatSocket, orgToken, signIn, start } from './helpers';
 
 let s: DevServer;
 let token: string;
@@ -12,28 +11,7 @@ let ticketId: string;
 const sep = (p: string) => (p.includes('?') ? '&' : '?');
 const api = (path: string, o: Parameters<typeof call>[1] = {}) => call(`${nw.server_url}${path}${sep(path)}organization_id=${nw.id}`, { token, ...o });
 
-interface Sock {
-  ws: WebSocket;
-  next(): Promise<any>;
-}
-
-function openChat(ticket: string, bearer: string): Promise<Sock> {
-  const url = `${nw.server_url.replace(/^http/, 'ws')}/api/chat/${ticket}/ws?token=${encodeURIComponent(bearer)}`;
-  return new Promise((resolve, reject) => {
-    const ws = new WebSocket(url);
-    const queue: any[] = [];
-    const waiting: ((v: any) => void)[] = [];
-    ws.on('message', (d) => {
-      const v = JSON.parse(d.toString());
-      const w = waiting.shift();
-      if (w) w(v);
-      else queue.push(v);
-    });
-    ws.on('unexpected-response', (_req, res) => reject(new Error(`refused ${res.statusCode}`)));
-    ws.on('error', reject);
-    ws.on('open', () => resolve({ ws, next: () => (queue.length ? Promise.resolve(queue.shift()) : new Promise((r) => waiting.push(r))) }));
-  });
-}
+const openChat = (ticket: string, bearer: string) => openChatSocket(nw.server_url, ticket, bearer);
 
 beforeAll(async () => {
   s = await start();

@@ -1,4 +1,5 @@
 import { createHash, randomBytes } from 'node:crypto';
+import WebSocket from 'ws';
 import { startDevServer, type DevServer, type DevServerOptions } from '../src/server';
 import { signInTokens } from '../src/testing/signIn';
 
@@ -113,4 +114,40 @@ export async function startAsDemo(options: DevServerOptions = {}) {
 /** A call on one organization's tenant API, the organization's id added to the query. */
 export function orgCall(org: Org, token: string, path: string, o: Parameters<typeof call>[1] = {}) {
   return call(`${org.server_url}${path}${path.includes('?') ? '&' : '?'}organization_id=${org.id}`, { token, ...o });
+}
+
+export interface ChatSocket {
+  ws: WebSocket;
+  /** The next frame in order; with `ms`, null when none comes within that time. */
+  next(ms?: number): Promise<any>;
+}
+
+/** A ticket's conversation socket, open; a refused upgrade rejects with its status. */
+export function openChatSocket(serverUrl: string, ticket: string, token: string): Promise<ChatSocket> {
+  const ws = new WebSocket(`${serverUrl.replace(/^http/, 'ws')}/api/chat/${ticket}/ws?token=${encodeURIComponent(token)}`);
+  const queue: any[] = [];
+  const waiting: ((v: any) => void)[] = [];
+  ws.on('message', (d) => {
+    const v = JSON.parse(d.toString());
+    const w = waiting.shift();
+    if (w) w(v);
+    else queue.push(v);
+  });
+  const next = (ms?: number) =>
+    queue.length
+      ? Promise.resolve(queue.shift())
+      : new Promise((r) => {
+          waiting.push(r);
+          if (ms === undefined) return;
+          setTimeout(() => {
+            const i = waiting.indexOf(r);
+            if (i >= 0) waiting.splice(i, 1);
+            r(null);
+          }, ms);
+        });
+  return new Promise((resolve, reject) => {
+    ws.on('unexpected-response', (_req, res) => reject(new Error(`refused ${res.statusCode}`)));
+    ws.on('error', reject);
+    ws.on('open', () => resolve({ ws, next }));
+  });
 }
