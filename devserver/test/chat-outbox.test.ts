@@ -1,15 +1,14 @@
 import WebSocket from 'ws';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { DevServer } from '../src/server';
-import { call, directory, openChatSocket, orgToken, signIn, start, type ChatSocket } from './helpers';
+import { call, openChatSocket, orgCall, startAsDemo, type ChatSocket, type Org } from './helpers';
 
 let s: DevServer;
 let token: string;
-let nw: { id: string; server_url: string };
+let nw: Org;
 let ticketId: string;
 
-const sep = (p: string) => (p.includes('?') ? '&' : '?');
-const api = (path: string, o: Parameters<typeof call>[1] = {}) => call(`${nw.server_url}${path}${sep(path)}organization_id=${nw.id}`, { token, ...o });
+const api = (path: string, o: Parameters<typeof call>[1] = {}) => orgCall(nw, token, path, o);
 const control = (path: string, method = 'POST') => call(`${nw.server_url}/__test__/${path}`, { method, body: {} });
 
 // Frames that do not come are waited for two seconds at the most.
@@ -21,10 +20,7 @@ async function openChat(): Promise<ChatSocket> {
 const total = async () => (await api(`/api/chat/${ticketId}/messages?page=1&limit=50`)).body.data.pagination.total as number;
 
 beforeAll(async () => {
-  s = await start();
-  const t = await signIn(s);
-  nw = (await directory(s, t.access)).find((o) => o.nick_name === 'northwind')!;
-  token = await orgToken(nw.server_url, nw.id, t.access);
+  ({ s, nw, nwToken: token } = await startAsDemo());
   ticketId = (await api('/api/tickets', { body: { title: 'Outbox check', description: 'first words', priority: 1 } })).body.data.id;
 });
 afterAll(() => s.close());

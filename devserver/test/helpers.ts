@@ -108,7 +108,23 @@ export async function startAsDemo(options: DevServerOptions = {}) {
   const hb = orgs.find((o) => o.nick_name === 'harbor')!;
   const nwToken = await orgToken(nw.server_url, nw.id, t.access);
   const hbToken = await orgToken(hb.server_url, hb.id, t.access);
-  return { s, nw, hb, nwToken, hbToken };
+  return { s, access: t.access, nw, hb, nwToken, hbToken };
+}
+
+/**
+ * Calls as any seeded user: each user's token for an organization is fetched once and kept.
+ * `server` is read at call time, so the fixture can be made before the server starts.
+ */
+export function asUsers(server: () => DevServer) {
+  const tokens: Record<string, string> = {};
+  const as = async (username: string, org: Org) => {
+    const key = `${username}@${org.id}`;
+    tokens[key] ??= await orgToken(org.server_url, org.id, (await signIn(server(), username)).access);
+    return tokens[key];
+  };
+  const api = async (who: string, org: Org, path: string, o: Parameters<typeof call>[1] = {}) =>
+    call(`${org.server_url}${path}`, { token: await as(who, org), ...o });
+  return { as, api };
 }
 
 /** A call on one organization's tenant API, the organization's id added to the query. */
