@@ -3,7 +3,7 @@
 // a right they do not hold.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { DevServer } from '../src/server';
-import { asUsers, call, directory, signIn, start, type Org } from './helpers';
+import { asUsers, call, startAsDemo, type Org } from './helpers';
 
 let s: DevServer;
 let nw: Org;
@@ -28,10 +28,7 @@ const editAgent = (who: string, org: Org, id: string, email: string, roleId: str
   api(who, org, `/api/organizations/${org.id}/agent/${id}`, { method: 'PUT', body: { email, role_id: roleId, participant_type: 2, status: 0 } });
 
 beforeAll(async () => {
-  s = await start();
-  const orgs = await directory(s, (await signIn(s)).access);
-  nw = orgs.find((o) => o.nick_name === 'northwind')!;
-  hb = orgs.find((o) => o.nick_name === 'harbor')!;
+  ({ s, nw, hb } = await startAsDemo());
 });
 afterAll(() => s.close());
 

@@ -1,6 +1,6 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { DevServer } from '../src/server';
-import { asUsers, directory, signIn, start, type Org } from './helpers';
+import { asUsers, startAsDemo, type Org } from './helpers';
 
 let s: DevServer;
 let nw: Org;
@@ -16,10 +16,7 @@ async function permissionIds(org: Org, roleId: string) {
 }
 
 beforeAll(async () => {
-  s = await start();
-  const orgs = await directory(s, (await signIn(s)).access);
-  nw = orgs.find((o) => o.nick_name === 'northwind')!;
-  hb = orgs.find((o) => o.nick_name === 'harbor')!;
+  ({ s, nw, hb } = await startAsDemo());
 });
 afterAll(() => s.close());
 
