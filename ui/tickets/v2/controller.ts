@@ -143,7 +143,7 @@ export class TicketsV2Controller extends TicketPagesController<V2State> {
 
   // ---- requests -----------------------------------------------------------------
 
-  // The workspace leaves the assignee out: its filters say whose tickets they are.
+  // The workspace never sends an assignee condition.
   protected override requestConditions(): Conditions {
     return { ...this.state.conditions, assigneeId: '' };
   }
