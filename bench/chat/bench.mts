@@ -222,7 +222,7 @@ async function measure(browser: Browser, origin: string, demo: Session, org: Org
     await page.goto(`/${org.nick_name}/tickets/${small}/chat`);
     smallRenders.push(await rendered(page, PAGE));
 
-    const seen: Promise<Opening>[] = [];
+    const seen: Promise<Omit<Opening, 'shown'>>[] = [];
     const onResponse = (res: Response) => {
       const url = new URL(res.url());
       if (!url.href.startsWith(org.server_url)) return;

@@ -3,7 +3,7 @@
 import { writeFileSync } from 'node:fs';
 import { expect, it, vi } from 'vitest';
 import { fakeTenant, seedSession, NICK } from '../../ui/tickets/testing/fakeTenant';
-import { TICKET_HUB_EVENT } from '../../ui/tickets/hub';
+import { TICKET_HUB_EVENT } from '../../ui/tickets/hub/hub';
 import { TicketListController } from '../../ui/tickets/list/controller';
 
 const RUNS = Number(process.env.BENCH_RUNS ?? 5);

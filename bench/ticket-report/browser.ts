@@ -3,7 +3,9 @@
 // report request to the frame that paints the complete list (every page loaded, counts and
 // charts worked out), split into the answers (first request sent to last answer read) and the
 // page's own work after the last answer. Writes JSON to the file named by BENCH_OUT.
-import { writeFileSync } from 'node:fs';
+import { mkdtempSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import type { Browser } from 'playwright-core';
 import { DEMO_PASSWORD, median, organizationNamed, run, signIn, signedInPage, staged, tenantToken } from '../support/browser';
 
@@ -45,7 +47,10 @@ async function measure(browser: Browser, auth: string, origin: string, expected:
     await page
       .waitForFunction(() => (window as unknown as { __painted?: number }).__painted !== undefined, undefined, { timeout: 30_000 })
       .catch(async (e: unknown) => {
-        await page.screenshot({ path: '/tmp/h/bench-fail.png' });
+        // Kept after the run for a look at what the page showed; a fresh folder each time.
+        const shot = join(mkdtempSync(join(tmpdir(), 'tavrix-bench-report-')), 'not-painted.png');
+        await page.screenshot({ path: shot });
+        console.error(`ticket report benchmark: the report never painted; screenshot in ${shot}`);
         console.error(
           await page.evaluate(() =>
             JSON.stringify(

@@ -4,7 +4,7 @@
 import WebSocket from 'ws';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { startDevServer, type DevServer } from '../src/server';
-import { directory, orgToken, PASSWORD, signIn } from './helpers';
+import { directory, orgToken, PASSWORD, signIn, start } from './helpers';
 
 // A hang detector (a runaway pattern, a lost answer), not a speed target: a busy test
 // machine must not trip it, and speed is measured by the benchmarks.
@@ -28,15 +28,7 @@ const tokens = new Map<string, string>();
 
 beforeAll(async () => {
   // Loose sign-in limits: the walk sends many wrong passwords from one address.
-  s = await startDevServer({
-    memory: true,
-    test: true,
-    authPort: 0,
-    tenantPorts: [0, 0],
-    demoPassword: PASSWORD,
-    log: () => {},
-    limits: { signInFailuresPerAccount: 1e9, signInFailuresPerAddress: 1e9 },
-  });
+  s = await start({ limits: { signInFailuresPerAccount: 1e9, signInFailuresPerAddress: 1e9 } });
   orgs = await directory(s, (await signIn(s)).access);
 });
 afterAll(() => s.close());

@@ -1,57 +1,26 @@
 import WebSocket from 'ws';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { DevServer } from '../src/server';
-import { call, directory, orgToken, signIn, start } from './helpers';
+import { call, openChatSocket, orgCall, startAsDemo, type ChatSocket, type Org } from './helpers';
 
 let s: DevServer;
 let token: string;
-let nw: { id: string; server_url: string };
+let nw: Org;
 let ticketId: string;
 
-const sep = (p: string) => (p.includes('?') ? '&' : '?');
-const api = (path: string, o: Parameters<typeof call>[1] = {}) => call(`${nw.server_url}${path}${sep(path)}organization_id=${nw.id}`, { token, ...o });
+const api = (path: string, o: Parameters<typeof call>[1] = {}) => orgCall(nw, token, path, o);
 const control = (path: string, method = 'POST') => call(`${nw.server_url}/__test__/${path}`, { method, body: {} });
 
-interface Sock {
-  ws: WebSocket;
-  next(ms?: number): Promise<any>;
-}
-
-function openChat(): Promise<Sock> {
-  const url = `${nw.server_url.replace(/^http/, 'ws')}/api/chat/${ticketId}/ws?token=${encodeURIComponent(token)}`;
-  return new Promise((resolve, reject) => {
-    const ws = new WebSocket(url);
-    const queue: any[] = [];
-    const waiting: ((v: any) => void)[] = [];
-    ws.on('message', (d) => {
-      const v = JSON.parse(d.toString());
-      const w = waiting.shift();
-      if (w) w(v);
-      else queue.push(v);
-    });
-    ws.on('error', reject);
-    const next = (ms = 2000) =>
-      queue.length
-        ? Promise.resolve(queue.shift())
-        : new Promise((r) => {
-            waiting.push(r);
-            setTimeout(() => {
-              const i = waiting.indexOf(r);
-              if (i >= 0) waiting.splice(i, 1);
-              r(null);
-            }, ms);
-          });
-    ws.on('open', () => resolve({ ws, next }));
-  });
+// Frames that do not come are waited for two seconds at the most.
+async function openChat(): Promise<ChatSocket> {
+  const sock = await openChatSocket(nw.server_url, ticketId, token);
+  return { ws: sock.ws, next: (ms = 2000) => sock.next(ms) };
 }
 
 const total = async () => (await api(`/api/chat/${ticketId}/messages?page=1&limit=50`)).body.data.pagination.total as number;
 
 beforeAll(async () => {
-  s = await start();
-  const t = await signIn(s);
-  nw = (await directory(s, t.access)).find((o) => o.nick_name === 'northwind')!;
-  token = await orgToken(nw.server_url, nw.id, t.access);
+  ({ s, nw, nwToken: token } = await startAsDemo());
   ticketId = (await api('/api/tickets', { body: { title: 'Outbox check', description: 'first words', priority: 1 } })).body.data.id;
 });
 afterAll(() => s.close());

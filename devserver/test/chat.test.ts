@@ -1,46 +1,19 @@
-import WebSocket from 'ws';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { DevServer } from '../src/server';
-import { call, claims, directory, orgToken, signIn, start } from './helpers';
+import { call, claims, directory, openChatSocket, orgCall, orgToken, startAsDemo, type Org } from './helpers';
 
 let s: DevServer;
 let token: string;
 let access: string;
-let nw: { id: string; server_url: string };
+let nw: Org;
 let ticketId: string;
 
-const sep = (p: string) => (p.includes('?') ? '&' : '?');
-const api = (path: string, o: Parameters<typeof call>[1] = {}) => call(`${nw.server_url}${path}${sep(path)}organization_id=${nw.id}`, { token, ...o });
+const api = (path: string, o: Parameters<typeof call>[1] = {}) => orgCall(nw, token, path, o);
 
-interface Sock {
-  ws: WebSocket;
-  next(): Promise<any>;
-}
-
-function openChat(ticket: string, bearer: string): Promise<Sock> {
-  const url = `${nw.server_url.replace(/^http/, 'ws')}/api/chat/${ticket}/ws?token=${encodeURIComponent(bearer)}`;
-  return new Promise((resolve, reject) => {
-    const ws = new WebSocket(url);
-    const queue: any[] = [];
-    const waiting: ((v: any) => void)[] = [];
-    ws.on('message', (d) => {
-      const v = JSON.parse(d.toString());
-      const w = waiting.shift();
-      if (w) w(v);
-      else queue.push(v);
-    });
-    ws.on('unexpected-response', (_req, res) => reject(new Error(`refused ${res.statusCode}`)));
-    ws.on('error', reject);
-    ws.on('open', () => resolve({ ws, next: () => (queue.length ? Promise.resolve(queue.shift()) : new Promise((r) => waiting.push(r))) }));
-  });
-}
+const openChat = (ticket: string, bearer: string) => openChatSocket(nw.server_url, ticket, bearer);
 
 beforeAll(async () => {
-  s = await start();
-  const t = await signIn(s);
-  access = t.access;
-  nw = (await directory(s, t.access)).find((o) => o.nick_name === 'northwind')!;
-  token = await orgToken(nw.server_url, nw.id, t.access);
+  ({ s, access, nw, nwToken: token } = await startAsDemo());
   const created = await api('/api/tickets', { body: { title: 'Chat check', description: 'first words', priority: 1 } });
   ticketId = created.body.data.id;
   // The creating client posts the description as the first message.

@@ -1,7 +1,6 @@
-import WebSocket from 'ws';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { DevServer } from '../src/server';
-import { orgCall, startAsDemo, type Org } from './helpers';
+import { openChatSocket, orgCall, startAsDemo, type Org } from './helpers';
 
 let s: DevServer;
 let nw: Org;
@@ -50,21 +49,7 @@ describe('automatic participants', () => {
   });
 });
 
-function openChat(ticket: string): Promise<{ ws: WebSocket; next(): Promise<any> }> {
-  const ws = new WebSocket(`${nw.server_url.replace(/^http/, 'ws')}/api/chat/${ticket}/ws?token=${encodeURIComponent(token)}`);
-  const queue: any[] = [];
-  const waiting: ((v: any) => void)[] = [];
-  ws.on('message', (d) => {
-    const v = JSON.parse(d.toString());
-    const w = waiting.shift();
-    if (w) w(v);
-    else queue.push(v);
-  });
-  return new Promise((resolve, reject) => {
-    ws.on('error', reject);
-    ws.on('open', () => resolve({ ws, next: () => (queue.length ? Promise.resolve(queue.shift()) : new Promise((r) => waiting.push(r))) }));
-  });
-}
+const openChat = (ticket: string) => openChatSocket(nw.server_url, ticket, token);
 
 describe('reassignment', () => {
   it('writes a system message into the conversation and pushes it on the chat socket', async () => {

@@ -1,4 +1,5 @@
 import { createHash, randomBytes } from 'node:crypto';
+import WebSocket from 'ws';
 import { startDevServer, type DevServer, type DevServerOptions } from '../src/server';
 import { signInTokens } from '../src/testing/signIn';
 
@@ -107,10 +108,62 @@ export async function startAsDemo(options: DevServerOptions = {}) {
   const hb = orgs.find((o) => o.nick_name === 'harbor')!;
   const nwToken = await orgToken(nw.server_url, nw.id, t.access);
   const hbToken = await orgToken(hb.server_url, hb.id, t.access);
-  return { s, nw, hb, nwToken, hbToken };
+  return { s, access: t.access, nw, hb, nwToken, hbToken };
+}
+
+/**
+ * Calls as any seeded user: each user's token for an organization is fetched once and kept.
+ * `server` is read at call time, so the fixture can be made before the server starts.
+ */
+export function asUsers(server: () => DevServer) {
+  const tokens: Record<string, string> = {};
+  const as = async (username: string, org: Org) => {
+    const key = `${username}@${org.id}`;
+    tokens[key] ??= await orgToken(org.server_url, org.id, (await signIn(server(), username)).access);
+    return tokens[key];
+  };
+  const api = async (who: string, org: Org, path: string, o: Parameters<typeof call>[1] = {}) =>
+    call(`${org.server_url}${path}`, { token: await as(who, org), ...o });
+  return { as, api };
 }
 
 /** A call on one organization's tenant API, the organization's id added to the query. */
 export function orgCall(org: Org, token: string, path: string, o: Parameters<typeof call>[1] = {}) {
   return call(`${org.server_url}${path}${path.includes('?') ? '&' : '?'}organization_id=${org.id}`, { token, ...o });
+}
+
+export interface ChatSocket {
+  ws: WebSocket;
+  /** The next frame in order; with `ms`, null when none comes within that time. */
+  next(ms?: number): Promise<any>;
+}
+
+/** A ticket's conversation socket, open; a refused upgrade rejects with its status. */
+export function openChatSocket(serverUrl: string, ticket: string, token: string): Promise<ChatSocket> {
+  const ws = new WebSocket(`${serverUrl.replace(/^http/, 'ws')}/api/chat/${ticket}/ws?token=${encodeURIComponent(token)}`);
+  const queue: any[] = [];
+  const waiting: ((v: any) => void)[] = [];
+  ws.on('message', (d) => {
+    const v = JSON.parse(d.toString());
+    const w = waiting.shift();
+    if (w) w(v);
+    else queue.push(v);
+  });
+  const next = (ms?: number) =>
+    queue.length
+      ? Promise.resolve(queue.shift())
+      : new Promise((r) => {
+          waiting.push(r);
+          if (ms === undefined) return;
+          setTimeout(() => {
+            const i = waiting.indexOf(r);
+            if (i >= 0) waiting.splice(i, 1);
+            r(null);
+          }, ms);
+        });
+  return new Promise((resolve, reject) => {
+    ws.on('unexpected-response', (_req, res) => reject(new Error(`refused ${res.statusCode}`)));
+    ws.on('error', reject);
+    ws.on('open', () => resolve({ ws, next }));
+  });
 }

@@ -2,19 +2,13 @@
 // frame rate of one chat socket.
 import WebSocket from 'ws';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { startDevServer, type DevServer } from '../src/server';
-import { authorizeQuery, call, directory, orgToken, PASSWORD, pkce, signIn } from './helpers';
+import type { DevServer } from '../src/server';
+import { authorizeQuery, call, directory, orgToken, PASSWORD, pkce, signIn, start } from './helpers';
 
 let s: DevServer;
 
 beforeAll(async () => {
-  s = await startDevServer({
-    memory: true,
-    test: true,
-    authPort: 0,
-    tenantPorts: [0, 0],
-    demoPassword: PASSWORD,
-    log: () => {},
+  s = await start({
     limits: { signInFailuresPerAccount: 4, signInFailuresPerAddress: 7, signInWindowMs: 60_000, chatFrameBurst: 5, chatFramesPerSecond: 1 },
   });
 });

@@ -1,20 +1,11 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { DevServer } from '../src/server';
-import { call, directory, orgToken, signIn, start } from './helpers';
+import { asUsers, startAsDemo, type Org } from './helpers';
 
-type Org = { id: string; server_url: string };
 let s: DevServer;
 let nw: Org;
 let hb: Org;
-const tokens: Record<string, string> = {};
-
-async function as(username: string, org: Org) {
-  const key = `${username}@${org.id}`;
-  tokens[key] ??= await orgToken(org.server_url, org.id, (await signIn(s, username)).access);
-  return tokens[key];
-}
-const api = async (who: string, org: Org, path: string, o: Parameters<typeof call>[1] = {}) =>
-  call(`${org.server_url}${path}`, { token: await as(who, org), ...o });
+const { api } = asUsers(() => s);
 
 async function roleNamed(org: Org, name: string, who = 'demo') {
   const items = (await api(who, org, `/api/roles/${org.id}?page=1&limit=50`)).body.data.items as { id: string; name: string; is_owner: boolean }[];
@@ -25,10 +16,7 @@ async function permissionIds(org: Org, roleId: string) {
 }
 
 beforeAll(async () => {
-  s = await start();
-  const orgs = await directory(s, (await signIn(s)).access);
-  nw = orgs.find((o) => o.nick_name === 'northwind')!;
-  hb = orgs.find((o) => o.nick_name === 'harbor')!;
+  ({ s, nw, hb } = await startAsDemo());
 });
 afterAll(() => s.close());
 

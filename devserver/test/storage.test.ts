@@ -2,15 +2,14 @@ import { readdirSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { objectStore } from '../src/chat/messages';
 import type { DevServer } from '../src/server';
-import { call, directory, orgToken, signIn, start } from './helpers';
+import { call, orgCall, startAsDemo, type Org } from './helpers';
 
 let s: DevServer;
 let token: string;
-let nw: { id: string; server_url: string };
+let nw: Org;
 let ticketId: string;
 
-const sep = (p: string) => (p.includes('?') ? '&' : '?');
-const api = (path: string, o: Parameters<typeof call>[1] = {}) => call(`${nw.server_url}${path}${sep(path)}organization_id=${nw.id}`, { token, ...o });
+const api = (path: string, o: Parameters<typeof call>[1] = {}) => orgCall(nw, token, path, o);
 const codeOf = (xml: string) => /<Code>([^<]*)<\/Code>/.exec(xml)?.[1];
 
 async function grant(files: { file_name: string; size_bytes: number; mime_type?: string }[]) {
@@ -23,10 +22,7 @@ async function put(url: string, body: Buffer | string, type: string) {
 }
 
 beforeAll(async () => {
-  s = await start();
-  const t = await signIn(s);
-  nw = (await directory(s, t.access)).find((o) => o.nick_name === 'northwind')!;
-  token = await orgToken(nw.server_url, nw.id, t.access);
+  ({ s, nw, nwToken: token } = await startAsDemo());
   ticketId = (await api('/api/tickets', { body: { title: 'Storage check', description: 'files', priority: 1 } })).body.data.id;
 });
 afterAll(() => s.close());

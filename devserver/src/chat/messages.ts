@@ -215,38 +215,15 @@ export function postMessage(
   });
   const message = messageJson(ctx, tenant, t.id, id)!;
   broadcasters.get(ctx)?.(t.id, message);
-  const short = preview.slice(0, 80);
-  for (const uid of memberUserIds(ctx, c.org.id)) {
-    const agentId = ctx.store.get<{ id: string }>('SELECT id FROM agents WHERE org_id = ? AND user_id = ?', c.org.id, uid)?.id;
-    const unread = agentId ? ctx.store.get<{ n: number }>(UNREAD_FOR, { ticket: t.id, agent: agentId })!.n : 0;
-    ctx.hub.publish(
-      c.org.id,
-      {
-        type: 'NEW_MESSAGE',
-        data: {
-          ticket_id: t.id,
-          ticket_number: t.ticket_number,
-          ticket_title: t.title,
-          message_id: id,
-          sender_id: c.user.id,
-          sender_name: c.agent.name,
-          preview: short,
-          content,
-          view_type: viewType,
-          last_message_at: iso(now),
-          unread_count: unread,
-        },
-      },
-      [uid],
-    );
-  }
-  notify(
-    ctx,
-    c.org.id,
-    ticketPeople(ctx, t.id),
-    { type: 'NEW_MESSAGE', title: `${t.ticket_number} · ${c.agent.name}`, body: `${t.title}: ${short}`, ticketId: t.id },
-    c.user.id,
-  );
+  announceMessage(ctx, c.org.id, t, {
+    id,
+    senderId: c.user.id,
+    senderName: c.agent.name,
+    preview,
+    content,
+    viewType,
+    at: now,
+  });
   return message;
 }
 
@@ -329,36 +306,50 @@ export function postContactMessage(ctx: Ctx, tenant: number, t: ChatTicket, cont
   });
   const message = messageJson(ctx, tenant, t.id, id)!;
   broadcasters.get(ctx)?.(t.id, message);
-  const short = preview.slice(0, 80);
-  for (const uid of memberUserIds(ctx, t.org_id)) {
-    const agentId = ctx.store.get<{ id: string }>('SELECT id FROM agents WHERE org_id = ? AND user_id = ?', t.org_id, uid)?.id;
+  announceMessage(ctx, t.org_id, t, { id, senderId: null, senderName: contact.name, preview, content, viewType: 0, at: now });
+  return message;
+}
+
+/**
+ * Tells the organization's members of a new message: each one's hub hears it with their own
+ * unread count of the ticket, and the ticket's people are notified (not the agent who sent it).
+ */
+function announceMessage(
+  ctx: Ctx,
+  orgId: string,
+  t: ChatTicket,
+  m: { id: string; senderId: string | null; senderName: string; preview: string; content: string; viewType: number; at: number },
+): void {
+  const short = m.preview.slice(0, 80);
+  for (const uid of memberUserIds(ctx, orgId)) {
+    const agentId = ctx.store.get<{ id: string }>('SELECT id FROM agents WHERE org_id = ? AND user_id = ?', orgId, uid)?.id;
     const unread = agentId ? ctx.store.get<{ n: number }>(UNREAD_FOR, { ticket: t.id, agent: agentId })!.n : 0;
     ctx.hub.publish(
-      t.org_id,
+      orgId,
       {
         type: 'NEW_MESSAGE',
         data: {
           ticket_id: t.id,
           ticket_number: t.ticket_number,
           ticket_title: t.title,
-          message_id: id,
-          sender_id: null,
-          sender_name: contact.name,
+          message_id: m.id,
+          sender_id: m.senderId,
+          sender_name: m.senderName,
           preview: short,
-          content,
-          view_type: 0,
-          last_message_at: iso(now),
+          content: m.content,
+          view_type: m.viewType,
+          last_message_at: iso(m.at),
           unread_count: unread,
         },
       },
       [uid],
     );
   }
-  notify(ctx, t.org_id, ticketPeople(ctx, t.id), {
-    type: 'NEW_MESSAGE',
-    title: `${t.ticket_number} · ${contact.name}`,
-    body: `${t.title}: ${short}`,
-    ticketId: t.id,
-  });
-  return message;
+  notify(
+    ctx,
+    orgId,
+    ticketPeople(ctx, t.id),
+    { type: 'NEW_MESSAGE', title: `${t.ticket_number} · ${m.senderName}`, body: `${t.title}: ${short}`, ticketId: t.id },
+    m.senderId ?? undefined,
+  );
 }

@@ -7,9 +7,10 @@ import { WebSocketServer, type WebSocket } from 'ws';
 import type { Ctx } from '../context';
 import { HttpError } from '../http/envelope';
 import { Bucket, waitText } from '../http/rateLimit';
-import { type AccessMemo, atExpiry, currentAccess, type SocketHolder } from '../sockets/access';
+import { type AccessMemo, currentAccess, type SocketHolder } from '../sockets/access';
 import { resolveCaller, type Caller } from '../tenant/caller';
-import { refuseUpgrade, refuseUpgradeFor } from '../sockets/refuse';
+import { refuseUpgrade } from '../sockets/refuse';
+import { keepClient, upgradeChecked } from '../sockets/upgrade';
 import { stallOf } from '../testing/stall';
 import {
   chatTicket,
@@ -64,10 +65,8 @@ export class ChatSockets {
       if (!m) return refuseUpgrade(socket, 404, 'No socket at this path');
       const origin = req.headers.origin;
       if (origin && !this.ctx.settings.allowedOrigins.has(origin)) return refuseUpgrade(socket, 403, 'Origin not allowed');
-      let c: Caller;
-      let ticketId: string;
       const token = url.searchParams.get('token') ?? undefined;
-      try {
+      const check = () => {
         // The socket names only the ticket; the ticket names the organization.
         const owner = this.ctx.store.get<{ org_id: string }>(
           'SELECT t.org_id FROM tickets t JOIN organizations o ON o.id = t.org_id WHERE t.id = ? AND o.tenant = ?',
@@ -75,13 +74,11 @@ export class ChatSockets {
           tenant,
         );
         if (!owner) throw new HttpError(404, 'Ticket not found');
-        c = resolveCaller(this.ctx, tenant, token, url.searchParams.get('organization_id') ?? owner.org_id);
+        const c = resolveCaller(this.ctx, tenant, token, url.searchParams.get('organization_id') ?? owner.org_id);
         c.need('chat', 'read');
-        ticketId = chatTicket(this.ctx, c.org.id, m[1].toLowerCase()).id;
-      } catch (e) {
-        return refuseUpgradeFor(socket, e);
-      }
-      this.wss.handleUpgrade(req, socket, head, (ws) => {
+        return { c, ticketId: chatTicket(this.ctx, c.org.id, m[1].toLowerCase()).id };
+      };
+      upgradeChecked(this.wss, { req, socket, head }, check, (ws, { c, ticketId }) => {
         const client: Client = {
           ws,
           tenant,
@@ -94,13 +91,7 @@ export class ChatSockets {
           stopExpiry: () => {},
           frames: new Bucket(this.ctx.settings.limits.chatFrameBurst, this.ctx.settings.limits.chatFramesPerSecond, () => this.ctx.clock.now()),
         };
-        client.stopExpiry = atExpiry(this.ctx, c, () => this.check(client));
-        this.clients.add(client);
-        ws.on('close', () => {
-          client.stopExpiry();
-          this.clients.delete(client);
-        });
-        ws.on('error', () => ws.terminate());
+        keepClient(this.ctx, c, this.clients, client, () => this.check(client));
         ws.on('message', (data, isBinary) => {
           const text = isBinary ? null : data.toString();
           stallOf(this.ctx).run(() => this.receive(tenant, c, token, client, text));

@@ -2,6 +2,7 @@
 // are placed relative to the moment of seeding so the workspace looks alive.
 import { DEMO_PHONE_NUMBER_ID } from '../whatsapp/config';
 import { hashPassword } from '../auth/crypto';
+import { DEFAULT_ATTRIBUTES } from './attributes';
 import { insertOrganization } from './orgs';
 import { TABLES_CHILDREN_FIRST } from './schema';
 import type { Store } from './store';
@@ -58,15 +59,6 @@ const COUNTRIES: [string, string, string, number, string][] = [
   ['United Kingdom', 'GB', '+44', 10, 'County'],
   ['United States', 'US', '+1', 10, 'State'],
 ];
-const ATTRIBUTE_NAMES: [number, string[]][] = [
-  [0, ['Work', 'Personal', 'Billing']],
-  [1, ['Mobile', 'Work', 'Home']],
-  [2, ['Work', 'Home', 'Billing', 'Shipping']],
-  [3, ['VIP', 'Partner', 'Reseller']],
-  [4, ['Hours', 'Licences']],
-  [5, ['Net 15', 'Net 30', 'Due on receipt']],
-];
-
 const FIRST = [
   'Aisha',
   'Ben',
@@ -255,7 +247,8 @@ function seedSync(store: Store, o: SeedOptions, hashes: Record<'demo' | 'ravi' |
       region,
     );
   }
-  for (const [kind, names] of ATTRIBUTE_NAMES)
+  // The account's attributes are the ones each new workspace starts with.
+  for (const [kind, names] of DEFAULT_ATTRIBUTES)
     for (const name of names) store.run('INSERT INTO account_attributes (id, attribute_type, name) VALUES (?, ?, ?)', r.uuid(), kind, name);
 
   interface SeedUser {

@@ -8,9 +8,10 @@ import { WebSocketServer, type WebSocket } from 'ws';
 import { isChatSocketPath } from '../chat/socket';
 import type { Ctx, HubApi, HubEvent } from '../context';
 import { HttpError } from '../http/envelope';
-import { type AccessMemo, atExpiry, currentAccess, type SocketHolder, visibleData } from '../sockets/access';
+import { type AccessMemo, currentAccess, type SocketHolder, visibleData } from '../sockets/access';
 import { resolveCaller } from '../tenant/caller';
-import { refuseUpgrade, refuseUpgradeFor } from '../sockets/refuse';
+import { refuseUpgrade } from '../sockets/refuse';
+import { keepClient, upgradeChecked } from '../sockets/upgrade';
 import { stallOf } from '../testing/stall';
 
 interface Seen {
@@ -87,15 +88,13 @@ export class TicketHub implements HubApi {
       const origin = req.headers.origin;
       if (origin && !this.ctx.settings.allowedOrigins.has(origin)) return refuseUpgrade(socket, 403, 'Origin not allowed');
       const token = url.searchParams.get('token') ?? undefined;
-      let c: ReturnType<typeof resolveCaller>;
-      try {
-        c = resolveCaller(this.ctx, tenant, token, url.searchParams.get('organization_id') ?? undefined);
+      const check = () => {
+        const c = resolveCaller(this.ctx, tenant, token, url.searchParams.get('organization_id') ?? undefined);
         if (!url.searchParams.get('organization_id')) throw new HttpError(400, 'organization_id is required');
         for (const [resource, action] of HUB_NEEDS) c.need(resource, action);
-      } catch (e) {
-        return refuseUpgradeFor(socket, e);
-      }
-      this.wss.handleUpgrade(req, socket, head, (ws) => {
+        return c;
+      };
+      upgradeChecked(this.wss, { req, socket, head }, check, (ws, c) => {
         const client: Client = {
           ws,
           tenant,
@@ -109,15 +108,17 @@ export class TicketHub implements HubApi {
           presence: new Map(),
           frames: { count: 0, since: Date.now() },
         };
-        client.stopExpiry = atExpiry(this.ctx, c, () => this.check(client));
-        this.clients.add(client);
+        keepClient(
+          this.ctx,
+          c,
+          this.clients,
+          client,
+          () => this.check(client),
+          () => {
+            for (const ticketId of client.presence.keys()) this.tell(client.orgId, ticketId, client.userId, client.name);
+          },
+        );
         ws.on('pong', () => (client.alive = true));
-        ws.on('close', () => {
-          client.stopExpiry();
-          this.clients.delete(client);
-          for (const ticketId of client.presence.keys()) this.tell(client.orgId, ticketId, client.userId, client.name);
-        });
-        ws.on('error', () => ws.terminate());
         ws.on('message', (raw) => this.onFrame(client, String(raw)));
       });
     });

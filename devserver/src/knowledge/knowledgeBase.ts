@@ -7,7 +7,7 @@ import { created, notFound, ok, pageOf } from '../http/envelope';
 import type { Request, Router } from '../http/router';
 import { arrayOf, type Check, FieldError, opt, pageQuery, qBool, qStr, str, uuid, validateBody, validateParam, validateQuery } from '../http/validate';
 import { caller } from '../tenant/caller';
-import { likePattern } from '../tenant/common';
+import { likePattern, tablePage } from '../tenant/common';
 
 /** The products this server knows; "general" covers every product. */
 export const PRODUCTS = [
@@ -129,13 +129,7 @@ export function registerKnowledgeBase(ctx: Ctx, r: Router, tenant: number): void
       params.product = q.product;
       where.push('product = @product');
     }
-    const cond = where.join(' AND ');
-    const total = ctx.store.get<{ n: number }>(`SELECT COUNT(*) AS n FROM knowledge_entries WHERE ${cond}`, params)!.n;
-    const rows = ctx.store.all<EntryRow>(`SELECT * FROM knowledge_entries WHERE ${cond} ORDER BY updated_at DESC, rowid DESC LIMIT @limit OFFSET @offset`, {
-      ...params,
-      limit: q.limit,
-      offset: (q.page - 1) * q.limit,
-    });
+    const { rows, total } = tablePage<EntryRow>(ctx, 'knowledge_entries', where.join(' AND '), 'updated_at DESC, rowid DESC', params, q);
     return ok(pageOf(rows.map(entryJson), q.page, q.limit, total), 'Knowledge base');
   });
 

@@ -1,13 +1,10 @@
 // The public API served to a workspace's own software, authenticated by API tokens. Its
 // routes, methods and scopes come from the same description the API Reference shows.
-import { randomUUID } from 'node:crypto';
-import { rmSync } from 'node:fs';
 import { ENDPOINTS, routePattern, type EndpointKey } from '../../../ui/settings/api-integration/publicApi';
 import { newId } from '../auth/crypto';
 import { iso } from '../clock';
 import type { Ctx } from '../context';
 import { badRequest, created, HttpError, notFound, ok, pageOf, type Reply } from '../http/envelope';
-import { receiveMultipart } from '../http/multipart';
 import type { Request, Router } from '../http/router';
 import {
   arrayOf,
@@ -29,7 +26,8 @@ import {
   validateParam,
   validateQuery,
 } from '../http/validate';
-import { chatTicket, MAX_OBJECT_BYTES, MAX_TEXT_BYTES, objectStore, postMessage, safeFileName } from '../chat/messages';
+import { chatTicket, MAX_TEXT_BYTES, objectStore, postMessage } from '../chat/messages';
+import { adoptFiles, withMessageUpload } from '../chat/uploads';
 import { searchPublic } from '../knowledge/knowledgeBase';
 import { type Caller } from '../tenant/caller';
 import { resolveAttribute } from '../tenant/attributes';
@@ -42,8 +40,6 @@ import { apiCaller } from './tokens';
 
 type Handler = (c: Caller, req: Request) => Reply | Promise<Reply>;
 
-const FILES_PER_MESSAGE = 10;
-const FORM_SLACK = 1024 * 1024;
 const TYPE_TEXT = ['Contact', 'Customer', 'Supplier'];
 // Stored numbers keep their formatting ("+44 7700 900123"); comparisons use digits only.
 const DIGITS = (col: string) => `replace(replace(replace(replace(replace(replace(${col}, ' ', ''), '-', ''), '(', ''), ')', ''), '+', ''), '.', '')`;
@@ -302,47 +298,35 @@ export function publicHandlers(ctx: Ctx, tenant: number): Record<EndpointKey, Ha
     addAttachment: async (c, req) => {
       c.need('chat', 'create');
       const t = chatTicket(ctx, c.org.id, ticketIdParam(req));
-      const limit = ctx.settings.maxUploadBytes ?? MAX_OBJECT_BYTES;
-      const tooLarge = (name: string | null) => new HttpError(413, `${name ? `"${name}"` : 'This upload'} is too large: at most ${limit} bytes per request`);
-      if (Number(req.headers['content-length']) > limit + FORM_SLACK) throw tooLarge(null);
-      const store = objectStore(ctx);
-      const parts = await receiveMultipart(req, {
-        maxBodyBytes: limit + FORM_SLACK,
-        maxFileBytes: limit,
-        maxFieldBytes: MAX_TEXT_BYTES,
-        maxFiles: FILES_PER_MESSAGE,
-        newFile: () => store.incomingFile(),
-        tooLarge,
-      });
-      try {
+      const tooLarge = (name: string | null, limit: number) =>
+        new HttpError(413, `${name ? `"${name}"` : 'This upload'} is too large: at most ${limit} bytes per request`);
+      return withMessageUpload(ctx, req, tooLarge, (parts) => {
         const content = parts.find((p) => p.name === 'content' && p.filename === undefined)?.data?.toString('utf8') ?? '';
         const files = parts.filter((p) => p.name === 'attachments' && p.path);
         if (files.length === 0) throw badRequest('Send at least one file in the attachments field');
-        const attachments = files.map((f) => {
-          const name = f.filename!.slice(0, 255) || 'file';
-          const key = `orgs/${c.org.id}/tickets/${t.id}/${randomUUID()}/${safeFileName(name)}`;
-          const mime = f.contentType && /^[\w.+-]+\/[\w.+-]+$/.test(f.contentType) ? f.contentType.toLowerCase() : 'application/octet-stream';
-          store.adoptFile(key, f.path!, f.size, mime);
-          return { key, file_name: name, mime_type: mime, size: f.size };
-        });
+        const attachments = adoptFiles(ctx, files, c.org.id, t.id);
         const m = postMessage(ctx, tenant, c, t, content, { attachments });
         const rows = ctx.store.all<{ id: string; file_name: string; mime_type: string; storage_key: string }>(
           'SELECT id, file_name, mime_type, storage_key FROM attachments WHERE message_id = ? ORDER BY created_at, rowid',
           m.id,
         );
         const base = ctx.tenantUrl(tenant);
+        const store = objectStore(ctx);
         return created(
           {
             id: m.id,
             ticket_id: t.id,
             content: m.content,
-            attachments: rows.map((a) => ({ id: a.id, file_name: a.file_name, file_url: store.getUrl(base, a.storage_key), mime_type: a.mime_type })),
+            attachments: rows.map((a) => ({
+              id: a.id,
+              file_name: a.file_name,
+              file_url: store.getUrl(base, a.storage_key),
+              mime_type: a.mime_type,
+            })),
           },
           'Attachments uploaded',
         );
-      } finally {
-        for (const p of parts) if (p.path) rmSync(p.path, { force: true });
-      }
+      });
     },
     pendingTicketsByPhone: (c, req) => {
       c.need('ticket', 'read');

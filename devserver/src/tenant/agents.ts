@@ -19,7 +19,8 @@ interface UserRow {
   last_name: string;
 }
 
-interface AgentFull {
+/** An agent as the agent pages read it, with the name of its role. */
+export interface AgentRow {
   id: string;
   user_id: string | null;
   email: string;
@@ -34,8 +35,8 @@ interface AgentFull {
 
 const participantType = int({ min: 1, max: 2 });
 
-function agentById(ctx: Ctx, orgId: string, id: string): AgentFull | undefined {
-  return ctx.store.get<AgentFull>(
+function agentById(ctx: Ctx, orgId: string, id: string): AgentRow | undefined {
+  return ctx.store.get<AgentRow>(
     `SELECT a.id, a.user_id, a.email, a.name, a.role_id, ro.name AS role_name, a.participant_type, a.status, a.username, a.created_at
        FROM agents a LEFT JOIN roles ro ON ro.id = a.role_id WHERE a.id = ? AND a.org_id = ?`,
     id,
@@ -43,7 +44,7 @@ function agentById(ctx: Ctx, orgId: string, id: string): AgentFull | undefined {
   );
 }
 
-const agentJson = (a: AgentFull) => ({ ...a, role_name: a.role_name ?? '', invited: a.user_id === null, created_at: iso(a.created_at) });
+const agentJson = (a: AgentRow) => ({ ...a, role_name: a.role_name ?? '', invited: a.user_id === null, created_at: iso(a.created_at) });
 
 const OWNER_ROLE_MOVES = 'The owner role moves only by a transfer of ownership';
 

@@ -10,6 +10,7 @@ import { badRequest, conflict, created, notFound, ok, pageOf } from '../http/env
 import { FieldError, type Check, int, intLike, pageQuery, qInt, qUuid, str, validateBody, validateQuery } from '../http/validate';
 import type { Request, Router } from '../http/router';
 import { caller } from './caller';
+import { tablePage } from './common';
 
 export interface AttributeRow {
   id: string;
@@ -95,13 +96,7 @@ export function registerAttributes(ctx: Ctx, r: Router, tenant: number): void {
       where.push(`attribute_type IN (${kinds.map((_, i) => `@k${i}`).join(', ')})`);
       kinds.forEach((k, i) => (params[`k${i}`] = Number(k)));
     }
-    const w = where.join(' AND ');
-    const total = ctx.store.get<{ n: number }>(`SELECT COUNT(*) AS n FROM attributes WHERE ${w}`, params)!.n;
-    const rows = ctx.store.all<AttributeRow>(`SELECT * FROM attributes WHERE ${w} ORDER BY created_at DESC, rowid DESC LIMIT @limit OFFSET @offset`, {
-      ...params,
-      limit: q.limit,
-      offset: (q.page - 1) * q.limit,
-    });
+    const { rows, total } = tablePage<AttributeRow>(ctx, 'attributes', where.join(' AND '), 'created_at DESC, rowid DESC', params, q);
     return ok(pageOf(rows.map(attributeJson), q.page, q.limit, total), 'Attributes');
   });
 

@@ -1,10 +1,8 @@
 // The conversation family: history, posting, upload grants and completion,
 // the upload through the server, and editing or deleting one's own messages.
 import { randomUUID } from 'node:crypto';
-import { rmSync } from 'node:fs';
 import type { Ctx } from '../context';
 import { badRequest, created, forbidden, HttpError, notFound, ok, pageOf } from '../http/envelope';
-import { receiveMultipart } from '../http/multipart';
 import type { Request, Router } from '../http/router';
 import { arrayOf, type Check, int, object, opt, pageQuery, qInt, str, uuid, validateBody, validateParam, validateQuery } from '../http/validate';
 import {
@@ -23,15 +21,13 @@ import {
   utf8Bytes,
 } from '../chat/messages';
 import { ObjectStore } from '../storage/objectStore';
+import { adoptFiles, FILES_PER_MESSAGE, keyPrefix, mimeOf, withMessageUpload } from '../chat/uploads';
 import { caller } from './caller';
 
 const MIME = str({ min: 1, max: 255, pattern: /^[\w.+-]+\/[\w.+-]+$/, patternMessage: 'mime_type must look like type/subtype' });
 const GRANT_FILE = object({ file_name: str({ min: 1, max: 255 }), size_bytes: int({ min: 0, max: Number.MAX_SAFE_INTEGER }), mime_type: opt(MIME) });
 const COMPLETE_FILE = object({ key: str({ min: 1, max: 512 }), file_name: str({ min: 1, max: 255 }), mime_type: opt(MIME) });
 const CLIENT_ID = str({ min: 1, max: 100, pattern: CLIENT_ID_RE, patternMessage: CLIENT_ID_RULE });
-const FILES_PER_MESSAGE = 10;
-/** Room in an upload through the server for its caption and the form's framing. */
-const FORM_SLACK = 1024 * 1024;
 
 function sizeText(bytes: number): string {
   return bytes % (1024 * 1024) === 0 ? `${bytes / (1024 * 1024)} MB` : `${bytes} bytes`;
@@ -44,14 +40,6 @@ const textWithin =
     if (utf8Bytes(s) > limit) throw new HttpError(413, `${name} is larger than ${limit} bytes`);
     return s;
   };
-
-function keyPrefix(orgId: string, ticketId: string): string {
-  return `orgs/${orgId}/tickets/${ticketId}/`;
-}
-
-function mimeOf(v: string | undefined): string {
-  return v && /^[\w.+-]+\/[\w.+-]+$/.test(v) ? v.toLowerCase() : 'application/octet-stream';
-}
 
 export function registerChat(ctx: Ctx, r: Router, tenant: number): void {
   const open = (req: Request, action: 'read' | 'create' | 'update') => {
@@ -120,20 +108,9 @@ export function registerChat(ctx: Ctx, r: Router, tenant: number): void {
     '/api/chat/:ticketId/upload',
     async (req) => {
       const { c, t } = open(req, 'create');
-      const limit = ctx.settings.maxUploadBytes ?? MAX_OBJECT_BYTES;
-      const tooLarge = (name: string | null) =>
+      const tooLarge = (name: string | null, limit: number) =>
         new HttpError(413, `${name ? `"${name}"` : 'This upload'} is too large: files sent through the server may be at most ${sizeText(limit)} per message`);
-      if (Number(req.headers['content-length']) > limit + FORM_SLACK) throw tooLarge(null);
-      const store = objectStore(ctx);
-      const parts = await receiveMultipart(req, {
-        maxBodyBytes: limit + FORM_SLACK,
-        maxFileBytes: limit,
-        maxFieldBytes: MAX_TEXT_BYTES,
-        maxFiles: FILES_PER_MESSAGE,
-        newFile: () => store.incomingFile(),
-        tooLarge,
-      });
-      try {
+      return withMessageUpload(ctx, req, tooLarge, (parts) => {
         const field = (name: string) => {
           const part = parts.find((p) => p.name === name && p.filename === undefined);
           return part?.data ? part.data.toString('utf8') : '';
@@ -145,18 +122,9 @@ export function registerChat(ctx: Ctx, r: Router, tenant: number): void {
         if (earlier) return ok(earlier, 'Message sent');
         const files = parts.filter((p) => p.name === 'attachments' && p.path);
         if (files.length === 0 && content.trim() === '') throw badRequest('Send a file or some text');
-        const attachments = files.map((f) => {
-          const name = f.filename!.slice(0, 255) || 'file';
-          const key = `${keyPrefix(c.org.id, t.id)}${randomUUID()}/${safeFileName(name)}`;
-          const mime = mimeOf(f.contentType);
-          store.adoptFile(key, f.path!, f.size, mime);
-          return { key, file_name: name, mime_type: mime, size: f.size };
-        });
+        const attachments = adoptFiles(ctx, files, c.org.id, t.id);
         return created(postMessage(ctx, tenant, c, t, content, { attachments, clientId }), 'Message sent');
-      } finally {
-        // Parts that were not adopted (other field names, refusals) do not stay on disk.
-        for (const p of parts) if (p.path) rmSync(p.path, { force: true });
-      }
+      });
     },
     { streamBody: true },
   );

@@ -1,10 +1,31 @@
-// Helpers shared by the tenant families: notifications for users and the
-// SQL-safe LIKE pattern.
+// Helpers shared by the tenant families: notifications for users, the SQL-safe LIKE pattern and
+// one page of a table's matching rows.
 import { newId } from '../auth/crypto';
 import type { Ctx } from '../context';
 
 export function likePattern(text: string): string {
   return `%${text.replace(/[\\%_]/g, (c) => `\\${c}`)}%`;
+}
+
+/**
+ * One page of a table's rows that match `where`, with how many match in all. The table, the
+ * condition and the order are the caller's own SQL; every value goes in through `params`.
+ */
+export function tablePage<T>(
+  ctx: Ctx,
+  table: string,
+  where: string,
+  order: string,
+  params: Record<string, unknown>,
+  q: { page: number; limit: number },
+): { rows: T[]; total: number } {
+  const total = ctx.store.get<{ n: number }>(`SELECT COUNT(*) AS n FROM ${table} WHERE ${where}`, params)!.n;
+  const rows = ctx.store.all<T>(`SELECT * FROM ${table} WHERE ${where} ORDER BY ${order} LIMIT @limit OFFSET @offset`, {
+    ...params,
+    limit: q.limit,
+    offset: (q.page - 1) * q.limit,
+  });
+  return { rows, total };
 }
 
 /** Stores a notification for each user (except `exceptUserId`). */

@@ -7,7 +7,7 @@ import { created, notFound, ok, pageOf, badRequest } from '../http/envelope';
 import type { Request, Router } from '../http/router';
 import { type Check, FieldError, pageQuery, qStr, str, uuid, validateBody, validateParam, validateQuery } from '../http/validate';
 import { caller, type Caller } from './caller';
-import { likePattern } from './common';
+import { likePattern, tablePage } from './common';
 import { dropLogo, logoAddress } from '../storage/logos';
 
 const PRIORITY_NAMES = ['Low', 'Medium', 'High', 'Urgent'];
@@ -183,13 +183,7 @@ export function registerContacts(ctx: Ctx, r: Router, tenant: number): void {
       types.forEach((t, i) => (params[`t${i}`] = t));
     }
     if (withText && q.q) where.push(searchCondition(q.q.trim(), params));
-    const w = where.join(' AND ');
-    const total = ctx.store.get<{ n: number }>(`SELECT COUNT(*) AS n FROM contacts WHERE ${w}`, params)!.n;
-    const rows = ctx.store.all<ContactRow>(`SELECT * FROM contacts WHERE ${w} ORDER BY display_name COLLATE NOCASE, code LIMIT @limit OFFSET @offset`, {
-      ...params,
-      limit: q.limit,
-      offset: (q.page - 1) * q.limit,
-    });
+    const { rows, total } = tablePage<ContactRow>(ctx, 'contacts', where.join(' AND '), 'display_name COLLATE NOCASE, code', params, q);
     return pageOf(
       rows.map((x) => contactJson(x, logoOf(x))),
       q.page,

@@ -182,6 +182,15 @@ export function registerCustomFields(ctx: Ctx, r: Router, tenant: number): void 
     if (new Set(options.map((o) => o.value)).size !== options.length) throw badRequest('Invalid request: two options have the same value');
     return { ...b, options };
   };
+  // name, label, field_type, placeholder, is_required and options, as both the insert and the update store them.
+  const definitionColumns = (b: ReturnType<typeof body>) => [
+    b.name,
+    b.label,
+    b.field_type,
+    b.placeholder ?? '',
+    b.is_required ? 1 : 0,
+    JSON.stringify(b.options),
+  ];
   const nameFree = (c: Caller, entity: string, name: string, except = '') => {
     if (ctx.store.get('SELECT 1 FROM custom_fields WHERE org_id = ? AND entity_type = ? AND name = ? AND id <> ?', c.org.id, entity, name, except))
       throw conflict(`A ${entity} field named ${name} already exists`);
@@ -202,12 +211,7 @@ export function registerCustomFields(ctx: Ctx, r: Router, tenant: number): void 
       id,
       c.org.id,
       b.entity_type,
-      b.name,
-      b.label,
-      b.field_type,
-      b.placeholder ?? '',
-      b.is_required ? 1 : 0,
-      JSON.stringify(b.options),
+      ...definitionColumns(b),
       b.default_value ?? '',
       b.tooltip ?? '',
       b.field_label ?? '',
@@ -226,12 +230,7 @@ export function registerCustomFields(ctx: Ctx, r: Router, tenant: number): void 
     ctx.store.run(
       `UPDATE custom_fields SET name = ?, label = ?, field_type = ?, placeholder = ?, is_required = ?, options = ?,
          default_value = COALESCE(?, default_value), tooltip = COALESCE(?, tooltip), field_label = COALESCE(?, field_label) WHERE id = ?`,
-      b.name,
-      b.label,
-      b.field_type,
-      b.placeholder ?? '',
-      b.is_required ? 1 : 0,
-      JSON.stringify(b.options),
+      ...definitionColumns(b),
       b.default_value ?? null,
       b.tooltip ?? null,
       b.field_label ?? null,

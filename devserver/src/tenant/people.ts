@@ -23,6 +23,7 @@ import {
   validateParam,
   validateQuery,
 } from '../http/validate';
+import { type AgentRow } from './agents';
 import { caller } from './caller';
 import { objectStore } from '../chat/messages';
 import { likePattern } from './common';
@@ -30,23 +31,13 @@ import { likePattern } from './common';
 const DAY = 24 * 3600 * 1000;
 const ZERO_UUID = '00000000-0000-0000-0000-000000000000';
 
-interface AgentListRow {
-  id: string;
-  user_id: string | null;
-  email: string;
-  name: string;
-  role_id: string | null;
-  role_name: string | null;
-  participant_type: number;
-  status: number;
-  username: string;
+interface AgentListRow extends AgentRow {
   team: string;
   department: string;
   designation: string;
   phone: string;
   employee_id: string;
   joining_date: string;
-  created_at: number;
 }
 
 const agentJson = (a: AgentListRow) => ({ ...a, role_name: a.role_name ?? '', invited: a.user_id === null, created_at: iso(a.created_at) });

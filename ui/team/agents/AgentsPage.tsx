@@ -1,4 +1,4 @@
-import { useEffect, useState, useSyncExternalStore, type FormEvent } from 'react';
+import { useEffect, useState, type FormEvent } from 'react';
 import { useParams } from 'react-router';
 import Pencil from 'lucide-react/icons/pencil';
 import Trash2 from 'lucide-react/icons/trash';
@@ -11,6 +11,7 @@ import { Pagination } from '../../kit/Pagination';
 import { ListToolbar } from '../../kit/ListToolbar';
 import { Table, Td, Th } from '../../kit/Table';
 import { useListPage } from '../../kit/useListPage';
+import { useViewportWidth } from '../../kit/viewport';
 import { getTokens, listItems, listTotal, listTotalPages, messageOf, type TenantAnswer } from '../../session';
 import { gatedScreen } from '../../shell/PermissionGate';
 import { showToast } from './ui';
@@ -20,20 +21,8 @@ import { agents, listRoleOptions } from './agentsService';
 export const AGENT_PAGE_SIZE = 10;
 export const SEARCH_DELAY_MS = 400;
 
-const WIDE = '(min-width: 768px)';
-
-/** Whether the window is wide enough for the table; without media queries, it is. */
-function useWide(): boolean {
-  return useSyncExternalStore(
-    (notify) => {
-      if (typeof window.matchMedia !== 'function') return () => {};
-      const m = window.matchMedia(WIDE);
-      m.addEventListener('change', notify);
-      return () => m.removeEventListener('change', notify);
-    },
-    () => (typeof window.matchMedia === 'function' ? window.matchMedia(WIDE).matches : true),
-  );
-}
+/** From this width the agents show as a table; narrower, as cards. */
+const WIDE_FROM_PX = 768;
 
 const answerText = (answer: TenantAnswer, fallback: string) => messageOf(answer.body) ?? fallback;
 
@@ -48,7 +37,7 @@ function AgentsScreen() {
   const nick = useParams().organization_nickname ?? '';
   const [roles, setRoles] = useState<RoleOption[]>([]);
   const [dialog, setDialog] = useState<{ open: boolean; agent: Agent | null }>({ open: false, agent: null });
-  const wide = useWide();
+  const wide = useViewportWidth((w) => w >= WIDE_FROM_PX);
   const list = useListPage<Agent>({
     scope: nick,
     fetch: ({ page, q }, signal) => agents.list(nick, { page, limit: AGENT_PAGE_SIZE, q }, { signal }),

@@ -6,36 +6,15 @@ import { normalizeTickets, type Ticket } from '../ticket';
 import { tickets } from '../ticketsService';
 import { type TenantAnswer } from '../api';
 import { ticketStatuses } from '../statuses/ticketStatusService';
-import { dispatchMarkAsRead, hubConnected, type TicketHubMessage } from '../hub/hub';
-import { followLive, hubSeenNow } from '../hub/followLive';
-import { answerMessage, getMyPermissions, isAbort, isAllowed, listItems, listPagination } from '../../session';
-import { coalescer } from '../../shell/coalesce';
-import { SnapshotStore } from '../../shell/store';
+import { dispatchMarkAsRead, type TicketHubMessage } from '../hub/hub';
+import { answerMessage, getMyPermissions, isAllowed, listItems } from '../../session';
 import { pageGates } from '../../shell/permissions';
 import { announce } from '../../shell/notifications/store';
-import {
-  PAGE_SIZE,
-  applyMessageEvent,
-  cacheKey,
-  conditionParams,
-  differsFromUrl,
-  emptyCfRow,
-  emptyConditions,
-  firstActivity,
-  readUrl,
-  visibleRows,
-  writeUrl,
-  type Conditions,
-} from './model';
+import { TicketPagesController, type MainLoad, type PageAnswer } from '../pagesController';
+import { PAGE_SIZE, applyMessageEvent, cacheKey, differsFromUrl, emptyCfRow, emptyConditions, readUrl, visibleRows, writeUrl, type Conditions } from './model';
 
-export const SEARCH_DELAY_MS = 350;
-export const COUNTS_DEBOUNCE_MS = 800;
-export const SILENT_DEBOUNCE_MS = 300;
-/** While events keep coming, the counts and page 1 still refresh this often. */
-export const LIVE_MAX_WAIT_MS = 3000;
+export { COUNTS_DEBOUNCE_MS, LIVE_MAX_WAIT_MS, REFRESH_HUB_MS, REFRESH_TICK_MS, SEARCH_DELAY_MS, SILENT_DEBOUNCE_MS } from '../pagesController';
 export const FILTER_SWITCH_DELAY_MS = 80;
-export const REFRESH_TICK_MS = 15_000;
-export const REFRESH_HUB_MS = 60_000;
 
 export interface Tab {
   id: string;
@@ -71,66 +50,38 @@ export interface UrlPort {
   seen?(search: string): void;
 }
 
-type Kind = 'main' | 'silent' | 'refresh' | 'search';
-
-interface PageAnswer {
-  rows: Ticket[];
-  total: number;
-  totalPages: number;
-  page?: number;
-}
-
 const emptyCounts = (): TicketCounts => readTicketCounts({});
 
-function numberOr(value: unknown): number | undefined {
-  const n = typeof value === 'string' && value.trim() !== '' ? Number(value) : value;
-  return typeof n === 'number' && Number.isFinite(n) ? n : undefined;
-}
-
-export class TicketListController extends SnapshotStore<ListState> {
-  private controllers: Partial<Record<Kind, AbortController>> = {};
-  private seq = { main: 0, silent: 0, search: 0 };
-  private mainInFlight = false;
-  private timers = { search: undefined as Timer, filter: undefined as Timer };
-  private countsRun = coalescer(() => void this.loadCounts(), COUNTS_DEBOUNCE_MS, LIVE_MAX_WAIT_MS);
-  private silentRun = coalescer(
-    () => {
-      if (this.state.page === 1) void this.silentReload(1);
-    },
-    SILENT_DEBOUNCE_MS,
-    LIVE_MAX_WAIT_MS,
-  );
-  private interval: ReturnType<typeof setInterval> | undefined;
+export class TicketListController extends TicketPagesController<ListState> {
+  private filterTimer: ReturnType<typeof setTimeout> | undefined;
   private cache = new Map<string, PageAnswer>();
-  private params: URLSearchParams | null = null;
-  private baseline: { total?: number; time?: string } = {};
-  private lastRefresh = 0;
-  private hubSeen = hubSeenNow();
   private ownWrites = new Set<string>();
-  private cleanups: Array<() => void> = [];
-  private running = false;
 
   constructor(
-    readonly nick: string,
+    nick: string,
     private readonly url: UrlPort,
   ) {
     const view = readUrl(url.read());
-    super({
-      filter: view.filter,
-      page: view.page,
-      conditions: { ...emptyConditions(), ...pick(view) },
-      rows: [],
-      total: 0,
-      totalPages: 1,
-      loading: true,
-      refreshing: false,
-      counts: emptyCounts(),
-      canSeeOrganization: undefined,
-      searchText: '',
-      advancedOpen: view.opensAdvanced,
-      tabs: [],
-      activeTab: null,
-    });
+    super(
+      nick,
+      {
+        filter: view.filter,
+        page: view.page,
+        conditions: { ...emptyConditions(), ...pick(view) },
+        rows: [],
+        total: 0,
+        totalPages: 1,
+        loading: true,
+        refreshing: false,
+        counts: emptyCounts(),
+        canSeeOrganization: undefined,
+        searchText: '',
+        advancedOpen: view.opensAdvanced,
+        tabs: [],
+        activeTab: null,
+      },
+      { pageSize: PAGE_SIZE },
+    );
   }
 
   // An empty list closes every tab beside it.
@@ -140,82 +91,31 @@ export class TicketListController extends SnapshotStore<ListState> {
 
   // ---- life cycle -------------------------------------------------------------
 
-  start(): void {
-    if (this.running) return;
-    this.running = true;
-    this.lastRefresh = Date.now();
+  protected firstLoads(): void {
     void this.mainLoad();
     void this.loadCounts();
     void this.checkPermission();
-    this.cleanups.push(
-      ...followLive(
-        this.hubSeen,
-        (m) => this.onHubMessage(m),
-        () => void this.refresh(),
-      ),
-    );
-    this.interval = setInterval(() => this.tick(), REFRESH_TICK_MS);
   }
 
-  stop(): void {
-    this.running = false;
-    for (const c of this.cleanups.splice(0)) c();
-    if (this.interval !== undefined) clearInterval(this.interval);
-    this.interval = undefined;
-    for (const k of Object.keys(this.timers) as Array<keyof typeof this.timers>) {
-      clearTimeout(this.timers[k]);
-      this.timers[k] = undefined;
-    }
-    this.countsRun.cancel();
-    this.silentRun.cancel();
-    this.abortAll();
-    this.mainInFlight = false;
+  override stop(): void {
+    clearTimeout(this.filterTimer);
+    this.filterTimer = undefined;
+    super.stop();
   }
 
   // ---- helpers ------------------------------------------------------------------
-
-  private abort(kind: Kind): AbortSignal {
-    this.controllers[kind]?.abort();
-    const c = new AbortController();
-    this.controllers[kind] = c;
-    return c.signal;
-  }
-
-  private abortAll(): void {
-    for (const k of ['main', 'silent', 'refresh', 'search'] as Kind[]) {
-      this.controllers[k]?.abort();
-      delete this.controllers[k];
-    }
-  }
 
   /** The filter requests use: organization-wide ones fall back once the check said no. */
   private filterKey(): TicketFilterKey {
     return effectiveTicketFilter(this.state.filter, this.state.canSeeOrganization).key;
   }
 
-  /** The advanced parameters, worked out once per change of conditions. */
-  advancedParams(): URLSearchParams {
-    if (!this.params) {
-      this.params = conditionParams(this.state.conditions);
-    }
-    return this.params;
-  }
-
-  private setConditions(conditions: Conditions): void {
-    this.params = null;
-    this.set({ conditions });
-  }
-
   private key(page: number): string {
     return cacheKey(this.filterKey(), page, this.advancedParams());
   }
 
-  private get searching(): boolean {
-    return this.state.searchText.trim() !== '';
-  }
-
-  /** Steps 4 and 5 of a load: the request and the rows it gives; null when the answer is unusable. */
-  private async fetchPage(page: number, signal: AbortSignal): Promise<PageAnswer | null> {
+  /** The request and the rows it gives; null when the answer is unusable. */
+  protected async fetchPage(page: number, signal: AbortSignal): Promise<PageAnswer | null> {
     const filter = this.filterKey();
     const params = this.advancedParams();
     const useUnread = filter === 'Unread' && params.toString() === '';
@@ -223,18 +123,8 @@ export class TicketListController extends SnapshotStore<ListState> {
       ? await tickets.unread(this.nick, page, PAGE_SIZE, { signal })
       : await tickets.list(this.nick, ticketFilter(filter).filterType, page, PAGE_SIZE, params, { signal });
     if (useUnread && answer.body.success !== true) return null;
-    if (!answer.ok) throw new Error(`HTTP ${answer.status}`);
-    const p = listPagination(answer.body) ?? {};
-    const total = numberOr(p.total) ?? 0;
-    const given = numberOr(p.totalPages) ?? numberOr((p as Record<string, unknown>).total_pages);
-    const totalPages = given ?? (useUnread ? 1 : Math.ceil(total / PAGE_SIZE));
-    const rows = visibleRows(normalizeTickets(listItems(answer.body)), filter);
-    return { rows, total, totalPages: Math.max(1, totalPages), page: useUnread ? undefined : numberOr(p.page) };
-  }
-
-  private remember(rows: Ticket[], total: number): void {
-    this.baseline.total = total;
-    this.baseline.time = firstActivity(rows);
+    const got = this.readPage(answer, (items) => visibleRows(normalizeTickets(items), filter), useUnread ? 1 : undefined);
+    return useUnread ? { ...got, page: undefined } : got;
   }
 
   /** A page seen before is shown at once (dimmed while it reloads); otherwise skeleton rows. */
@@ -244,107 +134,47 @@ export class TicketListController extends SnapshotStore<ListState> {
     else this.set({ page, loading: true, refreshing: false, rows: [] });
   }
 
-  // ---- the four kinds of request ---------------------------------------------------
+  // ---- what the shared requests show ---------------------------------------------------
 
-  async mainLoad(page = this.state.page): Promise<void> {
-    const seq = ++this.seq.main;
+  protected startMain(page: number): MainLoad {
     const key = this.key(page);
     this.showCachedOrSkeleton(page);
-    const signal = this.abort('main');
-    this.mainInFlight = true;
-    try {
-      const got = await this.fetchPage(page, signal);
-      if (signal.aborted || seq !== this.seq.main || !got) return;
-      const shownPage = got.page !== undefined && got.page >= 1 ? got.page : page;
-      this.cache.set(key, got);
-      this.set({ rows: got.rows, total: got.total, totalPages: got.totalPages, page: shownPage });
-      this.remember(got.rows, got.total);
-    } catch (error) {
-      if (!isAbort(error)) console.error('[API] fetchTickets error:', error);
-    } finally {
-      if (seq === this.seq.main) {
-        this.mainInFlight = false;
-        this.set({ loading: false, refreshing: false });
-      }
-    }
+    return {
+      loaded: (got) => {
+        const shownPage = got.page !== undefined && got.page >= 1 ? got.page : page;
+        this.cache.set(key, got);
+        this.set({ rows: got.rows, total: got.total, totalPages: got.totalPages, page: shownPage });
+        this.remember(got);
+      },
+    };
   }
 
-  async silentReload(page: number): Promise<void> {
-    if (this.mainInFlight) return;
-    const seq = ++this.seq.silent;
-    const signal = this.abort('silent');
-    try {
-      const got = await this.fetchPage(page, signal);
-      if (signal.aborted || seq !== this.seq.silent || !got || this.mainInFlight || this.searching || this.state.page !== page) return;
-      this.cache.set(this.key(page), got);
-      const before = this.state.rows.map((r) => `${r.id} ${r.activity_at ?? ''}`).join('|');
-      this.set({ rows: got.rows, total: got.total, totalPages: got.totalPages });
-      this.remember(got.rows, got.total);
-      // Only a list that changed under the reader is worth saying.
-      if (got.rows.map((r) => `${r.id} ${r.activity_at ?? ''}`).join('|') !== before) announce('Ticket list updated');
-    } catch (error) {
-      if (!isAbort(error)) console.error('[WS] Silent fetch failed:', error);
-    }
+  protected override mainEnded(): void {
+    this.set({ loading: false, refreshing: false });
   }
 
-  async runSearch(page = 1): Promise<void> {
-    const text = this.state.searchText;
-    const seq = ++this.seq.search;
-    const signal = this.abort('search');
+  protected silentLoaded(got: PageAnswer, page: number): void {
+    this.cache.set(this.key(page), got);
+    const before = this.state.rows.map((r) => `${r.id} ${r.activity_at ?? ''}`).join('|');
+    this.showPage(got);
+    this.remember(got);
+    // Only a list that changed under the reader is worth saying.
+    if (got.rows.map((r) => `${r.id} ${r.activity_at ?? ''}`).join('|') !== before) announce('Ticket list updated');
+  }
+
+  protected startSearch(page: number) {
     this.set({ loading: true, refreshing: false, page });
-    try {
-      const filter = this.filterKey();
-      const answer = await tickets.search(this.nick, text, ticketFilter(filter).filterType || 'recently', page, PAGE_SIZE, this.advancedParams(), { signal });
-      if (signal.aborted || seq !== this.seq.search) return;
-      if (!answer.ok) throw new Error(`HTTP ${answer.status}`);
-      const p = listPagination(answer.body) ?? {};
-      const total = numberOr(p.total) ?? this.state.total;
-      const totalPages = numberOr(p.totalPages) ?? numberOr((p as Record<string, unknown>).total_pages) ?? this.state.totalPages;
-      this.set({ rows: visibleRows(normalizeTickets(listItems(answer.body)), filter), total, totalPages: Math.max(1, totalPages) });
-    } catch (error) {
-      if (!isAbort(error)) console.error('[API] fetchSearchedTickets error:', error);
-    } finally {
-      if (seq === this.seq.search) this.set({ loading: false });
-    }
+    const filter = this.filterKey();
+    return { filterType: ticketFilter(filter).filterType || 'recently', rows: (items: unknown[]) => visibleRows(normalizeTickets(items), filter) };
   }
 
-  async refresh(): Promise<void> {
-    if (!this.running || this.mainInFlight) return;
-    this.lastRefresh = Date.now();
-    const signal = this.abort('refresh');
-    try {
-      const got = await this.fetchPage(1, signal);
-      if (signal.aborted || !got) return;
-      const time = firstActivity(got.rows);
-      const changed = got.total !== this.baseline.total || (time !== undefined && this.baseline.time !== undefined && time !== this.baseline.time);
-      if (changed) {
-        this.requestCounts();
-        if (this.state.page === 1 && !this.searching && !this.mainInFlight) {
-          this.cache.set(this.key(1), got);
-          this.set({ rows: got.rows, total: got.total, totalPages: got.totalPages });
-        }
-      }
-      this.baseline.total = got.total;
-      // Only a main or silent load moves a known baseline time.
-      if (this.baseline.time === undefined) this.baseline.time = time;
-    } catch (error) {
-      if (!isAbort(error)) console.error('[API] fetchTickets error:', error);
-    }
+  protected refreshLoaded(got: PageAnswer): void {
+    this.cache.set(this.key(1), got);
+    this.showPage(got);
   }
 
-  private tick(): void {
-    if (document.visibilityState === 'hidden') return;
-    const wait = hubConnected.get() ? REFRESH_HUB_MS : REFRESH_TICK_MS;
-    if (Date.now() - this.lastRefresh >= wait) void this.refresh();
-  }
-
-  async loadCounts(): Promise<void> {
-    try {
-      const answer = await tickets.counts(this.nick);
-      if (answer.success) this.set({ counts: readTicketCounts(answer.body) });
-    } catch (error) {
-      console.error('[API] fetchTicketCounts error:', error);
-    }
+  protected readCounts(body: unknown): TicketCounts {
+    return readTicketCounts(body);
   }
 
   private async checkPermission(): Promise<void> {
@@ -365,22 +195,6 @@ export class TicketListController extends SnapshotStore<ListState> {
       this.writeUrl(true);
       if (before !== this.filterKey()) this.reload();
     }
-  }
-
-  // ---- debounces ----------------------------------------------------------------------
-
-  requestCounts(): void {
-    this.countsRun.schedule();
-  }
-
-  private requestSilentPage1(): void {
-    this.silentRun.schedule();
-  }
-
-  /** The load the screen does on its own: the search while text is present, else the main load. */
-  reload(page = this.state.page): void {
-    if (this.searching) void this.runSearch(page);
-    else void this.mainLoad(page);
   }
 
   // ---- the address ---------------------------------------------------------------------
@@ -419,9 +233,9 @@ export class TicketListController extends SnapshotStore<ListState> {
     this.mainInFlight = false;
     // Never the previous filter's rows under the new label while the switch waits.
     if (!this.searching) this.showCachedOrSkeleton(1);
-    clearTimeout(this.timers.filter);
-    this.timers.filter = setTimeout(() => {
-      this.timers.filter = undefined;
+    clearTimeout(this.filterTimer);
+    this.filterTimer = setTimeout(() => {
+      this.filterTimer = undefined;
       this.reload(1);
     }, FILTER_SWITCH_DELAY_MS);
   }
@@ -441,21 +255,9 @@ export class TicketListController extends SnapshotStore<ListState> {
     this.goToPage(this.state.page - 1);
   }
 
-  setSearchText(text: string): void {
-    this.set({ searchText: text });
-    clearTimeout(this.timers.search);
-    if (text === '') this.controllers.search?.abort();
-    this.timers.search = setTimeout(() => {
-      this.timers.search = undefined;
-      this.set({ page: 1 });
-      this.writeUrl(true);
-      if (text.trim() !== '') void this.runSearch(1);
-      else void this.mainLoad(1);
-    }, SEARCH_DELAY_MS);
-  }
-
-  setAdvancedOpen(open: boolean): void {
-    this.set({ advancedOpen: open });
+  protected override searchSettled(): void {
+    this.set({ page: 1 });
+    this.writeUrl(true);
   }
 
   applyConditions(next: Conditions): void {
@@ -472,11 +274,6 @@ export class TicketListController extends SnapshotStore<ListState> {
     this.set({ page: 1, advancedOpen: false });
     this.writeUrl(true);
     this.reload(1);
-  }
-
-  /** Whether any advanced condition narrows the list (the "On" mark). */
-  get advancedActive(): boolean {
-    return this.advancedParams().toString() !== '';
   }
 
   /** Unread handling shared by every way of opening a ticket. */
@@ -584,21 +381,19 @@ export class TicketListController extends SnapshotStore<ListState> {
 
   // ---- live events ---------------------------------------------------------------------------
 
-  onHubMessage(message: TicketHubMessage): void {
-    if (!message || typeof message.type !== 'string' || message.type === '') return;
-    const data = message.data ?? {};
-    switch (message.type) {
+  protected onTicketEvent(type: string, data: TicketHubMessage['data'], message: TicketHubMessage): void {
+    switch (type) {
       case 'NEW_TICKET':
         this.requestCounts();
         this.cache.delete(this.key(1));
-        if (this.state.page === 1) this.requestSilentPage1();
+        if (this.state.page === 1) this.silentRun.schedule();
         else this.backToFirstPage();
         return;
       case 'TICKET_STATUS':
         if (data.id == null) return;
         this.requestCounts();
         this.cache.delete(this.key(this.state.page));
-        this.requestSilentPage1();
+        this.silentRun.schedule();
         return;
       case 'NEW_MESSAGE':
       case 'UNREAD_COUNT': {
@@ -610,15 +405,7 @@ export class TicketListController extends SnapshotStore<ListState> {
         }
         const moved = applyMessageEvent(this.state.rows, data, message.is_own_message === true, new Date().toISOString());
         if (moved) this.set({ rows: moved });
-        this.requestSilentPage1();
-        return;
-      }
-      case 'MARK_AS_READ': {
-        if (data.ticket_id == null) return;
-        const id = String(data.ticket_id);
-        if (this.state.rows.some((r) => r.id === id && r.unread_count !== 0)) {
-          this.set({ rows: this.state.rows.map((r) => (r.id === id ? { ...r, unread_count: 0 } : r)) });
-        }
+        this.silentRun.schedule();
         return;
       }
       default:
@@ -631,8 +418,6 @@ export class TicketListController extends SnapshotStore<ListState> {
     this.reload(1);
   }
 }
-
-type Timer = ReturnType<typeof setTimeout> | undefined;
 
 function pick(view: ReturnType<typeof readUrl>): Partial<Conditions> {
   return {

@@ -2,13 +2,10 @@
 // timing rules (debounces, sequences, polling, snooze ends) run under fake timers.
 import { tickets } from '../ticketsService';
 import { type TenantAnswer } from '../api';
-import { hubConnected, type TicketHubMessage } from '../hub/hub';
-import { followLive, hubSeenNow } from '../hub/followLive';
-import { isAbort, listItems, listPagination } from '../../session';
+import { type TicketHubMessage } from '../hub/hub';
 import { coalescer } from '../../shell/coalesce';
-import { SnapshotStore } from '../../shell/store';
-import { conditionParams, emptyCfRow, emptyConditions, firstActivity, type Conditions } from '../list/model';
-import { COUNTS_DEBOUNCE_MS, LIVE_MAX_WAIT_MS, REFRESH_HUB_MS, REFRESH_TICK_MS, SEARCH_DELAY_MS, SILENT_DEBOUNCE_MS } from '../list/controller';
+import { emptyCfRow, emptyConditions, type Conditions } from '../list/model';
+import { LIVE_MAX_WAIT_MS, SILENT_DEBOUNCE_MS, TicketPagesController, type MainLoad, type PageAnswer } from '../pagesController';
 import type { Ticket } from '../ticket';
 import {
   PAGE_SIZE,
@@ -59,41 +56,15 @@ export interface V2State extends Workspace {
   advancedOpen: boolean;
 }
 
-type Kind = 'main' | 'silent' | 'refresh' | 'search';
-
-interface PageAnswer {
-  rows: Ticket[];
-  total: number;
-  totalPages: number;
-}
-
 const WORKSPACE_KEYS = ['tabs', 'active', 'filter', 'page', 'view', 'group', 'snoozed', 'sidebarCollapsed', 'listWidth'] as const;
-
-function numberOr(value: unknown): number | undefined {
-  const n = typeof value === 'string' && value.trim() !== '' ? Number(value) : value;
-  return typeof n === 'number' && Number.isFinite(n) ? n : undefined;
-}
 
 export interface V2Deps {
   storage?: Pick<Storage, 'getItem' | 'setItem' | 'removeItem'>;
   now?: () => number;
 }
 
-export class TicketsV2Controller extends SnapshotStore<V2State> {
-  private controllers: Partial<Record<Kind, AbortController>> = {};
-  private seq = { main: 0, silent: 0, search: 0 };
-  private mainInFlight = false;
-  private searchTimer: ReturnType<typeof setTimeout> | undefined;
-  private refreshTimer: ReturnType<typeof setInterval> | undefined;
+export class TicketsV2Controller extends TicketPagesController<V2State> {
   private sweepTimer: ReturnType<typeof setInterval> | undefined;
-  private countsRun = coalescer(() => void this.loadCounts(), COUNTS_DEBOUNCE_MS, LIVE_MAX_WAIT_MS);
-  private silentRun = coalescer(
-    () => {
-      if (this.state.page === 1) void this.silentReload();
-    },
-    SILENT_DEBOUNCE_MS,
-    LIVE_MAX_WAIT_MS,
-  );
   // The board reloads once per burst of live changes, and only while it is shown.
   private boardRun = coalescer(
     () => {
@@ -102,42 +73,35 @@ export class TicketsV2Controller extends SnapshotStore<V2State> {
     SILENT_DEBOUNCE_MS,
     LIVE_MAX_WAIT_MS,
   );
-  private params: URLSearchParams | null = null;
-  private baseline: { total?: number; time?: string } = {};
-  private lastRefresh = 0;
-  private hubSeen = hubSeenNow();
-  private cleanups: Array<() => void> = [];
-  private running = false;
   private readonly storage: Pick<Storage, 'getItem' | 'setItem' | 'removeItem'>;
-  private readonly clock: () => number;
 
-  constructor(
-    readonly nick: string,
-    deps: V2Deps = {},
-  ) {
+  constructor(nick: string, deps: V2Deps = {}) {
     const storage = deps.storage ?? localStorage;
     const clock = deps.now ?? Date.now;
     const now = clock();
-    super({
-      ...restoreWorkspace(storage, now),
-      rows: [],
-      total: 0,
-      totalPages: 1,
-      loading: true,
-      counts: emptyV2Counts(),
-      searchText: '',
-      conditions: emptyConditions(),
-      quick: NO_QUICK_FILTERS,
-      selecting: false,
-      selected: [],
-      paneTicket: null,
-      boardKey: 0,
-      paneKey: 0,
-      now,
-      advancedOpen: false,
-    });
+    super(
+      nick,
+      {
+        ...restoreWorkspace(storage, now),
+        rows: [],
+        total: 0,
+        totalPages: 1,
+        loading: true,
+        counts: emptyV2Counts(),
+        searchText: '',
+        conditions: emptyConditions(),
+        quick: NO_QUICK_FILTERS,
+        selecting: false,
+        selected: [],
+        paneTicket: null,
+        boardKey: 0,
+        paneKey: 0,
+        now,
+        advancedOpen: false,
+      },
+      { pageSize: PAGE_SIZE, clock },
+    );
     this.storage = storage;
-    this.clock = clock;
   }
 
   // The workspace's choices are kept across restarts whenever one of them changes.
@@ -153,48 +117,22 @@ export class TicketsV2Controller extends SnapshotStore<V2State> {
 
   // ---- life cycle -------------------------------------------------------------
 
-  start(): void {
+  override start(): void {
     if (this.running) return;
-    this.running = true;
-    this.lastRefresh = this.clock();
-    void this.mainLoad(this.state.page, true);
-    void this.loadCounts();
-    this.cleanups.push(
-      ...followLive(
-        this.hubSeen,
-        (m) => this.onHubMessage(m),
-        () => void this.refresh(),
-      ),
-    );
-    this.startRefresh();
+    super.start();
     this.sweepTimer = setInterval(() => this.sweepSnoozes(), SNOOZE_SWEEP_MS);
   }
 
-  stop(): void {
-    this.running = false;
-    for (const c of this.cleanups.splice(0)) c();
-    clearInterval(this.refreshTimer);
+  protected firstLoads(): void {
+    void this.mainLoad(this.state.page, true);
+    void this.loadCounts();
+  }
+
+  override stop(): void {
     clearInterval(this.sweepTimer);
-    clearTimeout(this.searchTimer);
-    this.refreshTimer = this.sweepTimer = this.searchTimer = undefined;
-    this.countsRun.cancel();
-    this.silentRun.cancel();
+    this.sweepTimer = undefined;
     this.boardRun.cancel();
-    for (const k of Object.keys(this.controllers) as Kind[]) this.controllers[k]?.abort();
-    this.controllers = {};
-    this.mainInFlight = false;
-  }
-
-  private startRefresh(): void {
-    clearInterval(this.refreshTimer);
-    this.lastRefresh = this.clock();
-    this.refreshTimer = setInterval(() => this.tick(), REFRESH_TICK_MS);
-  }
-
-  private tick(): void {
-    if (document.visibilityState === 'hidden') return;
-    const wait = hubConnected.get() ? REFRESH_HUB_MS : REFRESH_TICK_MS;
-    if (this.clock() - this.lastRefresh >= wait) void this.refresh();
+    super.stop();
   }
 
   /** Ended snoozes go, and their tickets come back into view. */
@@ -205,57 +143,35 @@ export class TicketsV2Controller extends SnapshotStore<V2State> {
 
   // ---- requests -----------------------------------------------------------------
 
-  private abort(kind: Kind): AbortSignal {
-    this.controllers[kind]?.abort();
-    const c = new AbortController();
-    this.controllers[kind] = c;
-    return c.signal;
+  // The workspace never sends an assignee condition.
+  protected override requestConditions(): Conditions {
+    return { ...this.state.conditions, assigneeId: '' };
   }
 
-  advancedParams(): URLSearchParams {
-    this.params ??= conditionParams({ ...this.state.conditions, assigneeId: '' });
-    return this.params;
+  protected override silentAllowed(): boolean {
+    return !this.mainInFlight && !this.searching;
   }
 
-  get advancedActive(): boolean {
-    return this.advancedParams().toString() !== '';
-  }
-
-  private get searching(): boolean {
-    return this.state.searchText.trim() !== '';
-  }
-
-  private async fetchPage(page: number, signal: AbortSignal): Promise<PageAnswer> {
+  protected async fetchPage(page: number, signal: AbortSignal): Promise<PageAnswer> {
     const answer: TenantAnswer = await tickets.list(this.nick, v2Filter(this.state.filter).filterType, page, PAGE_SIZE, this.advancedParams(), { signal });
-    if (!answer.ok) throw new Error(`HTTP ${answer.status}`);
-    const p = listPagination(answer.body) ?? {};
-    const total = numberOr(p.total) ?? 0;
-    const given = numberOr(p.totalPages) ?? numberOr((p as Record<string, unknown>).total_pages);
-    return { rows: normalizeRows(listItems(answer.body)), total, totalPages: Math.max(1, given ?? Math.ceil(total / PAGE_SIZE)) };
+    const got = this.readPage(answer, normalizeRows);
+    return { rows: got.rows, total: got.total, totalPages: got.totalPages };
   }
 
   /** A page load: the rows go first (nothing is cached), then the answer fills them. */
-  async mainLoad(page = this.state.page, entry = false): Promise<void> {
-    const seq = ++this.seq.main;
+  protected startMain(page: number, entry: boolean): MainLoad {
     this.set({ page, rows: [], loading: true });
-    const signal = this.abort('main');
-    this.mainInFlight = true;
-    try {
-      const got = await this.fetchPage(page, signal);
-      if (signal.aborted || seq !== this.seq.main) return;
-      this.set({ rows: got.rows, total: got.total, totalPages: got.totalPages });
-      this.baseline = { total: got.total, time: firstActivity(got.rows) };
-      if (entry) this.selectRestoredTab();
-      else this.refreshCurrent();
-    } catch (error) {
-      if (!isAbort(error)) console.error('[API] fetchTickets error:', error);
-      if (entry && !signal.aborted) this.selectRestoredTab();
-    } finally {
-      if (seq === this.seq.main) {
-        this.mainInFlight = false;
-        this.set({ loading: false });
-      }
-    }
+    return {
+      loaded: (got) => {
+        this.showPage(got);
+        this.remember(got);
+        if (entry) this.selectRestoredTab();
+        else this.refreshCurrent();
+      },
+      failed: () => {
+        if (entry) this.selectRestoredTab();
+      },
+    };
   }
 
   /** On entry the remembered tab is selected: its loaded row, else one made of the tab. */
@@ -273,80 +189,24 @@ export class TicketsV2Controller extends SnapshotStore<V2State> {
     if (row && row !== c) this.set({ paneTicket: row });
   }
 
-  async silentReload(): Promise<void> {
-    if (this.mainInFlight || this.searching) return;
-    const seq = ++this.seq.silent;
-    const signal = this.abort('silent');
-    try {
-      const got = await this.fetchPage(1, signal);
-      if (signal.aborted || seq !== this.seq.silent || this.mainInFlight || this.searching || this.state.page !== 1) return;
-      this.set({ rows: got.rows, total: got.total, totalPages: got.totalPages });
-      this.baseline = { total: got.total, time: firstActivity(got.rows) };
-      this.refreshCurrent();
-    } catch (error) {
-      if (!isAbort(error)) console.error('[WS] Silent fetch failed:', error);
-    }
+  protected silentLoaded(got: PageAnswer): void {
+    this.showPage(got);
+    this.remember(got);
+    this.refreshCurrent();
   }
 
-  async runSearch(page = 1): Promise<void> {
-    const text = this.state.searchText;
-    const seq = ++this.seq.search;
-    const signal = this.abort('search');
+  protected startSearch(page: number) {
     this.set({ loading: true, rows: [], page });
-    try {
-      const answer = await tickets.search(this.nick, text, v2Filter(this.state.filter).filterType, page, PAGE_SIZE, this.advancedParams(), { signal });
-      if (signal.aborted || seq !== this.seq.search) return;
-      if (!answer.ok) throw new Error(`HTTP ${answer.status}`);
-      const p = listPagination(answer.body) ?? {};
-      const total = numberOr(p.total) ?? this.state.total;
-      const totalPages = numberOr(p.totalPages) ?? numberOr((p as Record<string, unknown>).total_pages) ?? this.state.totalPages;
-      this.set({ rows: normalizeRows(listItems(answer.body)), total, totalPages: Math.max(1, totalPages) });
-    } catch (error) {
-      if (!isAbort(error)) console.error('[API] fetchSearchedTickets error:', error);
-    } finally {
-      if (seq === this.seq.search) this.set({ loading: false });
-    }
+    return { filterType: v2Filter(this.state.filter).filterType, rows: normalizeRows };
   }
 
-  async refresh(): Promise<void> {
-    if (!this.running || this.mainInFlight) return;
-    this.lastRefresh = this.clock();
-    const signal = this.abort('refresh');
-    try {
-      const got = await this.fetchPage(1, signal);
-      if (signal.aborted) return;
-      const time = firstActivity(got.rows);
-      const changed = got.total !== this.baseline.total || (time !== undefined && this.baseline.time !== undefined && time !== this.baseline.time);
-      if (changed) {
-        this.requestCounts();
-        if (this.state.page === 1 && !this.searching && !this.mainInFlight) {
-          this.set({ rows: got.rows, total: got.total, totalPages: got.totalPages });
-          this.refreshCurrent();
-        }
-      }
-      this.baseline.total = got.total;
-      if (this.baseline.time === undefined) this.baseline.time = time;
-    } catch (error) {
-      if (!isAbort(error)) console.error('[API] fetchTickets error:', error);
-    }
+  protected refreshLoaded(got: PageAnswer): void {
+    this.showPage(got);
+    this.refreshCurrent();
   }
 
-  async loadCounts(): Promise<void> {
-    try {
-      const answer = await tickets.counts(this.nick);
-      if (answer.success) this.set({ counts: readV2Counts(answer.body) });
-    } catch (error) {
-      console.error('[API] fetchTicketCounts error:', error);
-    }
-  }
-
-  requestCounts(): void {
-    this.countsRun.schedule();
-  }
-
-  reload(page = this.state.page): void {
-    if (this.searching) void this.runSearch(page);
-    else void this.mainLoad(page);
+  protected readCounts(body: unknown): V2Counts {
+    return readV2Counts(body);
   }
 
   // ---- filters, search, pages ----------------------------------------------------
@@ -372,30 +232,13 @@ export class TicketsV2Controller extends SnapshotStore<V2State> {
     if (this.state.page > 1) this.reload(this.state.page - 1);
   }
 
-  setSearchText(text: string): void {
-    this.set({ searchText: text });
-    clearTimeout(this.searchTimer);
-    if (text === '') this.controllers.search?.abort();
-    this.searchTimer = setTimeout(() => {
-      this.searchTimer = undefined;
-      if (text.trim() !== '') void this.runSearch(1);
-      else void this.mainLoad(1);
-    }, SEARCH_DELAY_MS);
-  }
-
-  setAdvancedOpen(open: boolean): void {
-    this.set({ advancedOpen: open });
-  }
-
   applyConditions(next: Conditions): void {
-    this.params = null;
-    this.set({ conditions: { ...next, assigneeId: '' }, advancedOpen: false, boardKey: this.state.boardKey + 1 });
+    this.setConditions({ ...next, assigneeId: '' }, { advancedOpen: false, boardKey: this.state.boardKey + 1 });
     this.reload(1);
   }
 
   clearConditions(): void {
-    this.params = null;
-    this.set({ conditions: { ...emptyConditions(), cfRows: [emptyCfRow()] }, advancedOpen: false, boardKey: this.state.boardKey + 1 });
+    this.setConditions({ ...emptyConditions(), cfRows: [emptyCfRow()] }, { advancedOpen: false, boardKey: this.state.boardKey + 1 });
     this.reload(1);
   }
 
@@ -517,10 +360,8 @@ export class TicketsV2Controller extends SnapshotStore<V2State> {
 
   // ---- live events --------------------------------------------------------------------------
 
-  onHubMessage(message: TicketHubMessage): void {
-    if (!message || typeof message.type !== 'string' || message.type === '') return;
-    const data = message.data ?? {};
-    switch (message.type) {
+  protected onTicketEvent(type: string, data: TicketHubMessage['data'], message: TicketHubMessage): void {
+    switch (type) {
       case 'NEW_TICKET':
         this.requestCounts();
         if (['Recently', 'New', 'MyTickets'].includes(this.state.filter)) {
@@ -550,14 +391,6 @@ export class TicketsV2Controller extends SnapshotStore<V2State> {
         if (data.ticket_id == null || data.ticket_id === '') return;
         const rows = applyMessageInPlace(this.state.rows, data, message.is_own_message === true, new Date(this.clock()).toISOString());
         if (rows) this.set({ rows });
-        return;
-      }
-      case 'MARK_AS_READ': {
-        if (data.ticket_id == null) return;
-        const id = String(data.ticket_id);
-        if (this.state.rows.some((r) => r.id === id && r.unread_count !== 0)) {
-          this.set({ rows: this.state.rows.map((r) => (r.id === id ? { ...r, unread_count: 0 } : r)) });
-        }
         return;
       }
       default:
