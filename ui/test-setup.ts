@@ -1,6 +1,10 @@
 import { afterEach } from 'vitest';
-import { cleanup } from '@testing-library/react';
+import { cleanup, configure } from '@testing-library/react';
 import { loadPrimitives } from './kit/primitives';
+
+// findBy… and waitFor give up after 1 s by default, which a render on a loaded machine can pass;
+// the limit only decides how long a failing test takes to fail.
+configure({ asyncUtilTimeout: 10_000 });
 
 // Unit tests never reach the network: a workspace rendered in a test gets a
 // socket that stays connecting. Tests of sockets stub their own.
