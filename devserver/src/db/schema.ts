@@ -1,6 +1,7 @@
 // Schema and migrations. Each migration runs once, in order; the database's
 // user_version records how many have been applied.
 import type { Database } from 'better-sqlite3';
+import { SLA_FACTS_MIGRATION } from './slaClock';
 
 const MIGRATIONS: string[] = [
   `
@@ -604,6 +605,9 @@ const MIGRATIONS: string[] = [
   DROP INDEX status_history_ticket;
   CREATE INDEX status_history_ticket ON status_history(ticket_id, changed_at, status_id);
   `,
+  // Each ticket's SLA clocks as stored instants, so counts, lists and the watch compare instead of
+  // working the clocks out per ticket and request.
+  SLA_FACTS_MIGRATION,
 ];
 
 export function migrate(db: Database): void {
@@ -637,6 +641,7 @@ export const TABLES_CHILDREN_FIRST = [
   'ticket_reads',
   'messages',
   'ticket_participants',
+  'ticket_sla',
   'tickets',
   'contact_associations',
   'contacts',

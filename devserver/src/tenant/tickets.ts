@@ -32,6 +32,7 @@ import {
 import { postSystemMessage } from '../chat/messages';
 import { caller, type Caller } from './caller';
 import { likePattern, memberUserIds, notify, ticketPeople } from './common';
+import { SLA_FACTS_JOIN, SLA_OVER_SQL } from '../db/slaClock';
 import { policyFor, SLA_COLUMNS, SLA_ELAPSED_SQL, slaFields } from './sla';
 import { ticketSettingsOf } from './ticketSettings';
 import { BULK_MAX_IDS, type BulkAnswerData, type BulkItemResult } from '../../../ui/tickets/v2/bulkWire';
@@ -109,13 +110,14 @@ export const FILTER_SQL: Record<FilterType, string> = {
 };
 const ORG_WIDE = new Set<FilterType>(['open', 'all']);
 
-// The lists' SLA conditions (sla_breached=any, sla_nearing=any with @lead in ms).
-export const RESPONSE_BREACHED = `(p.id IS NOT NULL AND (t.first_response_at IS NOT NULL OR ${ACTIVE}) AND ${SLA_ELAPSED_SQL.response} > p.response_time * 60000)`;
-export const RESOLUTION_BREACHED = `(p.id IS NOT NULL AND ${SLA_ELAPSED_SQL.resolution} > p.resolution_time * 60000)`;
+// The lists' SLA conditions (sla_breached=any, sla_nearing=any with @lead in ms), compared
+// against each ticket's stored clock instants (alias f).
+export const RESPONSE_BREACHED = `(p.id IS NOT NULL AND (t.first_response_at IS NOT NULL OR ${ACTIVE}) AND ${SLA_OVER_SQL.response} > 0)`;
+export const RESOLUTION_BREACHED = `(p.id IS NOT NULL AND ${SLA_OVER_SQL.resolution} > 0)`;
 export const SLA_BREACHED = `(${RESPONSE_BREACHED} OR ${RESOLUTION_BREACHED})`;
 export const SLA_NEARING = `(${ACTIVE} AND t.resolved_at IS NULL AND p.id IS NOT NULL AND (
-  (p.resolution_time * 60000 - ${SLA_ELAPSED_SQL.resolution} BETWEEN 0 AND @lead) OR
-  (t.first_response_at IS NULL AND p.response_time * 60000 - ${SLA_ELAPSED_SQL.response} BETWEEN 0 AND @lead)))`;
+  (-${SLA_OVER_SQL.resolution} BETWEEN 0 AND @lead) OR
+  (t.first_response_at IS NULL AND -${SLA_OVER_SQL.response} BETWEEN 0 AND @lead)))`;
 export const DEFAULT_NEARING_MINUTES = 60;
 
 export const FROM = `FROM tickets t
@@ -123,7 +125,8 @@ export const FROM = `FROM tickets t
   LEFT JOIN agents a ON a.id = t.assigned_agent_id
   LEFT JOIN contacts c ON c.id = t.contact_id
   LEFT JOIN contacts cu ON cu.id = t.customer_id
-  LEFT JOIN sla_policies p ON p.id = t.sla_policy_id`;
+  LEFT JOIN sla_policies p ON p.id = t.sla_policy_id
+  ${SLA_FACTS_JOIN}`;
 // The joins a condition needs: counting and paging join only the tables their
 // conditions name, which is most of their cost at ten thousand tickets.
 const OPTIONAL_JOINS: [RegExp, string][] = [
@@ -132,6 +135,7 @@ const OPTIONAL_JOINS: [RegExp, string][] = [
   [/\bc\./, 'LEFT JOIN contacts c ON c.id = t.contact_id'],
   [/\bcu\./, 'LEFT JOIN contacts cu ON cu.id = t.customer_id'],
   [/\bp\./, 'LEFT JOIN sla_policies p ON p.id = t.sla_policy_id'],
+  [/\bf\./, SLA_FACTS_JOIN],
 ];
 function fromFor(sql: string): string {
   return ['FROM tickets t', ...OPTIONAL_JOINS.filter(([re]) => re.test(sql)).map(([, j]) => j)].join('\n  ');
@@ -470,11 +474,13 @@ function groupedTotals(ctx: Ctx, conditions: string[], params: Record<string, un
   for (const w of outer)
     for (const [, alias, column] of w.matchAll(/\b([A-Za-z_]\w*)\.([A-Za-z_]\w*)/g))
       if (!GROUPED_ALIASES.has(alias) || (alias === 't' && !GROUP_COLUMNS.includes(column) && !used.has(column))) return undefined;
-  if (top)
+  // A top list that reads the clocks themselves takes them from the copied-out tickets.
+  const topClocks = !!top && usesClocks(`${top.where} ${top.value}`);
+  if (topClocks)
     for (const [, alias, column] of clockColumns(`${top.where} ${top.value}`, 't').matchAll(/\b([A-Za-z_]\w*)\.([A-Za-z_]\w*)/g))
       if (!GROUPED_ALIASES.has(alias) || (alias === 't' && !CLOCKED_COLUMNS.includes(column) && column !== 'rms' && column !== 'sms')) return undefined;
   const facts = FACTS.filter(([, column]) => used.has(column));
-  const clocks = !!top || facts.some(([sql]) => usesClocks(sql));
+  const clocks = topClocks || facts.some(([sql]) => usesClocks(sql));
   const factSql = facts.map(([sql, column]) => `${clocks ? clockColumns(sql, 't') : sql} AS ${column}`);
   // The groups keep only the columns the conditions read (a status or policy column needs its id);
   // every ticket here is the organization's.
@@ -495,7 +501,7 @@ function groupedTotals(ctx: Ctx, conditions: string[], params: Record<string, un
     .map(([, j]) => j)
     .join('\n  ');
   const sql = `WITH ${clocks ? `${CLOCKED_TICKETS}, ` : ''}g AS MATERIALIZED (${inner})
-    SELECT ${[columns, top ? `${topSql(top, 'x t', 't')} AS top` : ''].filter(Boolean).join(', ') || '0'} FROM g t ${joins}`;
+    SELECT ${[columns, top ? `${topSql(top, clocks ? 'x t' : 'tickets t', 't')} AS top` : ''].filter(Boolean).join(', ') || '0'} FROM g t ${joins}`;
   return ctx.store.get<Record<string, number>>(sql, top ? { ...params, top_limit: top.limit } : params)!;
 }
 
