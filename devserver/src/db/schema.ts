@@ -2,6 +2,7 @@
 // user_version records how many have been applied.
 import type { Database } from 'better-sqlite3';
 import { SLA_FACTS_MIGRATION } from './slaClock';
+import { UNREAD_MIGRATION } from './unread';
 
 const MIGRATIONS: string[] = [
   `
@@ -608,6 +609,7 @@ const MIGRATIONS: string[] = [
   // Each ticket's SLA clocks as stored instants, so counts, lists and the watch compare instead of
   // working the clocks out per ticket and request.
   SLA_FACTS_MIGRATION,
+  UNREAD_MIGRATION,
 ];
 
 export function migrate(db: Database): void {
@@ -638,10 +640,10 @@ export const TABLES_CHILDREN_FIRST = [
   'attachments',
   'notifications',
   'status_history',
+  'ticket_unread',
   'ticket_reads',
   'messages',
   'ticket_participants',
-  'ticket_sla',
   'tickets',
   'contact_associations',
   'contacts',

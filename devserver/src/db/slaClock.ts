@@ -1,4 +1,4 @@
-// The SLA clocks as SQL, and the per-ticket facts kept from them. A ticket's clock either runs
+// The SLA clocks as SQL, and the instants kept from them on each ticket. A ticket's clock either runs
 // (its elapsed time grows with the wall clock, so it is stored as the instant it reaches its
 // target) or stands still (answered, resolved or waiting for the customer: stored as the time
 // left, negative once over). "Breached now" and "due within" are then comparisons against @now,
@@ -38,7 +38,7 @@ export function slaElapsedAt(now: string, everyTicket = true) {
   };
 }
 
-/** Rewrites the facts of the tickets `where` selects (alias t, may name NEW and OLD in a trigger). */
+/** Rewrites the stored instants of the tickets `where` selects (alias t; may name NEW and OLD in a trigger). */
 function refreshFacts(where: string): string {
   // Every instant the clocks read lies at or before `ref`, so past it each clock either grows
   // one for one with time or stands still: comparing `ref` with one millisecond later tells which.
@@ -47,73 +47,72 @@ function refreshFacts(where: string): string {
   const ref = `MAX(t.created_at, COALESCE(t.first_response_at, 0), COALESCE(t.resolved_at, 0),
     COALESCE((SELECT MAX(hr.changed_at) FROM status_history hr WHERE hr.ticket_id = t.id), 0))`;
   const clock = (target: string, now: string, next: string) => ({
-    due: `CASE WHEN ${target} IS NOT NULL AND ${next} > ${now} THEN ref - ${now} + ${target} * 60000 END`,
+    due: `CASE WHEN ${target} IS NOT NULL AND ${next} > ${now} THEN x.ref - ${now} + ${target} * 60000 END`,
     left: `CASE WHEN ${target} IS NOT NULL AND ${next} <= ${now} THEN ${target} * 60000 - ${now} END`,
   });
-  const response = clock('rt', 'r0', 'r1');
-  const resolution = clock('st', 's0', 's1');
-  return `DELETE FROM ticket_sla WHERE ticket_id IN (SELECT t.id FROM tickets t WHERE ${where});
-    INSERT INTO ticket_sla (ticket_id, org_id, response_due_at, response_left_ms, resolution_due_at, resolution_left_ms)
-    SELECT id, org_id, ${response.due}, ${response.left}, ${resolution.due}, ${resolution.left} FROM (
-      SELECT t.id, t.org_id, t.ref, p.response_time AS rt, p.resolution_time AS st,
+  const response = clock('x.rt', 'x.r0', 'x.r1');
+  const resolution = clock('x.st', 'x.s0', 'x.s1');
+  return `UPDATE tickets SET sla_response_due_at = ${response.due}, sla_response_left_ms = ${response.left},
+      sla_resolution_due_at = ${resolution.due}, sla_resolution_left_ms = ${resolution.left}
+    FROM (
+      SELECT t.id, t.ref, p.response_time AS rt, p.resolution_time AS st,
         ${at.response} AS r0, ${later.response} AS r1, ${at.resolution} AS s0, ${later.resolution} AS s1
-      FROM (SELECT t.id, t.org_id, t.status_id, t.sla_policy_id, t.created_at, t.first_response_at, t.resolved_at, ${ref} AS ref
-              FROM tickets t WHERE ${where}) t
-      JOIN ticket_statuses s ON s.id = t.status_id LEFT JOIN sla_policies p ON p.id = t.sla_policy_id)`;
+      FROM (SELECT t.id, t.status_id, t.sla_policy_id, t.created_at, t.first_response_at, t.resolved_at, ${ref} AS ref
+              FROM tickets t WHERE (${where})) t
+      JOIN ticket_statuses s ON s.id = t.status_id LEFT JOIN sla_policies p ON p.id = t.sla_policy_id) x
+    WHERE tickets.id = x.id`;
 }
 
-/** How far each clock is past its target at @now in milliseconds (negative before it), from the facts (alias f). */
+/** How far each clock is past its target at @now in milliseconds (negative before it), from the stored instants. */
 export const SLA_OVER_SQL = {
-  response: '(CASE WHEN f.response_due_at IS NOT NULL THEN @now - f.response_due_at ELSE -f.response_left_ms END)',
-  resolution: '(CASE WHEN f.resolution_due_at IS NOT NULL THEN @now - f.resolution_due_at ELSE -f.resolution_left_ms END)',
+  response: '(CASE WHEN t.sla_response_due_at IS NOT NULL THEN @now - t.sla_response_due_at ELSE -t.sla_response_left_ms END)',
+  resolution: '(CASE WHEN t.sla_resolution_due_at IS NOT NULL THEN @now - t.sla_resolution_due_at ELSE -t.sla_resolution_left_ms END)',
 } as const;
 
-export const SLA_FACTS_JOIN = 'LEFT JOIN ticket_sla f ON f.ticket_id = t.id';
-
-/** The table of facts, the triggers that keep it, and its first filling. */
+/** The stored instants, the triggers that keep them, and their first filling. */
 export const SLA_FACTS_MIGRATION = `
-  CREATE TABLE ticket_sla (
-    ticket_id TEXT PRIMARY KEY REFERENCES tickets(id) ON DELETE CASCADE,
-    org_id TEXT NOT NULL,
-    response_due_at INTEGER,
-    response_left_ms INTEGER,
-    resolution_due_at INTEGER,
-    resolution_left_ms INTEGER
-  );
-  CREATE INDEX ticket_sla_response_due ON ticket_sla(response_due_at, ticket_id) WHERE response_due_at IS NOT NULL;
-  CREATE INDEX ticket_sla_response_left ON ticket_sla(response_left_ms, ticket_id) WHERE response_left_ms IS NOT NULL;
-  CREATE INDEX ticket_sla_resolution_due ON ticket_sla(resolution_due_at, ticket_id) WHERE resolution_due_at IS NOT NULL;
-  CREATE INDEX ticket_sla_resolution_left ON ticket_sla(resolution_left_ms, ticket_id) WHERE resolution_left_ms IS NOT NULL;
-  CREATE TRIGGER ticket_sla_ticket_added AFTER INSERT ON tickets BEGIN
+  ALTER TABLE tickets ADD COLUMN sla_response_due_at INTEGER;
+  ALTER TABLE tickets ADD COLUMN sla_response_left_ms INTEGER;
+  ALTER TABLE tickets ADD COLUMN sla_resolution_due_at INTEGER;
+  ALTER TABLE tickets ADD COLUMN sla_resolution_left_ms INTEGER;
+  DROP INDEX tickets_org_conditions;
+  CREATE INDEX tickets_org_conditions ON tickets(org_id, assigned_agent_id, status_id, priority, sla_policy_id, created_at,
+    first_response_at, resolved_at, last_message_at, updated_at, id,
+    sla_response_due_at, sla_response_left_ms, sla_resolution_due_at, sla_resolution_left_ms);
+  CREATE INDEX tickets_sla_response_due ON tickets(sla_response_due_at, id) WHERE sla_response_due_at IS NOT NULL;
+  CREATE INDEX tickets_sla_response_left ON tickets(sla_response_left_ms, id) WHERE sla_response_left_ms IS NOT NULL;
+  CREATE INDEX tickets_sla_resolution_due ON tickets(sla_resolution_due_at, id) WHERE sla_resolution_due_at IS NOT NULL;
+  CREATE INDEX tickets_sla_resolution_left ON tickets(sla_resolution_left_ms, id) WHERE sla_resolution_left_ms IS NOT NULL;
+  CREATE TRIGGER tickets_sla_added AFTER INSERT ON tickets BEGIN
     ${refreshFacts('t.id = NEW.id')};
   END;
-  CREATE TRIGGER ticket_sla_ticket_changed AFTER UPDATE OF status_id, sla_policy_id, first_response_at, resolved_at, created_at ON tickets
+  CREATE TRIGGER tickets_sla_changed AFTER UPDATE OF status_id, sla_policy_id, first_response_at, resolved_at, created_at ON tickets
     WHEN NEW.status_id IS NOT OLD.status_id OR NEW.sla_policy_id IS NOT OLD.sla_policy_id OR NEW.first_response_at IS NOT OLD.first_response_at
       OR NEW.resolved_at IS NOT OLD.resolved_at OR NEW.created_at IS NOT OLD.created_at
   BEGIN
     ${refreshFacts('t.id = NEW.id')};
   END;
-  CREATE TRIGGER ticket_sla_history_added AFTER INSERT ON status_history BEGIN
+  CREATE TRIGGER tickets_sla_history_added AFTER INSERT ON status_history BEGIN
     ${refreshFacts('t.id = NEW.ticket_id')};
   END;
-  CREATE TRIGGER ticket_sla_history_changed AFTER UPDATE ON status_history BEGIN
+  CREATE TRIGGER tickets_sla_history_changed AFTER UPDATE ON status_history BEGIN
     ${refreshFacts('t.id IN (OLD.ticket_id, NEW.ticket_id)')};
   END;
-  CREATE TRIGGER ticket_sla_history_removed AFTER DELETE ON status_history BEGIN
+  CREATE TRIGGER tickets_sla_history_removed AFTER DELETE ON status_history BEGIN
     ${refreshFacts('t.id = OLD.ticket_id')};
   END;
-  CREATE TRIGGER ticket_sla_policy_changed AFTER UPDATE OF response_time, resolution_time ON sla_policies
+  CREATE TRIGGER tickets_sla_policy_changed AFTER UPDATE OF response_time, resolution_time ON sla_policies
     WHEN NEW.response_time IS NOT OLD.response_time OR NEW.resolution_time IS NOT OLD.resolution_time
   BEGIN
     ${refreshFacts('t.sla_policy_id = NEW.id')};
   END;
-  CREATE TRIGGER ticket_sla_policy_removed AFTER DELETE ON sla_policies BEGIN
+  CREATE TRIGGER tickets_sla_policy_removed AFTER DELETE ON sla_policies BEGIN
     ${refreshFacts('t.sla_policy_id = OLD.id')};
   END;
-  CREATE TRIGGER ticket_sla_status_changed AFTER UPDATE OF system_status ON ticket_statuses WHEN NEW.system_status IS NOT OLD.system_status BEGIN
+  CREATE TRIGGER tickets_sla_status_changed AFTER UPDATE OF system_status ON ticket_statuses WHEN NEW.system_status IS NOT OLD.system_status BEGIN
     ${refreshFacts('t.org_id = NEW.org_id AND (t.status_id = NEW.id OR t.id IN (SELECT ticket_id FROM status_history WHERE status_id = NEW.id))')};
   END;
-  CREATE TRIGGER ticket_sla_status_removed AFTER DELETE ON ticket_statuses BEGIN
+  CREATE TRIGGER tickets_sla_status_removed AFTER DELETE ON ticket_statuses BEGIN
     ${refreshFacts('t.id IN (SELECT ticket_id FROM status_history WHERE status_id = OLD.id)')};
   END;
   ${refreshFacts('1 = 1')};

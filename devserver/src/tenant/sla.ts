@@ -90,23 +90,22 @@ type Clock = 'response' | 'resolution';
 // instant they reach their target, the standing ones by the time they have left. A pass walks
 // each range in batches, up to the longest warning any policy gives.
 const SOURCES: { clock: Clock; column: string; left: string; reach: '@horizon' | '@lead' }[] = [
-  { clock: 'resolution', column: 'resolution_due_at', left: 'f.resolution_due_at - @now', reach: '@horizon' },
-  { clock: 'resolution', column: 'resolution_left_ms', left: 'f.resolution_left_ms', reach: '@lead' },
-  { clock: 'response', column: 'response_due_at', left: 'f.response_due_at - @now', reach: '@horizon' },
-  { clock: 'response', column: 'response_left_ms', left: 'f.response_left_ms', reach: '@lead' },
+  { clock: 'resolution', column: 'sla_resolution_due_at', left: 't.sla_resolution_due_at - @now', reach: '@horizon' },
+  { clock: 'resolution', column: 'sla_resolution_left_ms', left: 't.sla_resolution_left_ms', reach: '@lead' },
+  { clock: 'response', column: 'sla_response_due_at', left: 't.sla_response_due_at - @now', reach: '@horizon' },
+  { clock: 'response', column: 'sla_response_left_ms', left: 't.sla_response_left_ms', reach: '@lead' },
 ];
 // Tickets looked at per step; the watch yields to requests in between.
 const BATCH = 200;
 
 function batchSql(src: (typeof SOURCES)[number]): string {
-  return `SELECT t.id, t.org_id, t.ticket_number, t.title, p.warn_before_minutes, f.${src.column} AS mark, ${src.left} AS left_ms
-    FROM ticket_sla f JOIN tickets t ON t.id = f.ticket_id JOIN ticket_statuses s ON s.id = t.status_id
-      JOIN sla_policies p ON p.id = t.sla_policy_id JOIN organizations o ON o.id = t.org_id
-   WHERE f.${src.column} <= ${src.reach} AND (f.${src.column}, f.ticket_id) > (@mark, @after)
+  return `SELECT t.id, t.org_id, t.ticket_number, t.title, p.warn_before_minutes, t.${src.column} AS mark, ${src.left} AS left_ms
+    FROM tickets t JOIN ticket_statuses s ON s.id = t.status_id JOIN sla_policies p ON p.id = t.sla_policy_id JOIN organizations o ON o.id = t.org_id
+   WHERE t.${src.column} <= ${src.reach} AND (t.${src.column}, t.id) > (@mark, @after)
      AND s.system_status < 3 AND t.resolved_at IS NULL AND o.tenant < @tenants
      ${src.clock === 'response' ? 'AND t.first_response_at IS NULL' : ''}
-     AND NOT EXISTS (SELECT 1 FROM sla_alerts x WHERE x.ticket_id = f.ticket_id AND x.clock = '${src.clock}' AND x.kind = 'breach')
-   ORDER BY f.${src.column}, f.ticket_id LIMIT ${BATCH}`;
+     AND NOT EXISTS (SELECT 1 FROM sla_alerts x WHERE x.ticket_id = t.id AND x.clock = '${src.clock}' AND x.kind = 'breach')
+   ORDER BY t.${src.column}, t.id LIMIT ${BATCH}`;
 }
 
 /** The pass's steps: each looks at up to BATCH tickets and returns how many alerts it raised. */

@@ -32,7 +32,7 @@ import {
 import { postSystemMessage } from '../chat/messages';
 import { caller, type Caller } from './caller';
 import { likePattern, memberUserIds, notify, ticketPeople } from './common';
-import { SLA_FACTS_JOIN, SLA_OVER_SQL } from '../db/slaClock';
+import { SLA_OVER_SQL } from '../db/slaClock';
 import { policyFor, SLA_COLUMNS, SLA_ELAPSED_SQL, slaFields } from './sla';
 import { ticketSettingsOf } from './ticketSettings';
 import { BULK_MAX_IDS, type BulkAnswerData, type BulkItemResult } from '../../../ui/tickets/v2/bulkWire';
@@ -80,10 +80,8 @@ export const UNREAD = `(SELECT COUNT(*) FROM messages m WHERE m.ticket_id = t.id
 // Who wrote the message the preview shows (notes do not move the preview).
 const LAST_SENDER = `(SELECT m.sender_name FROM messages m WHERE m.ticket_id = t.id AND COALESCE(m.view_type, 0) <> 1
   ORDER BY m.created_at DESC LIMIT 1)`;
-// Whether UNREAD is above zero, stopping at the first unread message.
-export const HAS_UNREAD = `EXISTS (SELECT 1 FROM messages m WHERE m.ticket_id = t.id
-  AND m.created_at > COALESCE((SELECT r.last_read_at FROM ticket_reads r WHERE r.ticket_id = t.id AND r.agent_id = @me), 0)
-  AND (m.sender_agent_id IS NULL OR m.sender_agent_id <> @me))`;
+// Whether UNREAD is above zero (unreadBy('@me')), as the stored unread rows keep it.
+export const HAS_UNREAD = 't.id IN (SELECT u.ticket_id FROM ticket_unread u WHERE u.agent_id = @me)';
 const PARTICIPATING = 'EXISTS (SELECT 1 FROM ticket_participants tp WHERE tp.ticket_id = t.id AND tp.agent_id = @me)';
 export const INVOLVED = `(t.assigned_agent_id = @me OR ${PARTICIPATING})`;
 // Personal lists show the caller's own tickets plus the unassigned ones anyone may pick up.
@@ -111,11 +109,14 @@ export const FILTER_SQL: Record<FilterType, string> = {
 const ORG_WIDE = new Set<FilterType>(['open', 'all']);
 
 // The lists' SLA conditions (sla_breached=any, sla_nearing=any with @lead in ms), compared
-// against each ticket's stored clock instants (alias f).
-export const RESPONSE_BREACHED = `(p.id IS NOT NULL AND (t.first_response_at IS NOT NULL OR ${ACTIVE}) AND ${SLA_OVER_SQL.response} > 0)`;
-export const RESOLUTION_BREACHED = `(p.id IS NOT NULL AND ${SLA_OVER_SQL.resolution} > 0)`;
+// against each ticket's stored clock instants (a ticket has them while it has a policy).
+const HAS_POLICY = 't.sla_policy_id IS NOT NULL';
+// Past its target: a running clock's instant has gone by, or a stopped one has less than nothing left.
+export const RESPONSE_BREACHED = `(${HAS_POLICY} AND (t.first_response_at IS NOT NULL OR ${ACTIVE})
+  AND (t.sla_response_due_at < @now OR t.sla_response_left_ms < 0))`;
+export const RESOLUTION_BREACHED = `(${HAS_POLICY} AND (t.sla_resolution_due_at < @now OR t.sla_resolution_left_ms < 0))`;
 export const SLA_BREACHED = `(${RESPONSE_BREACHED} OR ${RESOLUTION_BREACHED})`;
-export const SLA_NEARING = `(${ACTIVE} AND t.resolved_at IS NULL AND p.id IS NOT NULL AND (
+export const SLA_NEARING = `(${ACTIVE} AND t.resolved_at IS NULL AND ${HAS_POLICY} AND (
   (-${SLA_OVER_SQL.resolution} BETWEEN 0 AND @lead) OR
   (t.first_response_at IS NULL AND -${SLA_OVER_SQL.response} BETWEEN 0 AND @lead)))`;
 export const DEFAULT_NEARING_MINUTES = 60;
@@ -125,8 +126,7 @@ export const FROM = `FROM tickets t
   LEFT JOIN agents a ON a.id = t.assigned_agent_id
   LEFT JOIN contacts c ON c.id = t.contact_id
   LEFT JOIN contacts cu ON cu.id = t.customer_id
-  LEFT JOIN sla_policies p ON p.id = t.sla_policy_id
-  ${SLA_FACTS_JOIN}`;
+  LEFT JOIN sla_policies p ON p.id = t.sla_policy_id`;
 // The joins a condition needs: counting and paging join only the tables their
 // conditions name, which is most of their cost at ten thousand tickets.
 const OPTIONAL_JOINS: [RegExp, string][] = [
@@ -135,7 +135,6 @@ const OPTIONAL_JOINS: [RegExp, string][] = [
   [/\bc\./, 'LEFT JOIN contacts c ON c.id = t.contact_id'],
   [/\bcu\./, 'LEFT JOIN contacts cu ON cu.id = t.customer_id'],
   [/\bp\./, 'LEFT JOIN sla_policies p ON p.id = t.sla_policy_id'],
-  [/\bf\./, SLA_FACTS_JOIN],
 ];
 function fromFor(sql: string): string {
   return ['FROM tickets t', ...OPTIONAL_JOINS.filter(([re]) => re.test(sql)).map(([, j]) => j)].join('\n  ');
