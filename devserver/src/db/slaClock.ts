@@ -42,6 +42,8 @@ export function slaElapsedAt(now: string, everyTicket = true) {
 function refreshFacts(where: string): string {
   // Every instant the clocks read lies at or before `ref`, so past it each clock either grows
   // one for one with time or stands still: comparing `ref` with one millisecond later tells which.
+  // (The LIMIT keeps the inner select from being folded into the outer one, which would work
+  // `ref` out again at every place the clocks name it.)
   const at = slaElapsedAt('t.ref', false);
   const later = slaElapsedAt('(t.ref + 1)', false);
   const ref = `MAX(t.created_at, COALESCE(t.first_response_at, 0), COALESCE(t.resolved_at, 0),
@@ -58,7 +60,7 @@ function refreshFacts(where: string): string {
       SELECT t.id, t.ref, p.response_time AS rt, p.resolution_time AS st,
         ${at.response} AS r0, ${later.response} AS r1, ${at.resolution} AS s0, ${later.resolution} AS s1
       FROM (SELECT t.id, t.status_id, t.sla_policy_id, t.created_at, t.first_response_at, t.resolved_at, ${ref} AS ref
-              FROM tickets t WHERE (${where})) t
+              FROM tickets t WHERE (${where}) LIMIT -1) t
       JOIN ticket_statuses s ON s.id = t.status_id LEFT JOIN sla_policies p ON p.id = t.sla_policy_id) x
     WHERE tickets.id = x.id`;
 }
@@ -70,6 +72,8 @@ export const SLA_OVER_SQL = {
 } as const;
 
 /** The stored instants, the triggers that keep them, and their first filling. */
+// The covering index of the counts gains the instants, and the ticket number that orders the
+// dashboard's worst breaches.
 export const SLA_FACTS_MIGRATION = `
   ALTER TABLE tickets ADD COLUMN sla_response_due_at INTEGER;
   ALTER TABLE tickets ADD COLUMN sla_response_left_ms INTEGER;
@@ -78,7 +82,7 @@ export const SLA_FACTS_MIGRATION = `
   DROP INDEX tickets_org_conditions;
   CREATE INDEX tickets_org_conditions ON tickets(org_id, assigned_agent_id, status_id, priority, sla_policy_id, created_at,
     first_response_at, resolved_at, last_message_at, updated_at, id,
-    sla_response_due_at, sla_response_left_ms, sla_resolution_due_at, sla_resolution_left_ms);
+    sla_response_due_at, sla_response_left_ms, sla_resolution_due_at, sla_resolution_left_ms, ticket_number);
   CREATE INDEX tickets_sla_response_due ON tickets(sla_response_due_at, id) WHERE sla_response_due_at IS NOT NULL;
   CREATE INDEX tickets_sla_response_left ON tickets(sla_response_left_ms, id) WHERE sla_response_left_ms IS NOT NULL;
   CREATE INDEX tickets_sla_resolution_due ON tickets(sla_resolution_due_at, id) WHERE sla_resolution_due_at IS NOT NULL;
