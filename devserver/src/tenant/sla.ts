@@ -80,7 +80,6 @@ interface Due {
   ticket_number: string;
   title: string;
   warn_before_minutes: number;
-  mark: number;
   left_ms: number;
 }
 
@@ -95,20 +94,28 @@ const SOURCES: { clock: Clock; column: string; left: string; reach: '@horizon' |
   { clock: 'response', column: 'sla_response_due_at', left: 't.sla_response_due_at - @now', reach: '@horizon' },
   { clock: 'response', column: 'sla_response_left_ms', left: 't.sla_response_left_ms', reach: '@lead' },
 ];
-// Tickets looked at per step; the watch yields to requests in between.
+// Index entries looked at per step; the watch yields to requests in between. A step reads a
+// fixed stretch of the range (most of it already reported) and then the tickets in it that
+// still need looking at, so no step grows with the number of tickets long past due.
 const BATCH = 200;
 
-function batchSql(src: (typeof SOURCES)[number]): string {
-  return `SELECT t.id, t.org_id, t.ticket_number, t.title, p.warn_before_minutes, t.${src.column} AS mark, ${src.left} AS left_ms
-    FROM tickets t JOIN ticket_statuses s ON s.id = t.status_id JOIN sla_policies p ON p.id = t.sla_policy_id JOIN organizations o ON o.id = t.org_id
+function stretchSql(src: (typeof SOURCES)[number]): string {
+  return `SELECT t.id, t.${src.column} AS mark FROM tickets t
    WHERE t.${src.column} <= ${src.reach} AND (t.${src.column}, t.id) > (@mark, @after)
-     AND s.system_status < 3 AND t.resolved_at IS NULL AND o.tenant < @tenants
-     ${src.clock === 'response' ? 'AND t.first_response_at IS NULL' : ''}
-     AND NOT EXISTS (SELECT 1 FROM sla_alerts x WHERE x.ticket_id = t.id AND x.clock = '${src.clock}' AND x.kind = 'breach')
    ORDER BY t.${src.column}, t.id LIMIT ${BATCH}`;
 }
 
-/** The pass's steps: each looks at up to BATCH tickets and returns how many alerts it raised. */
+function dueSql(src: (typeof SOURCES)[number]): string {
+  return `SELECT t.id, t.org_id, t.ticket_number, t.title, p.warn_before_minutes, ${src.left} AS left_ms
+    FROM tickets t JOIN ticket_statuses s ON s.id = t.status_id JOIN sla_policies p ON p.id = t.sla_policy_id JOIN organizations o ON o.id = t.org_id
+   WHERE t.id IN (SELECT value FROM json_each(@ids))
+     AND s.system_status < 3 AND t.resolved_at IS NULL AND o.tenant < @tenants
+     ${src.clock === 'response' ? 'AND t.first_response_at IS NULL' : ''}
+     AND NOT EXISTS (SELECT 1 FROM sla_alerts x WHERE x.ticket_id = t.id AND x.clock = '${src.clock}' AND x.kind = 'breach')
+   ORDER BY t.${src.column}, t.id`;
+}
+
+/** The pass's steps: each looks at up to BATCH index entries and returns how many alerts it raised. */
 function* passSteps(ctx: Ctx, now: number, silent: boolean): Generator<number> {
   const lead = Math.max(1, ctx.store.get<{ w: number | null }>('SELECT MAX(warn_before_minutes) AS w FROM sla_policies')!.w ?? 1) * MIN;
   const params = { now, lead, horizon: now + lead, tenants: ctx.tenantCount() };
@@ -116,12 +123,13 @@ function* passSteps(ctx: Ctx, now: number, silent: boolean): Generator<number> {
     let mark: number = Number.MIN_SAFE_INTEGER;
     let after = '';
     for (;;) {
-      const rows = ctx.store.all<Due>(batchSql(src), { ...params, mark, after });
-      if (rows.length === 0) break;
+      const stretch = ctx.store.all<{ id: string; mark: number }>(stretchSql(src), { ...params, mark, after });
+      if (stretch.length === 0) break;
+      const rows = ctx.store.all<Due>(dueSql(src), { ...params, ids: JSON.stringify(stretch.map((r) => r.id)) });
       yield alertOn(ctx, src.clock, rows, now, silent);
-      mark = rows[rows.length - 1].mark;
-      after = rows[rows.length - 1].id;
-      if (rows.length < BATCH) break;
+      mark = stretch[stretch.length - 1].mark;
+      after = stretch[stretch.length - 1].id;
+      if (stretch.length < BATCH) break;
     }
   }
 }
