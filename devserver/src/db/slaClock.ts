@@ -72,6 +72,13 @@ export const SLA_OVER_SQL = {
 } as const;
 
 /** The stored instants, the triggers that keep them, and their first filling. */
+/** The tickets whose clock the SLA watch looks at: unresolved, and for the response clock unanswered. */
+export const WATCHED = {
+  response: 'resolved_at IS NULL AND first_response_at IS NULL',
+  resolution: 'resolved_at IS NULL',
+} as const;
+
+// The watch reads its ranges from indexes of the watched tickets alone.
 // The covering index of the counts gains the instants, and the ticket number that orders the
 // dashboard's worst breaches.
 export const SLA_FACTS_MIGRATION = `
@@ -83,10 +90,10 @@ export const SLA_FACTS_MIGRATION = `
   CREATE INDEX tickets_org_conditions ON tickets(org_id, assigned_agent_id, status_id, priority, sla_policy_id, created_at,
     first_response_at, resolved_at, last_message_at, updated_at, id,
     sla_response_due_at, sla_response_left_ms, sla_resolution_due_at, sla_resolution_left_ms, ticket_number);
-  CREATE INDEX tickets_sla_response_due ON tickets(sla_response_due_at, id) WHERE sla_response_due_at IS NOT NULL;
-  CREATE INDEX tickets_sla_response_left ON tickets(sla_response_left_ms, id) WHERE sla_response_left_ms IS NOT NULL;
-  CREATE INDEX tickets_sla_resolution_due ON tickets(sla_resolution_due_at, id) WHERE sla_resolution_due_at IS NOT NULL;
-  CREATE INDEX tickets_sla_resolution_left ON tickets(sla_resolution_left_ms, id) WHERE sla_resolution_left_ms IS NOT NULL;
+  CREATE INDEX tickets_sla_response_due ON tickets(sla_response_due_at, id) WHERE ${WATCHED.response};
+  CREATE INDEX tickets_sla_response_left ON tickets(sla_response_left_ms, id) WHERE ${WATCHED.response};
+  CREATE INDEX tickets_sla_resolution_due ON tickets(sla_resolution_due_at, id) WHERE ${WATCHED.resolution};
+  CREATE INDEX tickets_sla_resolution_left ON tickets(sla_resolution_left_ms, id) WHERE ${WATCHED.resolution};
   CREATE TRIGGER tickets_sla_added AFTER INSERT ON tickets BEGIN
     ${refreshFacts('t.id = NEW.id')};
   END;

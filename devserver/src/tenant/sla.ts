@@ -4,7 +4,7 @@
 // rows an answer shows) and kept as stored instants per ticket (for the list
 // conditions, counts and the watch), from the same expressions.
 import type { Ctx } from '../context';
-import { slaElapsedAt } from '../db/slaClock';
+import { slaElapsedAt, WATCHED } from '../db/slaClock';
 import { notify, ticketPeople } from './common';
 
 const MIN = 60_000;
@@ -101,7 +101,7 @@ const BATCH = 200;
 
 function stretchSql(src: (typeof SOURCES)[number]): string {
   return `SELECT t.id, t.${src.column} AS mark FROM tickets t
-   WHERE t.${src.column} <= ${src.reach} AND (t.${src.column}, t.id) > (@mark, @after)
+   WHERE t.${src.column} <= ${src.reach} AND (t.${src.column}, t.id) > (@mark, @after) AND ${WATCHED[src.clock]}
    ORDER BY t.${src.column}, t.id LIMIT ${BATCH}`;
 }
 
