@@ -1,6 +1,8 @@
 // Schema and migrations. Each migration runs once, in order; the database's
 // user_version records how many have been applied.
 import type { Database } from 'better-sqlite3';
+import { SLA_FACTS_MIGRATION } from './slaClock';
+import { UNREAD_MIGRATION } from './unread';
 
 const MIGRATIONS: string[] = [
   `
@@ -604,6 +606,10 @@ const MIGRATIONS: string[] = [
   DROP INDEX status_history_ticket;
   CREATE INDEX status_history_ticket ON status_history(ticket_id, changed_at, status_id);
   `,
+  // Each ticket's SLA clocks as stored instants, so counts, lists and the watch compare instead of
+  // working the clocks out per ticket and request.
+  SLA_FACTS_MIGRATION,
+  UNREAD_MIGRATION,
 ];
 
 export function migrate(db: Database): void {
@@ -634,6 +640,7 @@ export const TABLES_CHILDREN_FIRST = [
   'attachments',
   'notifications',
   'status_history',
+  'ticket_unread',
   'ticket_reads',
   'messages',
   'ticket_participants',

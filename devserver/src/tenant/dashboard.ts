@@ -4,7 +4,7 @@ import type { Ctx } from '../context';
 import { ok } from '../http/envelope';
 import type { Router } from '../http/router';
 import { caller, type Caller } from './caller';
-import { SLA_ELAPSED_SQL } from './sla';
+import { SLA_OVER_SQL } from '../db/slaClock';
 import {
   ACTIVE,
   type FilterType,
@@ -58,8 +58,8 @@ const REASONS: Reason[] = [
 
 // How far a breached ticket is past its furthest-gone target.
 const OVER_MS = `MAX(
-    CASE WHEN ${RESPONSE_BREACHED} THEN ${SLA_ELAPSED_SQL.response} - p.response_time * 60000 ELSE 0 END,
-    CASE WHEN ${RESOLUTION_BREACHED} THEN ${SLA_ELAPSED_SQL.resolution} - p.resolution_time * 60000 ELSE 0 END)`;
+    CASE WHEN ${RESPONSE_BREACHED} THEN ${SLA_OVER_SQL.response} ELSE 0 END,
+    CASE WHEN ${RESOLUTION_BREACHED} THEN ${SLA_OVER_SQL.resolution} ELSE 0 END)`;
 
 /** The screen's list filters and the filter types they send. */
 const LIST_FILTER: Record<'AllActive' | 'Pending' | 'New', FilterType> = { AllActive: 'open', Pending: 'pending', New: 'new' };

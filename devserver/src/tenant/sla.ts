@@ -1,38 +1,18 @@
 // SLA clocks of tickets, and the watch that raises SLA_NEARING and SLA_BREACH
 // once per ticket and clock. Time spent in a Waiting-for-Customer state does
-// not count: the clocks are worked out in SQL from the status history, so the
-// ticket answers, the list conditions and the watch always agree.
+// not count: the clocks are worked out in SQL from the status history (for the
+// rows an answer shows) and kept as stored instants per ticket (for the list
+// conditions, counts and the watch), from the same expressions.
 import type { Ctx } from '../context';
+import { slaElapsedAt, WATCHED } from '../db/slaClock';
 import { notify, ticketPeople } from './common';
 
 const MIN = 60_000;
 
-/** System state whose time the clocks leave out. */
-export const WAITING_FOR_CUSTOMER = 2;
-
-// Both need the aliases t (tickets) and s (its status) and the parameter @now.
-const RESPONSE_END = 'COALESCE(t.first_response_at, CASE WHEN s.system_status >= 3 THEN COALESCE(t.resolved_at, @now) ELSE @now END)';
-const RESOLUTION_END = 'COALESCE(t.resolved_at, @now)';
-
-/** Milliseconds ticket t spent waiting for the customer before `end` (an SQL expression). */
-function waitingBefore(end: string): string {
-  const next = `(SELECT MIN(h2.changed_at) FROM status_history h2 WHERE h2.ticket_id = h.ticket_id
-    AND (h2.changed_at > h.changed_at OR (h2.changed_at = h.changed_at AND h2.rowid > h.rowid)))`;
-  // Most tickets never waited: the set of those that did is built once per statement, so the
-  // sum runs only for them.
-  return `CASE WHEN t.id IN (SELECT w.ticket_id FROM ticket_statuses ws JOIN status_history w ON w.status_id = ws.id
-      WHERE ws.system_status = ${WAITING_FOR_CUSTOMER})
-    THEN COALESCE((SELECT SUM(MAX(0, MIN(COALESCE(${next}, @now), ${end}) - h.changed_at))
-    FROM status_history h JOIN ticket_statuses hs ON hs.id = h.status_id
-    WHERE h.ticket_id = t.id AND hs.system_status = ${WAITING_FOR_CUSTOMER} AND h.changed_at < ${end}), 0)
-    ELSE 0 END`;
-}
+export { WAITING_FOR_CUSTOMER } from '../db/slaClock';
 
 /** Running time of each clock in milliseconds, waiting time left out. */
-export const SLA_ELAPSED_SQL = {
-  response: `(${RESPONSE_END} - t.created_at - ${waitingBefore(RESPONSE_END)})`,
-  resolution: `(${RESOLUTION_END} - t.created_at - ${waitingBefore(RESOLUTION_END)})`,
-} as const;
+export const SLA_ELAPSED_SQL = slaElapsedAt('@now');
 
 /** Columns to select beside a ticket row for `slaFields`. */
 export const SLA_COLUMNS = `${SLA_ELAPSED_SQL.response} AS sla_response_elapsed_ms, ${SLA_ELAPSED_SQL.resolution} AS sla_resolution_elapsed_ms`;
@@ -94,95 +74,117 @@ export function policyFor(ctx: Ctx, orgId: string, priority: number): string | n
   );
 }
 
-interface Running {
+interface Due {
   id: string;
   org_id: string;
   ticket_number: string;
   title: string;
-  first_response_at: number | null;
-  response_time: number;
-  resolution_time: number;
   warn_before_minutes: number;
-  sla_response_elapsed_ms: number;
-  sla_resolution_elapsed_ms: number;
+  left_ms: number;
 }
 
-// Tickets whose clocks a pass looks at: running, with every clock not yet reported breached.
-const CANDIDATES = `SELECT t.id FROM tickets t JOIN ticket_statuses s ON s.id = t.status_id JOIN organizations o ON o.id = t.org_id
-  WHERE s.system_status < 3 AND t.resolved_at IS NULL AND t.sla_policy_id IS NOT NULL AND o.tenant < @tenants
-    AND (NOT EXISTS (SELECT 1 FROM sla_alerts x WHERE x.ticket_id = t.id AND x.clock = 'resolution' AND x.kind = 'breach')
-      OR (t.first_response_at IS NULL AND NOT EXISTS (SELECT 1 FROM sla_alerts x WHERE x.ticket_id = t.id AND x.clock = 'response' AND x.kind = 'breach')))`;
-// Clocks are worked out for this many tickets at a time; the watch yields to requests in between.
+type Clock = 'response' | 'resolution';
+
+// Each clock's tickets come from two ranges of the stored facts: the running clocks by the
+// instant they reach their target, the standing ones by the time they have left. A pass walks
+// each range in batches, up to the longest warning any policy gives.
+const SOURCES: { clock: Clock; column: string; left: string; reach: '@horizon' | '@lead' }[] = [
+  { clock: 'resolution', column: 'sla_resolution_due_at', left: 't.sla_resolution_due_at - @now', reach: '@horizon' },
+  { clock: 'resolution', column: 'sla_resolution_left_ms', left: 't.sla_resolution_left_ms', reach: '@lead' },
+  { clock: 'response', column: 'sla_response_due_at', left: 't.sla_response_due_at - @now', reach: '@horizon' },
+  { clock: 'response', column: 'sla_response_left_ms', left: 't.sla_response_left_ms', reach: '@lead' },
+];
+// Index entries looked at per step; the watch yields to requests in between. A step reads a
+// fixed stretch of the range (most of it already reported) and then the tickets in it that
+// still need looking at, so no step grows with the number of tickets long past due.
 const BATCH = 200;
 
-function candidates(ctx: Ctx): string[] {
-  return ctx.store.all<{ id: string }>(CANDIDATES, { tenants: ctx.tenantCount() }).map((r) => r.id);
+function stretchSql(src: (typeof SOURCES)[number]): string {
+  return `SELECT t.id, t.${src.column} AS mark FROM tickets t
+   WHERE t.${src.column} <= ${src.reach} AND (t.${src.column}, t.id) > (@mark, @after) AND ${WATCHED[src.clock]}
+   ORDER BY t.${src.column}, t.id LIMIT ${BATCH}`;
 }
 
-function passOver(ctx: Ctx, ids: string[], now: number, silent: boolean): number {
-  if (ids.length === 0) return 0;
-  const params: Record<string, unknown> = { now };
-  ids.forEach((id, i) => (params[`id${i}`] = id));
-  const rows = ctx.store.all<Running>(
-    `SELECT t.id, t.org_id, t.ticket_number, t.title, t.first_response_at, p.response_time, p.resolution_time, p.warn_before_minutes, ${SLA_COLUMNS}
-       FROM tickets t JOIN ticket_statuses s ON s.id = t.status_id JOIN sla_policies p ON p.id = t.sla_policy_id
-      WHERE t.id IN (${ids.map((_, i) => `@id${i}`).join(', ')}) AND s.system_status < 3 AND t.resolved_at IS NULL`,
-    params,
-  );
+function dueSql(src: (typeof SOURCES)[number]): string {
+  return `SELECT t.id, t.org_id, t.ticket_number, t.title, p.warn_before_minutes, ${src.left} AS left_ms
+    FROM tickets t JOIN ticket_statuses s ON s.id = t.status_id JOIN sla_policies p ON p.id = t.sla_policy_id JOIN organizations o ON o.id = t.org_id
+   WHERE t.id IN (SELECT value FROM json_each(@ids))
+     AND s.system_status < 3 AND t.resolved_at IS NULL AND o.tenant < @tenants
+     ${src.clock === 'response' ? 'AND t.first_response_at IS NULL' : ''}
+     AND NOT EXISTS (SELECT 1 FROM sla_alerts x WHERE x.ticket_id = t.id AND x.clock = '${src.clock}' AND x.kind = 'breach')
+   ORDER BY t.${src.column}, t.id`;
+}
+
+/** The pass's steps: each looks at up to BATCH index entries and returns how many alerts it raised. */
+function* passSteps(ctx: Ctx, now: number, silent: boolean): Generator<number> {
+  const lead = Math.max(1, ctx.store.get<{ w: number | null }>('SELECT MAX(warn_before_minutes) AS w FROM sla_policies')!.w ?? 1) * MIN;
+  const params = { now, lead, horizon: now + lead, tenants: ctx.tenantCount() };
+  for (const src of SOURCES) {
+    let mark: number = Number.MIN_SAFE_INTEGER;
+    let after = '';
+    for (;;) {
+      const stretch = ctx.store.all<{ id: string; mark: number }>(stretchSql(src), { ...params, mark, after });
+      if (stretch.length === 0) break;
+      const rows = ctx.store.all<Due>(dueSql(src), { ...params, ids: JSON.stringify(stretch.map((r) => r.id)) });
+      yield alertOn(ctx, src.clock, rows, now, silent);
+      mark = stretch[stretch.length - 1].mark;
+      after = stretch[stretch.length - 1].id;
+      if (stretch.length < BATCH) break;
+    }
+  }
+}
+
+function alertOn(ctx: Ctx, clock: Clock, rows: Due[], now: number, silent: boolean): number {
   let raised = 0;
   for (const t of rows) {
-    const clocks: [string, number][] = [['resolution', t.resolution_time * MIN - t.sla_resolution_elapsed_ms]];
-    if (t.first_response_at === null) clocks.push(['response', t.response_time * MIN - t.sla_response_elapsed_ms]);
-    for (const [clock, left] of clocks) {
-      const kind = left <= 0 ? 'breach' : left <= Math.max(1, t.warn_before_minutes) * MIN ? 'nearing' : null;
-      if (!kind) continue;
-      const seen = ctx.store.get('SELECT 1 FROM sla_alerts WHERE ticket_id = ? AND clock = ? AND kind = ?', t.id, clock, kind);
-      if (seen) continue;
-      ctx.store.run('INSERT INTO sla_alerts (ticket_id, clock, kind, sent_at) VALUES (?, ?, ?, ?)', t.id, clock, kind, now);
-      if (kind === 'breach') ctx.store.run("INSERT OR IGNORE INTO sla_alerts (ticket_id, clock, kind, sent_at) VALUES (?, ?, 'nearing', ?)", t.id, clock, now);
-      if (silent) continue;
-      raised++;
-      const minutesLeft = Math.max(0, Math.ceil(left / MIN));
-      const type = kind === 'breach' ? 'SLA_BREACH' : 'SLA_NEARING';
-      ctx.hub.publish(t.org_id, {
-        type,
-        data: {
-          ticket_id: t.id,
-          ticket_number: t.ticket_number,
-          ticket_title: t.title,
-          breach_type: clock,
-          minutes_left: kind === 'breach' ? null : `${minutesLeft} min left`,
-        },
-      });
-      notify(ctx, t.org_id, ticketPeople(ctx, t.id), {
-        type,
-        title: kind === 'breach' ? '⚠ SLA Breached' : '⏳ SLA due soon',
-        body: `${t.ticket_number}: ${clock} SLA ${kind === 'breach' ? 'exceeded' : `due soon — ${minutesLeft} min left`}`,
-        ticketId: t.id,
-      });
-    }
+    const left = t.left_ms;
+    const kind = left <= 0 ? 'breach' : left <= Math.max(1, t.warn_before_minutes) * MIN ? 'nearing' : null;
+    if (!kind) continue;
+    const seen = ctx.store.get('SELECT 1 FROM sla_alerts WHERE ticket_id = ? AND clock = ? AND kind = ?', t.id, clock, kind);
+    if (seen) continue;
+    ctx.store.run('INSERT INTO sla_alerts (ticket_id, clock, kind, sent_at) VALUES (?, ?, ?, ?)', t.id, clock, kind, now);
+    if (kind === 'breach') ctx.store.run("INSERT OR IGNORE INTO sla_alerts (ticket_id, clock, kind, sent_at) VALUES (?, ?, 'nearing', ?)", t.id, clock, now);
+    if (silent) continue;
+    raised++;
+    const minutesLeft = Math.max(0, Math.ceil(left / MIN));
+    const type = kind === 'breach' ? 'SLA_BREACH' : 'SLA_NEARING';
+    ctx.hub.publish(t.org_id, {
+      type,
+      data: {
+        ticket_id: t.id,
+        ticket_number: t.ticket_number,
+        ticket_title: t.title,
+        breach_type: clock,
+        minutes_left: kind === 'breach' ? null : `${minutesLeft} min left`,
+      },
+    });
+    notify(ctx, t.org_id, ticketPeople(ctx, t.id), {
+      type,
+      title: kind === 'breach' ? '⚠ SLA Breached' : '⏳ SLA due soon',
+      body: `${t.ticket_number}: ${clock} SLA ${kind === 'breach' ? 'exceeded' : `due soon — ${minutesLeft} min left`}`,
+      ticketId: t.id,
+    });
   }
   return raised;
 }
 
 /** One pass over the running clocks, at once. With `silent`, only records what is already due. */
 export function slaPass(ctx: Ctx, silent: boolean): number {
-  const now = ctx.clock.now();
-  const ids = candidates(ctx);
   let raised = 0;
-  for (let i = 0; i < ids.length; i += BATCH) raised += passOver(ctx, ids.slice(i, i + BATCH), now, silent);
+  for (const n of passSteps(ctx, ctx.clock.now(), silent)) raised += n;
   return raised;
 }
 
 /** The same pass in batches, giving requests their turn between them. */
 export async function slaPassInSteps(ctx: Ctx, stopped: () => boolean = () => false): Promise<number> {
-  const now = ctx.clock.now();
-  const ids = candidates(ctx);
   let raised = 0;
-  for (let i = 0; i < ids.length && !stopped(); i += BATCH) {
-    if (i > 0) await new Promise<void>((resolve) => setImmediate(resolve));
+  const steps = passSteps(ctx, ctx.clock.now(), false);
+  for (;;) {
     if (stopped()) break;
-    raised += passOver(ctx, ids.slice(i, i + BATCH), now, false);
+    const step = steps.next();
+    if (step.done) break;
+    raised += step.value;
+    await new Promise<void>((resolve) => setImmediate(resolve));
   }
   return raised;
 }

@@ -32,6 +32,7 @@ import {
 import { postSystemMessage } from '../chat/messages';
 import { caller, type Caller } from './caller';
 import { likePattern, memberUserIds, notify, ticketPeople } from './common';
+import { SLA_OVER_SQL } from '../db/slaClock';
 import { policyFor, SLA_COLUMNS, SLA_ELAPSED_SQL, slaFields } from './sla';
 import { ticketSettingsOf } from './ticketSettings';
 import { BULK_MAX_IDS, type BulkAnswerData, type BulkItemResult } from '../../../ui/tickets/v2/bulkWire';
@@ -79,10 +80,8 @@ export const UNREAD = `(SELECT COUNT(*) FROM messages m WHERE m.ticket_id = t.id
 // Who wrote the message the preview shows (notes do not move the preview).
 const LAST_SENDER = `(SELECT m.sender_name FROM messages m WHERE m.ticket_id = t.id AND COALESCE(m.view_type, 0) <> 1
   ORDER BY m.created_at DESC LIMIT 1)`;
-// Whether UNREAD is above zero, stopping at the first unread message.
-export const HAS_UNREAD = `EXISTS (SELECT 1 FROM messages m WHERE m.ticket_id = t.id
-  AND m.created_at > COALESCE((SELECT r.last_read_at FROM ticket_reads r WHERE r.ticket_id = t.id AND r.agent_id = @me), 0)
-  AND (m.sender_agent_id IS NULL OR m.sender_agent_id <> @me))`;
+// Whether UNREAD is above zero (unreadBy('@me')), as the stored unread rows keep it.
+export const HAS_UNREAD = 't.id IN (SELECT u.ticket_id FROM ticket_unread u WHERE u.agent_id = @me)';
 const PARTICIPATING = 'EXISTS (SELECT 1 FROM ticket_participants tp WHERE tp.ticket_id = t.id AND tp.agent_id = @me)';
 export const INVOLVED = `(t.assigned_agent_id = @me OR ${PARTICIPATING})`;
 // Personal lists show the caller's own tickets plus the unassigned ones anyone may pick up.
@@ -109,13 +108,17 @@ export const FILTER_SQL: Record<FilterType, string> = {
 };
 const ORG_WIDE = new Set<FilterType>(['open', 'all']);
 
-// The lists' SLA conditions (sla_breached=any, sla_nearing=any with @lead in ms).
-export const RESPONSE_BREACHED = `(p.id IS NOT NULL AND (t.first_response_at IS NOT NULL OR ${ACTIVE}) AND ${SLA_ELAPSED_SQL.response} > p.response_time * 60000)`;
-export const RESOLUTION_BREACHED = `(p.id IS NOT NULL AND ${SLA_ELAPSED_SQL.resolution} > p.resolution_time * 60000)`;
+// The lists' SLA conditions (sla_breached=any, sla_nearing=any with @lead in ms), compared
+// against each ticket's stored clock instants (a ticket has them while it has a policy).
+const HAS_POLICY = 't.sla_policy_id IS NOT NULL';
+// Past its target: a running clock's instant has gone by, or a stopped one has less than nothing left.
+export const RESPONSE_BREACHED = `(${HAS_POLICY} AND (t.first_response_at IS NOT NULL OR ${ACTIVE})
+  AND (t.sla_response_due_at < @now OR t.sla_response_left_ms < 0))`;
+export const RESOLUTION_BREACHED = `(${HAS_POLICY} AND (t.sla_resolution_due_at < @now OR t.sla_resolution_left_ms < 0))`;
 export const SLA_BREACHED = `(${RESPONSE_BREACHED} OR ${RESOLUTION_BREACHED})`;
-export const SLA_NEARING = `(${ACTIVE} AND t.resolved_at IS NULL AND p.id IS NOT NULL AND (
-  (p.resolution_time * 60000 - ${SLA_ELAPSED_SQL.resolution} BETWEEN 0 AND @lead) OR
-  (t.first_response_at IS NULL AND p.response_time * 60000 - ${SLA_ELAPSED_SQL.response} BETWEEN 0 AND @lead)))`;
+export const SLA_NEARING = `(${ACTIVE} AND t.resolved_at IS NULL AND ${HAS_POLICY} AND (
+  (-${SLA_OVER_SQL.resolution} BETWEEN 0 AND @lead) OR
+  (t.first_response_at IS NULL AND -${SLA_OVER_SQL.response} BETWEEN 0 AND @lead)))`;
 export const DEFAULT_NEARING_MINUTES = 60;
 
 export const FROM = `FROM tickets t
@@ -470,11 +473,13 @@ function groupedTotals(ctx: Ctx, conditions: string[], params: Record<string, un
   for (const w of outer)
     for (const [, alias, column] of w.matchAll(/\b([A-Za-z_]\w*)\.([A-Za-z_]\w*)/g))
       if (!GROUPED_ALIASES.has(alias) || (alias === 't' && !GROUP_COLUMNS.includes(column) && !used.has(column))) return undefined;
-  if (top)
+  // A top list that reads the clocks themselves takes them from the copied-out tickets.
+  const topClocks = !!top && usesClocks(`${top.where} ${top.value}`);
+  if (topClocks)
     for (const [, alias, column] of clockColumns(`${top.where} ${top.value}`, 't').matchAll(/\b([A-Za-z_]\w*)\.([A-Za-z_]\w*)/g))
       if (!GROUPED_ALIASES.has(alias) || (alias === 't' && !CLOCKED_COLUMNS.includes(column) && column !== 'rms' && column !== 'sms')) return undefined;
   const facts = FACTS.filter(([, column]) => used.has(column));
-  const clocks = !!top || facts.some(([sql]) => usesClocks(sql));
+  const clocks = topClocks || facts.some(([sql]) => usesClocks(sql));
   const factSql = facts.map(([sql, column]) => `${clocks ? clockColumns(sql, 't') : sql} AS ${column}`);
   // The groups keep only the columns the conditions read (a status or policy column needs its id);
   // every ticket here is the organization's.
@@ -495,7 +500,7 @@ function groupedTotals(ctx: Ctx, conditions: string[], params: Record<string, un
     .map(([, j]) => j)
     .join('\n  ');
   const sql = `WITH ${clocks ? `${CLOCKED_TICKETS}, ` : ''}g AS MATERIALIZED (${inner})
-    SELECT ${[columns, top ? `${topSql(top, 'x t', 't')} AS top` : ''].filter(Boolean).join(', ') || '0'} FROM g t ${joins}`;
+    SELECT ${[columns, top ? `${topSql(top, clocks ? 'x t' : 'tickets t', 't')} AS top` : ''].filter(Boolean).join(', ') || '0'} FROM g t ${joins}`;
   return ctx.store.get<Record<string, number>>(sql, top ? { ...params, top_limit: top.limit } : params)!;
 }
 
