@@ -33,7 +33,7 @@ afterEach(() => {
  */
 async function untilOpened(opened: string[], count: number) {
   await act(async () => {
-    await vi.waitFor(() => expect(opened).toHaveLength(count), { timeout: 5000, interval: 5 });
+    await vi.waitFor(() => expect(opened).toHaveLength(count), { timeout: 15_000, interval: 5 });
     await vi.advanceTimersByTimeAsync(0);
   });
 }

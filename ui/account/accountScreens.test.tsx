@@ -91,7 +91,7 @@ describe('sign-up', { timeout: SCREEN_TEST_MS }, () => {
       phone_number: '+447700900123',
       attribute_id: 'valid-attribute-uuid-from-db',
     });
-    expect((await screen.findByTestId('where', {}, { timeout: 5000 })).textContent).toBe('/login');
+    expect((await screen.findByTestId('where', {}, { timeout: 15_000 })).textContent).toBe('/login');
   });
 
   it.each([

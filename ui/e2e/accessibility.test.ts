@@ -168,7 +168,20 @@ const schemes = ['light', 'dark'] as const;
 const widths = [1440, 800] as const;
 
 let session: Session;
+let signedInAt = 0;
 let ids: Ids;
+
+/**
+ * The walk's session, signed in again once it is ten minutes old: access tokens last fifteen, and
+ * a walk on a loaded machine takes longer than that.
+ */
+async function current(): Promise<Session> {
+  if (Date.now() - signedInAt > 10 * 60_000) {
+    session = await signIn('demo');
+    signedInAt = Date.now();
+  }
+  return session;
+}
 
 // Run side by side (E2E_GROUP=screens), the walk has fresh servers of its own and its workers start
 // and end while others still look: only a walk run with the other tests resets the data.
@@ -176,7 +189,7 @@ const alone = process.env.E2E_GROUP !== 'screens';
 
 test.beforeAll(async () => {
   if (alone) await resetDemo();
-  session = await signIn('demo');
+  await current();
   const org = session.organizations.find((o) => o.nick_name === 'northwind')!;
   // The first record of a list, for the screens that show one.
   const first = async (path: string) => {
@@ -200,7 +213,7 @@ test.afterAll(async () => {
 for (const screen of screens) {
   test(`${screen.name}: no WCAG 2.1 A/AA violation, light and dark, wide and narrow`, async ({ page }) => {
     const org = session.organizations.find((o) => o.nick_name === 'northwind')!;
-    if (!screen.signedOut) await seed(page, session, org);
+    if (!screen.signedOut) await seed(page, await current(), org);
     const path = typeof screen.path === 'function' ? screen.path(ids) : screen.path;
     const found: string[] = [];
     for (const scheme of schemes) {
@@ -244,7 +257,7 @@ const dialogs: { name: string; path: string; opener: string | RegExp; item?: str
 
 test('every dialog opened from the keyboard gives focus back to its opener when it closes', async ({ page }) => {
   const org = session.organizations.find((o) => o.nick_name === 'northwind')!;
-  await seed(page, session, org);
+  await seed(page, await current(), org);
   await page.setViewportSize({ width: 1440, height: 900 });
   const landed: Record<string, string> = {};
   for (const d of dialogs) {

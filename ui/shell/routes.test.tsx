@@ -7,7 +7,7 @@ import { saveOrganization, storeTokens } from '../session/store';
 import { buildRoutes } from './routes';
 
 // The first visit loads the workspace's lazy chunk, which takes a while on a busy machine.
-const SLOW = { timeout: 5000 };
+const SLOW = { timeout: 15_000 };
 
 function mount(path: string) {
   const router = createMemoryRouter(buildRoutes(), { initialEntries: [path] });

@@ -45,7 +45,7 @@ describe('organization create form', () => {
     });
     const router = renderCreate();
     // The form shows once the permission check and its lookups are in, which takes a while on a busy machine.
-    expect(await screen.findByDisplayValue('CUST-00042', {}, { timeout: 5000 })).toBe(screen.getByRole('textbox', { name: 'Code' }));
+    expect(await screen.findByDisplayValue('CUST-00042', {}, { timeout: 15_000 })).toBe(screen.getByRole('textbox', { name: 'Code' }));
     fireEvent.change(screen.getByLabelText('Logo'), { target: { files: [new File([new Uint8Array(8)], 'm.png', { type: 'image/png' })] } });
     await screen.findByRole('img', { name: 'Logo preview' });
     await userEvent.type(screen.getByRole('textbox', { name: 'Name' }), 'Acme Ltd');

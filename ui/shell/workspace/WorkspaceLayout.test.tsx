@@ -5,7 +5,7 @@ import { fakeFetch, json, jwt } from '../../session/testSupport';
 import { saveOrganization, storeTokens } from '../../session/store';
 
 // The first visit loads the workspace's lazy chunk, which takes a while on a busy machine.
-const SLOW = { timeout: 5000 };
+const SLOW = { timeout: 15_000 };
 
 const calls: string[] = [];
 

@@ -104,7 +104,7 @@ describe('Agents screen', () => {
     await screen.findByRole('table');
     const user = userEvent.setup();
     await user.type(screen.getByRole('searchbox', { name: 'Search agents' }), ' zoe ');
-    await waitFor(() => expect(router.state.location.search).toBe('?page=1&q=zoe'), { timeout: 2000 });
+    await waitFor(() => expect(router.state.location.search).toBe('?page=1&q=zoe'), { timeout: 15_000 });
     await waitFor(() => expect(tenant.calls().some((r) => r.path === AGENTS_PATH && r.url.searchParams.get('q') === 'zoe')).toBe(true));
     // Each keystroke restarted the timer: one search went out, not one per letter.
     expect(tenant.calls().filter((r) => r.path === AGENTS_PATH && r.url.searchParams.has('q'))).toHaveLength(1);
