@@ -8,7 +8,7 @@ import { type TenantAnswer } from '../api';
 import { ticketStatuses } from '../statuses/ticketStatusService';
 import { dispatchMarkAsRead, hubConnected, type TicketHubMessage } from '../hub/hub';
 import { followLive, hubSeenNow } from '../hub/followLive';
-import { answerMessage, getMyPermissions, isAbort, isAllowed, listItems, listPagination } from '../../session';
+import { answerMessage, getMyPermissions, isAbort, isAllowed, listItems, listPagination, optionalNumber } from '../../session';
 import { coalescer } from '../../shell/coalesce';
 import { SnapshotStore } from '../../shell/store';
 import { pageGates } from '../../shell/permissions';
@@ -81,11 +81,6 @@ interface PageAnswer {
 }
 
 const emptyCounts = (): TicketCounts => readTicketCounts({});
-
-function numberOr(value: unknown): number | undefined {
-  const n = typeof value === 'string' && value.trim() !== '' ? Number(value) : value;
-  return typeof n === 'number' && Number.isFinite(n) ? n : undefined;
-}
 
 export class TicketListController extends SnapshotStore<ListState> {
   private controllers: Partial<Record<Kind, AbortController>> = {};
@@ -225,11 +220,11 @@ export class TicketListController extends SnapshotStore<ListState> {
     if (useUnread && answer.body.success !== true) return null;
     if (!answer.ok) throw new Error(`HTTP ${answer.status}`);
     const p = listPagination(answer.body) ?? {};
-    const total = numberOr(p.total) ?? 0;
-    const given = numberOr(p.totalPages) ?? numberOr((p as Record<string, unknown>).total_pages);
+    const total = optionalNumber(p.total) ?? 0;
+    const given = optionalNumber(p.totalPages) ?? optionalNumber((p as Record<string, unknown>).total_pages);
     const totalPages = given ?? (useUnread ? 1 : Math.ceil(total / PAGE_SIZE));
     const rows = visibleRows(normalizeTickets(listItems(answer.body)), filter);
-    return { rows, total, totalPages: Math.max(1, totalPages), page: useUnread ? undefined : numberOr(p.page) };
+    return { rows, total, totalPages: Math.max(1, totalPages), page: useUnread ? undefined : optionalNumber(p.page) };
   }
 
   private remember(rows: Ticket[], total: number): void {
@@ -298,8 +293,8 @@ export class TicketListController extends SnapshotStore<ListState> {
       if (signal.aborted || seq !== this.seq.search) return;
       if (!answer.ok) throw new Error(`HTTP ${answer.status}`);
       const p = listPagination(answer.body) ?? {};
-      const total = numberOr(p.total) ?? this.state.total;
-      const totalPages = numberOr(p.totalPages) ?? numberOr((p as Record<string, unknown>).total_pages) ?? this.state.totalPages;
+      const total = optionalNumber(p.total) ?? this.state.total;
+      const totalPages = optionalNumber(p.totalPages) ?? optionalNumber((p as Record<string, unknown>).total_pages) ?? this.state.totalPages;
       this.set({ rows: visibleRows(normalizeTickets(listItems(answer.body)), filter), total, totalPages: Math.max(1, totalPages) });
     } catch (error) {
       if (!isAbort(error)) console.error('[API] fetchSearchedTickets error:', error);

@@ -4,7 +4,7 @@ import { tickets } from '../ticketsService';
 import { type TenantAnswer } from '../api';
 import { hubConnected, type TicketHubMessage } from '../hub/hub';
 import { followLive, hubSeenNow } from '../hub/followLive';
-import { isAbort, listItems, listPagination } from '../../session';
+import { isAbort, listItems, listPagination, optionalNumber } from '../../session';
 import { coalescer } from '../../shell/coalesce';
 import { SnapshotStore } from '../../shell/store';
 import { conditionParams, emptyCfRow, emptyConditions, firstActivity, type Conditions } from '../list/model';
@@ -68,11 +68,6 @@ interface PageAnswer {
 }
 
 const WORKSPACE_KEYS = ['tabs', 'active', 'filter', 'page', 'view', 'group', 'snoozed', 'sidebarCollapsed', 'listWidth'] as const;
-
-function numberOr(value: unknown): number | undefined {
-  const n = typeof value === 'string' && value.trim() !== '' ? Number(value) : value;
-  return typeof n === 'number' && Number.isFinite(n) ? n : undefined;
-}
 
 export interface V2Deps {
   storage?: Pick<Storage, 'getItem' | 'setItem' | 'removeItem'>;
@@ -229,8 +224,8 @@ export class TicketsV2Controller extends SnapshotStore<V2State> {
     const answer: TenantAnswer = await tickets.list(this.nick, v2Filter(this.state.filter).filterType, page, PAGE_SIZE, this.advancedParams(), { signal });
     if (!answer.ok) throw new Error(`HTTP ${answer.status}`);
     const p = listPagination(answer.body) ?? {};
-    const total = numberOr(p.total) ?? 0;
-    const given = numberOr(p.totalPages) ?? numberOr((p as Record<string, unknown>).total_pages);
+    const total = optionalNumber(p.total) ?? 0;
+    const given = optionalNumber(p.totalPages) ?? optionalNumber((p as Record<string, unknown>).total_pages);
     return { rows: normalizeRows(listItems(answer.body)), total, totalPages: Math.max(1, given ?? Math.ceil(total / PAGE_SIZE)) };
   }
 
@@ -298,8 +293,8 @@ export class TicketsV2Controller extends SnapshotStore<V2State> {
       if (signal.aborted || seq !== this.seq.search) return;
       if (!answer.ok) throw new Error(`HTTP ${answer.status}`);
       const p = listPagination(answer.body) ?? {};
-      const total = numberOr(p.total) ?? this.state.total;
-      const totalPages = numberOr(p.totalPages) ?? numberOr((p as Record<string, unknown>).total_pages) ?? this.state.totalPages;
+      const total = optionalNumber(p.total) ?? this.state.total;
+      const totalPages = optionalNumber(p.totalPages) ?? optionalNumber((p as Record<string, unknown>).total_pages) ?? this.state.totalPages;
       this.set({ rows: normalizeRows(listItems(answer.body)), total, totalPages: Math.max(1, totalPages) });
     } catch (error) {
       if (!isAbort(error)) console.error('[API] fetchSearchedTickets error:', error);
