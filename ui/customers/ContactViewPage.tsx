@@ -22,7 +22,6 @@ import {
   initials,
   priorityBadgeClass,
   priorityName,
-  readContactPage,
   safeReturnPath,
   statusName,
   type Association,
@@ -79,7 +78,7 @@ export function ContactViewScreen({ kind, tickets }: { kind: ViewKind; tickets: 
       contacts
         .filter(nick, CONTACT_TYPES.customer, '', 1, 10, opts)
         .then((answer) => {
-          if (answer.success) setCustomers(readContactPage(answer.body, 10).items);
+          if (answer.success) setCustomers(answer.value.items);
         })
         .catch((error: unknown) => {
           if (!isAbort(error)) console.error('Failed to load customers', error);

@@ -2,7 +2,7 @@ import { useState, type FormEvent } from 'react';
 import { Button } from '../kit/Button';
 import { Dialog } from '../kit/Dialog';
 import { Input } from '../kit/Input';
-import { CONTACT_TYPES, pickerLabel, readContactPage, type Contact } from './contact';
+import { CONTACT_TYPES, pickerLabel, type Contact } from './contact';
 import { contacts } from './contactsService';
 import { RecordPicker } from '../kit/RecordPicker';
 import { answerMessage, type TenantAnswer } from '../session';
@@ -87,7 +87,7 @@ export function NewTicketDialog({ nick, contactId, fromOrganization = false, ope
       fromOrganization && text.trim() !== ''
         ? await contacts.search(nick, type, text, 1, 10, { signal })
         : await contacts.filter(nick, type, text, 1, 10, { signal });
-    return answer.success ? readContactPage(answer.body, 10).items : [];
+    return answer.success ? answer.value.items : [];
   };
   const picker = fromOrganization
     ? { label: 'Contact', placeholder: 'Select contact', search: 'Search contact…' }
