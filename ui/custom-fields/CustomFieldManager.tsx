@@ -18,7 +18,6 @@ import {
   formOf,
   isChoiceType,
   OFFERED_TYPES,
-  readDefinitions,
   type DefinitionForm,
   type EntityType,
   type FieldDefinition,
@@ -45,7 +44,7 @@ export function CustomFieldManager({ entity }: { entity: EntityType }) {
     customFields
       .list(nick, entity, { signal: controller.signal })
       .then((answer) => {
-        if (!controller.signal.aborted) setResult({ key, items: answer.success ? readDefinitions(answer.body) : [] });
+        if (!controller.signal.aborted) setResult({ key, items: answer.success ? answer.value : [] });
       })
       .catch(() => {
         if (!controller.signal.aborted) setResult({ key, items: [] });

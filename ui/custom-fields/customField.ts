@@ -1,6 +1,6 @@
 // Custom-field definitions and values: the records, how options are stored,
 // and how answers are read.
-import { dataOf, listItems } from '../session';
+import { anyText, dataOf, listItems } from '../session';
 
 export type EntityType = 'contact' | 'organization' | 'ticket';
 export const ENTITY_TYPES: readonly EntityType[] = ['contact', 'organization', 'ticket'];
@@ -73,15 +73,14 @@ export function readDefinition(raw: unknown): FieldDefinition | null {
   if (typeof raw !== 'object' || raw === null) return null;
   const d = raw as Record<string, unknown>;
   if (d.id === undefined || d.id === null) return null;
-  const text = (v: unknown) => (typeof v === 'string' ? v : v === undefined || v === null ? '' : String(v));
   const def: FieldDefinition = {
     id: String(d.id),
-    name: text(d.name),
-    label: text(d.label),
-    field_type: text(d.field_type),
-    placeholder: text(d.placeholder),
+    name: anyText(d.name),
+    label: anyText(d.label),
+    field_type: anyText(d.field_type),
+    placeholder: anyText(d.placeholder),
     is_required: d.is_required === true,
-    entity_type: text(d.entity_type),
+    entity_type: anyText(d.entity_type),
     options: Array.isArray(d.options) ? d.options.map(readOption).filter((o): o is FieldOption => o !== null) : [],
     entry_status: Number(d.entry_status ?? 0),
   };

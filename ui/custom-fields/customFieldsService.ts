@@ -1,25 +1,26 @@
 // The custom-field family: definitions per entity type, and the values of a record.
 // Every screen that reads or writes custom fields goes through it.
-import { messageOf, tenantRequest, type RequestOptions, type TenantAnswer } from '../session';
-import { filledRecords, readDefinitions, type EntityType, type FieldDefinition, type FieldValue, type FieldValues } from './customField';
+import { messageOf, readAnswer, tenantRequest, type RequestOptions, type TenantAnswer } from '../session';
+import { filledRecords, readDefinitions, readValues, type EntityType, type FieldDefinition, type FieldValue, type FieldValues } from './customField';
 
 const one = (id: string) => `/api/custom-fields/${encodeURIComponent(id)}`;
 const record = (entity: EntityType, id: string) => `/api/custom-field-values/${entity}/${encodeURIComponent(id)}`;
 
 export const customFields = {
-  list: (nick: string, entity: EntityType, o: RequestOptions = {}) => tenantRequest(nick, '/api/custom-fields', { ...o, query: { entity_type: entity } }),
+  list: (nick: string, entity: EntityType, o: RequestOptions = {}) =>
+    readAnswer(tenantRequest(nick, '/api/custom-fields', { ...o, query: { entity_type: entity } }), readDefinitions),
   active: (nick: string, entity: EntityType, o: RequestOptions = {}) =>
-    tenantRequest(nick, '/api/custom-fields/active', { ...o, query: { entity_type: entity } }),
+    readAnswer(tenantRequest(nick, '/api/custom-fields/active', { ...o, query: { entity_type: entity } }), readDefinitions),
   /** The active definitions, read; none when the server refuses. A failed request rejects. */
   activeDefinitions: async (nick: string, entity: EntityType, o: RequestOptions = {}): Promise<FieldDefinition[]> => {
     const answer = await customFields.active(nick, entity, o);
-    return answer.success ? readDefinitions(answer.body) : [];
+    return answer.success ? answer.value : [];
   },
   create: (nick: string, body: unknown, o: RequestOptions = {}) => tenantRequest(nick, '/api/custom-fields', { ...o, method: 'POST', body }),
   change: (nick: string, id: string, body: unknown, o: RequestOptions = {}) => tenantRequest(nick, one(id), { ...o, method: 'PUT', body }),
   remove: (nick: string, id: string, o: RequestOptions = {}) => tenantRequest(nick, one(id), { ...o, method: 'DELETE' }),
   toggleActive: (nick: string, id: string, o: RequestOptions = {}) => tenantRequest(nick, `${one(id)}/toggle-active`, { ...o, method: 'PUT' }),
-  values: (nick: string, entity: EntityType, id: string, o: RequestOptions = {}) => tenantRequest(nick, record(entity, id), o),
+  values: (nick: string, entity: EntityType, id: string, o: RequestOptions = {}) => readAnswer(tenantRequest(nick, record(entity, id), o), readValues),
   writeValues: (nick: string, entity: EntityType, id: string, values: FieldValue[], o: RequestOptions = {}) =>
     tenantRequest(nick, record(entity, id), { ...o, method: 'PUT', body: values }),
 };

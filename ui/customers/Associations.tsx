@@ -7,7 +7,7 @@ import { Button } from '../kit/Button';
 import { Dialog } from '../kit/Dialog';
 import { Input } from '../kit/Input';
 import { askConfirm } from '../shell/confirm';
-import { CONTACT_TYPES, initials, pickerLabel, readContactPage, type Association, type Contact } from './contact';
+import { CONTACT_TYPES, initials, pickerLabel, type Association, type Contact } from './contact';
 import { contacts } from './contactsService';
 import { RecordPicker } from '../kit/RecordPicker';
 import { answerMessage, organizationOf } from '../session';
@@ -119,7 +119,7 @@ function AssociationDialog({ nick, fromOrganization, contactId, editing, onClose
   const load = async (text: string, signal: AbortSignal) => {
     const type = fromOrganization ? CONTACT_TYPES.contact : CONTACT_TYPES.customer;
     const answer = text.trim() === '' ? await contacts.filter(nick, type, text, 1, 10, { signal }) : await contacts.search(nick, type, text, 1, 10, { signal });
-    return answer.success ? readContactPage(answer.body, 10).items : [];
+    return answer.success ? answer.value.items : [];
   };
 
   const save = async (event: FormEvent) => {

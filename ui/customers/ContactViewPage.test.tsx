@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { fakeTenant, NICK, seedSession, type FakeReply, type FakeRequest } from '../tickets/testing/fakeTenant';
-import { Component as ContactViewPage } from './ContactViewPage';
+import { Component as ContactViewPage } from '../shell/contact-views/ContactViewPage';
 import { renderRoutes } from '../tickets/testing/renderRoutes';
 
 const STATUSES = [
@@ -322,7 +322,7 @@ describe('organization view', () => {
     });
   }
   const renderOrg = async (path: string) => {
-    const { Component } = await import('./organizations/OrganizationViewPage');
+    const { Component } = await import('../shell/contact-views/OrganizationViewPage');
     return renderRoutes(
       [
         { path: '/:organization_nickname/organizations/view', Component },

@@ -15,18 +15,13 @@ import { Button } from '../kit/Button';
 import { Input } from '../kit/Input';
 import { Table, Td, Th } from '../kit/Table';
 import { cx } from '../kit/cx';
-import { PermissionGate } from '../shell/PermissionGate';
-import { isAbort, listItems } from '../session';
-import { tickets as ticketsFamily } from '../tickets/ticketsService';
-import { ticketStatuses } from '../tickets/statuses/ticketStatusService';
-import type { Ticket } from '../tickets/ticket';
+import { isAbort } from '../session';
 import {
   CONTACT_TYPES,
   PRIORITY_NAMES,
   initials,
   priorityBadgeClass,
   priorityName,
-  readContactPage,
   safeReturnPath,
   statusName,
   type Association,
@@ -36,19 +31,12 @@ import {
 import { contacts } from './contactsService';
 import { formatDate } from './format';
 import { AssociationsTab } from './Associations';
-import { NewTicketDialog, type StatusChoice } from './NewTicketDialog';
+import { NewTicketDialog } from './NewTicketDialog';
+import type { ContactTickets, StatusChoice, TicketSummary } from './contactTickets';
 
 type TabKey = 'overview' | 'tickets' | 'associated';
 const TAB_KEYS: TabKey[] = ['overview', 'tickets', 'associated'];
 const TICKET_SEARCH_DELAY_MS = 300;
-
-export function Component() {
-  return (
-    <PermissionGate page="contacts">
-      <ContactViewScreen kind="contact" />
-    </PermissionGate>
-  );
-}
 
 /** What differs between the view of a person and of a customer organization. */
 export type ViewKind = 'contact' | 'organization';
@@ -61,8 +49,11 @@ function tabFrom(value: string | null): TabKey {
   return TAB_KEYS.includes(value as TabKey) ? (value as TabKey) : 'overview';
 }
 
-/** Holds what the view loads once (statuses, customers); the record's own data lives in a view keyed by its id. */
-export function ContactViewScreen({ kind }: { kind: ViewKind }) {
+/**
+ * Holds what the view loads once (statuses, customers); the record's own data lives in a view keyed by its id.
+ * `tickets` is given by the route, which puts the tickets feature and this one together.
+ */
+export function ContactViewScreen({ kind, tickets }: { kind: ViewKind; tickets: ContactTickets }) {
   const nick = useParams().organization_nickname ?? '';
   const [params] = useSearchParams();
   const id = params.get('id') ?? '';
@@ -75,12 +66,10 @@ export function ContactViewScreen({ kind }: { kind: ViewKind }) {
   useEffect(() => {
     const controller = new AbortController();
     const opts = { signal: controller.signal };
-    ticketStatuses
-      .list(nick, 1, KIND[kind].statusLimit, opts)
+    tickets
+      .statuses(nick, KIND[kind].statusLimit, opts)
       .then((answer) => {
-        if (!answer.success) return;
-        const rows = listItems<{ id?: unknown; name?: unknown }>(answer.body);
-        setStatuses(rows.filter((s) => typeof s.id === 'string' && typeof s.name === 'string').map((s) => ({ id: s.id as string, name: s.name as string })));
+        if (answer.success) setStatuses(answer.value);
       })
       .catch((error: unknown) => {
         if (!isAbort(error)) console.error('Failed to load ticket statuses', error);
@@ -89,18 +78,18 @@ export function ContactViewScreen({ kind }: { kind: ViewKind }) {
       contacts
         .filter(nick, CONTACT_TYPES.customer, '', 1, 10, opts)
         .then((answer) => {
-          if (answer.success) setCustomers(readContactPage(answer.body, 10).items);
+          if (answer.success) setCustomers(answer.value.items);
         })
         .catch((error: unknown) => {
           if (!isAbort(error)) console.error('Failed to load customers', error);
         });
     return () => controller.abort();
-  }, [nick, kind]);
+  }, [nick, kind, tickets]);
 
   // The tab named in the address counts only for the record the view was opened with.
   // An organization's view always opens on the overview.
   const initialTab = kind === 'contact' && !switched && id === firstId ? tabFrom(params.get('tab')) : 'overview';
-  return <ContactView key={id} kind={kind} nick={nick} id={id} initialTab={initialTab} statuses={statuses} customers={customers} />;
+  return <ContactView key={id} kind={kind} nick={nick} id={id} initialTab={initialTab} statuses={statuses} customers={customers} tickets={tickets} />;
 }
 
 interface ViewProps {
@@ -110,16 +99,17 @@ interface ViewProps {
   initialTab: TabKey;
   statuses: StatusChoice[];
   customers: Contact[];
+  tickets: ContactTickets;
 }
 
-function ContactView({ kind, nick, id, initialTab, statuses, customers }: ViewProps) {
+function ContactView({ kind, nick, id, initialTab, statuses, customers, tickets }: ViewProps) {
   const k = KIND[kind];
   const navigate = useNavigate();
   const location = useLocation();
   const [params, setParams] = useSearchParams();
   const [tab, setTab] = useState<TabKey>(initialTab);
   const [overview, setOverview] = useState<ContactOverview | null>(null);
-  const [rows, setRows] = useState<Ticket[]>([]);
+  const [rows, setRows] = useState<TicketSummary[]>([]);
   const [associations, setAssociations] = useState<Association[]>([]);
   const [ticketReloads, setTicketReloads] = useState(0);
   const [associationReloads, setAssociationReloads] = useState(0);
@@ -143,8 +133,8 @@ function ContactView({ kind, nick, id, initialTab, statuses, customers }: ViewPr
   useEffect(() => {
     if (!id) return;
     const controller = new AbortController();
-    const load = kind === 'organization' ? ticketsFamily.organizationTickets : ticketsFamily.contactTickets;
-    load(nick, id, 1, k.ticketLimit, { signal: controller.signal })
+    tickets
+      .list(nick, id, kind === 'organization', k.ticketLimit, { signal: controller.signal })
       .then((answer) => {
         if (answer.success && !controller.signal.aborted) setRows(answer.value);
       })
@@ -152,7 +142,7 @@ function ContactView({ kind, nick, id, initialTab, statuses, customers }: ViewPr
         if (!isAbort(error)) console.error('Failed to load the contact tickets', error);
       });
     return () => controller.abort();
-  }, [nick, id, ticketReloads, kind, k.ticketLimit]);
+  }, [nick, id, ticketReloads, kind, k.ticketLimit, tickets]);
 
   useEffect(() => {
     if (!id) return;
@@ -305,6 +295,7 @@ function ContactView({ kind, nick, id, initialTab, statuses, customers }: ViewPr
         onOpenChange={setDialogOpen}
         statuses={statuses}
         customers={customers}
+        create={(body) => tickets.create(nick, id, kind === 'organization', body)}
         onCreated={() => {
           setTicketReloads((n) => n + 1);
           setOverviewReloads((n) => n + 1);
@@ -372,7 +363,7 @@ function OverviewTab({ overview, ticketHref }: { overview: ContactOverview | nul
 }
 
 /** Rows kept by the Tickets tab's filters (all of them case-insensitive). */
-export function filterTickets(rows: Ticket[], search: string, status: string, priority: string): Ticket[] {
+export function filterTickets<T extends TicketSummary>(rows: T[], search: string, status: string, priority: string): T[] {
   const q = search.trim().toLowerCase();
   const s = status.toLowerCase();
   return rows.filter((t) => {
@@ -384,7 +375,7 @@ export function filterTickets(rows: Ticket[], search: string, status: string, pr
 }
 
 interface TicketsTabProps {
-  rows: Ticket[];
+  rows: TicketSummary[];
   statuses: StatusChoice[];
   ticketHref: TicketLink;
   onNewTicket: () => void;

@@ -2,16 +2,11 @@ import { useState, type FormEvent } from 'react';
 import { Button } from '../kit/Button';
 import { Dialog } from '../kit/Dialog';
 import { Input } from '../kit/Input';
-import { tickets } from '../tickets/ticketsService';
-import { CONTACT_TYPES, pickerLabel, readContactPage, type Contact } from './contact';
+import { CONTACT_TYPES, pickerLabel, type Contact } from './contact';
 import { contacts } from './contactsService';
 import { RecordPicker } from '../kit/RecordPicker';
-import { answerMessage } from '../session';
-
-export interface StatusChoice {
-  id: string;
-  name: string;
-}
+import { answerMessage, type TenantAnswer } from '../session';
+import type { StatusChoice } from './contactTickets';
 
 /** The workspace status named "open" in any letter case, or none. */
 export function defaultOpenStatus(statuses: StatusChoice[]): StatusChoice | undefined {
@@ -27,13 +22,15 @@ interface Props {
   onOpenChange: (open: boolean) => void;
   statuses: StatusChoice[];
   customers: Contact[];
+  /** Sends the new ticket for the viewed record. */
+  create: (body: Record<string, unknown>) => Promise<TenantAnswer>;
   onCreated: () => void;
 }
 
 const fieldClass = 'mt-1 h-10 w-full rounded-md border border-line-strong bg-surface px-3 text-sm disabled:opacity-60';
 
 /** "Create New Ticket" for the contact being viewed. */
-export function NewTicketDialog({ nick, contactId, fromOrganization = false, open, onOpenChange, statuses, customers, onCreated }: Props) {
+export function NewTicketDialog({ nick, contactId, fromOrganization = false, open, onOpenChange, statuses, customers, create, onCreated }: Props) {
   const [number, setNumber] = useState('');
   const [title, setTitle] = useState('');
   const [description, setDescription] = useState('');
@@ -69,7 +66,7 @@ export function NewTicketDialog({ nick, contactId, fromOrganization = false, ope
       if (customer) body.contact_id = customer.id;
     } else if (customer) body.customer_id = customer.id;
     try {
-      const answer = fromOrganization ? await tickets.create(nick, body) : await tickets.createFromContact(nick, contactId, body);
+      const answer = await create(body);
       if (answer.success) {
         reset();
         onOpenChange(false);
@@ -90,7 +87,7 @@ export function NewTicketDialog({ nick, contactId, fromOrganization = false, ope
       fromOrganization && text.trim() !== ''
         ? await contacts.search(nick, type, text, 1, 10, { signal })
         : await contacts.filter(nick, type, text, 1, 10, { signal });
-    return answer.success ? readContactPage(answer.body, 10).items : [];
+    return answer.success ? answer.value.items : [];
   };
   const picker = fromOrganization
     ? { label: 'Contact', placeholder: 'Select contact', search: 'Search contact…' }

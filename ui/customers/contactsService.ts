@@ -1,5 +1,14 @@
 import { listItems, readAnswer, tenantRequest, type ReadAnswer, type RequestOptions, type TenantAnswer } from '../session';
-import { normalizeAssociation, normalizeContact, normalizeOverview, type Association, type Contact, type ContactOverview } from './contact';
+import {
+  normalizeAssociation,
+  normalizeContact,
+  normalizeOverview,
+  readContactPage,
+  type Association,
+  type Contact,
+  type ContactOverview,
+  type ContactPage,
+} from './contact';
 
 const seg = encodeURIComponent;
 
@@ -27,13 +36,15 @@ export const contacts = {
   },
 
   /** `q` is sent only when the text is not empty. */
-  search(nick: string, type: number, text: string, page: number, limit: number, opts?: RequestOptions): Promise<TenantAnswer> {
-    return tenantRequest(nick, '/api/contacts/search', { ...opts, query: pageQuery(type, page, limit, text === '' ? undefined : text) });
+  search(nick: string, type: number, text: string, page: number, limit: number, opts?: RequestOptions): Promise<ReadAnswer<ContactPage>> {
+    const query = pageQuery(type, page, limit, text === '' ? undefined : text);
+    return readAnswer(tenantRequest(nick, '/api/contacts/search', { ...opts, query }), (body) => readContactPage(body, limit));
   },
 
   /** `q` is sent only when the text is not blank. */
-  filter(nick: string, type: number, text: string, page: number, limit: number, opts?: RequestOptions): Promise<TenantAnswer> {
-    return tenantRequest(nick, '/api/contacts/filter', { ...opts, query: pageQuery(type, page, limit, text.trim() === '' ? undefined : text) });
+  filter(nick: string, type: number, text: string, page: number, limit: number, opts?: RequestOptions): Promise<ReadAnswer<ContactPage>> {
+    const query = pageQuery(type, page, limit, text.trim() === '' ? undefined : text);
+    return readAnswer(tenantRequest(nick, '/api/contacts/filter', { ...opts, query }), (body) => readContactPage(body, limit));
   },
 
   get(nick: string, id: string, opts?: RequestOptions): Promise<ReadAnswer<Contact>> {

@@ -7,7 +7,6 @@ const screen = (load: () => Promise<{ Component: ComponentType }>) => async () =
 /** Contact screens, relative to "/{nick}". */
 export const contactRoutes: RouteObject[] = [
   { path: 'contacts', lazy: screen(() => import('./ContactsPage')) },
-  { path: 'contacts/view', lazy: screen(() => import('./ContactViewPage')) },
   { path: 'contacts/new', lazy: screen(() => import('./form/ContactCreatePage')) },
   { path: 'contacts/:id', lazy: screen(() => import('./form/ContactEditPage')) },
 ];

@@ -1,7 +1,7 @@
 // Reading the claims of the JSON Web Tokens the servers issue. The interface
 // never verifies them (the servers do); it only reads who the user is and
 // which organization an organization token was issued for.
-import { readText } from './read';
+import { nonEmptyText } from './read';
 import { getAccessToken } from './store';
 import type { AccessTokenClaims, OrganizationTokenClaims } from './wire';
 
@@ -33,14 +33,10 @@ export function accessTokenClaims(): AccessTokenClaims | null {
   return readTokenClaims<AccessTokenClaims>(getAccessToken());
 }
 
-function text(value: unknown): string | null {
-  return readText(value) || null;
-}
-
 /** The user id of a token's claims: `user_id`, else `id`, else `sub`. */
 export function claimsUserId(claims: AccessTokenClaims | null | undefined): string | null {
   if (!claims) return null;
-  return text(claims.user_id) ?? text(claims.id) ?? text(claims.sub);
+  return nonEmptyText(claims.user_id) ?? nonEmptyText(claims.id) ?? nonEmptyText(claims.sub) ?? null;
 }
 
 /** The user id of the stored access token. */
@@ -51,7 +47,7 @@ export function currentUserId(): string | null {
 /** The organization an organization token names (`org_id`), or null. */
 export function tokenOrganizationId(token: string | null | undefined): string | null {
   const claims = readTokenClaims<OrganizationTokenClaims>(token);
-  return claims ? text(claims.org_id) : null;
+  return claims ? (nonEmptyText(claims.org_id) ?? null) : null;
 }
 
 /** True when the token names an organization (`org_id`) other than `organizationId`, ignoring case. */

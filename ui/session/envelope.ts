@@ -1,6 +1,7 @@
 // Reading the servers' response envelope: { success, message, errors, data },
 // lists as data.items with data.pagination.
 import type { Envelope, Pagination } from './wire';
+import { optionalNumber } from './read';
 
 type Json = Record<string, unknown>;
 
@@ -58,8 +59,8 @@ export function listPagination(body: unknown): Partial<Pagination> | null {
 }
 
 function count(value: unknown): number | null {
-  const n = typeof value === 'string' && value.trim() !== '' ? Number(value) : value;
-  return typeof n === 'number' && Number.isFinite(n) && n >= 0 ? n : null;
+  const n = optionalNumber(value);
+  return n !== undefined && n >= 0 ? n : null;
 }
 
 /** The list's `total`; without one, the number of rows received. */

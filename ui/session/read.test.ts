@@ -1,5 +1,17 @@
 import { describe, expect, it } from 'vitest';
-import { optionalNumber, optionalText, readNumber, readText, readTrimmed, stringOnly } from './read';
+import {
+  anyText,
+  looseNumber,
+  numberOnly,
+  optionalLooseNumber,
+  optionalNumber,
+  optionalString,
+  optionalText,
+  readNumber,
+  readText,
+  readTrimmed,
+  stringOnly,
+} from './read';
 
 describe('answer readers', () => {
   it.each<[unknown, string, string, string | undefined, string, number | undefined, number]>([
@@ -25,5 +37,27 @@ describe('answer readers', () => {
     expect(stringOnly(value)).toBe(str);
     expect(optionalNumber(value)).toBe(optNum);
     expect(readNumber(value)).toBe(num);
+  });
+
+  // The readers that are deliberately looser or stricter than the ones above.
+  it.each<[unknown, string, string | undefined, number, number | undefined, number]>([
+    // value, anyText, optionalString, numberOnly, optionalLooseNumber, looseNumber
+    [' 7 ', ' 7 ', ' 7 ', 0, 7, 7],
+    ['', '', undefined, 0, undefined, 0],
+    ['  ', '  ', '  ', 0, 0, 0],
+    ['abc', 'abc', 'abc', 0, undefined, 0],
+    [12, '12', undefined, 12, 12, 12],
+    [Number.NaN, 'NaN', undefined, 0, undefined, 0],
+    [true, 'true', undefined, 0, 1, 1],
+    [null, '', undefined, 0, undefined, 0],
+    [undefined, '', undefined, 0, undefined, 0],
+    [[5], '5', undefined, 0, 5, 5],
+    [{ id: 1 }, '[object Object]', undefined, 0, undefined, 0],
+  ])('%j, read loosely or strictly', (value, any, optString, onlyNumber, optLoose, loose) => {
+    expect(anyText(value)).toBe(any);
+    expect(optionalString(value)).toBe(optString);
+    expect(numberOnly(value)).toBe(onlyNumber);
+    expect(optionalLooseNumber(value)).toBe(optLoose);
+    expect(looseNumber(value)).toBe(loose);
   });
 });

@@ -22,6 +22,7 @@ import { attributeRoutes } from '../customers/attributes/routes';
 import { storageRoutes } from '../settings/storage/routes';
 import { organizationProfileRoute } from '../settings/organization/routes';
 import { organizationRoutes } from '../customers/organizations/routes';
+import { contactViewRoutes } from './contact-views/routes';
 
 /*
  * The route table. Every screen is its own lazily loaded module that exports `Component` (and may
@@ -52,6 +53,7 @@ export const workspaceScreens: RouteObject[] = [
   ...agentReportRoutes,
   ...storageRoutes,
   ...organizationRoutes,
+  ...contactViewRoutes,
   ...knowledgeBaseRoutes,
 ];
 

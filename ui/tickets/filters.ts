@@ -1,3 +1,4 @@
+import { optionalNumber } from '../session';
 // The fixed set of ticket list filters, in the order they are shown, with
 // the filter_type each one sends and the counts record they read.
 
@@ -97,12 +98,6 @@ function asRecord(value: unknown): Record<string, unknown> | undefined {
   return typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : undefined;
 }
 
-function countValue(value: unknown): number | undefined {
-  if (typeof value === 'number' && Number.isFinite(value)) return value;
-  if (typeof value === 'string' && value.trim() !== '' && Number.isFinite(Number(value))) return Number(value);
-  return undefined;
-}
-
 /**
  * Reads the counts answer: the object under `data`, or under a second `data`
  * inside it. Each count is taken from the first key present; 0 otherwise.
@@ -114,7 +109,7 @@ export function readTicketCounts(body: unknown): TicketCounts {
   for (const f of TICKET_FILTERS) {
     let n: number | undefined;
     for (const k of f.countKeys) {
-      n = countValue(record[k]);
+      n = optionalNumber(record[k]);
       if (n !== undefined) break;
     }
     counts[f.key] = n !== undefined && n > 0 ? n : 0;

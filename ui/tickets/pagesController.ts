@@ -7,7 +7,7 @@ import { tickets } from './ticketsService';
 import { type TenantAnswer } from './api';
 import { hubConnected, type TicketHubMessage } from './hub/hub';
 import { followLive, hubSeenNow } from './hub/followLive';
-import { isAbort, listItems, listPagination } from '../session';
+import { isAbort, listItems, listPagination, optionalNumber } from '../session';
 import { coalescer } from '../shell/coalesce';
 import { SnapshotStore } from '../shell/store';
 import { conditionParams, firstActivity, type Conditions } from './list/model';
@@ -53,15 +53,10 @@ type Kind = 'main' | 'silent' | 'refresh' | 'search';
 
 type HubData = TicketHubMessage['data'];
 
-function numberOr(value: unknown): number | undefined {
-  const n = typeof value === 'string' && value.trim() !== '' ? Number(value) : value;
-  return typeof n === 'number' && Number.isFinite(n) ? n : undefined;
-}
-
 /** A list answer's page numbers, each undefined where the answer leaves it out. */
 function pageNumbers(body: unknown): { total?: number; totalPages?: number; page?: number } {
   const p = (listPagination(body) ?? {}) as Record<string, unknown>;
-  return { total: numberOr(p.total), totalPages: numberOr(p.totalPages) ?? numberOr(p.total_pages), page: numberOr(p.page) };
+  return { total: optionalNumber(p.total), totalPages: optionalNumber(p.totalPages) ?? optionalNumber(p.total_pages), page: optionalNumber(p.page) };
 }
 
 export interface PagesOptions {

@@ -1,6 +1,7 @@
 // A ticket's SLA resolution clock as the ticket screens show it: its chip and its durations.
 // The SLA policies themselves, and their settings screen, are in sla/.
 import type { Ticket } from './ticket';
+import { optionalNumber } from '../session';
 
 /** Minutes as ticket screens show them: "45m", "60m", "1.5h", "2h". */
 export function formatDuration(minutes: number): string {
@@ -17,12 +18,6 @@ export interface SlaChipInfo {
   cardText: string;
 }
 
-function finite(value: unknown): number | undefined {
-  if (typeof value === 'number' && Number.isFinite(value)) return value;
-  if (typeof value === 'string' && value.trim() !== '' && Number.isFinite(Number(value))) return Number(value);
-  return undefined;
-}
-
 type SlaFields = Pick<
   Ticket,
   'sla_policy_name' | 'sla_resolution_reached_at' | 'sla_resolution_status' | 'sla_resolution_elapsed_minutes' | 'sla_resolution_target_minutes'
@@ -34,8 +29,8 @@ export function slaChip(ticket: SlaFields): SlaChipInfo | null {
   const status = ticket.sla_resolution_status;
   if (!policy || ticket.sla_resolution_reached_at || !status || status === 'na' || status === 'met') return null;
 
-  const elapsed = finite(ticket.sla_resolution_elapsed_minutes);
-  const target = finite(ticket.sla_resolution_target_minutes);
+  const elapsed = optionalNumber(ticket.sla_resolution_elapsed_minutes);
+  const target = optionalNumber(ticket.sla_resolution_target_minutes);
   const measurable = elapsed !== undefined && target !== undefined && target > 0;
 
   if (status === 'breached') {

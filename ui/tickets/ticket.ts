@@ -1,6 +1,6 @@
 // The ticket record as every ticket screen reads it, and the one place where
 // the server's several spellings of the same member are folded together.
-import { optionalText } from '../session';
+import { optionalNumber, optionalText } from '../session';
 
 export interface CustomFieldValueDisplay {
   field_definition_id?: string;
@@ -62,12 +62,6 @@ function nonEmpty(...values: unknown[]): string | undefined {
   return undefined;
 }
 
-function numberOr(value: unknown): number | undefined {
-  if (typeof value === 'number' && Number.isFinite(value)) return value;
-  if (typeof value === 'string' && value.trim() !== '' && Number.isFinite(Number(value))) return Number(value);
-  return undefined;
-}
-
 export function normalizeCustomFieldValue(raw: unknown): CustomFieldValueDisplay {
   const v = isObject(raw) ? raw : {};
   const value = optionalText(v.value);
@@ -87,7 +81,7 @@ export function normalizeTicket(raw: unknown): Ticket {
   const customer = isObject(r.customer) ? r.customer : {};
   const lastMessageAt = nonEmpty(r.last_message_at) ?? null;
   const lastPreview = optionalText(r.last_message_preview) ?? null;
-  const unread = numberOr(r.unread_count);
+  const unread = optionalNumber(r.unread_count);
 
   return {
     ...(r as Partial<Ticket>),
@@ -132,7 +126,7 @@ export type PriorityLabel = (typeof PRIORITY_LABELS)[number];
 export const PRIORITY_OPTIONS: ReadonlyArray<{ value: number; label: PriorityLabel }> = PRIORITY_LABELS.map((label, value) => ({ value, label }));
 
 function priorityIndex(priority: unknown): number | undefined {
-  const n = numberOr(priority);
+  const n = optionalNumber(priority);
   return n !== undefined && Number.isInteger(n) && n >= 0 && n <= 3 ? n : undefined;
 }
 

@@ -1,3 +1,4 @@
+import { readText } from '../../session';
 // Attribute records as the settings list shows them, and the dialog's values.
 
 export const KIND_CAPTIONS = ['Email', 'Phone Number', 'Address', 'Tag', 'Unit', 'Payment Terms'] as const;
@@ -27,19 +28,18 @@ export interface AttributeForm {
 
 type Raw = Record<string, unknown>;
 const isObject = (v: unknown): v is Raw => typeof v === 'object' && v !== null && !Array.isArray(v);
-const text = (v: unknown) => (typeof v === 'string' ? v : typeof v === 'number' ? String(v) : '');
 
 /** A kind given as its number or its caption; -1 when neither. */
 export function kindNumber(value: unknown): number {
   if (typeof value === 'number' && value >= 0 && value < KIND_CAPTIONS.length) return value;
-  const s = text(value);
+  const s = readText(value);
   if (/^\d$/.test(s) && Number(s) < KIND_CAPTIONS.length) return Number(s);
   return KIND_CAPTIONS.findIndex((c) => c.toLowerCase() === s.toLowerCase());
 }
 
-const kindCaption = (v: unknown) => KIND_CAPTIONS[kindNumber(v)] ?? text(v);
-const entryTypeCaption = (v: unknown) => (v === 0 || v === '0' ? 'Default' : v === 1 || v === '1' ? 'Custom' : text(v));
-const statusCaption = (v: unknown) => (v === 0 || v === '0' ? 'Active' : v === 1 || v === '1' ? 'Inactive' : text(v));
+const kindCaption = (v: unknown) => KIND_CAPTIONS[kindNumber(v)] ?? readText(v);
+const entryTypeCaption = (v: unknown) => (v === 0 || v === '0' ? 'Default' : v === 1 || v === '1' ? 'Custom' : readText(v));
+const statusCaption = (v: unknown) => (v === 0 || v === '0' ? 'Active' : v === 1 || v === '1' ? 'Inactive' : readText(v));
 
 /**
  * The list answer: rows in `items` and page data in `pagination`, under `data`, `data.data` or
@@ -50,14 +50,14 @@ export function readAttributePage(body: unknown): { items: AttributeRow[]; total
   for (let i = 0; i < 3 && isObject(holder) && !Array.isArray(holder.items) && isObject(holder.data); i++) holder = holder.data;
   const h = isObject(holder) ? holder : {};
   const items = (Array.isArray(h.items) ? h.items : []).filter(isObject).map((a) => ({
-    id: text(a.id),
-    name: text(a.name),
-    description: text(a.description),
+    id: readText(a.id),
+    name: readText(a.name),
+    description: readText(a.description),
     attribute_type: kindCaption(a.attribute_type),
     entry_type: entryTypeCaption(a.entry_type),
     entry_status: statusCaption(a.entry_status),
-    created_by: text(a.created_by),
-    created_at: text(a.created_at),
+    created_by: readText(a.created_by),
+    created_at: readText(a.created_at),
   }));
   const p = isObject(h.pagination) ? h.pagination : {};
   const total = typeof p.total === 'number' ? p.total : items.length;

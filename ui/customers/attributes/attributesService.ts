@@ -1,4 +1,5 @@
-import { tenantRequest, type RequestOptions, type TenantAnswer } from '../../session';
+import { readAnswer, tenantRequest, type ReadAnswer, type RequestOptions, type TenantAnswer } from '../../session';
+import { readLabelOptions, type LabelOptions } from '../form/contactForm';
 
 export interface AttributeBody {
   name: string;
@@ -15,8 +16,8 @@ export const attributes = {
     return tenantRequest(nick, '/api/attribute/list', { ...opts, query: { types: kinds, page, limit } });
   },
 
-  ofKind(nick: string, kind: number, opts?: RequestOptions): Promise<TenantAnswer> {
-    return tenantRequest(nick, '/api/attribute/type', { ...opts, query: { type: kind } });
+  ofKind(nick: string, kind: number, opts?: RequestOptions): Promise<ReadAnswer<LabelOptions>> {
+    return readAnswer(tenantRequest(nick, '/api/attribute/type', { ...opts, query: { type: kind } }), readLabelOptions);
   },
 
   create(nick: string, body: AttributeBody, opts?: RequestOptions): Promise<TenantAnswer> {

@@ -1,9 +1,10 @@
-import { tenantRequest, type RequestOptions, type TenantAnswer } from '../../session';
+import { readAnswer, tenantRequest, type ReadAnswer, type RequestOptions, type TenantAnswer } from '../../session';
+import { readCountries, type Country } from './contactForm';
 
 /** The lookups of the contact forms: countries and phone formatting. */
 export const contactLookups = {
-  countries(nick: string, opts?: RequestOptions): Promise<TenantAnswer> {
-    return tenantRequest(nick, '/api/country/address_phone_filter', opts);
+  countries(nick: string, opts?: RequestOptions): Promise<ReadAnswer<Country[]>> {
+    return readAnswer(tenantRequest(nick, '/api/country/address_phone_filter', opts), readCountries);
   },
 
   validatePhone(nick: string, countryId: string, phoneNumber: string, opts?: RequestOptions): Promise<TenantAnswer> {

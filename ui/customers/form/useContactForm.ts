@@ -10,8 +10,6 @@ import {
   formFromContact,
   LABEL_KINDS,
   NO_OPTIONS,
-  readCountries,
-  readLabelOptions,
   type ContactFormState,
   type Country,
   type KindOptions,
@@ -73,7 +71,7 @@ export function useContactForm(nick: string, mode: 'create' | 'edit', id?: strin
       try {
         const a = await attributes.ofKind(nick, LABEL_KINDS[k], { signal });
         // A kind that fails keeps the fixed default id and offers nothing.
-        const o: LabelOptions = a.success ? readLabelOptions(a.body) : { options: [] };
+        const o: LabelOptions = a.success ? a.value : { options: [] };
         if (signal.aborted) return;
         lookups.current.options = { ...lookups.current.options, [k]: o };
         setOptions(lookups.current.options);
@@ -87,7 +85,7 @@ export function useContactForm(nick: string, mode: 'create' | 'edit', id?: strin
       try {
         const a = await contactLookups.countries(nick, { signal });
         if (signal.aborted || !a.success) return;
-        lookups.current.countries = readCountries(a.body);
+        lookups.current.countries = a.value;
         setCountries(lookups.current.countries);
         setForm((f) => settle(f, lookups.current.options, lookups.current.countries));
       } catch (e) {

@@ -3,7 +3,6 @@ import type { RouteObject } from 'react-router';
 /** Customer organization screens, relative to "/{nick}". */
 export const organizationRoutes: RouteObject[] = [
   { path: 'organizations', lazy: () => import('./OrganizationsPage') },
-  { path: 'organizations/view', lazy: () => import('./OrganizationViewPage') },
   { path: 'organizations/new', lazy: () => import('./OrganizationFormPages').then((m) => ({ Component: m.OrganizationCreateScreen })) },
   { path: 'organizations/:id', lazy: () => import('./OrganizationFormPages').then((m) => ({ Component: m.OrganizationEditScreen })) },
 ];

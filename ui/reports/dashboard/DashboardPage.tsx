@@ -41,7 +41,7 @@ import {
   type StatusFilter,
 } from './format';
 import { baseFilter, breachedCondition, isOrganizationScope, reasonLink, ticketLink, ticketListLink, workspaceLink } from './links';
-import { readDashboard, type DashboardRecord, type DecisionReport, type RecentTicket } from './record';
+import type { DashboardRecord, DecisionReport, RecentTicket } from './record';
 import { RING, ringSlices } from './ring';
 
 const FAILED = 'Failed to load dashboard';
@@ -66,7 +66,7 @@ export function useDashboard(nick: string) {
       .get(nick, { signal: controller.signal })
       .then((answer) => {
         if (controller.signal.aborted) return;
-        if (answer.success) setResult({ key, record: readDashboard(answer.body.data), error: '' });
+        if (answer.success) setResult({ key, record: answer.value, error: '' });
         else fail(answerMessage(answer, FAILED));
       })
       .catch((error: unknown) => {

@@ -1,3 +1,4 @@
+import { looseNumber } from '../../session';
 // How the insights screen writes hours, percentages, scores and duty time,
 // its weighted averages and its page lists.
 
@@ -10,18 +11,16 @@ export const TONE_TEXT: Record<Tone, string> = {
   plain: '',
 };
 
-const num = (v: unknown): number => (typeof v === 'number' && Number.isFinite(v) ? v : Number.isFinite(Number(v)) && v !== null && v !== '' ? Number(v) : 0);
-
 /** 0 or missing → "—"; 48 or more → days with one decimal; else hours with one decimal. */
 export function hourText(hours: number | null | undefined): string {
-  const h = num(hours);
+  const h = looseNumber(hours);
   if (h <= 0) return '—';
   if (h >= 48) return `${(h / 24).toFixed(1)}d`;
   return `${h.toFixed(1)}h`;
 }
 
 export function hourTone(hours: number | null | undefined): Tone {
-  const h = num(hours);
+  const h = looseNumber(hours);
   if (h <= 0) return 'plain';
   return h <= 4 ? 'green' : h <= 24 ? 'amber' : 'red';
 }
@@ -44,7 +43,7 @@ export function scoreTone(score: number): Tone {
 
 /** Duty time: missing or 0 → "—"; under a minute "<1m"; else "{h}h {m}m", "{h}h" or "{m}m". */
 export function dutyText(seconds: number | null | undefined): string {
-  const s = num(seconds);
+  const s = looseNumber(seconds);
   if (s <= 0) return '—';
   if (s < 60) return '<1m';
   const h = Math.floor(s / 3600);
@@ -58,8 +57,8 @@ export function weightedAverage<T>(rows: T[], value: (r: T) => number | undefine
   let dividend = 0;
   let divisor = 0;
   for (const r of rows) {
-    const w = num(weight(r));
-    dividend += num(value(r)) * w;
+    const w = looseNumber(weight(r));
+    dividend += looseNumber(value(r)) * w;
     divisor += w;
   }
   return divisor === 0 ? 0 : dividend / divisor;
@@ -68,7 +67,7 @@ export function weightedAverage<T>(rows: T[], value: (r: T) => number | undefine
 /** The same, counting only rows whose value is present and non-zero (the team view's rule). */
 export function presentWeightedAverage<T>(rows: T[], value: (r: T) => number | undefined, weight: (r: T) => number): number {
   return weightedAverage(
-    rows.filter((r) => num(value(r)) !== 0),
+    rows.filter((r) => looseNumber(value(r)) !== 0),
     value,
     weight,
   );
@@ -118,7 +117,7 @@ export const pageCountOf = (n: number, size: number): number => Math.max(1, Math
 
 /** A value's bar in a plot of `height`, scaled to `max` (at least 1); at least `min` when above 0. */
 export function barLength(value: number, max: number, height: number, min: number): number {
-  const v = num(value);
+  const v = looseNumber(value);
   if (v <= 0) return 0;
   return Math.max(min, (v / Math.max(1, max)) * height);
 }

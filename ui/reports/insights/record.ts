@@ -1,17 +1,8 @@
+import { optionalNumber, readNumber, readText } from '../../session';
 // The insight records as the screen reads them; missing members read as 0 or empty.
 
 const obj = (v: unknown): Record<string, unknown> => (typeof v === 'object' && v !== null && !Array.isArray(v) ? (v as Record<string, unknown>) : {});
 const list = (v: unknown): Record<string, unknown>[] => (Array.isArray(v) ? v.map(obj) : []);
-const n = (v: unknown): number => {
-  const x = typeof v === 'number' ? v : typeof v === 'string' && v.trim() !== '' ? Number(v) : NaN;
-  return Number.isFinite(x) ? x : 0;
-};
-/** A number that may be missing (compliance: missing stays missing). */
-const maybe = (v: unknown): number | undefined => {
-  const x = typeof v === 'number' ? v : typeof v === 'string' && v.trim() !== '' ? Number(v) : NaN;
-  return Number.isFinite(x) ? x : undefined;
-};
-const s = (v: unknown): string => (typeof v === 'string' ? v : typeof v === 'number' ? String(v) : '');
 
 export interface TrendDay {
   date: string;
@@ -46,23 +37,29 @@ export interface TicketInsight {
 export function readTicketInsight(value: unknown): TicketInsight {
   const d = obj(value);
   return {
-    total: n(d.total),
-    open: n(d.open),
-    closed: n(d.closed),
-    pending: n(d.pending),
-    trend: list(d.trend).map((t) => ({ date: s(t.date), iso_date: s(t.iso_date), open: n(t.open), closed: n(t.closed), pending: n(t.pending) })),
-    tickets: list(d.tickets).map((t) => ({
-      id: s(t.id),
-      ticket_number: s(t.ticket_number),
-      title: s(t.title) || s(t.subject),
-      requester: s(t.requester_name) || s(t.requester),
-      status: s(t.status_name) || s(t.status),
-      priority: s(t.priority),
-      agent: s(t.agent_name) || s(t.assignee),
-      created_at: s(t.created_at),
+    total: readNumber(d.total),
+    open: readNumber(d.open),
+    closed: readNumber(d.closed),
+    pending: readNumber(d.pending),
+    trend: list(d.trend).map((t) => ({
+      date: readText(t.date),
+      iso_date: readText(t.iso_date),
+      open: readNumber(t.open),
+      closed: readNumber(t.closed),
+      pending: readNumber(t.pending),
     })),
-    date: s(d.date),
-    isDay: d.is_day === true || s(d.date) !== '',
+    tickets: list(d.tickets).map((t) => ({
+      id: readText(t.id),
+      ticket_number: readText(t.ticket_number),
+      title: readText(t.title) || readText(t.subject),
+      requester: readText(t.requester_name) || readText(t.requester),
+      status: readText(t.status_name) || readText(t.status),
+      priority: readText(t.priority),
+      agent: readText(t.agent_name) || readText(t.assignee),
+      created_at: readText(t.created_at),
+    })),
+    date: readText(d.date),
+    isDay: d.is_day === true || readText(d.date) !== '',
   };
 }
 
@@ -97,18 +94,18 @@ export interface AgentInsightEntry {
 export function readAgentInsight(value: unknown): { agents: AgentInsightEntry[] } {
   return {
     agents: list(obj(value).agents).map((a) => ({
-      agent_id: s(a.agent_id),
-      name: s(a.name),
-      rank: n(a.rank),
-      assigned: n(a.assigned),
-      resolved: n(a.resolved),
-      open: n(a.open),
-      first_response_hours: maybe(a.first_response_hours),
-      resolution_hours: maybe(a.resolution_hours),
-      response_compliance: maybe(a.response_compliance) ?? -1,
-      resolution_compliance: maybe(a.resolution_compliance) ?? -1,
-      breached_now: n(a.breached_now),
-      score: n(a.score),
+      agent_id: readText(a.agent_id),
+      name: readText(a.name),
+      rank: readNumber(a.rank),
+      assigned: readNumber(a.assigned),
+      resolved: readNumber(a.resolved),
+      open: readNumber(a.open),
+      first_response_hours: optionalNumber(a.first_response_hours),
+      resolution_hours: optionalNumber(a.resolution_hours),
+      response_compliance: optionalNumber(a.response_compliance) ?? -1,
+      resolution_compliance: optionalNumber(a.resolution_compliance) ?? -1,
+      breached_now: readNumber(a.breached_now),
+      score: readNumber(a.score),
     })),
   };
 }
@@ -118,7 +115,8 @@ export interface DutyTotal {
   on_duty_seconds: number;
 }
 
-export const readDutyTotals = (value: unknown): DutyTotal[] => list(value).map((d) => ({ agent_id: s(d.agent_id), on_duty_seconds: n(d.on_duty_seconds) }));
+export const readDutyTotals = (value: unknown): DutyTotal[] =>
+  list(value).map((d) => ({ agent_id: readText(d.agent_id), on_duty_seconds: readNumber(d.on_duty_seconds) }));
 
 export interface ParticipantInsight {
   total: number;
@@ -137,23 +135,23 @@ export interface ParticipantInsight {
 export function readParticipantInsight(value: unknown): ParticipantInsight {
   const d = obj(value);
   return {
-    total: n(d.total),
-    active: n(d.active),
-    new_count: n(d.new_count),
-    agent_count: n(d.agent_count),
-    requester_count: n(d.requester_count),
-    open_tickets: n(d.open_tickets),
-    pending_tickets: n(d.pending_tickets),
-    closed_tickets: n(d.closed_tickets),
-    total_tickets: n(d.total_tickets),
-    trend: list(d.trend).map((t) => ({ active: n(t.active), new: n(t.new), returning: n(t.returning), date: s(t.date) })),
+    total: readNumber(d.total),
+    active: readNumber(d.active),
+    new_count: readNumber(d.new_count),
+    agent_count: readNumber(d.agent_count),
+    requester_count: readNumber(d.requester_count),
+    open_tickets: readNumber(d.open_tickets),
+    pending_tickets: readNumber(d.pending_tickets),
+    closed_tickets: readNumber(d.closed_tickets),
+    total_tickets: readNumber(d.total_tickets),
+    trend: list(d.trend).map((t) => ({ active: readNumber(t.active), new: readNumber(t.new), returning: readNumber(t.returning), date: readText(t.date) })),
     top: list(d.top_participants).map((p) => ({
-      name: s(p.user_name),
-      email: s(p.user_email),
-      open: n(p.open_count),
-      pending: n(p.pending_count),
-      closed: n(p.closed_count),
-      tickets: n(p.ticket_count),
+      name: readText(p.user_name),
+      email: readText(p.user_email),
+      open: readNumber(p.open_count),
+      pending: readNumber(p.pending_count),
+      closed: readNumber(p.closed_count),
+      tickets: readNumber(p.ticket_count),
     })),
   };
 }
@@ -177,8 +175,9 @@ export interface SlaInsight {
 
 export function readSlaInsight(value: unknown): SlaInsight {
   const d = obj(value);
-  const policies = (v: unknown) => list(v).map((p) => ({ name: s(p.name), compliance: n(p.compliance) }));
-  const breaches = (v: unknown) => list(v).map((b) => ({ ticket: s(b.ticket), agent: s(b.agent), policy: s(b.policy), breached_by: s(b.breached_by) }));
+  const policies = (v: unknown) => list(v).map((p) => ({ name: readText(p.name), compliance: readNumber(p.compliance) }));
+  const breaches = (v: unknown) =>
+    list(v).map((b) => ({ ticket: readText(b.ticket), agent: readText(b.agent), policy: readText(b.policy), breached_by: readText(b.breached_by) }));
   return {
     compliance: policies(d.compliance),
     resolution_compliance: policies(d.resolution_compliance),

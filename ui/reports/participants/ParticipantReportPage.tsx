@@ -25,7 +25,6 @@ import {
   participantText,
   presetActive,
   PRESETS,
-  readParticipantReport,
   reportQuery,
   searchCandidates,
   statusText,
@@ -79,7 +78,7 @@ function useReport(nick: string, query: QueryState, reloads: number) {
       .then((answer) => {
         if (controller.signal.aborted) return;
         if (!answer.success) throw new Error(`HTTP ${answer.status}`);
-        setLoaded({ key, record: readParticipantReport(answer.body?.data), error: '', at: Date.now() });
+        setLoaded({ key, record: answer.value, error: '', at: Date.now() });
       })
       .catch((e: unknown) => {
         if (controller.signal.aborted) return;

@@ -3,7 +3,7 @@
 // cells. Pure functions, so the screen only renders them.
 import { presetDates } from '../ticket/model';
 import type { ParticipantReportRecord, ParticipantSummary, ParticipationRow, TicketBreakdown } from './record';
-import { readNumber, readText } from '../../session';
+import { nonEmptyText, optionalLooseNumber, readNumber, readText } from '../../session';
 
 export type { ParticipantReportRecord, ParticipantSummary, ParticipationRow, TicketBreakdown } from './record';
 
@@ -19,8 +19,6 @@ export type Tab = 'tickets' | 'users' | 'breakdown';
 type Obj = Record<string, unknown>;
 const obj = (v: unknown): Obj => (typeof v === 'object' && v !== null && !Array.isArray(v) ? (v as Obj) : {});
 const list = (v: unknown): Obj[] => (Array.isArray(v) ? v.map(obj) : []);
-const optNum = (v: unknown): number | null => (v === null || v === undefined || v === '' ? null : Number.isFinite(Number(v)) ? Number(v) : null);
-const optStr = (v: unknown): string | null => (readText(v) === '' ? null : readText(v));
 
 export function readParticipantReport(data: unknown): ParticipantReportRecord {
   const d = obj(data);
@@ -32,15 +30,15 @@ export function readParticipantReport(data: unknown): ParticipantReportRecord {
     ticket_rows: list(d.ticket_rows).map((r) => ({
       ticket_number: readText(r.ticket_number),
       ticket_title: readText(r.ticket_title),
-      system_status: optNum(r.system_status),
+      system_status: optionalLooseNumber(r.system_status) ?? null,
       ticket_status: readText(r.ticket_status),
       user_id: readText(r.user_id),
       user_name: readText(r.user_name),
       user_email: readText(r.user_email),
       type: readNumber(r.type),
       type_name: readText(r.type_name),
-      joined_at: optStr(r.joined_at),
-      last_read_at: optStr(r.last_read_at),
+      joined_at: nonEmptyText(r.joined_at) ?? null,
+      last_read_at: nonEmptyText(r.last_read_at) ?? null,
     })),
     ticket_total: readNumber(d.ticket_total),
     total_pages: Math.max(1, Math.floor(readNumber(d.total_pages))),

@@ -18,7 +18,6 @@ import {
   observedHint,
   permissionCell,
   preselection,
-  readTokens,
   scopeState,
   selectionCount,
   unknownScopes,
@@ -46,7 +45,7 @@ export function TokensSection({ nick, orgName }: { nick: string; orgName: string
       .list(nick, { signal: controller.signal })
       .then((a) => {
         if (controller.signal.aborted) return;
-        setState(a.success ? { kind: 'ready', tokens: readTokens(a.body) } : { kind: 'error' });
+        setState(a.success ? { kind: 'ready', tokens: a.value } : { kind: 'error' });
       })
       .catch((e: unknown) => {
         if (controller.signal.aborted || isAbort(e)) return;

@@ -1,4 +1,5 @@
-import { organizationOf, tenantRequest, type RequestOptions, type TenantAnswer } from '../../session';
+import { organizationOf, readAnswer, tenantRequest, type ReadAnswer, type RequestOptions, type TenantAnswer } from '../../session';
+import { readTokens, type ApiToken } from './tokens';
 
 const base = (nick: string) => `/api/organizations/${encodeURIComponent(String(organizationOf(nick).id))}/api-tokens`;
 // The organization is in the path; these calls carry no `organization_id` query.
@@ -6,8 +7,8 @@ const call = { organizationParam: false } as const;
 
 /** The workspace's API tokens. */
 export const apiTokens = {
-  list(nick: string, opts?: RequestOptions): Promise<TenantAnswer> {
-    return tenantRequest(nick, base(nick), { ...opts, ...call });
+  list(nick: string, opts?: RequestOptions): Promise<ReadAnswer<ApiToken[]>> {
+    return readAnswer(tenantRequest(nick, base(nick), { ...opts, ...call }), readTokens);
   },
 
   /** Answers the secret once, as `data.token`. */

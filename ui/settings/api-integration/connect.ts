@@ -1,11 +1,10 @@
 // Reading the connected-apps, integration-health and automation answers, and building what
 // the rule dialog sends. Pure functions: the sections only render what these return.
-import { stringOnly } from '../../session';
+import { numberOnly, stringOnly } from '../../session';
 
 const list = (v: unknown): unknown[] => (Array.isArray(v) ? v : []);
 const strings = (v: unknown) => list(v).filter((x): x is string => typeof x === 'string');
 const record = (v: unknown): Record<string, unknown> => (v && typeof v === 'object' && !Array.isArray(v) ? (v as Record<string, unknown>) : {});
-const count = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
 
 export interface AppEntry {
   app_id: string;
@@ -109,14 +108,14 @@ export function readStatus(data: unknown): IntegrationStatus {
   const o = record(d.outbox);
   return {
     broker_configured: d.broker_configured === true,
-    outbox: { published: count(o.published), pending: count(o.pending), failed: count(o.failed) },
+    outbox: { published: numberOnly(o.published), pending: numberOnly(o.pending), failed: numberOnly(o.failed) },
     supported_scopes: strings(d.supported_scopes),
     recent_failures: list(d.recent_failures).map((raw) => {
       const f = record(raw);
       return {
         event_type: stringOnly(f.event_type),
         subject: stringOnly(f.subject),
-        attempt_count: count(f.attempt_count),
+        attempt_count: numberOnly(f.attempt_count),
         last_error: stringOnly(f.last_error),
         updated_at: stringOnly(f.updated_at),
       };

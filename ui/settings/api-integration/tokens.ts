@@ -1,6 +1,6 @@
 // What the API Tokens section shows of a token: its scope state, its permission badges, and the
 // selection its permissions dialog starts from. Plain functions; the screen only draws them.
-import { dataOf, stringOnly } from '../../session';
+import { dataOf, optionalString, stringOnly } from '../../session';
 import { inCatalogueOrder, isKnownScope, SCOPES } from './publicApi';
 
 export interface ObservedScope {
@@ -20,8 +20,6 @@ export interface ApiToken {
   revoked: boolean;
 }
 
-const when = (v: unknown) => (typeof v === 'string' && v !== '' ? v : null);
-
 /** The token list of the list answer (`data` is the list); malformed entries are dropped. */
 export function readTokens(body: unknown): ApiToken[] {
   const data = dataOf<unknown>(body);
@@ -37,10 +35,10 @@ export function readTokens(body: unknown): ApiToken[] {
       observed_scopes: Array.isArray(t.observed_scopes)
         ? t.observed_scopes
             .filter((o): o is Record<string, unknown> => typeof o === 'object' && o !== null && typeof (o as { scope?: unknown }).scope === 'string')
-            .map((o) => ({ scope: o.scope as string, last_seen_at: when(o.last_seen_at) }))
+            .map((o) => ({ scope: o.scope as string, last_seen_at: optionalString(o.last_seen_at) ?? null }))
         : [],
-      created_at: when(t.created_at),
-      last_used_at: when(t.last_used_at),
+      created_at: optionalString(t.created_at) ?? null,
+      last_used_at: optionalString(t.last_used_at) ?? null,
       revoked: t.revoked === true,
     }));
 }

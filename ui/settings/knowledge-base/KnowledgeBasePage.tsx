@@ -29,8 +29,6 @@ import {
   normaliseVisibility,
   productHint,
   productLabel,
-  readEntryPage,
-  readProducts,
   savedToast,
   saveFailureText,
   saveSucceeded,
@@ -97,7 +95,7 @@ function KnowledgeBase() {
     knowledgeBase
       .products(nick, { signal: controller.signal })
       .then((a) => {
-        if (!controller.signal.aborted && a.success) setProducts(readProducts(a.body));
+        if (!controller.signal.aborted && a.success) setProducts(a.value);
       })
       .catch((e: unknown) => {
         if (!isAbort(e)) console.warn('Knowledge base products unavailable:', e);
@@ -117,7 +115,7 @@ function KnowledgeBase() {
       .then((a) => {
         if (a.status === 404) set({ kind: 'ready', items: [], total: 0, pages: 1 });
         else if (!a.success) set({ kind: 'error', message: answerMessage(a, 'Failed to fetch knowledge base') });
-        else set({ kind: 'ready', ...readEntryPage(a.body) });
+        else set({ kind: 'ready', ...a.value });
       })
       .catch((e: unknown) => {
         const message = failureMessage(e, 'Network error');

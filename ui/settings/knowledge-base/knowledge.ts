@@ -64,8 +64,15 @@ export function readEntry(v: unknown): Entry | null {
   };
 }
 
+/** A page of entries with the list's total and page count. */
+export interface EntryPage {
+  items: Entry[];
+  total: number;
+  pages: number;
+}
+
 /** The rows, total and page count of a list answer. */
-export function readEntryPage(body: unknown): { items: Entry[]; total: number; pages: number } {
+export function readEntryPage(body: unknown): EntryPage {
   const b = isObject(body) ? body : {};
   const data = b.data;
   const rows: unknown[] = Array.isArray(data)

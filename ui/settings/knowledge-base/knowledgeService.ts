@@ -1,14 +1,14 @@
-import { tenantRequest, type RequestOptions, type TenantAnswer } from '../../session';
-import type { EntryBody, ListQuery } from './knowledge';
+import { readAnswer, tenantRequest, type ReadAnswer, type RequestOptions, type TenantAnswer } from '../../session';
+import { readEntryPage, readProducts, type EntryBody, type EntryPage, type ListQuery, type Product } from './knowledge';
 
 /** The knowledge base family: entries and the products they belong to. */
 export const knowledgeBase = {
-  list(nick: string, query: ListQuery, opts?: RequestOptions): Promise<TenantAnswer> {
-    return tenantRequest(nick, '/api/knowledge-base', { ...opts, query: { ...query } });
+  list(nick: string, query: ListQuery, opts?: RequestOptions): Promise<ReadAnswer<EntryPage>> {
+    return readAnswer(tenantRequest(nick, '/api/knowledge-base', { ...opts, query: { ...query } }), readEntryPage);
   },
 
-  products(nick: string, opts?: RequestOptions): Promise<TenantAnswer> {
-    return tenantRequest(nick, '/api/knowledge-base/products', opts);
+  products(nick: string, opts?: RequestOptions): Promise<ReadAnswer<Product[]>> {
+    return readAnswer(tenantRequest(nick, '/api/knowledge-base/products', opts), readProducts);
   },
 
   read(nick: string, id: string, opts?: RequestOptions): Promise<TenantAnswer> {

@@ -1,6 +1,6 @@
 // The storage usage answer as the Storage screen reads it, and the figures it shows.
 import { formatBytes } from '../../shell/format';
-import { stringOnly } from '../../session';
+import { looseNumber, stringOnly } from '../../session';
 
 export const NO_TICKET = '00000000-0000-0000-0000-000000000000';
 
@@ -29,21 +29,20 @@ export interface StorageFigures {
 
 type Raw = Record<string, unknown>;
 const obj = (v: unknown): Raw => (typeof v === 'object' && v !== null && !Array.isArray(v) ? (v as Raw) : {});
-const num = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? v : Number.isFinite(Number(v)) && v !== '' && v !== null ? Number(v) : 0);
 
 export function readStorage(data: unknown): StorageFigures {
   const d = obj(data);
   return {
-    used_bytes: num(d.used_bytes),
-    limit_bytes: num(d.limit_bytes),
+    used_bytes: looseNumber(d.used_bytes),
+    limit_bytes: looseNumber(d.limit_bytes),
     unlimited: d.unlimited === true,
-    used_percent: num(d.used_percent),
-    remaining_bytes: num(d.remaining_bytes),
+    used_percent: looseNumber(d.used_percent),
+    remaining_bytes: looseNumber(d.remaining_bytes),
     is_over: d.is_over === true,
-    file_count: num(d.file_count),
+    file_count: looseNumber(d.file_count),
     plan_name: stringOnly(d.plan_name),
-    base_mb: num(d.base_mb),
-    unsized_files: num(d.unsized_files),
+    base_mb: looseNumber(d.base_mb),
+    unsized_files: looseNumber(d.unsized_files),
     largest_files: (Array.isArray(d.largest_files) ? d.largest_files : []).map((f) => {
       const r = obj(f);
       return {
@@ -51,7 +50,7 @@ export function readStorage(data: unknown): StorageFigures {
         file_name: stringOnly(r.file_name),
         mime_type: stringOnly(r.mime_type),
         created_at: stringOnly(r.created_at),
-        size_bytes: num(r.size_bytes),
+        size_bytes: looseNumber(r.size_bytes),
         ticket_id: stringOnly(r.ticket_id),
       };
     }),

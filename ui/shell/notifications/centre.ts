@@ -9,6 +9,7 @@ import { currentNickname } from './nickname';
 import { useNotificationCentre } from './store';
 import type { NotificationEntry, NotificationKind, ServerNotificationRecord, Toast, ToastKind } from './types';
 import { coalescer } from '../coalesce';
+import { readText } from '../../session';
 
 export const LIST_LIMIT = 50;
 export const RELOAD_DELAY_MS = 1500;
@@ -29,10 +30,6 @@ function freshId(): string {
   }
 }
 
-function text(value: unknown): string {
-  return typeof value === 'string' ? value : typeof value === 'number' ? String(value) : '';
-}
-
 export function kindOfEventType(type: string): NotificationKind {
   if (type === 'SLA_BREACH') return 'error';
   if (type === 'SLA_NEARING') return 'warning';
@@ -41,13 +38,13 @@ export function kindOfEventType(type: string): NotificationKind {
 
 /** A server record as a list entry. */
 export function toEntry(record: ServerNotificationRecord, now = Date.now()): NotificationEntry {
-  const eventType = text(record.type);
+  const eventType = readText(record.type);
   const parsed = typeof record.created_at === 'string' ? Date.parse(record.created_at) : NaN;
-  const ticketId = text(record.ticket_id);
+  const ticketId = readText(record.ticket_id);
   return {
-    id: text(record.id),
-    title: text(record.title),
-    body: text(record.body),
+    id: readText(record.id),
+    title: readText(record.title),
+    body: readText(record.body),
     type: kindOfEventType(eventType),
     eventType,
     ticketId: ticketId === '' ? undefined : ticketId,

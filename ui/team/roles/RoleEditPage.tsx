@@ -3,9 +3,9 @@ import { useNavigate, useParams } from 'react-router';
 import ArrowLeft from 'lucide-react/icons/arrow-left';
 import { Button } from '../../kit/Button';
 import { Input } from '../../kit/Input';
-import { dataOf, messageOf } from '../../session';
+import { messageOf } from '../../session';
 import { PermissionEditor } from './PermissionEditor';
-import { firstResource, groupCatalogue, readRole, readRolePermissionIds } from './role';
+import { firstResource, groupCatalogue } from './role';
 import { roles } from './rolesService';
 import { textareaClass } from './styles';
 import { useCatalogue } from './useCatalogue';
@@ -41,14 +41,14 @@ export function Component() {
     Promise.all([roles.get(nick, id, opts), roles.permissionsOf(nick, id, opts).catch(() => null)])
       .then(([roleAnswer, permissionAnswer]) => {
         if (controller.signal.aborted) return;
-        const role = roleAnswer.success ? readRole(dataOf(roleAnswer.body)) : null;
+        const role = roleAnswer.success ? roleAnswer.value : null;
         if (!role) {
           setLoaded({ key, load: { kind: 'error', message: messageOf(roleAnswer.body) ?? 'Failed to load role' } });
           return;
         }
         setName(role.name);
         setDescription(role.description);
-        setSelection(new Set(permissionAnswer?.success ? readRolePermissionIds(permissionAnswer.body) : []));
+        setSelection(new Set(permissionAnswer?.success ? permissionAnswer.value : []));
         setLoaded({ key, load: { kind: 'ready' } });
       })
       .catch((e: unknown) => {

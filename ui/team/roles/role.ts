@@ -1,6 +1,6 @@
 // Role and permission records, the captions of the permission catalogue and
 // the grouping and selection rules of the permission editor.
-import { dataOf, listItems } from '../../session';
+import { anyText, dataOf, listItems } from '../../session';
 
 export interface Role {
   id: string;
@@ -104,22 +104,18 @@ export function setOne(selection: ReadonlySet<string>, id: string, on: boolean):
   return next;
 }
 
-function text(v: unknown): string {
-  return typeof v === 'string' ? v : v === undefined || v === null ? '' : String(v);
-}
-
 export function readRole(raw: unknown): Role | null {
   if (typeof raw !== 'object' || raw === null) return null;
   const r = raw as Record<string, unknown>;
   if (r.id === undefined || r.id === null) return null;
-  return { id: text(r.id), name: text(r.name), description: text(r.description) };
+  return { id: anyText(r.id), name: anyText(r.name), description: anyText(r.description) };
 }
 
 export function readPermission(raw: unknown): Permission | null {
   if (typeof raw !== 'object' || raw === null) return null;
   const r = raw as Record<string, unknown>;
   if (r.id === undefined || r.id === null) return null;
-  return { id: text(r.id), resource: text(r.resource), action: text(r.action) };
+  return { id: anyText(r.id), resource: anyText(r.resource), action: anyText(r.action) };
 }
 
 /** The catalogue answer: `data` is the list. */

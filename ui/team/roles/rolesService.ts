@@ -1,4 +1,5 @@
-import { organizationOf, tenantRequest, type RequestOptions, type TenantAnswer } from '../../session';
+import { dataOf, organizationOf, readAnswer, tenantRequest, type ReadAnswer, type RequestOptions, type TenantAnswer } from '../../session';
+import { readCatalogue, readRole, readRolePermissionIds, type Permission, type Role } from './role';
 
 const seg = encodeURIComponent;
 
@@ -18,8 +19,9 @@ export const roles = {
     return tenantRequest(nick, `/api/roles/${inPath(nick)}`, { ...opts, ...bare, query: { page, limit } });
   },
 
-  async get(nick: string, id: string, opts?: RequestOptions): Promise<TenantAnswer> {
-    return tenantRequest(nick, `/api/roles/${inPath(nick)}/${seg(id)}`, { ...opts, ...bare });
+  /** The role; `value` is null when the answer holds none. */
+  async get(nick: string, id: string, opts?: RequestOptions): Promise<ReadAnswer<Role | null>> {
+    return readAnswer(tenantRequest(nick, `/api/roles/${inPath(nick)}/${seg(id)}`, { ...opts, ...bare }), (body) => readRole(dataOf(body)));
   },
 
   async create(nick: string, body: RoleBody, opts?: RequestOptions): Promise<TenantAnswer> {
@@ -34,12 +36,13 @@ export const roles = {
     return tenantRequest(nick, `/api/roles/${inPath(nick)}/${seg(id)}`, { ...opts, ...bare, method: 'DELETE' });
   },
 
-  async catalogue(nick: string, opts?: RequestOptions): Promise<TenantAnswer> {
-    return tenantRequest(nick, '/api/permissions', { ...opts, ...bare });
+  async catalogue(nick: string, opts?: RequestOptions): Promise<ReadAnswer<Permission[]>> {
+    return readAnswer(tenantRequest(nick, '/api/permissions', { ...opts, ...bare }), readCatalogue);
   },
 
-  async permissionsOf(nick: string, roleId: string, opts?: RequestOptions): Promise<TenantAnswer> {
-    return tenantRequest(nick, `/api/role-permissions/${seg(roleId)}`, { ...opts, ...bare });
+  /** The ids of the role's permissions. */
+  async permissionsOf(nick: string, roleId: string, opts?: RequestOptions): Promise<ReadAnswer<string[]>> {
+    return readAnswer(tenantRequest(nick, `/api/role-permissions/${seg(roleId)}`, { ...opts, ...bare }), readRolePermissionIds);
   },
 
   async setPermissions(nick: string, roleId: string, permissionIds: string[], opts?: RequestOptions): Promise<TenantAnswer> {

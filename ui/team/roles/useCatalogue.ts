@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'react';
-import { readCatalogue, type Permission } from './role';
+import type { Permission } from './role';
 import { roles } from './rolesService';
 
 /** The permission catalogue of the nickname's server: null until it arrives (a failed load reads as empty). */
@@ -12,7 +12,7 @@ export function useCatalogue(nick: string): Permission[] | null {
       .then((answer) => {
         if (controller.signal.aborted) return;
         if (!answer.success) console.error('Failed to load permissions', answer.status);
-        setLoaded({ nick, list: answer.success ? readCatalogue(answer.body) : [] });
+        setLoaded({ nick, list: answer.success ? answer.value : [] });
       })
       .catch((error: unknown) => {
         if (controller.signal.aborted) return;

@@ -1,4 +1,5 @@
 // The team record and how its members read.
+import { anyText } from '../../session';
 
 export interface TeamMember {
   id: string;
@@ -22,7 +23,7 @@ export function readTeam(value: unknown): Team | null {
   if (t.id === undefined || t.id === null) return null;
   const members = Array.isArray(t.members) ? (t.members as TeamMember[]).filter((m) => m && m.id !== undefined).map((m) => ({ ...m, id: String(m.id) })) : [];
   const count = Number(t.member_count);
-  return { id: String(t.id), name: String(t.name ?? ''), member_count: Number.isFinite(count) ? count : members.length, members };
+  return { id: anyText(t.id), name: anyText(t.name), member_count: Number.isFinite(count) ? count : members.length, members };
 }
 
 /** The line under a team's name: member names (else emails), or "No members" when the count is 0. */

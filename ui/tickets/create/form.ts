@@ -1,3 +1,4 @@
+import { anyText } from '../../session';
 // Pure pieces of the ticket creation form: reading the lookups and building the requests.
 
 export const PRIORITIES = ['Low', 'Medium', 'High', 'Urgent'] as const;
@@ -20,7 +21,6 @@ export interface CreateForm {
 }
 
 const record = (x: unknown): x is Record<string, unknown> => typeof x === 'object' && x !== null;
-const text = (v: unknown) => (v === undefined || v === null ? '' : String(v));
 
 /** The rows of an answer's `data`: a plain list or `data.items`. */
 export function rowsOf(data: unknown): Record<string, unknown>[] {
@@ -30,20 +30,20 @@ export function rowsOf(data: unknown): Record<string, unknown>[] {
 
 export function peopleOf(data: unknown, keyField: 'user_id' | 'id'): Person[] {
   return rowsOf(data)
-    .map((x) => ({ key: text(x[keyField]), name: text(x.user_name || x.name), email: text(x.email) }))
+    .map((x) => ({ key: anyText(x[keyField]), name: anyText(x.user_name || x.name), email: anyText(x.email) }))
     .filter((p) => p.key !== '');
 }
 
 /** The next number: `code` in `data`, else `data` itself. */
 export function nextNumberOf(data: unknown): string {
-  if (record(data)) return text(data.code);
+  if (record(data)) return anyText(data.code);
   return typeof data === 'string' || typeof data === 'number' ? String(data) : '';
 }
 
 /** The first status whose name is "open" in any letter case. */
 export function openStatusOf(data: unknown): { id: string; name: string } | null {
-  const s = rowsOf(data).find((x) => text(x.name).trim().toLowerCase() === 'open' && text(x.id) !== '');
-  return s ? { id: text(s.id), name: text(s.name) } : null;
+  const s = rowsOf(data).find((x) => anyText(x.name).trim().toLowerCase() === 'open' && anyText(x.id) !== '');
+  return s ? { id: anyText(s.id), name: anyText(s.name) } : null;
 }
 
 export function creationBody(form: CreateForm): Record<string, unknown> {

@@ -11,7 +11,7 @@ import { participants as peopleApi } from './detailService';
 import type { StatusOption, TicketView } from './model';
 import { CustomFieldInputs, missingRequired } from '../../custom-fields/CustomFieldInputs';
 import { customFields } from '../../custom-fields/customFieldsService';
-import { readValues, recordsOf, type FieldDefinition, type FieldValues } from '../../custom-fields/customField';
+import { recordsOf, type FieldDefinition, type FieldValues } from '../../custom-fields/customField';
 
 type Raw = Record<string, unknown>;
 const rows = (data: unknown): Raw[] => {
@@ -147,7 +147,7 @@ export function EditTicketDialog({
     Promise.all([customFields.activeDefinitions(nick, 'ticket'), customFields.values(nick, 'ticket', view.id)])
       .then(([d, v]) => {
         setDefs(d);
-        setValues(v.success ? readValues(v.body) : {});
+        setValues(v.success ? v.value : {});
       })
       .catch((e: unknown) => console.error('Error fetching ticket details:', e))
       .finally(() => setFieldsLoading(false));

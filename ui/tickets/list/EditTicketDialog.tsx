@@ -9,7 +9,7 @@ import { codeAndName, normalizeTicket, PRIORITY_OPTIONS } from '../ticket';
 import { contacts } from '../../customers/contactsService';
 import { CustomFieldsSection } from '../../custom-fields/CustomFieldInputs';
 import { customFields } from '../../custom-fields/customFieldsService';
-import { filledRecords, readValues, type FieldDefinition, type FieldValues } from '../../custom-fields/customField';
+import { filledRecords, type FieldDefinition, type FieldValues } from '../../custom-fields/customField';
 
 interface Party {
   id: string;
@@ -74,7 +74,7 @@ export function EditTicketDialog({ nick, ticketId, onClose, onSaved }: EditTicke
       try {
         const v = await customFields.values(nick, 'ticket', ticketId);
         if (!v.ok) throw new Error(`HTTP ${v.status}`);
-        stored = readValues(v.body);
+        stored = v.value;
       } catch (error) {
         console.error('[Dialog] Failed to fetch CF values:', error);
       }

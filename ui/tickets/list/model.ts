@@ -3,6 +3,7 @@
 import { DEFAULT_SLA_NEARING_MINUTES, advancedParams, type CustomFieldConditionRow } from '../advanced';
 import { DEFAULT_TICKET_FILTER, isTicketFilterKey, type TicketFilterKey } from '../filters';
 import { priorityLabel, type Ticket } from '../ticket';
+import { optionalString } from '../../session';
 
 export const PAGE_SIZE = 10;
 
@@ -278,10 +279,6 @@ export function cardPreview(t: Ticket): string {
 
 // ---- live events --------------------------------------------------------------
 
-function textOf(value: unknown): string | undefined {
-  return typeof value === 'string' && value !== '' ? value : undefined;
-}
-
 /**
  * A new message or unread change for a row already shown: it moves to the top
  * with the event's time, preview and count. Answers null when the row is not shown.
@@ -291,13 +288,13 @@ export function applyMessageEvent(rows: readonly Ticket[], data: Record<string, 
   const index = rows.findIndex((r) => r.id === id);
   if (index < 0) return null;
   const old = rows[index];
-  const at = textOf(data.last_message_at) ?? nowIso;
-  const content = textOf(data.content);
-  const preview = textOf(data.preview) ?? (content !== undefined ? content.slice(0, 80) : undefined) ?? old.last_message_preview;
+  const at = optionalString(data.last_message_at) ?? nowIso;
+  const content = optionalString(data.content);
+  const preview = optionalString(data.preview) ?? (content !== undefined ? content.slice(0, 80) : undefined) ?? old.last_message_preview;
   const given = typeof data.unread_count === 'number' && Number.isFinite(data.unread_count) ? Math.max(0, data.unread_count) : undefined;
   const unread = isOwn ? old.unread_count : (given ?? old.unread_count + 1);
   // A new preview is the new message's: its author goes with it, or none when the event names nobody.
-  const sender = preview !== old.last_message_preview ? (textOf(data.sender_name) ?? null) : old.last_message_sender_name;
+  const sender = preview !== old.last_message_preview ? (optionalString(data.sender_name) ?? null) : old.last_message_sender_name;
   const moved: Ticket = { ...old, last_message_at: at, activity_at: at, last_message_preview: preview, last_message_sender_name: sender, unread_count: unread };
   return [moved, ...rows.slice(0, index), ...rows.slice(index + 1)];
 }

@@ -12,7 +12,7 @@ import { ListError, LoadingRows } from '../../kit/ListStates';
 import { SearchInput } from '../../kit/SearchInput';
 import { PermissionGate } from '../../shell/PermissionGate';
 import { askConfirm, showToast } from '../ui';
-import { PLACEHOLDERS, matchReplies, readSavedReplies, type SavedReply } from './savedReplies';
+import { PLACEHOLDERS, matchReplies, type SavedReply } from './savedReplies';
 import { savedReplies } from './savedRepliesService';
 
 const messageOf = (body: unknown, fallback: string): string =>
@@ -112,7 +112,7 @@ function SavedReplies() {
         if (controller.signal.aborted) return;
         setState(
           a.success
-            ? { loading: false, error: '', items: readSavedReplies(a.body) }
+            ? { loading: false, error: '', items: a.value }
             : { loading: false, error: messageOf(a.body, 'Could not load the saved replies.'), items: [] },
         );
       },

@@ -1,5 +1,6 @@
 // The saved replies family of the tenant API.
-import { tenantRequest, type RequestOptions, type TenantAnswer } from '../../session';
+import { readAnswer, tenantRequest, type ReadAnswer, type RequestOptions, type TenantAnswer } from '../../session';
+import { readSavedReplies, type SavedReply } from './savedReplies';
 
 export interface SavedReplyInput {
   title: string;
@@ -9,7 +10,7 @@ export interface SavedReplyInput {
 const path = (id: string) => `/api/saved-replies/${encodeURIComponent(id)}`;
 
 export const savedReplies = {
-  list: (nick: string, o: RequestOptions = {}): Promise<TenantAnswer> => tenantRequest(nick, '/api/saved-replies', o),
+  list: (nick: string, o: RequestOptions = {}): Promise<ReadAnswer<SavedReply[]>> => readAnswer(tenantRequest(nick, '/api/saved-replies', o), readSavedReplies),
   create: (nick: string, input: SavedReplyInput, o: RequestOptions = {}): Promise<TenantAnswer> =>
     tenantRequest(nick, '/api/saved-replies', { ...o, method: 'POST', body: input }),
   update: (nick: string, id: string, input: SavedReplyInput, o: RequestOptions = {}): Promise<TenantAnswer> =>

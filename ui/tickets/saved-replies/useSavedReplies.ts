@@ -1,6 +1,6 @@
 // The organization's saved replies for the composer, loaded the first time they are wanted.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { readSavedReplies, type SavedReply } from './savedReplies';
+import type { SavedReply } from './savedReplies';
 import { savedReplies } from './savedRepliesService';
 
 export interface SavedRepliesState {
@@ -28,7 +28,7 @@ export function useSavedReplies(nick: string): SavedRepliesState & { want(): voi
     };
     savedReplies.list(nick, { signal: controller.signal }).then((a) => {
       if (!a.success) return failed();
-      if (!controller.signal.aborted) setState({ loading: false, error: '', items: readSavedReplies(a.body) });
+      if (!controller.signal.aborted) setState({ loading: false, error: '', items: a.value });
     }, failed);
   }, [nick]);
   return { ...state, want };

@@ -5,7 +5,7 @@ import X from 'lucide-react/icons/x';
 import { Button } from '../../kit/Button';
 import { Menu, MenuItem } from '../../kit/Menu';
 import { Switch } from '../../kit/Switch';
-import { DEFAULT_TICKET_SETTINGS, agentOptions, readTicketSettings, statusOptions, type ChoiceOption, type TicketSettings } from './ticketSettings';
+import { DEFAULT_TICKET_SETTINGS, agentOptions, statusOptions, type ChoiceOption, type TicketSettings } from './ticketSettings';
 import { agents as agentsFamily } from '../../team/agents/agentsService';
 import { ticketStatuses } from '../statuses/ticketStatusService';
 import { ticketSettings } from './ticketSettingsService';
@@ -62,7 +62,7 @@ export function Component() {
       quietly(agentsFamily.list(nick, { page: 1, limit: LIST_LIMIT }, o), 'agents'),
     ]).then(([settings, statuses, agents]) => {
       if (controller.signal.aborted) return;
-      const values = settings?.success ? readTicketSettings(settings.body) : DEFAULT_TICKET_SETTINGS;
+      const values = settings?.success ? settings.value : DEFAULT_TICKET_SETTINGS;
       saved.current = values;
       setState({
         loading: false,

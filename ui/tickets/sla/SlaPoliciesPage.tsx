@@ -11,7 +11,6 @@ import {
   formatPolicyTime,
   policyToForm,
   priorityBadge,
-  readPolicyAnswer,
   readPolicyList,
   type PriorityTone,
   type SlaFormValues,
@@ -61,7 +60,7 @@ export function Component() {
   const openEdit = async (policy: SlaPolicy) => {
     try {
       const answer = await slaPolicies.get(nick, policy.id);
-      const loaded = answer.success ? readPolicyAnswer(answer.body) : null;
+      const loaded = answer.success ? answer.value : null;
       if (!loaded) {
         console.error('Edit error:', answerMessage(answer, 'Failed to load'));
         return;

@@ -1,6 +1,6 @@
 // The SLA policy record, how its times and priority read on the screen, and
 // the form's conversions to and from the record.
-import { dataOf, listItems } from '../../session';
+import { dataOf, listItems, optionalNumber } from '../../session';
 import { PRIORITY_LABELS } from '../ticket';
 
 export interface SlaPolicy {
@@ -53,25 +53,19 @@ export const EMPTY_SLA_FORM: SlaFormValues = {
   onlyInBusinessHours: false,
 };
 
-function numberOr(value: unknown): number | undefined {
-  if (typeof value === 'number' && Number.isFinite(value)) return value;
-  if (typeof value === 'string' && value.trim() !== '' && Number.isFinite(Number(value))) return Number(value);
-  return undefined;
-}
-
 export type PriorityTone = 'low' | 'medium' | 'high' | 'urgent' | 'none';
 
 /** The priority badge: its label and colour ("-" without a priority, "Unknown" outside 0..3). */
 export function priorityBadge(priority: unknown): { label: string; tone: PriorityTone } {
   if (priority === null || priority === undefined || priority === '') return { label: '-', tone: 'none' };
-  const n = numberOr(priority);
+  const n = optionalNumber(priority);
   if (n === undefined || !Number.isInteger(n) || n < 0 || n > 3) return { label: 'Unknown', tone: 'none' };
   return { label: PRIORITY_LABELS[n], tone: (['low', 'medium', 'high', 'urgent'] as const)[n] };
 }
 
 /** A target time as the list shows it: "30 minutes", "1 hour", "1.5 hours"; "-" when missing. */
 export function formatPolicyTime(minutes: unknown): string {
-  const m = numberOr(minutes);
+  const m = optionalNumber(minutes);
   if (m === undefined) return '-';
   if (m >= 60) {
     const h = Math.round((m / 60) * 100) / 100;
@@ -82,7 +76,7 @@ export function formatPolicyTime(minutes: unknown): string {
 
 /** A stored time in the form: whole hours read in hours, anything else in minutes. */
 export function timeToForm(minutes: unknown): { value: string; unit: TimeUnit } {
-  const m = numberOr(minutes);
+  const m = optionalNumber(minutes);
   if (m === undefined) return { value: '', unit: 'minutes' };
   if (m >= 60 && m % 60 === 0) return { value: String(m / 60), unit: 'hours' };
   return { value: String(m), unit: 'minutes' };
@@ -105,8 +99,8 @@ export function warnLead(value: string): number {
 export function policyToForm(p: SlaPolicy): SlaFormValues {
   const response = timeToForm(p.response_time);
   const resolution = timeToForm(p.resolution_time);
-  const warn = numberOr(p.warn_before_minutes);
-  const priority = numberOr(p.priority);
+  const warn = optionalNumber(p.warn_before_minutes);
+  const priority = optionalNumber(p.priority);
   return {
     id: p.id,
     name: p.name ?? '',

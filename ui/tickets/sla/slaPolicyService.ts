@@ -1,5 +1,6 @@
 import { tenantRequest, type RequestOptions, type TenantAnswer } from '../api';
-import type { SlaPolicyBody } from './slaPolicy';
+import { readAnswer, type ReadAnswer } from '../../session';
+import { readPolicyAnswer, type SlaPolicy, type SlaPolicyBody } from './slaPolicy';
 
 const seg = encodeURIComponent;
 
@@ -9,8 +10,9 @@ export const slaPolicies = {
     return tenantRequest(nick, '/api/sla-policies', opts);
   },
 
-  get(nick: string, id: string, opts?: RequestOptions): Promise<TenantAnswer> {
-    return tenantRequest(nick, `/api/sla-policies/${seg(id)}`, opts);
+  /** The policy; `value` is null when the answer holds none. */
+  get(nick: string, id: string, opts?: RequestOptions): Promise<ReadAnswer<SlaPolicy | null>> {
+    return readAnswer(tenantRequest(nick, `/api/sla-policies/${seg(id)}`, opts), readPolicyAnswer);
   },
 
   create(nick: string, body: SlaPolicyBody, opts?: RequestOptions): Promise<TenantAnswer> {

@@ -1,6 +1,6 @@
 // The organization's ticket statuses: record, the five system states, and the
 // readers and checks the status screens share.
-import { optionalNumber } from '../../session';
+import { optionalNumber, optionalText } from '../../session';
 
 export interface TicketStatus {
   id: string;
@@ -30,18 +30,14 @@ function asRecord(value: unknown): Raw | undefined {
   return typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as Raw) : undefined;
 }
 
-function str(value: unknown): string | undefined {
-  return typeof value === 'string' ? value : typeof value === 'number' ? String(value) : undefined;
-}
-
 export function toTicketStatus(raw: unknown): TicketStatus {
   const r = asRecord(raw) ?? {};
   return {
-    id: str(r.id) ?? '',
-    name: str(r.name) ?? str(r.ticket_status_name) ?? '',
+    id: optionalText(r.id) ?? '',
+    name: optionalText(r.name) ?? optionalText(r.ticket_status_name) ?? '',
     order_number: optionalNumber(r.order_number),
     system_status: optionalNumber(r.system_status),
-    status_name: str(r.status_name),
+    status_name: optionalText(r.status_name),
     entry_status: optionalNumber(r.entry_status),
     ticket_count: optionalNumber(r.ticket_count),
   };

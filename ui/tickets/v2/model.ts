@@ -3,6 +3,7 @@
 import { TICKET_FILTERS, type TicketCounts, type TicketFilter, type TicketFilterKey } from '../filters';
 import { slaChip, type SlaChipInfo } from '../slaClock';
 import { normalizeTicket, priorityLabel, PRIORITY_LABELS, type Ticket } from '../ticket';
+import { nonEmptyText, readNumber } from '../../session';
 
 export const PAGE_SIZE = 20;
 export const BOARD_LIMIT = 500;
@@ -44,9 +45,8 @@ export function readV2Counts(body: unknown): V2Counts {
   const record = asRecord(outer.data) ?? outer;
   const out = {} as V2Counts;
   for (const f of V2_FILTERS) {
-    const raw = record[f.countKeys[0]];
-    const n = typeof raw === 'number' ? raw : typeof raw === 'string' && raw.trim() !== '' ? Number(raw) : NaN;
-    out[f.key as V2FilterKey] = Number.isFinite(n) && n > 0 ? n : 0;
+    const n = readNumber(record[f.countKeys[0]]);
+    out[f.key as V2FilterKey] = n > 0 ? n : 0;
   }
   return out;
 }
@@ -59,12 +59,6 @@ export type { TicketCounts };
 
 // ---- rows -------------------------------------------------------------------------
 
-function str(value: unknown): string | undefined {
-  if (typeof value === 'string' && value !== '') return value;
-  if (typeof value === 'number' && Number.isFinite(value)) return String(value);
-  return undefined;
-}
-
 /** A received row: the shared normalization plus the nested shapes this workspace's server answers use. */
 export function normalizeRow(raw: unknown): Ticket {
   const r = asRecord(raw) ?? {};
@@ -74,14 +68,14 @@ export function normalizeRow(raw: unknown): Ticket {
   const agent = asRecord(r.assigned_agent) ?? {};
   return {
     ...base,
-    ticket_status_name: base.ticket_status_name ?? str(status.name),
-    ticket_status_id: str(r.ticket_status_id) ?? str(status.id),
-    created_by_name: str(r.created_by_name) ?? str(r.created_by) ?? str(creator.username) ?? 'Unknown',
-    assigned_agent_name: base.assigned_agent_name ?? str(agent.name) ?? null,
-    assigned_agent_id: base.assigned_agent_id ?? str(agent.id) ?? null,
+    ticket_status_name: base.ticket_status_name ?? nonEmptyText(status.name),
+    ticket_status_id: nonEmptyText(r.ticket_status_id) ?? nonEmptyText(status.id),
+    created_by_name: nonEmptyText(r.created_by_name) ?? nonEmptyText(r.created_by) ?? nonEmptyText(creator.username) ?? 'Unknown',
+    assigned_agent_name: base.assigned_agent_name ?? nonEmptyText(agent.name) ?? null,
+    assigned_agent_id: base.assigned_agent_id ?? nonEmptyText(agent.id) ?? null,
     description: typeof r.description === 'string' ? r.description : '',
     code: base.code ?? '',
-    updated_at: str(r.updated_at) ?? str(r.created_at),
+    updated_at: nonEmptyText(r.updated_at) ?? nonEmptyText(r.created_at),
   };
 }
 
