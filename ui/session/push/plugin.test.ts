@@ -50,17 +50,6 @@ describe('push registration in the workspace', () => {
     expect(push.register).not.toHaveBeenCalled();
   });
 
-  it('in a browser, registers at once in a page the user has already used (signed in in it)', async () => {
-    Object.defineProperty(navigator, 'userActivation', { value: { hasBeenActive: true }, configurable: true });
-    try {
-      const { pushPlugin } = await fresh();
-      pushPlugin.enter!('acme');
-      await vi.waitFor(() => expect(push.register).toHaveBeenCalledWith('acme'));
-    } finally {
-      delete (navigator as { userActivation?: unknown }).userActivation;
-    }
-  });
-
   it('on a phone, routes taps and registers at once', async () => {
     platform.name = 'Android';
     const { pushPlugin } = await fresh();

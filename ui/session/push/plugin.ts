@@ -1,8 +1,8 @@
 // How push registration plugs into the workspace layout. The registration code loads when it is
 // needed: on phones at once (a tapped notification may have launched the application); in a
-// browser with the user's first press or key in the page, which is also when browsers let a page
-// ask for the permission (at once when the page has had one, as after signing in in it); the
-// desktop has no push (its live hub raises the notifications).
+// browser with the user's first press or key in the workspace, which is also when browsers let a
+// page ask for the permission; the desktop has no push (its live hub raises the notifications).
+// (Not the page's own user activation: automated browsers give every navigation one.)
 import type { WorkspacePlugin } from '../../shell/extensions';
 import { detectPlatform } from '../../bridge/platform';
 import { goTo } from '../navigate';
@@ -27,8 +27,7 @@ let gestured = false;
 
 /** Runs `run` at the first press or key of this page (at once after one); answers its cancel. */
 function afterFirstGesture(run: () => void): () => void {
-  // A page signed in from its own sign-in screen has had its user's keys and presses already.
-  if (gestured || navigator.userActivation?.hasBeenActive) {
+  if (gestured) {
     run();
     return () => {};
   }
