@@ -1,6 +1,8 @@
 /// <reference types="vitest/config" />
 import { createHash } from 'node:crypto';
 import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { defineConfig, loadEnv, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
@@ -52,7 +54,14 @@ export default defineConfig(({ command, mode }) => ({
   // developer reads; the build takes the production one it ships beside it.
   resolve:
     command === 'build'
-      ? { alias: [{ find: /^react-router$/, replacement: fileURLToPath(new URL('../node_modules/react-router/dist/production/index.mjs', import.meta.url)) }] }
+      ? {
+          alias: [
+            {
+              find: /^react-router$/,
+              replacement: join(dirname(createRequire(import.meta.url).resolve('react-router/package.json')), 'dist/production/index.mjs'),
+            },
+          ],
+        }
       : {},
   publicDir: 'static',
   build: {
