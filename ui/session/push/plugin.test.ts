@@ -41,12 +41,16 @@ describe('push registration in the workspace', () => {
     await vi.waitFor(() => expect(push.register).toHaveBeenCalledWith('globex'));
   });
 
-  it('in a browser, registers nothing for an organization left before any press', async () => {
+  it.each([
+    ['before any press', () => {}],
+    ['between the press and the idle moment after it', press],
+  ])('in a browser, registers nothing for an organization left %s', async (_when, before) => {
     const { pushPlugin } = await fresh();
     const leave = pushPlugin.enter!('acme');
+    before();
     if (leave) leave();
     press();
-    await settle();
+    await new Promise((resolve) => setTimeout(resolve, 400));
     expect(push.register).not.toHaveBeenCalled();
   });
 

@@ -1,8 +1,9 @@
 // How push registration plugs into the workspace layout. The registration code loads when it is
 // needed: on phones at once (a tapped notification may have launched the application); in a
-// browser with the user's first press or key in the workspace, which is also when browsers let a
-// page ask for the permission; the desktop has no push (its live hub raises the notifications).
-// (Not the page's own user activation: automated browsers give every navigation one.)
+// browser once the page is idle after the user's first press or key in the workspace (browsers
+// let a page ask for the permission within a few seconds of one; not the page's own user
+// activation, which automated browsers give every navigation); the desktop has no push (its live
+// hub raises the notifications).
 import type { WorkspacePlugin } from '../../shell/extensions';
 import { detectPlatform } from '../../bridge/platform';
 import { goTo } from '../navigate';
@@ -25,24 +26,38 @@ registerSignOutStep('push', async (context) => {
 
 let gestured = false;
 
-/** Runs `run` at the first press or key of this page (at once after one); answers its cancel. */
+/** Runs `run` when the page is next idle, so the press that asked for it is handled first; answers its cancel. */
+function whenIdle(run: () => void): () => void {
+  if (typeof window.requestIdleCallback === 'function') {
+    const handle = window.requestIdleCallback(run, { timeout: 2000 });
+    return () => window.cancelIdleCallback(handle);
+  }
+  const timer = setTimeout(run, 200);
+  return () => clearTimeout(timer);
+}
+
+/** Runs `run` after the first press or key of this run (at once after one); answers its cancel. */
 function afterFirstGesture(run: () => void): () => void {
   if (gestured) {
     run();
     return () => {};
   }
-  const stop = () => {
+  let cancelIdle: (() => void) | undefined;
+  const stopListening = () => {
     window.removeEventListener('pointerdown', on, true);
     window.removeEventListener('keydown', on, true);
   };
   const on = () => {
     gestured = true;
-    stop();
-    run();
+    stopListening();
+    cancelIdle = whenIdle(run);
   };
   window.addEventListener('pointerdown', on, true);
   window.addEventListener('keydown', on, true);
-  return stop;
+  return () => {
+    stopListening();
+    cancelIdle?.();
+  };
 }
 
 const phone = () => {
