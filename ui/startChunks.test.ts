@@ -14,8 +14,9 @@ const START_ROUTE = [
   /[\\/]shell[\\/]i18n[\\/]en\.json$/,
 ];
 
-// What shows only after the user acts, a route fails or a timer is due: each loads then, never
-// with the start page (named here so that a static import of one of them fails this test).
+// What shows only after the user acts, a route fails or a timer is due, and push registration,
+// which runs beside the start page: each is a chunk of its own, never part of the start page
+// (named here so that a static import of one of them fails this test).
 const LATER = [
   /[\\/]shell[\\/]ErrorPage\.tsx$/,
   /[\\/]shell[\\/]update[\\/](UpdateBanner|UpdateProgress|updater)\.tsx?$/,

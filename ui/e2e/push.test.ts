@@ -28,8 +28,6 @@ test('the web build registers its push subscription, a tap opens the ticket in t
   expect(await devices()).toEqual([]);
 
   await page.goto(`/${org.nick_name}/dashboard`);
-  // A browser registers with the user's first press in the page.
-  await page.getByRole('main').click({ position: { x: 5, y: 5 } });
   await expect.poll(devices).toEqual([expect.objectContaining({ platform: 'web', token: expect.stringContaining('https://push.invalid/e2e') })]);
   expect(await page.evaluate(() => JSON.parse(localStorage.getItem('push_device') ?? 'null'))).toMatchObject({ platform: 'web', serverUrl: org.server_url });
 

@@ -9,7 +9,7 @@ vi.mock('../../bridge/platform', async (actual) => ({
 }));
 const push = vi.hoisted(() => ({ register: vi.fn(async () => true), unregister: vi.fn(async () => {}), tapRouting: vi.fn(() => () => {}) }));
 
-// Each case starts from a fresh run: no press seen yet, the plug-in's sign-out step registered anew.
+// Each case starts from a fresh run: the plug-in's sign-out step registered anew.
 async function fresh() {
   vi.resetModules();
   vi.doMock('./push', () => ({ registerPushDevice: push.register, unregisterPushDevice: push.unregister, initPushTapRouting: push.tapRouting }));
@@ -18,7 +18,6 @@ async function fresh() {
   return { pushPlugin, signOut };
 }
 
-const press = () => window.dispatchEvent(new Event('pointerdown'));
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 beforeEach(() => {
@@ -28,30 +27,12 @@ beforeEach(() => {
 afterEach(() => vi.clearAllMocks());
 
 describe('push registration in the workspace', () => {
-  it('in a browser, registers with the first press, then at once for the next organization', async () => {
+  it('in a browser, registers as the workspace enters each organization', async () => {
     const { pushPlugin } = await fresh();
     pushPlugin.enter!('acme');
-    await settle();
-    expect(push.register).not.toHaveBeenCalled();
-    press();
-    press();
-    await vi.waitFor(() => expect(push.register).toHaveBeenCalledTimes(1));
-    expect(push.register).toHaveBeenCalledWith('acme');
+    await vi.waitFor(() => expect(push.register).toHaveBeenCalledWith('acme'));
     pushPlugin.enter!('globex');
     await vi.waitFor(() => expect(push.register).toHaveBeenCalledWith('globex'));
-  });
-
-  it.each([
-    ['before any press', () => {}],
-    ['between the press and the idle moment after it', press],
-  ])('in a browser, registers nothing for an organization left %s', async (_when, before) => {
-    const { pushPlugin } = await fresh();
-    const leave = pushPlugin.enter!('acme');
-    before();
-    if (leave) leave();
-    press();
-    await new Promise((resolve) => setTimeout(resolve, 400));
-    expect(push.register).not.toHaveBeenCalled();
   });
 
   it('on a phone, routes taps and registers at once', async () => {
@@ -64,12 +45,11 @@ describe('push registration in the workspace', () => {
     await vi.waitFor(() => expect(push.register).toHaveBeenCalledWith('acme'));
   });
 
-  it('on the desktop, loads nothing, even after a press', async () => {
+  it('on the desktop, loads nothing', async () => {
     platform.name = 'Desktop';
     const { pushPlugin } = await fresh();
     pushPlugin.mount!();
     pushPlugin.enter!('acme');
-    press();
     await import('./push');
     await settle();
     expect(push.register).not.toHaveBeenCalled();

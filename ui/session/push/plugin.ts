@@ -1,9 +1,6 @@
-// How push registration plugs into the workspace layout. The registration code loads when it is
-// needed: on phones at once (a tapped notification may have launched the application); in a
-// browser once the page is idle after the user's first press or key in the workspace (browsers
-// let a page ask for the permission within a few seconds of one; not the page's own user
-// activation, which automated browsers give every navigation); the desktop has no push (its live
-// hub raises the notifications).
+// How push registration plugs into the workspace layout. The registration code is a chunk of its
+// own, loaded as the workspace enters an organization, so the start page does not wait for it;
+// the desktop never loads it (its live hub raises the notifications).
 import type { WorkspacePlugin } from '../../shell/extensions';
 import { detectPlatform } from '../../bridge/platform';
 import { goTo } from '../navigate';
@@ -23,42 +20,6 @@ registerSignOutStep('push', async (context) => {
   const { unregisterPushDevice } = await registration();
   await unregisterPushDevice(context.bearer);
 });
-
-let gestured = false;
-
-/** Runs `run` when the page is next idle, so the press that asked for it is handled first; answers its cancel. */
-function whenIdle(run: () => void): () => void {
-  if (typeof window.requestIdleCallback === 'function') {
-    const handle = window.requestIdleCallback(run, { timeout: 2000 });
-    return () => window.cancelIdleCallback(handle);
-  }
-  const timer = setTimeout(run, 200);
-  return () => clearTimeout(timer);
-}
-
-/** Runs `run` after the first press or key of this run (at once after one); answers its cancel. */
-function afterFirstGesture(run: () => void): () => void {
-  if (gestured) {
-    run();
-    return () => {};
-  }
-  let cancelIdle: (() => void) | undefined;
-  const stopListening = () => {
-    window.removeEventListener('pointerdown', on, true);
-    window.removeEventListener('keydown', on, true);
-  };
-  const on = () => {
-    gestured = true;
-    stopListening();
-    cancelIdle = whenIdle(run);
-  };
-  window.addEventListener('pointerdown', on, true);
-  window.addEventListener('keydown', on, true);
-  return () => {
-    stopListening();
-    cancelIdle?.();
-  };
-}
 
 const phone = () => {
   const { platform } = detectPlatform();
@@ -82,8 +43,6 @@ export const pushPlugin: WorkspacePlugin = {
   enter(nick) {
     const platform = detectPlatform().platform;
     if (platform === 'Desktop') return;
-    const register = () => void registration().then((m) => m.registerPushDevice(nick), warn);
-    if (platform === 'Web') return afterFirstGesture(register);
-    register();
+    void registration().then((m) => m.registerPushDevice(nick), warn);
   },
 };
