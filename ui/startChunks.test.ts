@@ -14,6 +14,21 @@ const START_ROUTE = [
   /[\\/]shell[\\/]i18n[\\/]en\.json$/,
 ];
 
+// What shows only after the user acts, a route fails or a timer is due, and push registration,
+// which runs beside the start page: each is a chunk of its own, never part of the start page
+// (named here so that a static import of one of them fails this test).
+const LATER = [
+  /[\\/]shell[\\/]ErrorPage\.tsx$/,
+  /[\\/]shell[\\/]update[\\/](UpdateBanner|UpdateProgress|updater)\.tsx?$/,
+  /[\\/]session[\\/]oauth[\\/](flow|signin)\.ts$/,
+  /[\\/]session[\\/]push[\\/]push\.ts$/,
+  /[\\/]session[\\/]availability[\\/]CheckInRow\.tsx$/,
+  /[\\/]shell[\\/]notifications[\\/]NotificationList\.tsx$/,
+  /[\\/]shell[\\/]actions[\\/]ShortcutsDialog\.tsx$/,
+  /[\\/]shell[\\/]workspace[\\/]AccountMenuItems\.tsx$/,
+  /[\\/]shell[\\/]search[\\/]SearchPalette\.tsx$/,
+];
+
 async function bundle(): Promise<Rollup.OutputChunk[]> {
   const out = (await build({
     root: UI,
@@ -54,6 +69,15 @@ describe('the start page', () => {
     const others = lazy.filter((id) => !START_ROUTE.some((r) => r.test(id)));
     expect(others.length).toBeGreaterThan(20);
     expect(modules.filter((id) => others.includes(id))).toEqual([]);
+
+    // The start page is these files: the entry with the bundler's runtime, the layout, the list, the catalogue.
+    expect([...start].map((c) => c.name).sort()).toEqual(['TicketListPage', 'en', 'index', 'rolldown-runtime', 'workspace']);
+    expect(modules.filter((id) => LATER.some((r) => r.test(id)))).toEqual([]);
+    for (const r of LATER)
+      expect(
+        chunks.some((c) => c.moduleIds.some((id) => r.test(id))),
+        String(r),
+      ).toBe(true);
 
     // Nor the parts nothing at start shows: the overlay primitives, the message parser.
     expect(modules.filter((id) => /[\\/]node_modules[\\/](@radix-ui|radix-ui|@floating-ui|intl-messageformat|@formatjs)[\\/]/.test(id))).toEqual([]);

@@ -1,6 +1,8 @@
 /// <reference types="vitest/config" />
 import { createHash } from 'node:crypto';
 import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { defineConfig, loadEnv, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
@@ -39,7 +41,7 @@ function serviceWorker(): Plugin {
 
 // The web build's dev and preview origins are fixed so the servers' CORS
 // and the sign-in redirect URIs can name them.
-export default defineConfig(({ mode }) => ({
+export default defineConfig(({ command, mode }) => ({
   plugins: [
     precompiledCatalogues((file) => readFileSync(file, 'utf8')),
     react(),
@@ -48,12 +50,27 @@ export default defineConfig(({ mode }) => ({
     chunks.plugin,
     contentSecurityPolicy(() => policySettingsFrom(loadEnv(mode, fileURLToPath(new URL('.', import.meta.url)), 'VITE_'))),
   ],
+  // The router's package points bundlers at its development build, whose warnings only a
+  // developer reads; the build takes the production one it ships beside it.
+  resolve:
+    command === 'build'
+      ? {
+          alias: [
+            {
+              find: /^react-router$/,
+              replacement: join(dirname(createRequire(import.meta.url).resolve('react-router/package.json')), 'dist/production/index.mjs'),
+            },
+          ],
+        }
+      : {},
   publicDir: 'static',
   build: {
     outDir: 'dist',
     assetsDir: '_app/immutable',
     sourcemap: false,
     target: 'es2022',
+    // Every engine the interface runs in (the desktop's web view, current browsers) preloads modules itself.
+    modulePreload: { polyfill: false },
     rolldownOptions: { output: { codeSplitting: { groups: chunks.groups } } },
   },
   server: { host: '127.0.0.1', port: 5173, strictPort: true },

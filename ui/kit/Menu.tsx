@@ -12,6 +12,7 @@ import {
 } from 'react';
 import type { DropdownMenu } from 'radix-ui';
 import { cx } from './cx';
+import type { LazyModule } from './lazyModule';
 import { loadedPrimitives, usePrimitives, wantPrimitives, type Primitives } from './primitives';
 
 type TriggerProps = {
@@ -29,18 +30,25 @@ export interface MenuProps {
   className?: string;
   /** The menu's accessible name. */
   label?: string;
+  /** Code only the items use, loaded with the primitives: the menu opens once both are in. */
+  content?: LazyModule<unknown>;
 }
+
+// A menu without `content` is ready with its primitives. (A menu keeps or lacks `content` for
+// its whole life, so the hooks behind `use` are the same on every render.)
+const nothingMore: LazyModule<unknown> = { load: () => Promise.resolve(true), loaded: () => true, use: () => true };
 
 /**
  * Until its trigger is focused or pressed, only the trigger is rendered, with the closed menu's
  * attributes; then the menu takes over (open if it was pressed, once its primitives are in) and
  * keeps the focus where it was.
  */
-function ArmedMenu({ eager, ...props }: MenuProps & { eager: boolean }) {
+function ArmedMenu({ eager, content = nothingMore, ...props }: MenuProps & { eager: boolean }) {
   const [armed, setArmed] = useState<null | { open: boolean; focused: boolean }>(eager ? { open: false, focused: false } : null);
   const parts = usePrimitives(armed !== null);
+  const more = content.use(armed !== null);
   const triggerRef = useRef<HTMLButtonElement>(null);
-  const live = armed !== null && parts !== null;
+  const live = armed !== null && parts !== null && more !== null;
   useLayoutEffect(() => {
     if (live && armed.focused) triggerRef.current?.focus({ preventScroll: true });
   }, [live, armed]);
@@ -49,6 +57,7 @@ function ArmedMenu({ eager, ...props }: MenuProps & { eager: boolean }) {
   const arm = (open: boolean, target: EventTarget) => {
     setArmed((was) => ({ open: open || (was?.open ?? false), focused: was?.focused || (!open && target === document.activeElement) }));
     wantPrimitives();
+    content.load().catch((error: unknown) => console.warn('Could not load a menu:', error));
   };
   return cloneElement(props.trigger, {
     'aria-haspopup': 'menu',

@@ -2,11 +2,6 @@ import { useEffect } from 'react';
 import { isRouteErrorResponse, useNavigate, useRouteError } from 'react-router';
 import { Button } from '../kit/Button';
 
-/** Thrown by routes that do not exist. */
-export function notFound(): never {
-  throw new Response(null, { status: 404, statusText: 'Not Found' });
-}
-
 function describe(error: unknown): { status: number; message: string } {
   if (isRouteErrorResponse(error)) {
     const data: unknown = error.data;

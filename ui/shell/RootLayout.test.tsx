@@ -32,7 +32,8 @@ describe('RootLayout', () => {
     await act(async () => {
       await vi.advanceTimersByTimeAsync(8_000);
     });
-    expect(screen.getByRole('status').textContent).toContain('Tavrix 0.1.21 is available');
+    // The offer's code loads when the check is due.
+    await vi.waitFor(() => expect(screen.getByRole('status').textContent).toContain('Tavrix 0.1.21 is available'));
     expect(host.commands()).toContain('plugin:updater|check');
   });
 

@@ -51,6 +51,8 @@ export interface NotificationSlot {
 export interface AvailabilitySlot {
   /** The check-in row; renders nothing unless the state is loaded and supported. */
   CheckInRow: ComponentType;
+  /** Loads what the row needs before a menu shows it, where that code comes on first use. */
+  preload?: () => Promise<unknown>;
   /** The avatar dot's state, or null when there is nothing to show. Reactive. */
   useDot: () => 'available' | 'away' | null;
 }

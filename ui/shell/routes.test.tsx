@@ -59,7 +59,7 @@ describe('route table', () => {
     mount('/acme/no-such-screen');
     expect(await screen.findByRole('navigation', { name: 'Main navigation' }, SLOW)).toBeTruthy();
     const main = document.getElementById('content')!;
-    expect(within(main).getByRole('heading', { name: 'Page not found' })).toBeTruthy();
+    expect(await within(main).findByRole('heading', { name: 'Page not found' }, SLOW)).toBeTruthy();
     expect(document.documentElement.classList.contains('workspace-locked')).toBe(true);
   });
 

@@ -1,6 +1,7 @@
 import { replace, type LoaderFunctionArgs, type RouteObject } from 'react-router';
 import { RootLayout, StartingUp } from './RootLayout';
-import { ErrorPage, notFound } from './ErrorPage';
+import { notFound } from './notFound';
+import { lazyModule } from '../kit/lazyModule';
 import { accountRoutes, signUpRoutes, startRoute } from '../account/routes';
 import { slaPolicyRoutes, ticketRoutes, ticketStatusRoutes } from '../tickets/routes';
 import { roleRoutes } from '../team/roles/routes';
@@ -65,6 +66,14 @@ export const settingsScreens: { contact: RouteObject[]; organization: RouteObjec
   // Relative to "/{nick}/settings": "attribute", "api-integration", "whatsapp".
   other: [whatsappRoute, apiIntegrationRoute, ...attributeRoutes],
 };
+
+// A start that goes well never shows the error page: its code comes when a route fails.
+const errorPage = lazyModule(() => import('./ErrorPage'), 'the error page');
+
+function ErrorPage() {
+  const loaded = errorPage.use(true);
+  return loaded ? <loaded.ErrorPage /> : null;
+}
 
 function redirectTo(section: string, page: string) {
   return ({ params }: LoaderFunctionArgs) => replace(`/${encodeURIComponent(params.organization_nickname ?? '')}/settings/${section}/${page}`);

@@ -1,6 +1,7 @@
 // How availability plugs into the workspace layout and the account menus.
+import { createElement } from 'react';
 import type { AvailabilitySlot, WorkspacePlugin } from '../../shell/extensions';
-import { CheckInMenuItem } from './CheckInRow';
+import { lazyModule } from '../../kit/lazyModule';
 import { loadAvailability, startIdleWatch, useAvailabilityDot } from './state';
 
 export const availabilityPlugin: WorkspacePlugin = {
@@ -11,8 +12,17 @@ export const availabilityPlugin: WorkspacePlugin = {
   },
 };
 
+// The row shows only in an open account menu, which loads it first (`preload`).
+const row = lazyModule(() => import('./CheckInRow'), 'the check-in row');
+
+function CheckInRow() {
+  const loaded = row.use(true);
+  return loaded ? createElement(loaded.CheckInMenuItem) : null;
+}
+
 export const availabilitySlot: AvailabilitySlot = {
   // Both account menus are menus: the row is their checkbox item.
-  CheckInRow: CheckInMenuItem,
+  CheckInRow,
+  preload: row.load,
   useDot: useAvailabilityDot,
 };

@@ -2,8 +2,7 @@
 // and the phones' authentication sheet), and the text of the last one that
 // failed, which the sign-in screen shows.
 import { deepLinkGetCurrent, detectPlatform, onDeepLink } from '../../bridge';
-import { OAUTH_SCHEME } from './flow';
-import { completeSignIn } from './signin';
+import { OAUTH_SCHEME } from './scheme';
 
 type Listener = () => void;
 
@@ -50,6 +49,8 @@ export async function handleOAuthDeepLink(url: string): Promise<boolean> {
   handled.add(url);
   oauthCallbackError.set('');
   try {
+    // The listener starts with every window; the sign-in code comes with the first callback.
+    const { completeSignIn } = await import('./signin');
     await completeSignIn(new URL(url).searchParams);
   } catch (err) {
     const message = err instanceof Error ? err.message : '';

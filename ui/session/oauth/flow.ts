@@ -4,11 +4,12 @@
 import { detectPlatform } from '../../bridge';
 import { config } from '../../config';
 import { authBase } from '../refresh';
+import { OAUTH_SCHEME } from './scheme';
 
 export const OAUTH_FLOW_PREFIX = 'oauth:flow:';
 /** How long a pending flow may wait for its callback: 10 minutes. */
 export const OAUTH_FLOW_LIFETIME_MS = 600000;
-export const OAUTH_SCHEME = 'io.omberly.tavrix';
+export { OAUTH_SCHEME };
 export const NATIVE_REDIRECT_URI = `${OAUTH_SCHEME}://oauth/callback`;
 export const OAUTH_SCOPE = 'openid profile';
 

@@ -8,14 +8,9 @@ import { sendDetached } from '../outside';
 import { registerSignOutStep } from '../signout';
 import { getOrganization, listOrganizations, PUSH_DEVICE_KEY } from '../store';
 import { discard } from '../discard';
+import { storedPushDevice, type PushDevice, type PushPlatform } from './device';
 
-export type PushPlatform = 'web' | 'ios' | 'android';
-
-export interface PushDevice {
-  token: string;
-  serverUrl: string;
-  platform: PushPlatform;
-}
+export { isWebPushRegistered, storedPushDevice, type PushDevice, type PushPlatform } from './device';
 
 /** What the web subscription needs of the browser; tests give their own. */
 export interface WebPushEnvironment {
@@ -54,21 +49,6 @@ export function pushPlatform(): PushPlatform | null {
   if (platform !== 'Web' || typeof window === 'undefined' || typeof navigator === 'undefined') return null;
   const ok = 'serviceWorker' in navigator && 'PushManager' in window && 'Notification' in window;
   return ok ? 'web' : null;
-}
-
-export function storedPushDevice(): PushDevice | null {
-  try {
-    const raw = localStorage.getItem(PUSH_DEVICE_KEY);
-    const v = raw ? (JSON.parse(raw) as Partial<PushDevice>) : null;
-    return v && typeof v === 'object' ? (v as PushDevice) : null;
-  } catch {
-    return null;
-  }
-}
-
-/** Whether the stored device is a web push subscription (its service worker shows pushed alerts). */
-export function isWebPushRegistered(): boolean {
-  return storedPushDevice()?.platform === 'web';
 }
 
 function base64UrlBytes(text: string): Uint8Array {

@@ -3,11 +3,19 @@ import { useEffect, useState } from 'react';
 import { useLocation } from 'react-router';
 import { countLabel } from '../../kit/Badge';
 import { Sheet } from '../../kit/Dialog';
+import { lazyModule } from '../../kit/lazyModule';
 import { useMountedClosedFirst, usePrimitives, wantPrimitives } from '../../kit/primitives';
 import { loadNotifications } from './centre';
 import { currentNickname } from './nickname';
-import { NotificationList } from './NotificationList';
 import { useUnreadCount } from './store';
+
+/** The list inside the popover and the sheet: nothing shows it until the bell is pressed. */
+export const notificationList = lazyModule(() => import('./NotificationList'), 'the notification list');
+
+/** Starts loading the list on a press; after a failed load, the next press tries again. */
+export function wantNotificationList(): void {
+  notificationList.load().catch((error: unknown) => console.warn('Could not load the notification list:', error));
+}
 
 function bellLabel(unread: number): string {
   return unread > 0 ? `Notifications, ${unread} unread` : 'Notifications';
@@ -44,10 +52,12 @@ export function NotificationBell() {
     if (next) void loadNotifications(nick);
   };
 
-  // The popover's primitives load on the first press; the button looks and reads the same before.
+  // The popover's primitives and the list load on the first press; the button looks and reads the same before.
   const parts = usePrimitives(open);
-  const settled = useMountedClosedFirst(parts);
-  if (!parts) {
+  const list = notificationList.use(open);
+  const ready = parts && list ? parts : null;
+  const settled = useMountedClosedFirst(ready);
+  if (!parts || !list) {
     return (
       <button
         type="button"
@@ -59,6 +69,7 @@ export function NotificationBell() {
         onClick={() => {
           change(true);
           wantPrimitives();
+          wantNotificationList();
         }}
       >
         <BellFace unread={unread} />
@@ -85,7 +96,7 @@ export function NotificationBell() {
           }}
           className="z-50 w-[380px] max-w-[calc(100vw-1rem)] overflow-hidden rounded-lg border border-line bg-surface text-fg shadow-xl focus:outline-none"
         >
-          <NotificationList onClose={() => setOpen(false)} variant="popover" />
+          <list.NotificationList onClose={() => setOpen(false)} variant="popover" />
         </Popover.Content>
       </Popover.Portal>
     </Popover.Root>
@@ -103,9 +114,11 @@ export function NotificationSheet({ open, onOpenChange }: NotificationSheetProps
   useEffect(() => {
     if (open) void loadNotifications(nick);
   }, [open, nick]);
+  // The sheet opens with its list, which loads on the first opening.
+  const list = notificationList.use(open);
   return (
-    <Sheet open={open} onOpenChange={onOpenChange} title="Notifications" description="Your recent ticket activity">
-      <NotificationList onClose={() => onOpenChange(false)} variant="sheet" />
+    <Sheet open={open && list !== null} onOpenChange={onOpenChange} title="Notifications" description="Your recent ticket activity">
+      {list ? <list.NotificationList onClose={() => onOpenChange(false)} variant="sheet" /> : null}
     </Sheet>
   );
 }

@@ -1,9 +1,9 @@
 // How the notification centre plugs into the workspace layout.
+import { createElement } from 'react';
 import type { NotificationSlot, WorkspacePlugin } from '../extensions';
-import { NotificationBell } from './Bell';
+import { NotificationBell, notificationList, wantNotificationList } from './Bell';
 import { loadNotifications, scheduleNotificationsReload } from './centre';
 import { startChimeOnGesture } from './chime';
-import { SheetNotificationList } from './NotificationList';
 import { useUnreadCount } from './store';
 import { requestNotificationPermission } from './system';
 import { ToastStack } from './ToastStack';
@@ -26,9 +26,18 @@ export const notificationsPlugin: WorkspacePlugin = {
   Overlay: ToastStack,
 };
 
+/** The narrow header's sheet renders this once open; `load` has started fetching its code by then. */
+function SheetList({ onClose }: { onClose: () => void }) {
+  const list = notificationList.use(true);
+  return list ? createElement(list.SheetNotificationList, { onClose }) : null;
+}
+
 export const notificationSlot: NotificationSlot = {
   Bell: NotificationBell,
-  List: SheetNotificationList,
-  load: (nick) => void loadNotifications(nick),
+  List: SheetList,
+  load: (nick) => {
+    wantNotificationList();
+    void loadNotifications(nick);
+  },
   useUnreadCount,
 };

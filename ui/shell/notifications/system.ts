@@ -1,7 +1,7 @@
 // Operating-system notifications: through the host on the desktop, through
 // the browser's notifications on the web, none on phones (push is used there).
 import { detectPlatform, notificationIsPermissionGranted, notificationNotify, notificationRequestPermission } from '../../bridge';
-import { isWebPushRegistered } from '../../session/push/push';
+import { isWebPushRegistered } from '../../session/push/device';
 import { navigateTo } from '../navigation';
 import { currentNickname, ticketPath } from './nickname';
 

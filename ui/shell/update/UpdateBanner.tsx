@@ -13,11 +13,11 @@ import {
 import { UpdateProgress } from './UpdateProgress';
 
 /**
- * The update offer above every screen. Checks 8 seconds after mount and then
+ * The update offer above every screen. Checks `firstCheckAfter` (8 seconds) after mount and then
  * every 6 hours; a version postponed with "Later" is not offered again while
  * the application runs. Renders nothing outside the desktop host.
  */
-export function UpdateBanner() {
+export function UpdateBanner({ firstCheckAfter = FIRST_CHECK_DELAY_MS }: { firstCheckAfter?: number } = {}) {
   const [desktop] = useState(() => detectPlatform().platform === 'Desktop');
   const [offer, setOffer] = useState<OfferedUpdate | null>(null);
   const [installing, setInstalling] = useState(false);
@@ -40,16 +40,18 @@ export function UpdateBanner() {
         setOffer(result.update);
       }
     };
-    const first = setTimeout(() => {
+    const start = () => {
       interval = setInterval(() => void run(), CHECK_INTERVAL_MS);
       void run();
-    }, FIRST_CHECK_DELAY_MS);
+    };
+    const first = firstCheckAfter > 0 ? setTimeout(start, firstCheckAfter) : undefined;
+    if (first === undefined) start();
     return () => {
       alive = false;
       clearTimeout(first);
       if (interval !== undefined) clearInterval(interval);
     };
-  }, [desktop]);
+  }, [desktop, firstCheckAfter]);
 
   if (!desktop || !offer) return null;
 

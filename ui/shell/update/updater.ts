@@ -43,8 +43,7 @@ export type Availability =
 /** Session-storage key of the version postponed with "Later". */
 export const UPDATE_DISMISSED_KEY = 'desk:update-dismissed';
 export const CHECK_TIMEOUT_MS = 15_000;
-export const FIRST_CHECK_DELAY_MS = 8_000;
-export const CHECK_INTERVAL_MS = 360 * 60 * 1000;
+export { CHECK_INTERVAL_MS, FIRST_CHECK_DELAY_MS } from './schedule';
 
 /** Turns the channel's events into progress fractions. */
 export function progressTracker(onProgress?: ProgressCallback): (event: DownloadEvent) => void {

@@ -6,7 +6,6 @@ import type { Stop } from '../extensions';
 import { workspacePlugins } from '../plugins/workspace';
 import { bindCommand } from '../actions/registry';
 import { startShortcuts } from '../actions/shortcuts';
-import { ShortcutsDialog } from '../actions/ShortcutsDialog';
 import { lazyModule } from '../../kit/lazyModule';
 import { Sidebar } from './Sidebar';
 import { Header } from './Header';
@@ -123,6 +122,14 @@ function LazySearchPalette({ open, onOpenChange }: { open: boolean; onOpenChange
   return loaded ? <loaded.SearchPalette open={open} onOpenChange={onOpenChange} /> : null;
 }
 
+// Likewise the list of keyboard shortcuts (the "?" key or the palette).
+const shortcuts = lazyModule(() => import('../actions/ShortcutsDialog'), 'the keyboard shortcuts');
+
+function LazyShortcutsDialog({ open, onOpenChange }: { open: boolean; onOpenChange: (open: boolean) => void }) {
+  const loaded = shortcuts.use(open);
+  return loaded ? <loaded.ShortcutsDialog open={open} onOpenChange={onOpenChange} /> : null;
+}
+
 // The surroundings take the path as a prop and render again only when it (or their own state)
 // changes, not on every change of the query.
 const MemoSidebar = memo(Sidebar);
@@ -130,7 +137,7 @@ const MemoHeader = memo(Header);
 const MemoBottomBar = memo(BottomBar);
 const MemoSearchPalette = memo(LazySearchPalette);
 const MemoConfirmDialog = memo(ConfirmDialog);
-const MemoShortcutsDialog = memo(ShortcutsDialog);
+const MemoShortcutsDialog = memo(LazyShortcutsDialog);
 const overlays = workspacePlugins.flatMap(({ name, Overlay }) => (Overlay ? [{ name, Overlay: memo(Overlay) }] : []));
 
 /** Every route of an organization renders inside this layout. */

@@ -8,7 +8,7 @@ import { tokenBelongsToOtherOrganization } from '../../session/claims';
 import { validateUserOrganization } from '../../session/client';
 import { getOrganization, getOrganizationToken, isSignedIn, saveOrganization } from '../../session/store';
 import { readOrganizationDirectory } from '../organizations';
-import { notFound } from '../ErrorPage';
+import { notFound } from '../notFound';
 import { buildRoutes } from '../routes';
 
 export type WorkspaceEntry = { found: true } | { found: false };
