@@ -81,6 +81,9 @@ test('a conversation left open for ten token lifetimes, with activity in between
   const LIFETIME_S = 4;
   test.setTimeout(120_000);
   await control('token-lifetime', { seconds: LIFETIME_S });
+  // The tabs of the test before may still be closing after its reset, and their sockets' last
+  // renewals are refused: only what this test's page asks counts.
+  const before = await refreshes();
   const session = await signIn('demo');
   const org = ownedOrganization(session);
   const ticket = await newTicket(session, org, 'Long-open conversation');
@@ -111,8 +114,8 @@ test('a conversation left open for ten token lifetimes, with activity in between
   }
   expect(seen.filter((u) => u.pathname !== `/${org.nick_name}/tickets/${ticket}`)).toEqual([]);
   const counted = await refreshes();
-  expect(counted.refused).toBe(0);
-  expect(counted.refreshes).toBeGreaterThanOrEqual(5);
+  expect(counted.refused - before.refused).toBe(0);
+  expect(counted.refreshes - before.refreshes).toBeGreaterThanOrEqual(5);
 });
 
 test('signing out in one tab signs the other out', async ({ context }) => {

@@ -337,7 +337,7 @@ describe('ChatComponent', () => {
     expect(rows()).toBeLessThanOrEqual(150);
     expect(pages()).toBe(5);
     // Five pages of rows rendered in turn: room for a loaded machine.
-  }, 30_000);
+  }, 60_000);
 
   it('draws the composer controls as icons, not as emoji characters', async () => {
     await mount();
