@@ -206,6 +206,12 @@ def main():
         if len(vals) == 2:
             row += f" | {vals[1] / vals[0]:.2f}" if vals[0] else " | —"
         lines.append(row + " |")
+    mine = results[names[-1]]
+    cpu = statistics.median(r["live_cpu"]["tree"] for r in mine)
+    growth = statistics.median(r["pss_idle"] - r["pss_start"] for r in mine)
+    lines += ["", f"Targets ({names[-1]}): CPU of the tree under the changes ≤ 15 % of a core: "
+              f"{'yes' if cpu <= 15 else 'no'} ({cpu:.1f} %); growth kept after idle ≤ 10 MiB: "
+              f"{'yes' if growth <= 10 else 'no'} ({growth:.1f} MiB)."]
     loads = [x for n in names for r in results[n] for x in r["load"]]
     lines += ["", f"Load average (1 min) during the rounds: {min(loads):.1f}–{max(loads):.1f} on {os.cpu_count()} cores.",
               "", "raw: " + json.dumps(results)]
