@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { pushToast, showToast } from './centre';
 import { announce, useNotificationCentre } from './store';
 import { enterWorkspace, fakeTenant, NICK } from './testing';
-import { BURST_GAP_MS, ToastStack } from './ToastStack';
+import { ToastStack } from './ToastStack';
 
 let assign: ReturnType<typeof vi.fn>;
 
@@ -68,33 +68,5 @@ describe('the toast stack', () => {
     expect(toast.getAttribute('tabindex')).toBeNull();
     fireEvent.click(toast);
     expect(assign).not.toHaveBeenCalled();
-  });
-
-  it('slides in the first toast of a burst only, and the next one after a pause', () => {
-    vi.useFakeTimers();
-    const animate = vi.fn();
-    HTMLElement.prototype.animate = animate;
-    try {
-      render(<ToastStack />);
-      // Clear of any toast an earlier test raised.
-      vi.setSystemTime(Date.now() + 10 * BURST_GAP_MS);
-      const slid = (title: string) => animate.mock.contexts.some((el) => (el as HTMLElement).textContent?.includes(title));
-      const steps: Array<[number, string, boolean]> = [
-        [0, 'first', true],
-        [300, 'second', false],
-        [BURST_GAP_MS - 1, 'third', false],
-        [BURST_GAP_MS, 'after a pause', true],
-      ];
-      for (const [wait, title, slides] of steps) {
-        act(() => {
-          vi.advanceTimersByTime(wait);
-          showToast(title);
-        });
-        expect([title, slid(title)]).toEqual([title, slides]);
-      }
-    } finally {
-      delete (HTMLElement.prototype as Partial<HTMLElement>).animate;
-      vi.useRealTimers();
-    }
   });
 });

@@ -13,21 +13,9 @@ const colours: Record<ToastKind, string> = {
   error: 'border-red-300 bg-red-50 text-red-950 dark:border-red-700 dark:bg-red-950 dark:text-red-50',
 };
 
-/** Toasts closer together than this are one burst: only its first slides in. */
-export const BURST_GAP_MS = 1000;
-let lastToastAt = -Infinity;
-
-/**
- * Slides a new toast in from the right, unless it follows the previous one within a burst: under
- * a steady stream of events the slides would run back to back, and each frame of one repaints
- * the window, while toasts replacing each other several times a second are not read one by one.
- */
+/** Slides a new toast in from the right. */
 function slideIn(element: HTMLElement | null): void {
   if (!element || typeof element.animate !== 'function') return;
-  const now = Date.now();
-  const inBurst = now - lastToastAt < BURST_GAP_MS;
-  lastToastAt = now;
-  if (inBurst) return;
   try {
     element.animate(
       [
