@@ -1,4 +1,4 @@
-import { memo, useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode, type Ref } from 'react';
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode, type Ref } from 'react';
 import { useLocation, useNavigate, useParams, type NavigateFunction } from 'react-router';
 import ChevronLeft from 'lucide-react/icons/chevron-left';
 import ChevronRight from 'lucide-react/icons/chevron-right';
@@ -32,6 +32,7 @@ import {
   initials,
   tableRelativeTime,
 } from './model';
+import { arrange, steadyOrder } from './rowOrder';
 import { useLookups } from './lookups';
 import { lazyModule } from '../../kit/lazyModule';
 import { TicketDetailSlot } from './TicketDetailSlot';
@@ -420,6 +421,16 @@ const COLUMNS: ReadonlyArray<readonly [string, string]> = [
 ];
 
 export function TicketTable({ state: s, actions }: { state: ListState; actions: RowActions }) {
+  // Rows render in a steady order and are put in the list's order after each commit (rowOrder.ts).
+  const body = useRef<HTMLTableSectionElement>(null);
+  const ids = s.rows.map((t) => t.id);
+  const [rendered, setRendered] = useState<readonly string[]>(ids);
+  const steady = steadyOrder(rendered, ids);
+  if (steady.join('\n') !== rendered.join('\n')) setRendered(steady);
+  const byId = new Map(s.rows.map((t) => [t.id, t]));
+  useLayoutEffect(() => {
+    if (body.current) arrange(body.current, ids);
+  });
   if (s.loading && s.rows.length === 0) return <Skeleton count={5} />;
   if (s.rows.length === 0) return <Empty filter={s.filter} />;
   return (
@@ -437,9 +448,9 @@ export function TicketTable({ state: s, actions }: { state: ListState; actions: 
             </th>
           </tr>
         </thead>
-        <tbody>
-          {s.rows.map((t) => (
-            <TicketRow key={t.id} t={t} actions={actions} />
+        <tbody ref={body}>
+          {steady.map((id) => (
+            <TicketRow key={id} t={byId.get(id)!} actions={actions} />
           ))}
         </tbody>
       </table>
