@@ -25,7 +25,7 @@ trap 'rm -f "$report"' EXIT
 cat "$report"
 live_runs=${LIVE_RUNS:-1}
 if [ "$live_runs" -gt 0 ]; then
-    xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
+    "$root/scripts/with-display" dbus-run-session -- \
         /usr/bin/python3 "$root/bench/host/live.py" --build "$build" --runs "$live_runs" \
         --changes "${LIVE_SECONDS:-120}" ${baseline:+--baseline "$baseline"} --out "$report" >/dev/null 2>&1
     echo
