@@ -113,13 +113,19 @@ def shared_libraries(pid):
     return len(names)
 
 
-def one_launch(exe, round_trips):
-    tmp = tempfile.mkdtemp(prefix="tavrix-bench-")
+def private_home(prefix):
+    """A fresh directory for one host run and the environment that points its files there."""
+    tmp = tempfile.mkdtemp(prefix=prefix)
     env = dict(os.environ)
     env["TAVRIX_TEST_TMP"] = tmp
     for name in ("XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"):
         os.makedirs(os.path.join(tmp, name), exist_ok=True)
         env[name] = os.path.join(tmp, name)
+    return tmp, env
+
+
+def one_launch(exe, round_trips):
+    tmp, env = private_home("tavrix-bench-")
     host = Host(exe, env)
     try:
         launched = host.started_at

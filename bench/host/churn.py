@@ -10,12 +10,11 @@ import os
 import shutil
 import statistics
 import sys
-import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from bench import descendants, process_name, pss_kib, cpu_seconds, Host  # noqa: E402
+from bench import private_home, descendants, process_name, pss_kib, cpu_seconds, Host  # noqa: E402
 
 CHURN = """
 const box = document.createElement('div');
@@ -46,12 +45,7 @@ def web_pss_mib(root_pid):
 
 
 def one(exe, churn_s, idle_s):
-    tmp = tempfile.mkdtemp(prefix="tavrix-churn-")
-    env = dict(os.environ)
-    env["TAVRIX_TEST_TMP"] = tmp
-    for name in ("XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"):
-        os.makedirs(os.path.join(tmp, name), exist_ok=True)
-        env[name] = os.path.join(tmp, name)
+    tmp, env = private_home("tavrix-churn-")
     host = Host(exe, env)
     try:
         host.connect()

@@ -25,7 +25,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, HERE)
-from bench import descendants, process_name, pss_kib, cpu_seconds, Host, wait_until  # noqa: E402
+from bench import private_home, descendants, process_name, pss_kib, cpu_seconds, Host, wait_until  # noqa: E402
 
 TSX = os.path.join(ROOT, "node_modules", ".bin", "tsx")
 CHANGES = os.path.join(HERE, "changes.mts")
@@ -102,12 +102,7 @@ def loadavg():
 def one(exe, server, a):
     server.reset()
     session = node("session", server.url, NICK)
-    tmp = tempfile.mkdtemp(prefix="tavrix-live-")
-    env = dict(os.environ)
-    env["TAVRIX_TEST_TMP"] = tmp
-    for name in ("XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"):
-        os.makedirs(os.path.join(tmp, name), exist_ok=True)
-        env[name] = os.path.join(tmp, name)
+    tmp, env = private_home("tavrix-live-")
     host = Host(exe, env)
     result = {"load": [loadavg()]}
     try:
