@@ -19,10 +19,13 @@ async function watchViolations(page: Page) {
 test('pages carry the built policy as a header and in the entry page', async ({ page }) => {
   const res = await page.goto('/northwind/dashboard');
   expect(res?.headers()['content-security-policy']).toBe(builtPolicy);
-  const meta = await page.locator('meta[http-equiv="Content-Security-Policy"]').getAttribute('content');
+  // Read from the entry page as served: signed out, the page goes on to the sign-in server at once.
+  const meta = /<meta http-equiv="Content-Security-Policy" content="([^"]*)"/.exec((await res?.text()) ?? '')?.[1];
   expect(`${meta}; frame-ancestors 'none'`).toBe(builtPolicy);
   expect(builtPolicy).toMatch(/script-src 'self';/);
   expect(builtPolicy).toMatch(/frame-src 'none';/);
+  // A context closed in the middle of that cross-site navigation can hang past the test's limit.
+  await expect(page.getByRole('heading', { name: 'Sign in' })).toBeVisible();
 });
 
 test('the application works under the policy without a single violation', async ({ page }) => {
