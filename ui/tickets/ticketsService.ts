@@ -1,7 +1,7 @@
 import { advancedQuery, type AdvancedConditions } from './advanced';
 import { tenantRequest, type RequestOptions, type TenantAnswer } from './api';
 import { listItems, readAnswer, type ReadAnswer } from '../session';
-import { normalizeTickets, type Ticket } from './ticket';
+import { createdTicketOf, normalizeTickets, type CreatedTicket, type Ticket } from './ticket';
 import { historyOf, openedOf, statusChangeOf, viewOf, type HistoryEntry, type Opened, type StatusChange, type TicketView } from './detail/model';
 
 export type TicketListParams = AdvancedConditions | URLSearchParams;
@@ -58,8 +58,8 @@ export const tickets = {
     return readAnswer(tenantRequest(nick, `/api/tickets/${seg(id)}`, opts), (body) => viewOf(body.data, id));
   },
 
-  create(nick: string, body: Record<string, unknown>, opts?: RequestOptions): Promise<TenantAnswer> {
-    return tenantRequest(nick, '/api/tickets', { ...opts, method: 'POST', body });
+  create(nick: string, body: Record<string, unknown>, opts?: RequestOptions): Promise<ReadAnswer<CreatedTicket>> {
+    return readAnswer(tenantRequest(nick, '/api/tickets', { ...opts, method: 'POST', body }), (answer) => createdTicketOf(answer.data));
   },
 
   createFromContact(nick: string, contactId: string, body: Record<string, unknown>, opts?: RequestOptions): Promise<TenantAnswer> {
