@@ -18,6 +18,49 @@ async function send<T = unknown>(path: string, method: string, body?: unknown, s
   return { ok: res.ok, status: res.status, body: await readBody<T>(res) };
 }
 
+/** An account answer with its body already read, so screens never pick members out of raw bodies. */
+export interface AccountReadAnswer<T> extends AccountAnswer {
+  /** What the reader made of the body; read on refusals too. */
+  value: T;
+}
+
+async function sendRead<T>(read: (body: AnswerBody) => T, path: string, method: string, body?: unknown): Promise<AccountReadAnswer<T>> {
+  const answer = await send(path, method, body);
+  return { ...answer, value: read(answer.body) };
+}
+
+/** The texts any account answer may carry: `error` on refusals, `message` on either outcome. */
+export interface AccountTexts {
+  error: string | null;
+  message: string | null;
+}
+
+export function accountTextsOf(body: unknown): AccountTexts {
+  return { error: answerText(body, 'error'), message: answerText(body, 'message') };
+}
+
+/** A verified code: the session's tokens, when the answer carries both. */
+export interface CodeVerified extends AccountTexts {
+  access_token: string | null;
+  refresh_token: string | null;
+}
+
+export function codeVerifiedOf(body: unknown): CodeVerified {
+  return { ...accountTextsOf(body), access_token: answerText(body, 'access_token'), refresh_token: answerText(body, 'refresh_token') };
+}
+
+/** A changed sign-up address: the address the code went to, and whether a code was sent (only an explicit false says not). */
+export interface EmailChanged extends AccountTexts {
+  email: string | null;
+  code_sent: boolean;
+}
+
+export function emailChangedOf(body: unknown): EmailChanged {
+  const top = body && typeof body === 'object' ? (body as Record<string, unknown>) : {};
+  const data = top.data && typeof top.data === 'object' ? (top.data as Record<string, unknown>) : {};
+  return { ...accountTextsOf(body), email: answerText(top, 'email') ?? answerText(data, 'email'), code_sent: (top.code_sent ?? data.code_sent) !== false };
+}
+
 export interface RegistrationBody {
   country_id: string;
   attribute_id: string;
@@ -53,9 +96,10 @@ export function toPhoneCountry(value: unknown): PhoneCountry | null {
 
 export const accountApi = {
   register: (body: RegistrationBody) => send('/api/auth/register', 'POST', body),
-  verifyOTP: (body: { user_id: string; email: string; otp: string; type: string }) => send('/api/auth/verify-otp', 'POST', body),
-  resendOTP: (userId: string) => send('/api/auth/resend-otp', 'POST', { user_id: userId, purpose: 'signin' }),
-  changeUnverifiedEmail: (body: { user_id: string; password: string; new_email: string }) => send('/api/auth/change-unverified-email', 'POST', body),
+  verifyOTP: (body: { user_id: string; email: string; otp: string; type: string }) => sendRead(codeVerifiedOf, '/api/auth/verify-otp', 'POST', body),
+  resendOTP: (userId: string) => sendRead(accountTextsOf, '/api/auth/resend-otp', 'POST', { user_id: userId, purpose: 'signin' }),
+  changeUnverifiedEmail: (body: { user_id: string; password: string; new_email: string }) =>
+    sendRead(emailChangedOf, '/api/auth/change-unverified-email', 'POST', body),
   forgotPassword: (email: string) => send('/api/auth/forgot-password', 'POST', { email }),
   resetPassword: (body: { otp: string; new_password: string; email?: string; user_id?: string }) => send('/api/auth/reset-password', 'POST', body),
 
