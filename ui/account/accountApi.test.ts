@@ -13,7 +13,13 @@ describe('the account answers', () => {
   });
 
   it('takes the tokens and the refusal text of a code check', () => {
-    expect(codeVerifiedOf({ access_token: 'a', refresh_token: 'r' })).toEqual({ access_token: 'a', refresh_token: 'r', error: null, message: null });
+    expect(codeVerifiedOf({ access_token: 'a', refresh_token: 'r' })).toEqual({
+      access_token: 'a',
+      refresh_token: 'r',
+      error: null,
+      message: null,
+      errors: null,
+    });
     expect(codeVerifiedOf({ error: 'Invalid OTP', access_token: 7 })).toMatchObject({ error: 'Invalid OTP', access_token: null });
   });
 });
