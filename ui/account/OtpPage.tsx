@@ -5,7 +5,7 @@ import { Button } from '../kit/Button';
 import { Input } from '../kit/Input';
 import { saveOrganization, storeTokens, type OrganizationRecord } from '../session';
 import { readOrganizationDirectory } from '../shell/organizations';
-import { accountApi, answerText } from './accountApi';
+import { accountApi } from './accountApi';
 import { AccountCard, Field, FormMessage, PasswordInput } from './formParts';
 import { maskEmail } from './rules';
 
@@ -103,12 +103,11 @@ export function OtpPage() {
     try {
       const answer = await accountApi.verifyOTP({ user_id: userId, email, otp, type });
       if (!answer.ok) {
-        setError(answerText(answer.body, 'error') ?? 'Invalid OTP');
+        setError(answer.value.error ?? 'Invalid OTP');
         setVerifying(false);
         return;
       }
-      const access = answerText(answer.body, 'access_token');
-      const refresh = answerText(answer.body, 'refresh_token');
+      const { access_token: access, refresh_token: refresh } = answer.value;
       if (access && refresh) storeTokens(access, refresh);
       await enterAfterCode(navigate);
     } catch (err) {
@@ -125,7 +124,7 @@ export function OtpPage() {
     setSending(true);
     try {
       const answer = await accountApi.resendOTP(userId);
-      if (!answer.ok) setError(answerText(answer.body, 'error') ?? answerText(answer.body, 'message') ?? 'Failed to send OTP');
+      if (!answer.ok) setError(answer.value.error ?? answer.value.message ?? 'Failed to send OTP');
       else startCountdown(RESEND_COUNTDOWN_S);
     } catch (err) {
       console.warn('Could not send a code:', err);
@@ -243,13 +242,10 @@ function ChangeEmail({ userId, onBack, onChanged }: { userId: string; onBack: ()
     try {
       const answer = await accountApi.changeUnverifiedEmail({ user_id: userId, password, new_email: wanted });
       if (!answer.ok) {
-        setError(answerText(answer.body, 'error') ?? answerText(answer.body, 'message') ?? 'Could not change your email');
+        setError(answer.value.error ?? answer.value.message ?? 'Could not change your email');
         return;
       }
-      const data = (answer.body.data ?? {}) as Record<string, unknown>;
-      const shown = answerText(answer.body, 'email') ?? answerText(data, 'email') ?? wanted;
-      const sent = answer.body.code_sent ?? data.code_sent;
-      onChanged(shown, sent !== false);
+      onChanged(answer.value.email ?? wanted, answer.value.code_sent);
     } catch (err) {
       console.warn('Could not change the e-mail address:', err);
       setError('Could not change your email');

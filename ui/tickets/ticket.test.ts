@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { codeAndName, normalizeTicket, priorityLabel } from './ticket';
+import { codeAndName, createdTicketOf, normalizeTicket, priorityLabel } from './ticket';
 import { readTicketCounts, effectiveTicketFilter, TICKET_FILTERS, visibleTicketFilters } from './filters';
 
 describe('normalizeTicket', () => {
@@ -123,4 +123,15 @@ describe('codeAndName', () => {
     [null, 'Ravi Menon', 'Ravi Menon'],
     ['  ', 'Ravi Menon', 'Ravi Menon'],
   ])('reads code %j and name %j as %j', (code, name, shown) => expect(codeAndName(code, name)).toBe(shown));
+});
+
+describe('createdTicketOf', () => {
+  it.each([
+    [{ id: 't-9' }, 't-9'],
+    [{ id: 42 }, '42'],
+    [{ id: null }, ''],
+    [{}, ''],
+    [null, ''],
+    ['t-9', ''],
+  ])('reads the id of %j as %j', (data, id) => expect(createdTicketOf(data).id).toBe(id));
 });

@@ -1,6 +1,6 @@
 // The ticket record as every ticket screen reads it, and the one place where
 // the server's several spellings of the same member are folded together.
-import { optionalNumber, optionalText } from '../session';
+import { anyText, optionalNumber, optionalText } from '../session';
 
 export interface CustomFieldValueDisplay {
   field_definition_id?: string;
@@ -102,6 +102,15 @@ export function normalizeTicket(raw: unknown): Ticket {
     activity_at: nonEmpty(r.last_message_at, r.updated_at, r.activity_at, r.created_at),
     custom_field_values: Array.isArray(r.custom_field_values) ? r.custom_field_values.map(normalizeCustomFieldValue) : [],
   };
+}
+
+/** What a creation answers: the new ticket's id, '' when the answer names none. */
+export interface CreatedTicket {
+  id: string;
+}
+
+export function createdTicketOf(data: unknown): CreatedTicket {
+  return { id: typeof data === 'object' && data !== null ? anyText((data as Record<string, unknown>).id) : '' };
 }
 
 export function normalizeTickets(rows: unknown): Ticket[] {

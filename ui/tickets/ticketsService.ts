@@ -1,7 +1,8 @@
 import { advancedQuery, type AdvancedConditions } from './advanced';
 import { tenantRequest, type RequestOptions, type TenantAnswer } from './api';
 import { listItems, readAnswer, type ReadAnswer } from '../session';
-import { normalizeTickets, type Ticket } from './ticket';
+import { createdTicketOf, normalizeTickets, type CreatedTicket, type Ticket } from './ticket';
+import { historyOf, openedOf, statusChangeOf, viewOf, type HistoryEntry, type Opened, type StatusChange, type TicketView } from './detail/model';
 
 export type TicketListParams = AdvancedConditions | URLSearchParams;
 
@@ -53,12 +54,12 @@ export const tickets = {
     return tenantRequest(nick, '/api/tickets/unread', { ...opts, query: q({ page, limit }) });
   },
 
-  get(nick: string, id: string, opts?: RequestOptions): Promise<TenantAnswer> {
-    return tenantRequest(nick, `/api/tickets/${seg(id)}`, opts);
+  get(nick: string, id: string, opts?: RequestOptions): Promise<ReadAnswer<TicketView>> {
+    return readAnswer(tenantRequest(nick, `/api/tickets/${seg(id)}`, opts), (body) => viewOf(body.data, id));
   },
 
-  create(nick: string, body: Record<string, unknown>, opts?: RequestOptions): Promise<TenantAnswer> {
-    return tenantRequest(nick, '/api/tickets', { ...opts, method: 'POST', body });
+  create(nick: string, body: Record<string, unknown>, opts?: RequestOptions): Promise<ReadAnswer<CreatedTicket>> {
+    return readAnswer(tenantRequest(nick, '/api/tickets', { ...opts, method: 'POST', body }), (answer) => createdTicketOf(answer.data));
   },
 
   createFromContact(nick: string, contactId: string, body: Record<string, unknown>, opts?: RequestOptions): Promise<TenantAnswer> {
@@ -85,8 +86,8 @@ export const tickets = {
     return tenantRequest(nick, `/api/tickets/${seg(id)}/read`, { ...opts, method: 'PUT' });
   },
 
-  open(nick: string, id: string, opts?: RequestOptions): Promise<TenantAnswer> {
-    return tenantRequest(nick, `/api/tickets/${seg(id)}/open`, { ...opts, method: 'POST' });
+  open(nick: string, id: string, opts?: RequestOptions): Promise<ReadAnswer<Opened>> {
+    return readAnswer(tenantRequest(nick, `/api/tickets/${seg(id)}/open`, { ...opts, method: 'POST' }), (body) => openedOf(body.data));
   },
 
   assign(nick: string, id: string, agentId: string, opts?: RequestOptions): Promise<TenantAnswer> {
@@ -97,12 +98,12 @@ export const tickets = {
     return tenantRequest(nick, `/api/tickets/${seg(id)}/assign-self`, { ...opts, method: 'POST' });
   },
 
-  updateStatus(nick: string, id: string, statusId: string, opts?: RequestOptions): Promise<TenantAnswer> {
-    return tenantRequest(nick, `/api/tickets/${seg(id)}/status/${seg(statusId)}`, { ...opts, method: 'PUT' });
+  updateStatus(nick: string, id: string, statusId: string, opts?: RequestOptions): Promise<ReadAnswer<StatusChange>> {
+    return readAnswer(tenantRequest(nick, `/api/tickets/${seg(id)}/status/${seg(statusId)}`, { ...opts, method: 'PUT' }), (body) => statusChangeOf(body.data));
   },
 
-  statusHistory(nick: string, id: string, opts?: RequestOptions): Promise<TenantAnswer> {
-    return tenantRequest(nick, `/api/tickets/${seg(id)}/status-history`, opts);
+  statusHistory(nick: string, id: string, opts?: RequestOptions): Promise<ReadAnswer<HistoryEntry[]>> {
+    return readAnswer(tenantRequest(nick, `/api/tickets/${seg(id)}/status-history`, opts), (body) => historyOf(body.data));
   },
 
   getNextTicket(nick: string, opts?: RequestOptions): Promise<TenantAnswer> {

@@ -1,10 +1,9 @@
 import { useEffect, useRef, useState, type ChangeEvent } from 'react';
 import { Button } from '../../kit/Button';
-import { accessTokenClaims, getUser, setUser, succeeded } from '../../session';
-import { accountApi, answerText } from '../accountApi';
+import { accessTokenClaims, getUser, setUser } from '../../session';
+import { accountApi } from '../accountApi';
 import { FormMessage } from '../formParts';
 import { downscaleImage } from './downscaleImage';
-import { readAccount } from './profileUser';
 import { ProfileFrame, cardClass } from './ProfileFrame';
 
 export const MAX_CHOSEN_BYTES = 26214400;
@@ -55,8 +54,8 @@ export function ChangeAvatarPage() {
     accountApi
       .getUser(abort.signal)
       .then((answer) => {
-        if (!succeeded(answer, answer.body)) return;
-        const account = readAccount(answer.body.data);
+        if (!answer.success) return;
+        const { account } = answer.value;
         setAvatar(account.avatarUrl);
         const name = account.username || account.firstName;
         if (name) setInitial(name[0].toUpperCase());
@@ -115,11 +114,11 @@ export function ChangeAvatarPage() {
     setBusy('saving');
     try {
       const answer = await accountApi.uploadAvatar(pending.file, pending.file.name);
-      if (!succeeded(answer, answer.body)) {
-        setError(answerText(answer.body, 'message') ?? 'Could not upload your avatar.');
+      if (!answer.success) {
+        setError(answer.value.message ?? 'Could not upload your avatar.');
         return;
       }
-      const url = answerText(answer.body.data, 'avatar_url') ?? '';
+      const url = answer.value.avatar_url;
       setAvatar(url);
       storeAvatar(url);
       setPreview(null);
@@ -140,8 +139,8 @@ export function ChangeAvatarPage() {
     setBusy('removing');
     try {
       const answer = await accountApi.removeAvatar();
-      if (!succeeded(answer, answer.body)) {
-        setError(answerText(answer.body, 'message') ?? 'Could not remove your avatar.');
+      if (!answer.success) {
+        setError(answer.value.message ?? 'Could not remove your avatar.');
         return;
       }
       setAvatar('');

@@ -1,11 +1,10 @@
 import { useEffect, useId, useRef, useState, type FormEvent } from 'react';
 import { Button } from '../../kit/Button';
 import { Input } from '../../kit/Input';
-import { getUser, setUser, succeeded } from '../../session';
-import { accountApi, answerText, errorsOf, type PhoneCountry } from '../accountApi';
+import { getUser, setUser } from '../../session';
+import { accountApi, type PhoneCountry } from '../accountApi';
 import { Field, FormMessage, describedBy } from '../formParts';
 import { checkProfile, profileMessageField, type ProfileField, type ProfileForm } from '../rules';
-import { readAccount } from './profileUser';
 import { ProfileFrame, cardClass } from './ProfileFrame';
 
 const selectClass =
@@ -37,11 +36,11 @@ export function EditProfilePage() {
     void (async () => {
       try {
         const answer = await accountApi.getUser(abort.signal);
-        if (!succeeded(answer, answer.body) || answer.body.success !== true) {
-          setLoadError(answerText(answer.body, 'message') ?? 'Could not load your profile.');
+        if (!answer.confirmed) {
+          setLoadError(answer.value.message ?? 'Could not load your profile.');
           return;
         }
-        const account = readAccount(answer.body.data);
+        const { account } = answer.value;
         loadedEmail.current = account.email.trim();
         setForm({
           firstName: account.firstName,
@@ -104,8 +103,8 @@ export function EditProfilePage() {
         body.phone = phone;
       }
       const profile = await accountApi.updateProfile(body);
-      if (!succeeded(profile, profile.body)) {
-        const message = answerText(profile.body, 'message') ?? errorsOf(profile.body) ?? 'Could not update your profile.';
+      if (!profile.success) {
+        const message = profile.value.message ?? profile.value.errors ?? 'Could not update your profile.';
         setErrors({ [profileMessageField(message)]: message });
         return;
       }
@@ -113,8 +112,8 @@ export function EditProfilePage() {
       const email = form.email.trim();
       if (email !== loadedEmail.current) {
         const changed = await accountApi.updateEmail(email);
-        if (!succeeded(changed, changed.body)) {
-          setErrors({ email: answerText(changed.body, 'message') ?? errorsOf(changed.body) ?? 'Could not update your email.' });
+        if (!changed.success) {
+          setErrors({ email: changed.value.message ?? changed.value.errors ?? 'Could not update your email.' });
           return;
         }
         loadedEmail.current = email;

@@ -2,7 +2,8 @@
 // participants and first message, each after the one before.
 import type { FieldValues } from '../../custom-fields/customField';
 import { customFields, saveCustomFieldValues } from '../../custom-fields/customFieldsService';
-import { messageOf } from '../../session';
+import { answerMessage } from '../../session';
+import { confirmed } from '../api';
 import { uploadFiles, type UploadResult } from '../chat/upload';
 import { participants } from '../detail/detailService';
 import { tickets } from '../ticketsService';
@@ -36,7 +37,7 @@ function uploadMessage(result: Extract<UploadResult, { status: 'error' }>): stri
 }
 
 const reasonOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
-const answerReason = (a: { status: number; body: unknown }) => messageOf(a.body) ?? String(a.status);
+const answerReason = (a: { status: number; body: unknown }) => answerMessage(a, String(a.status));
 
 /**
  * Creates the ticket, then assigns it, stores its field values, adds the participants and posts
@@ -46,12 +47,10 @@ const answerReason = (a: { status: number; body: unknown }) => messageOf(a.body)
  */
 export async function saveTicket(nick: string, input: SaveInput, hooks: SaveHooks = {}): Promise<SaveOutcome> {
   const answer = await tickets.create(nick, creationBody(input.form));
-  const data = answer.body.data as { id?: unknown } | undefined;
-  const id = data?.id === undefined || data.id === null ? '' : String(data.id);
-  if (!answer.ok || answer.body.success !== true || !id) {
-    console.error('API Error:', answer.body);
-    const m = answer.body.message;
-    return { kind: 'refused', message: typeof m === 'string' ? m : '' };
+  const id = answer.value.id;
+  if (!confirmed(answer) || !id) {
+    console.error('API Error:', answer);
+    return { kind: 'refused', message: answerMessage(answer, '') };
   }
   const problems: string[] = [];
 
@@ -59,7 +58,7 @@ export async function saveTicket(nick: string, input: SaveInput, hooks: SaveHook
     try {
       const a = await tickets.assign(nick, id, input.assignee.key);
       if (!a.success) {
-        console.error('Assign agent failed:', a.body);
+        console.error('Assign agent failed:', a);
         problems.push(`The ticket was created, but the agent was not assigned: ${answerReason(a)}`);
       }
     } catch (error) {
@@ -80,7 +79,7 @@ export async function saveTicket(nick: string, input: SaveInput, hooks: SaveHook
       try {
         const a = await participants.addTicketParticipant(nick, id, body);
         if (a.success) return null;
-        console.error('Add participant failed', a.body);
+        console.error('Add participant failed', a);
         return answerReason(a);
       } catch (error) {
         console.error('Add participant failed', error);

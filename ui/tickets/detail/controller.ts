@@ -9,21 +9,7 @@ import { ticketStatuses } from '../statuses/ticketStatusService';
 import { tickets } from '../ticketsService';
 import { ticketSettings } from '../settings/ticketSettingsService';
 import { links as linksApi, participants as participantsApi } from './detailService';
-import {
-  emptyView,
-  historyOf,
-  isMoveBack,
-  linksOf,
-  participantsOf,
-  slaOf,
-  statusOptionsOf,
-  viewOf,
-  type HistoryEntry,
-  type Link,
-  type Participant,
-  type StatusOption,
-  type TicketView,
-} from './model';
+import { emptyView, isMoveBack, slaOf, type HistoryEntry, type Link, type Participant, type StatusOption, type TicketView } from './model';
 import { answerMessage } from '../../session';
 
 export const HUB_REFRESH = new Set(['TICKET_UPDATED', 'SLA_NEARING', 'SLA_BREACH', 'TICKET_ASSIGNED']);
@@ -144,17 +130,13 @@ export class DetailController {
     const nick = this.nick;
     this.d.statuses
       .filter(nick, 1, 10)
-      .then((a) => a.success && this.set({ options: statusOptionsOf(a.body.data) }))
+      .then((a) => a.success && this.set({ options: a.value }))
       .catch((e: unknown) => console.error('Error fetching ticket details:', e));
     this.settingsReady = this.d.settings
       .get(nick)
       .then((a) => {
         if (!a.success) return DEFAULT_SETTINGS;
-        const d = ((a.body.data ?? a.body) as Record<string, unknown>) ?? {};
-        const s = {
-          show_open_confirmation: d.show_open_confirmation !== false,
-          assign_status_id: typeof d.assign_status_id === 'string' ? d.assign_status_id : '',
-        };
+        const s = { show_open_confirmation: a.value.show_open_confirmation, assign_status_id: a.value.assign_status_id ?? '' };
         this.set({ settings: s });
         return s;
       })
@@ -237,7 +219,7 @@ export class DetailController {
         }
         return;
       }
-      const v = viewOf(a.body.data, id);
+      const v = a.value;
       this.set({ view: v, loaded: true });
       const [list] = await Promise.all([this.loadPeople(id), this.loadHistory(id)]);
       if (!this.alive(id)) return;
@@ -245,7 +227,7 @@ export class DetailController {
       if (match?.user_name) this.set((s) => ({ view: { ...s.view, assignee_name: match.user_name } }));
       const o = await this.d.tickets.open(nick, id);
       if (!this.alive(id)) return;
-      const isAgent = (o.body.data as { is_agent?: unknown } | undefined)?.is_agent === true;
+      const isAgent = o.value.is_agent;
       // The prompt waits for the settings, so a slow settings answer cannot let it through.
       const s = await this.settingsReady;
       if (!this.alive(id)) return;
@@ -259,7 +241,7 @@ export class DetailController {
     this.set({ historyLoading: true });
     try {
       const a = await this.d.tickets.statusHistory(this.nick, id);
-      if (this.alive(id) && a.success) this.set({ history: historyOf(a.body.data) });
+      if (this.alive(id) && a.success) this.set({ history: a.value });
     } catch (e) {
       console.error('Error fetching ticket details:', e);
     } finally {
@@ -290,7 +272,7 @@ export class DetailController {
     try {
       const a = await this.d.participants.listTicketParticipants(this.nick, id, 1, PEOPLE_LIMIT);
       if (!this.alive(id)) return [];
-      const list = a.success ? participantsOf(a.body.data) : [];
+      const list = a.success ? a.value : [];
       if (a.success) this.set({ people: list });
       return list;
     } catch (e) {
@@ -304,7 +286,7 @@ export class DetailController {
   async loadLinks(id = this.state.ticketId): Promise<void> {
     try {
       const a = await this.d.links.list(this.nick, id);
-      if (this.alive(id)) this.set({ links: a.success ? linksOf(a.body.data) : [] });
+      if (this.alive(id)) this.set({ links: a.success ? a.value : [] });
     } catch {
       if (this.alive(id)) this.set({ links: [] });
     }
@@ -314,7 +296,7 @@ export class DetailController {
   private async takeFresh(id: string, full: boolean): Promise<void> {
     const a = await this.d.tickets.get(this.nick, id);
     if (!this.alive(id) || !a.success) return;
-    const fresh = viewOf(a.body.data, id);
+    const fresh = a.value;
     this.set((s) => ({
       view: full
         ? { ...fresh }
@@ -325,7 +307,7 @@ export class DetailController {
             assignee_user_id: fresh.assignee_user_id,
             assignee_name: fresh.assignee_name,
             ticket_status_id: fresh.ticket_status_id,
-            ...slaOf(a.body.data),
+            ...slaOf(fresh),
           },
     }));
   }
@@ -374,14 +356,9 @@ export class DetailController {
         this.d.notify(answerMessage(a, 'Failed to update status'), 'error');
         return;
       }
-      const d = (a.body.data ?? {}) as Record<string, unknown>;
+      const change = a.value;
       this.set((s) => ({
-        view: {
-          ...s.view,
-          ticket_status_id: o.id,
-          status: typeof d.ticket_status_name === 'string' && d.ticket_status_name ? d.ticket_status_name : o.name,
-          ...slaOf(d),
-        },
+        view: { ...s.view, ...slaOf(change), ticket_status_id: o.id, status: change.ticket_status_name || o.name },
       }));
       this.bump();
       void this.loadHistory(id);
@@ -408,9 +385,9 @@ export class DetailController {
         try {
           const s = await this.d.tickets.updateStatus(this.nick, id, settings.assign_status_id);
           if (confirmed(s) && this.alive(id)) {
-            const d = (s.body.data ?? {}) as Record<string, unknown>;
+            const change = s.value;
             this.set((st) => ({
-              view: { ...st.view, ticket_status_id: settings.assign_status_id, status: String(d.ticket_status_name || d.status_name || st.view.status) },
+              view: { ...st.view, ticket_status_id: settings.assign_status_id, status: change.ticket_status_name || change.status_name || st.view.status },
             }));
             void this.loadHistory(id);
           }
@@ -436,7 +413,7 @@ export class DetailController {
         this.d.notify(answerMessage(a, 'Failed to assign agent'), 'error');
         return false;
       }
-      if (a.body.success !== true) return false;
+      if (!confirmed(a)) return false;
       this.set((s) => ({ view: { ...s.view, assignee_id: agent.id, assignee_name: agent.name } }));
       await this.takeFresh(id, false);
       void this.loadHistory(id);
@@ -454,7 +431,7 @@ export class DetailController {
     try {
       const a = await this.d.participants.deleteTicketParticipant(this.nick, this.state.ticketId, p.id);
       if (a.success) this.set((s) => ({ people: s.people.filter((x) => x.id !== p.id) }));
-      else console.error('Delete failed', a.body.message);
+      else console.error('Delete failed', answerMessage(a, ''));
     } catch (e) {
       console.error('Delete failed', e);
     }

@@ -1,6 +1,8 @@
 // The endpoint families the ticket detail uses besides the tickets, custom-field, settings and
 // contact families: participants, linked work and projects. Nickname first, each call abortable with `{ signal }`.
 import { organizationId, tenantRequest, type RequestOptions, type TenantAnswer } from '../api';
+import { readAnswer, type ReadAnswer } from '../../session';
+import { linksOf, participantsOf, type Link, type Participant } from './model';
 
 const seg = encodeURIComponent;
 
@@ -14,12 +16,9 @@ function searchQuery(search?: string): string | undefined {
 }
 
 export const participants = {
-  listTicketParticipants(nick: string, ticketId: string, page = 1, limit = 10, opts?: RequestOptions): Promise<TenantAnswer> {
-    return tenantRequest(nick, orgPath(nick, `/tickets/${seg(ticketId)}/participants`), {
-      ...opts,
-      organizationParam: false,
-      query: { page, limit },
-    });
+  listTicketParticipants(nick: string, ticketId: string, page = 1, limit = 10, opts?: RequestOptions): Promise<ReadAnswer<Participant[]>> {
+    const call = { ...opts, organizationParam: false, query: { page, limit } };
+    return readAnswer(tenantRequest(nick, orgPath(nick, `/tickets/${seg(ticketId)}/participants`), call), (body) => participantsOf(body.data));
   },
   addTicketParticipant(nick: string, ticketId: string, body: { type: number; user_id: string }, opts?: RequestOptions): Promise<TenantAnswer> {
     return tenantRequest(nick, orgPath(nick, `/tickets/${seg(ticketId)}/participants`), { ...opts, organizationParam: false, method: 'POST', body });
@@ -45,8 +44,10 @@ export const participants = {
 };
 
 export const links = {
-  list(nick: string, ticketId: string, opts?: RequestOptions): Promise<TenantAnswer> {
-    return tenantRequest(nick, orgPath(nick, `/tickets/${seg(ticketId)}/links`), { ...opts, organizationParam: false });
+  list(nick: string, ticketId: string, opts?: RequestOptions): Promise<ReadAnswer<Link[]>> {
+    return readAnswer(tenantRequest(nick, orgPath(nick, `/tickets/${seg(ticketId)}/links`), { ...opts, organizationParam: false }), (body) =>
+      linksOf(body.data),
+    );
   },
   remote(nick: string, ticketId: string, linkId: string, opts?: RequestOptions): Promise<TenantAnswer> {
     return tenantRequest(nick, orgPath(nick, `/tickets/${seg(ticketId)}/links/${seg(linkId)}/remote`), { ...opts, organizationParam: false });

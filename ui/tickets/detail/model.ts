@@ -3,7 +3,8 @@
 // SLA texts, copy text, linked-work labels and the live-details notes.
 import { formatDuration } from '../slaClock';
 import { normalizeTicket, type CustomFieldValueDisplay } from '../ticket';
-import { optionalNumber, readText } from '../../session';
+import { optionalNumber, optionalString, readText } from '../../session';
+import { statusOptionsOf, type StatusOption } from '../statuses/status';
 
 type Raw = Record<string, unknown>;
 
@@ -78,6 +79,26 @@ export function slaOf(raw: unknown): SlaView {
   };
 }
 
+/** What a status change answers: the new status's name, when given as text, and the ticket's SLA clocks. */
+export interface StatusChange extends SlaView {
+  ticket_status_name?: string;
+  status_name?: string;
+}
+
+export function statusChangeOf(raw: unknown): StatusChange {
+  const r = isObject(raw) ? raw : {};
+  return { ticket_status_name: optionalString(r.ticket_status_name), status_name: optionalString(r.status_name), ...slaOf(r) };
+}
+
+/** What opening a ticket answers: whether the reader is one of the organization's agents. */
+export interface Opened {
+  is_agent: boolean;
+}
+
+export function openedOf(raw: unknown): Opened {
+  return { is_agent: isObject(raw) && raw.is_agent === true };
+}
+
 export function viewOf(raw: unknown, id: string): TicketView {
   const r = isObject(raw) ? raw : {};
   const t = normalizeTicket(r);
@@ -103,16 +124,7 @@ export function viewOf(raw: unknown, id: string): TicketView {
   };
 }
 
-export interface StatusOption {
-  id: string;
-  name: string;
-  system_status: string;
-}
-
-export function statusOptionsOf(data: unknown): StatusOption[] {
-  const list = isObject(data) && Array.isArray(data.items) ? data.items : Array.isArray(data) ? data : [];
-  return list.filter(isObject).map((s) => ({ id: readText(s.id), name: readText(s.name), system_status: readText(s.system_status) }));
-}
+export { statusOptionsOf, type StatusOption };
 
 /**
  * The open status. The filter list may report the system state as the text

@@ -2,10 +2,11 @@ import { useEffect, useState } from 'react';
 import { Button } from '../../kit/Button';
 import { Dialog } from '../../kit/Dialog';
 import { Input } from '../../kit/Input';
-import { listItems, messageOf } from '../../session';
+import { answerMessage, optionalString, stringOnly } from '../../session';
 import { tickets } from '../ticketsService';
 import { organizationId } from '../api';
-import { codeAndName, normalizeTicket, PRIORITY_OPTIONS } from '../ticket';
+import { codeAndName, PRIORITY_OPTIONS } from '../ticket';
+import type { Contact } from '../../customers/contact';
 import { contacts } from '../../customers/contactsService';
 import { CustomFieldsSection } from '../../custom-fields/CustomFieldInputs';
 import { customFields } from '../../custom-fields/customFieldsService';
@@ -16,18 +17,15 @@ interface Party {
   label: string;
 }
 
-function partyOf(r: Record<string, unknown>): Party | null {
-  if (r.id == null) return null;
-  const name = typeof r.display_name === 'string' && r.display_name ? r.display_name : typeof r.name === 'string' ? r.name : '';
-  return { id: String(r.id), label: codeAndName(r.code, name) };
+function partyOf(c: Contact): Party | null {
+  if (c.id === '') return null;
+  return { id: c.id, label: codeAndName(c.code, optionalString(c.display_name) ?? stringOnly(c.name)) };
 }
 
 async function parties(nick: string, type: 0 | 1, text: string): Promise<Party[]> {
   try {
     const a = await contacts.filter(nick, type, text, 1, 10);
-    return listItems<Record<string, unknown>>(a.body)
-      .map(partyOf)
-      .filter((p): p is Party => p !== null);
+    return a.value.items.map(partyOf).filter((p): p is Party => p !== null);
   } catch {
     return [];
   }
@@ -65,8 +63,8 @@ export function EditTicketDialog({ nick, ticketId, onClose, onSaved }: EditTicke
     let live = true;
     void (async () => {
       const answer = await tickets.get(nick, ticketId).catch(() => null);
-      if (!live || !answer || !answer.ok || answer.body.success === false) return;
-      const t = normalizeTicket(answer.body.data);
+      if (!live || !answer || !answer.success) return;
+      const t = answer.value;
       // Definitions belong to the workspace and change while the application runs: read them
       // each time, never from another workspace.
       const definitions = await customFields.activeDefinitions(nick, 'ticket').catch((): FieldDefinition[] => []);
@@ -81,16 +79,16 @@ export function EditTicketDialog({ nick, ticketId, onClose, onSaved }: EditTicke
       const [p, o] = await Promise.all([parties(nick, 0, ''), parties(nick, 1, '')]);
       if (!live) return;
       const withOwn = (list: Party[], id: string | undefined, label: string) => (id && !list.some((x) => x.id === id) ? [{ id, label }, ...list] : list);
-      setPeople(withOwn(p, t.contact_id, t.contact_name ?? t.contact_id ?? ''));
-      setOrgs(withOwn(o, t.customer_id, t.customer_name ? codeAndName(t.code, t.customer_name) : (t.customer_id ?? '')));
+      setPeople(withOwn(p, t.contact_id, t.contact_name || t.contact_id));
+      setOrgs(withOwn(o, t.customer_id, t.customer_name ? codeAndName(t.code, t.customer_name) : t.customer_id));
       setFields(definitions);
       setValues(stored);
       setForm({
-        title: t.title ?? '',
-        description: t.description ?? '',
-        priority: String(typeof t.priority === 'number' ? t.priority : 0),
-        contactId: t.contact_id ?? null,
-        customerId: t.customer_id ?? null,
+        title: t.title,
+        description: t.description,
+        priority: String(t.priority ?? 0),
+        contactId: t.contact_id || null,
+        customerId: t.customer_id || null,
       });
     })();
     return () => {
@@ -120,9 +118,9 @@ export function EditTicketDialog({ nick, ticketId, onClose, onSaved }: EditTicke
         customer_id: form.customerId || null,
       };
       const answer = await tickets.update(nick, ticketId, body);
-      if (!answer.ok || answer.body.success === false) {
-        console.error('[Dialog] handleUpdate failed:', answer.body);
-        setError(messageOf(answer.body) ?? `The ticket was not updated (HTTP ${answer.status}).`);
+      if (!answer.success) {
+        console.error('[Dialog] handleUpdate failed:', answer);
+        setError(answerMessage(answer, `The ticket was not updated (HTTP ${answer.status}).`));
         return;
       }
       setUpdated(true);
@@ -130,9 +128,9 @@ export function EditTicketDialog({ nick, ticketId, onClose, onSaved }: EditTicke
       if (filled.length) {
         try {
           const w = await customFields.writeValues(nick, 'ticket', ticketId, filled);
-          if (!w.ok || (w.body as { success?: unknown } | null)?.success === false) {
-            console.error('[Dialog] Failed to save CF values:', w.body);
-            setError(`The ticket was updated, but the custom fields were not saved: ${messageOf(w.body) ?? `HTTP ${w.status}`}`);
+          if (!w.success) {
+            console.error('[Dialog] Failed to save CF values:', w);
+            setError(`The ticket was updated, but the custom fields were not saved: ${answerMessage(w, `HTTP ${w.status}`)}`);
             return;
           }
         } catch (e) {

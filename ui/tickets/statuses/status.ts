@@ -1,6 +1,6 @@
 // The organization's ticket statuses: record, the five system states, and the
 // readers and checks the status screens share.
-import { optionalNumber, optionalText } from '../../session';
+import { optionalNumber, optionalText, readText } from '../../session';
 
 export interface TicketStatus {
   id: string;
@@ -41,6 +41,21 @@ export function toTicketStatus(raw: unknown): TicketStatus {
     entry_status: optionalNumber(r.entry_status),
     ticket_count: optionalNumber(r.ticket_count),
   };
+}
+
+/** A status to choose from, as the filter list gives it; the system state may come as text or as its code. */
+export interface StatusOption {
+  id: string;
+  name: string;
+  system_status: string;
+}
+
+export function statusOptionsOf(data: unknown): StatusOption[] {
+  const list = asRecord(data) && Array.isArray((data as Raw).items) ? ((data as Raw).items as unknown[]) : Array.isArray(data) ? data : [];
+  return list.flatMap((s) => {
+    const r = asRecord(s);
+    return r ? [{ id: readText(r.id), name: readText(r.name), system_status: readText(r.system_status) }] : [];
+  });
 }
 
 export const STATUS_PAGE_SIZE = 10;

@@ -1,6 +1,6 @@
 import { tenantRequest, type RequestOptions, type TenantAnswer } from '../api';
 import { readAnswer, type ReadAnswer } from '../../session';
-import { readStatus, type TicketStatus } from './status';
+import { readStatus, statusOptionsOf, type StatusOption, type TicketStatus } from './status';
 
 export interface TicketStatusBody {
   name: string;
@@ -18,11 +18,9 @@ export const ticketStatuses = {
     return tenantRequest(nick, '/api/ticket-status', { ...opts, query: new URLSearchParams({ page: String(page), limit: String(limit) }).toString() });
   },
 
-  filter(nick: string, page: number, limit: number, opts?: RequestOptions): Promise<TenantAnswer> {
-    return tenantRequest(nick, '/api/ticket-status/filter', {
-      ...opts,
-      query: new URLSearchParams({ page: String(page), limit: String(limit) }).toString(),
-    });
+  filter(nick: string, page: number, limit: number, opts?: RequestOptions): Promise<ReadAnswer<StatusOption[]>> {
+    const query = new URLSearchParams({ page: String(page), limit: String(limit) }).toString();
+    return readAnswer(tenantRequest(nick, '/api/ticket-status/filter', { ...opts, query }), (body) => statusOptionsOf(body.data));
   },
 
   get(nick: string, id: string, opts?: RequestOptions): Promise<ReadAnswer<TicketStatus>> {
